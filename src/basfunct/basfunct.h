@@ -1,0 +1,50 @@
+// The common routines of both programs: the key wait, the warning tone, the
+// work area, the message area and key legend, error texts, number texts,
+// the form field editor, dates and the random-number generator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Screen helpers.
+std::string WaitKey();
+void Beep();
+void ClearWorkArea(int row);
+void ShowMessage(std::string_view first, std::string_view second);
+void ShowKeyLegend(int commit);
+void ShowFileError(int error);
+const char* ErrorText(int error);
+
+// Number text: the sign position (a blank or "-"), the digits, one blank.
+std::string NumberText(long long n);
+// Rounds to the nearest integer, an exact half to the even neighbour.
+long long RoundHalfEven(double value);
+// Reading a number from text: leading blanks skipped, then the longest
+// prefix that forms a decimal number (sign, digits, one point); 0 if none.
+double ReadNumberPrefix(std::string_view text);
+// The numeric reading of a field: blanks, tabs and line feeds ignored
+// wherever they stand, then the longest leading decimal number; 0 if none.
+double FieldValue(std::string_view text);
+
+// The form field editor. Field types: 0 any character, 1 letters made
+// capitals, 3 only "01234567890.,-+()/:". exitKey gets the ending key's
+// code, negated when the field was changed; value the field's text.
+void EditFields(int row, int col, int length, int fieldType, int& exitKey, std::string& value);
+
+// Dates: day numbers are year * 1000 + day of the year.
+std::int32_t DateToNumber(std::string_view text);
+std::string NumberToDate(std::int32_t dayNumber);
+std::int16_t DayOfYear(std::int16_t month, std::int16_t day, std::int16_t year);
+bool IsLeapYear(std::int16_t year);
+std::string DayToDate(std::int16_t dayOfYear, std::int16_t year);
+
+// The Wichmann-Hill generator; the seeds belong to the caller.
+void NextRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, float& u);
+void SeedRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3);
+// A coin flip as the psychokinesis test and the baseline run draw it.
+inline int FlipCoin(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3) {
+  float u;
+  NextRandom(s1, s2, s3, u);
+  return u > 0.499999f ? 1 : -1;
+}

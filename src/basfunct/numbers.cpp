@@ -1,0 +1,47 @@
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "basfunct/basfunct.h"
+
+long long RoundHalfEven(double value) { return static_cast<long long>(std::nearbyint(value)); }
+
+namespace {
+
+// The longest prefix of text that forms a decimal number: an optional
+// sign, digits and at most one point.
+double LeadingNumber(std::string_view text) {
+  std::string number;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+  bool point = false, digits = false;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    number += c;
+  }
+  if (!digits) return 0.0;
+  return std::strtod(number.c_str(), nullptr);
+}
+
+}  // namespace
+
+double ReadNumberPrefix(std::string_view text) {
+  std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return 0.0;
+  return LeadingNumber(text.substr(start));
+}
+
+double FieldValue(std::string_view text) {
+  std::string packed;
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\n') packed += c;
+  return LeadingNumber(packed);
+}

@@ -1,0 +1,98 @@
+#include <string>
+
+#include "basfunct/basfunct.h"
+#include "globals/globals.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+
+std::string WaitKey() {
+  for (;;) {
+    std::string key = pc::InKey();
+    if (!key.empty()) return key;
+    pc::WaitForKeyOrTimeout(250);
+  }
+}
+
+// C two octaves above middle C, a sixteenth note at 255 quarter notes a
+// minute (about 59 ms, sounding for the first seven eighths).
+void Beep() { pc::Tone(1047, 51); }
+
+void ClearWorkArea(int row) {
+  pc::Color(ColorTable[kNormal].fg, ColorTable[kNormal].bg);
+  const std::string blanks(80, ' ');
+  for (int r = row - 1; r <= 19; ++r) {
+    pc::Locate(r, 1);
+    pc::Print(blanks);
+  }
+}
+
+void ShowMessage(std::string_view first, std::string_view second) {
+  pc::Color(ColorTable[kWarning].fg, ColorTable[kWarning].bg);
+  const std::string blanks(77, ' ');
+  pc::Locate(21, 3);
+  pc::Print(blanks);
+  pc::Locate(22, 3);
+  pc::Print(blanks);
+  pc::Locate(21, 3);
+  pc::Print(first);
+  pc::Locate(22, 3);
+  pc::Print(second);
+}
+
+void ShowKeyLegend(int commit) {
+  pc::Color(ColorTable[kBold].fg, ColorTable[kBold].bg);
+  pc::Locate(24, 1);
+  pc::Print("F1 - Help");
+  pc::Print(std::string(60, ' '));
+  pc::Print("ESC - Quit ");
+  if (commit != 0) {
+    pc::Locate(24, 12);
+    pc::Print("F3 - Commit");
+  }
+}
+
+const char* ErrorText(int error) {
+  switch (error) {
+    case 6: return "Overflow";
+    case 7: return "Out of Memory";
+    case 9: return "Subscript Out of Range";
+    case 11: return "Division by Zero";
+    case 13: return "Type Mismatch";
+    case 14: return "Out of string space";
+    case 24: return "Device Timeout";
+    case 25: return "Device Fault";
+    case 51: return "Internal Error";
+    case 52: return "Bad File Name or Number";
+    case 53: return "File Not found";
+    case 54: return "Bad file mode";
+    case 55: return "File Already Open";
+    case 57: return "Device I/O error";
+    case 58: return "File already exists";
+    case 59: return "Bad Record Length";
+    case 61: return "Disk Full";
+    case 62: return "Input past end of file";
+    case 63: return "Bad Record Number";
+    case 64: return "Bad file name";
+    case 67: return "Too many files";
+    case 70: return "Permission Denied";
+    case 71: return "Disk not ready";
+    case 72: return "Disk Media Error";
+    case 75: return "Path/File access error";
+    default: return " ";
+  }
+}
+
+void ShowFileError(int error) {
+  pc::Print(ErrorText(error));
+  pc::NewLine();
+}
+
+std::string NumberText(long long n) {
+  std::string text = n < 0 ? "-" : " ";
+  unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  text += std::to_string(magnitude);
+  text += ' ';
+  return text;
+}

@@ -1,0 +1,4 @@
+// The psychokinesis test.
+#pragma once
+
+void PsychokinesisTest();

@@ -1,0 +1,92 @@
+// The emulated PC as a whole: the state every service of the platform works
+// on, the backend that shows it, and the program's start and end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/screen.h"
+
+namespace pc {
+
+struct Machine {
+  // Text mode.
+  std::array<Cell, kRows * kCols> text{};
+  int row = 1, col = 1;
+  bool wrapPending = false;
+  std::uint8_t fg = 7, bg = 0;
+  bool blink = false;
+
+  // Graphics modes.
+  ScreenMode mode = ScreenMode::kText;
+  int gfxWidth = 640;
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 200);  // colour index per pixel
+  int cgaBackground = 0, cgaPalette = 0;
+  std::array<std::uint8_t, kRows * kCols> gfxText{};  // characters written into graphics cells, 0 = none
+
+  // Keys delivered by the backend and not yet read.
+  std::deque<std::string> keys;
+
+  // Bumped on every change of what is shown; backends present on change.
+  std::uint64_t generation = 0;
+
+  Cell& At(int r, int c) { return text[static_cast<std::size_t>((r - 1) * kCols + (c - 1))]; }
+  const Cell& At(int r, int c) const { return text[static_cast<std::size_t>((r - 1) * kCols + (c - 1))]; }
+};
+
+Machine& TheMachine();
+
+// The RGB of the 16 PC colours, 0xRRGGBB.
+extern const std::array<std::uint32_t, 16> kPcPalette;
+// The colour (0-15 PC colour) of pixel value v in the current graphics mode.
+int PixelPcColor(const Machine& m, int v);
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Shows the machine's state (text or graphics screen).
+  virtual void Present(const Machine& m) = 0;
+  // Waits up to timeout for input and appends the decoded keys. Returns
+  // false once input has ended for good (terminal closed, script done).
+  virtual bool Poll(int timeoutMilliseconds, std::deque<std::string>& keys) = 0;
+  virtual void Tone(int hertz, int milliseconds) = 0;
+  // Undoes everything done to the host (terminal modes, windows).
+  virtual void Shutdown() = 0;
+};
+
+class ClockSource {
+ public:
+  virtual ~ClockSource() = default;
+  virtual LocalTime Now() = 0;
+  virtual void Sleep(int milliseconds) = 0;
+};
+
+void InstallBackend(std::unique_ptr<Backend> backend);
+void InstallClock(std::unique_ptr<ClockSource> clock);
+Backend& TheBackend();
+ClockSource& TheClock();
+// Shows the screen if it changed since it was last shown.
+void PresentIfChanged();
+void MarkChanged();
+
+// Thrown to end the program; caught by RunProgram (and by tests).
+struct ProgramEnd {
+  int status;
+};
+// Thrown when input has ended for good (terminal closed, SIGTERM, the
+// headless script ran out): the program unwinds, closing its files.
+struct InputClosed {
+  int status;
+};
+[[noreturn]] void EndProgram(int status);
+
+// Draws one character into graphics text cell (row, col) in the given colour.
+void GraphicsPutChar(int row, int col, std::uint8_t ch, int color);
+
+}  // namespace pc

@@ -1,0 +1,9 @@
+#include "platform/speaker.h"
+
+#include "platform/machine.h"
+
+namespace pc {
+
+void Tone(int hertz, int milliseconds) { TheBackend().Tone(hertz, milliseconds); }
+
+}  // namespace pc

@@ -1,0 +1,4 @@
+// The baseline run of the random-number generator.
+#pragma once
+
+void VerifyGenerator();

@@ -1,0 +1,205 @@
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "basfunct/basfunct.h"
+#include "globals/globals.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "scrwind/menuitems.h"
+#include "scrwind/scrwind.h"
+
+namespace {
+
+char FirstLetter(const std::string& item) {
+  std::size_t at = item.find_first_not_of(' ');
+  if (at == std::string::npos) return ' ';
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(item[at])));
+}
+
+void Warn(std::string_view text) {
+  Beep();
+  ShowMessage(text, "");
+}
+
+class Menu {
+ public:
+  Menu(const std::vector<std::string>& items, int top, int col, int fg, int bg, int visible)
+      : items_(items), n_(static_cast<int>(items.size()) - 1), top_(top), col_(col), fg_(fg), bg_(bg),
+        visible_(visible), bottom_(visible) {}
+
+  int Run();
+
+ private:
+  void Write(int k, int fg, int bg) {
+    pc::Color(fg, bg);
+    pc::Locate(top_ + k - first_, col_ + 1);
+    pc::Print(items_[static_cast<std::size_t>(k)]);
+  }
+  void Highlight() { Write(sel_, bg_, fg_); }
+  void Unhighlight() { Write(sel_, fg_, bg_); }
+  void RedrawPage() {
+    for (int k = first_; k <= bottom_; ++k) {
+      pc::Color(fg_, bg_);
+      pc::Locate(top_ + k - first_, col_ + 1);
+      pc::Print(std::string(static_cast<std::size_t>(width_), ' '));
+      Write(k, fg_, bg_);
+    }
+  }
+  bool JumpToLetter(char key);
+  bool Act(int code, bool extended, int& result);
+
+  const std::vector<std::string>& items_;
+  int n_, top_, col_, fg_, bg_, visible_;
+  int sel_ = 1, first_ = 1, bottom_;
+  int width_ = 0;
+  std::vector<char> letters_;
+};
+
+bool Menu::JumpToLetter(char key) {
+  char k = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+  auto letter = [&](int i) { return letters_[static_cast<std::size_t>(i)]; };
+  int start = (sel_ + 1 <= n_ && letter(sel_) == k && letter(sel_ + 1) == k) ? sel_ + 1 : 1;
+  for (int i = start; i <= n_; ++i) {
+    if (letter(i) != k) continue;
+    sel_ = i;
+    if (sel_ < first_ || sel_ > bottom_) {
+      if (sel_ > n_ - visible_) {
+        bottom_ = sel_;
+        first_ = sel_ - visible_ + 1;
+      } else {
+        first_ = sel_;
+        bottom_ = sel_ + visible_ - 1;
+      }
+    }
+    RedrawPage();
+    Highlight();
+    return true;
+  }
+  return false;
+}
+
+// Acts on a key code; true when the menu is done. The paging codes count
+// only as extended keys: a letter with the same code is a key without meaning.
+bool Menu::Act(int code, bool extended, int& result) {
+  if (!extended && code != 13 && code != 27) code = 0;
+  switch (code) {
+    case 13: result = sel_; return true;
+    case 27: result = 0; return true;
+    case pc::kHome:
+      sel_ = first_ = 1;
+      bottom_ = visible_;
+      RedrawPage();
+      Highlight();
+      break;
+    case pc::kUp:
+      if (sel_ == 1) {
+        Warn("I can't move the cursor any higher.");
+      } else if (sel_ <= first_) {
+        first_ = std::max(first_ - 1, 1);
+        bottom_ = first_ + visible_ - 1;
+        RedrawPage();
+        --sel_;
+        Highlight();
+      } else {
+        Unhighlight();
+        --sel_;
+        Highlight();
+      }
+      break;
+    case pc::kPgUp:
+      if (sel_ == 1) {
+        Warn("I can't move the cursor any higher.");
+      } else {
+        sel_ = std::max(sel_ - visible_, 1);
+        first_ = sel_;
+        bottom_ = sel_ + visible_ - 1;
+        RedrawPage();
+        Highlight();
+      }
+      break;
+    case pc::kDown:
+      if (sel_ >= n_) {
+        Warn("I can't move the cursor any lower.");
+      } else if (sel_ >= bottom_) {
+        bottom_ = std::min(bottom_ + 1, n_);
+        first_ = bottom_ - visible_ + 1;
+        RedrawPage();
+        ++sel_;
+        Highlight();
+      } else {
+        Unhighlight();
+        ++sel_;
+        Highlight();
+      }
+      break;
+    case pc::kPgDn:
+      if (sel_ == n_ - visible_ + 1) {
+        Warn("I can't move the cursor any lower.");
+      } else {
+        sel_ += visible_;
+        if (sel_ > n_ - visible_) sel_ = n_ - visible_ + 1;
+        first_ = sel_;
+        bottom_ = sel_ + visible_ - 1;
+        RedrawPage();
+        Highlight();
+      }
+      break;
+    default:
+      Warn("I don't know what that key is.");
+  }
+  return false;
+}
+
+int Menu::Run() {
+  Highlight();
+  letters_.assign(static_cast<std::size_t>(n_) + 1, ' ');
+  for (int k = 1; k <= n_; ++k) {
+    letters_[static_cast<std::size_t>(k)] = FirstLetter(items_[static_cast<std::size_t>(k)]);
+    width_ = std::max(width_, static_cast<int>(items_[static_cast<std::size_t>(k)].size()));
+  }
+  int result = 0;
+  for (;;) {
+    std::string key = WaitKey();
+    ShowMessage("", "");
+    const bool extended = key.size() >= 2;
+    if (!extended && JumpToLetter(key[0])) continue;
+    int code = static_cast<unsigned char>(extended ? key[1] : key[0]);
+    if (Act(code, extended, result)) return result;
+  }
+}
+
+}  // namespace
+
+void MenuSelectItems(int top, int& col, int frameFg, int frameBg, int itemFg, int itemBg,
+                     const std::vector<std::string>& items, int visible, std::string_view windowText,
+                     int& result) {
+  for (int k = 1; k <= visible; ++k) TextLines[k] = items[static_cast<std::size_t>(k)];
+  ShowTextWindow(top, col, frameFg, frameBg, itemFg, itemBg, visible, windowText);
+  Menu menu(items, top, col, itemFg, itemBg, visible);
+  result = menu.Run();
+}
+
+void MenuSelect(int top, int& col, int frameFg, int frameBg, int itemFg, int itemBg, int items, int visible,
+                std::string_view windowText, int& result) {
+  int shown = std::min(items, kTextLineCount);
+  std::vector<std::string> list(TextLines.begin(), TextLines.begin() + shown + 1);
+  ShowTextWindow(top, col, frameFg, frameBg, itemFg, itemBg, visible, windowText);
+  for (int k = kTextLineCount + 1; k <= items; ++k) {
+    Beep();
+    ShowMessage("Maximum number of elements exceeded.", "");
+  }
+  Menu menu(list, top, col, itemFg, itemBg, visible);
+  result = menu.Run();
+}
+
+void AskYesNo(int top, int col, int frameFg, int frameBg, int textFg, int textBg, int lines, int& answer) {
+  Beep();
+  ShowTextWindow(top, col, frameFg, frameBg, textFg, textBg, lines, "");
+  TextLines[1] = " No  ";
+  TextLines[2] = " Yes ";
+  int choiceCol = -1;
+  MenuSelect(top + 4, choiceCol, frameFg, frameBg, frameFg, frameBg, 2, 2, "", answer);
+}

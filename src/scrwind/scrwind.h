@@ -1,0 +1,23 @@
+// The screen library of both programs: framed windows, the screen save
+// buffer, the menu selector, the No/Yes question, the list browser and the
+// help viewer.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+void DrawWindow(int top, int left, int bottom, int right, int fg, int bg, std::string_view windowText);
+void ShowTextWindow(int top, int& col, int frameFg, int frameBg, int textFg, int textBg, int lines,
+                    std::string_view windowText);
+void SaveScreen(int top, int left, int bottom, int right);
+void RestoreScreen(int top, int left, int bottom, int right);
+
+void MenuSelect(int top, int& col, int frameFg, int frameBg, int itemFg, int itemBg, int items,
+                int visible, std::string_view windowText, int& result);
+void AskYesNo(int top, int col, int frameFg, int frameBg, int textFg, int textBg, int lines, int& answer);
+
+// Shows lines[1..n] (entry 0 unused) in the scrolling box.
+void BrowseList(int top, int n, const std::vector<std::string>& lines);
+// The help key handler's body: help for the current HelpTopic.
+void ShowHelp();

@@ -1,0 +1,153 @@
+// The layouts of the system's files and the small file layer every module
+// uses for them: fixed-length records, number texts, print zones and CR LF
+// lines. File errors come back as the PC's error numbers (0 = none).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+inline constexpr std::string_view kCrLf = "\r\n";
+
+// ---- Text lines ----------------------------------------------------------
+
+// Appends a number as the sign position, its digits and one blank.
+void AppendNumber(std::string& line, long long n);
+// Appends a number as a list item: it starts at the next 14-column print
+// zone (columns 1, 15, 29, ...), the gap filled with blanks.
+void AppendZonedNumber(std::string& line, long long n);
+
+// Reads a text stream the way the setup file is read: text items (the rest
+// of a line after leading blanks, up to its end or a comma) and numbers
+// (separated by blanks, commas or line ends). At the end of the data both
+// give error 62, "Input past end of file"; an unreadable number error 13.
+class TextReader {
+ public:
+  explicit TextReader(std::string contents) : data_(std::move(contents)) {}
+  int ReadItem(std::string& item);
+  int ReadNumber(double& value);
+
+ private:
+  std::string data_;
+  std::size_t pos_ = 0;
+};
+
+// ---- VSPSETUP.TBL --------------------------------------------------------
+
+inline constexpr std::string_view kSetupFileName = "VSPSETUP.TBL";
+
+struct SetupValues {
+  std::string programPath;
+  std::string dataPath;
+  std::int32_t flipsPerTrial = 501;
+  std::array<std::int16_t, 6> fg{};  // Normal, Bold, Warning, Menu, Error, Graphic
+  std::array<std::int16_t, 6> bg{};
+  std::string recordRawData = "N";
+};
+
+enum class SetupLayout { kPrintZones, kCompact };  // the installer's, the setup screen's
+
+int ReadSetupFile(std::string_view name, SetupValues& values);
+int WriteSetupFile(std::string_view name, const SetupValues& values, SetupLayout layout);
+std::string SetupFileText(const SetupValues& values, SetupLayout layout);
+
+// ---- Fixed-record files --------------------------------------------------
+
+// A random-access file of fixed-length records numbered from 1. Open
+// creates a missing file and never truncates.
+class RecordFile {
+ public:
+  int Open(std::string_view name, int recordLength);
+  void Close() { file_.Close(); }
+  bool IsOpen() const { return file_.IsOpen(); }
+  // File length / record length, rounded, a half to the even neighbour.
+  std::int32_t Count() const;
+  // Reads record k; bytes past the end of the file read as zero.
+  int Read(std::int32_t k, std::string& record);
+  int Write(std::int32_t k, std::string_view record);
+  std::int64_t Length() const { return file_.Length(); }
+
+ private:
+  pc::File file_;
+  int length_ = 1;
+};
+
+// Number of records for a file length, as every table counts them.
+std::int32_t RecordCount(std::int64_t fileLength, int recordLength);
+
+// Little-endian fields inside record bytes.
+std::int16_t GetInt16(std::string_view record, std::size_t offset);
+std::int32_t GetInt32(std::string_view record, std::size_t offset);
+void PutInt16(std::string& record, std::size_t offset, std::int16_t value);
+void PutInt32(std::string& record, std::size_t offset, std::int32_t value);
+// Text fields: left-aligned, blank-filled, cut to the width.
+std::string GetText(std::string_view record, std::size_t offset, std::size_t width);
+void PutText(std::string& record, std::size_t offset, std::size_t width, std::string_view text);
+
+// ---- VTSUBJCT.TBL --------------------------------------------------------
+
+inline constexpr std::string_view kSubjectFileName = "VTSUBJCT.TBL";
+inline constexpr int kSubjectRecordLength = 85;
+
+struct SubjectField {
+  std::size_t offset, width;
+};
+inline constexpr SubjectField kSubjectName{0, 35}, kSubjectFileCode{35, 3}, kSubjectLastDate{38, 10},
+    kSubjectLastTime{48, 4}, kSubjectSex{52, 1}, kSubjectBirthday{53, 10}, kSubjectReserved{63, 20},
+    kSubjectLineEnd{83, 2};
+
+// ---- SESSION.TBL ---------------------------------------------------------
+
+inline constexpr std::string_view kSessionFileName = "SESSION.TBL";
+inline constexpr int kSessionRecordLength = 128;
+
+// Advances LastSessionNumber (1, 2, ... 32000, 0, ...) and gives the new one.
+int NextSessionNumber(std::string_view programPath, std::int16_t& number);
+// Starts a subject addition: refused (refused = true, counter unchanged)
+// once SubjectAddCount exceeds 200; otherwise the counter moves on, past
+// codes the subject table already holds, and code is the new file code.
+int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
+                    std::string& code, bool& refused);
+// Both counters to 0; the file is not truncated.
+int InitialiseCounters(std::string_view programPath);
+// Reads counter record k (1 or 2); missing or short data read as 0.
+int ReadCounter(std::string_view programPath, int k, std::int16_t& value);
+
+// ---- VTRECORD.TBL and the trial data files --------------------------------
+
+inline constexpr std::string_view kRecordFileName = "VTRECORD.TBL";
+inline constexpr int kTestRecordLength = 202;
+
+struct RecordField {
+  std::size_t offset, width;
+};
+inline constexpr RecordField kRecFileName{0, 12}, kRecSubjectName{12, 25}, kRecSessionNumber{37, 6},
+    kRecTestDate{43, 10}, kRecTestTime{53, 5}, kRecTrials{58, 2}, kRecBeginNotes{60, 70},
+    kRecCorrect{130, 2}, kRecClosingNotes{132, 70};
+
+// "CL000042.001" from "CL", 42, "001".
+std::string TrialFileName(std::string_view testCode, std::int16_t session, std::string_view fileCode);
+// The raw-data name: second character replaced by "R".
+std::string RawFileName(std::string_view trialFileName);
+// Six digits with leading zeros.
+std::string SessionDigits(std::int16_t session);
+
+struct TrialLine {
+  std::int32_t f[7] = {};  // fields 1 to 6 (f[0] unused)
+};
+// One trial data line with its CR LF; the values are written as they are.
+std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4,
+                            std::int32_t f5, std::int32_t f6);
+// Reads the six blank-separated numbers of a line; false when it has fewer.
+bool ParseTrialLine(std::string_view line, TrialLine& out);
+
+// ---- VESPRAN.INX and VESPRAN.HLP ----------------------------------------
+
+inline constexpr std::string_view kHelpIndexName = "VESPRAN.INX";
+inline constexpr std::string_view kHelpTextName = "VESPRAN.HLP";
+inline constexpr int kHelpIndexRecordLength = 28;
+inline constexpr int kHelpLineLength = 70;

@@ -1,0 +1,95 @@
+#include "vsptest3/mainmenu.h"
+
+#include "basfunct/basfunct.h"
+#include "cardtest/cardtest.h"
+#include "globals/globals.h"
+#include "initglob/initglob.h"
+#include "kinesis/kinesis.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/screen.h"
+#include "rndverif/rndverif.h"
+#include "scrwind/scrwind.h"
+#include "subject/subject.h"
+#include "viewplot/viewplot.h"
+
+namespace {
+
+constexpr const char* kMenuItems[] = {
+    " Clairvoyance Test ",      " Precognition Test ",          " Psychokinesis Test ", " Telepathy Test ",
+    " Setup Program Parmeters ", " Validate Random # Generator ", " View Results Plot ",  " EXIT PROGRAM ",
+};
+
+int ShowMainMenu() {
+  HelpTopic = "MAIN MENU";
+  ClearWorkArea(3);
+  ShowKeyLegend(0);
+  pc::Color(ColorTable[kMenu].fg, ColorTable[kMenu].bg);
+  pc::Locate(25, 1);
+  pc::Print(std::string(79, ' '));
+  for (int k = 1; k <= 8; ++k) TextLines[k] = kMenuItems[k - 1];
+  ClearWorkArea(7);
+  int col = 26, result = 0;
+  MenuSelect(7, col, ColorTable[kMenu].fg, ColorTable[kMenu].bg, ColorTable[kMenu].fg, ColorTable[kMenu].bg, 8, 8,
+             " Main Menu ", result);
+  return result;
+}
+
+// True when the operator answered Yes.
+bool ConfirmExit() {
+  ClearWorkArea(5);
+  TextLines[1] = "      Are you sure you wish to exit Vespran Tester       ";
+  int answer = 0;
+  AskYesNo(10, 0, ColorTable[kError].fg, ColorTable[kError].bg, ColorTable[kError].fg, ColorTable[kError].bg, 1,
+           answer);
+  ClearWorkArea(8);
+  return answer == 2;
+}
+
+void RunAction(int choice) {
+  switch (choice) {
+    case 1: CardTest(2); break;
+    case 2: CardTest(1); break;
+    case 3:
+      SelectSubject(4);
+      PsychokinesisTest();
+      break;
+    case 4: CardTest(3); break;
+    case 5: ProgramSetup(); break;
+    case 6: VerifyGenerator(); break;
+    case 7: ViewPlots(); break;
+  }
+}
+
+}  // namespace
+
+void DrawMainScreen() {
+  pc::Color(ColorTable[kNormal].fg, ColorTable[kNormal].bg);
+  pc::Cls();
+  pc::Color(ColorTable[kBold].fg, ColorTable[kBold].bg);
+  pc::Locate(1, 1);
+  pc::Print(std::string(80, ' '));
+  pc::Locate(1, 22);
+  pc::Print("--------<<  VESPRAN TESTER  >>--------");
+  DrawWindow(21, 2, 22, 79, ColorTable[kWarning].fg, ColorTable[kWarning].bg, " Message Area ");
+  ShowKeyLegend(0);
+}
+
+void MainMenu() {
+  ResetGlobals();
+  pc::SetScreenMode(pc::ScreenMode::kText);
+  InitGlobals();
+  pc::SetHelpHandler(ShowHelp);
+  pc::ArmHelpKey(true);
+  DrawMainScreen();
+  for (;;) {
+    int choice = ShowMainMenu();
+    if (choice >= 1 && choice <= 7) {
+      RunAction(choice);
+      DrawMainScreen();
+    } else if (ConfirmExit()) {
+      pc::Cls();
+      pc::EndProgram(0);
+    }
+  }
+}

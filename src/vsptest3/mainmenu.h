@@ -1,0 +1,5 @@
+// The main program's body: start-up, main screen and main menu.
+#pragma once
+
+void MainMenu();
+void DrawMainScreen();

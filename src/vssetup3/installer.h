@@ -1,0 +1,4 @@
+// The installer's body.
+#pragma once
+
+void InstallerMain();

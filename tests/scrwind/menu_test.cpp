@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "globals/globals.h"
+#include "platform/screen.h"
+#include "scrwind/scrwind.h"
+#include "support/testenv.h"
+
+namespace {
+
+using pc::kDown;
+using pc::kPgDn;
+using pc::kPgUp;
+using pc::kUp;
+
+class Menu : public ::testing::Test {
+ protected:
+  void SetUp() override { h_ = std::make_unique<pc::Headless>(testenv::StartSession()); }
+  pc::HeadlessBackend& keys() { return h_->keys; }
+  int RunMainMenu() {
+    const char* items[] = {" Clairvoyance Test ",      " Precognition Test ",
+                           " Psychokinesis Test ",     " Telepathy Test ",
+                           " Setup Program Parmeters ", " Validate Random # Generator ",
+                           " View Results Plot ",      " EXIT PROGRAM "};
+    for (int k = 1; k <= 8; ++k) TextLines[k] = items[k - 1];
+    int col = 26, result = -1;
+    MenuSelect(7, col, 14, 0, 14, 0, 8, 8, " Main Menu ", result);
+    return result;
+  }
+  int RunList(int n, int visible) {
+    for (int k = 1; k <= n; ++k) TextLines[k] = "Item " + std::to_string(k);
+    int col = 7, result = -1;
+    MenuSelect(6, col, 14, 0, 14, 0, n, visible, "", result);
+    return result;
+  }
+  // The item highlighted (reversed colours) among the rows shown.
+  std::string Highlighted(int top, int rows) {
+    for (int r = top; r < top + rows; ++r)
+      if (testenv::Bg(r, 28) == 14 || testenv::Bg(r, 8) == 14) return testenv::Row(r);
+    return {};
+  }
+  std::string Message() { return pc::ScreenText(21, 3, 40); }
+  std::unique_ptr<pc::Headless> h_;
+};
+
+TEST_F(Menu, MainMenuWindowAndFirstSelection) {
+  keys().Then([&] {
+    EXPECT_EQ(pc::ScreenChar(6, 25), 201);
+    EXPECT_EQ(pc::ScreenChar(15, 57), 188);
+    EXPECT_EQ(pc::ScreenChar(6, 35), 181);
+    EXPECT_EQ(pc::ScreenText(7, 27, 19), " Clairvoyance Test ");
+    EXPECT_EQ(testenv::Bg(7, 27), 14);
+    EXPECT_EQ(testenv::Fg(7, 27), 0);
+  }).Type("\r");
+  EXPECT_EQ(RunMainMenu(), 1);
+}
+
+TEST_F(Menu, MainMenuEdges) {
+  struct Case {
+    std::vector<unsigned char> moves;
+    int expected;
+    const char* warning;
+  } cases[] = {
+      {{kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown}, 8, "I can't move the cursor any lower."},
+      {{kDown, kDown, kDown, kDown, kPgDn}, 1, nullptr},
+      {{kPgDn}, 1, "I can't move the cursor any lower."},
+      {{kDown, kDown, kDown, kDown, kPgUp}, 1, nullptr},
+      {{kUp}, 1, "I can't move the cursor any higher."},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (unsigned char m : c.moves) keys().Press(m);
+    std::string message;
+    keys().Then([&] { message = Message(); }).Type("\r");
+    EXPECT_EQ(RunMainMenu(), c.expected);
+    if (c.warning) {
+      EXPECT_EQ(message.substr(0, std::string(c.warning).size()), c.warning);
+      EXPECT_EQ(h_->keys.ToneCount(), 1);
+    }
+  }
+}
+
+TEST_F(Menu, FirstLetterCycling) {
+  struct Case {
+    const char* typed;
+    int expected;
+  } cases[] = {{"V", 6}, {"VV", 7}, {"VVV", 6}, {"P", 2}, {"PP", 3}, {"PPP", 2}, {"e", 8}, {"t", 4}};
+  for (const Case& c : cases) {
+    SetUp();
+    keys().Type(c.typed).Type("\r");
+    EXPECT_EQ(RunMainMenu(), c.expected) << c.typed;
+  }
+}
+
+TEST_F(Menu, UnknownLetterAndKeyWarn) {
+  std::string first, second;
+  keys().Type("Q").Then([&] { first = Message(); }).Press(pc::kF5).Then([&] { second = Message(); }).Key("\x1b");
+  EXPECT_EQ(RunMainMenu(), 0);
+  EXPECT_EQ(first.substr(0, 30), "I don't know what that key is.");
+  EXPECT_EQ(second.substr(0, 30), "I don't know what that key is.");
+  EXPECT_EQ(h_->keys.ToneCount(), 2);
+}
+
+TEST_F(Menu, TwentyItemsTenAtATime) {
+  // PgDn from item 1 selects 11 with the page 11-20; again warns.
+  std::string top;
+  keys().Press(kPgDn).Then([&] { top = pc::ScreenText(6, 8, 7); }).Press(kPgDn).Type("\r");
+  EXPECT_EQ(RunList(20, 10), 11);
+  EXPECT_EQ(top, "Item 11");
+  EXPECT_EQ(h_->keys.ToneCount(), 1);
+
+  // Down from item 10 scrolls to 2-11 and selects 11.
+  SetUp();
+  for (int i = 0; i < 10; ++i) keys().Press(kDown);
+  keys().Then([&] { top = pc::ScreenText(6, 8, 7); }).Type("\r");
+  EXPECT_EQ(RunList(20, 10), 11);
+  EXPECT_EQ(top, "Item 2 ");
+
+  // Up from item 11 on page 11-20 scrolls to 10-19.
+  SetUp();
+  keys().Press(kPgDn).Press(kUp).Then([&] { top = pc::ScreenText(6, 8, 7); }).Type("\r");
+  EXPECT_EQ(RunList(20, 10), 10);
+  EXPECT_EQ(top, "Item 10");
+}
+
+TEST_F(Menu, AskYesNoAnswers) {
+  struct Case {
+    const char* typed;
+    int answer;
+  } cases[] = {{"Y\r", 2}, {"\r", 1}, {"\x1b", 0}};
+  for (const Case& c : cases) {
+    SetUp();
+    TextLines[1] = "      Are you sure you wish to exit Vespran Tester       ";
+    bool noHighlighted = false;
+    keys().Then([&] {
+      noHighlighted = pc::ScreenText(14, 37, 5) == " No  " && testenv::Bg(14, 37) == 4;
+    }).Type(c.typed);
+    int answer = -1;
+    AskYesNo(10, 0, 4, 0, 4, 0, 1, answer);
+    EXPECT_EQ(answer, c.answer) << c.typed;
+    EXPECT_TRUE(noHighlighted);
+    EXPECT_EQ(pc::ScreenText(10, 11, 10), "      Are ");
+    EXPECT_EQ(pc::ScreenChar(10, 9), 186);
+    EXPECT_EQ(pc::ScreenChar(10, 69), 186);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "globals/globals.h"
+#include "platform/screen.h"
+#include "scrwind/scrwind.h"
+#include "support/testenv.h"
+
+using testenv::Row;
+
+namespace {
+
+class Windows : public ::testing::Test {
+ protected:
+  void SetUp() override { testenv::StartSession(); }
+};
+
+TEST_F(Windows, MessageAreaFrameAndTitle) {
+  DrawWindow(21, 2, 22, 79, 2, 0, " Message Area ");
+  EXPECT_EQ(pc::ScreenChar(20, 1), 201);
+  EXPECT_EQ(pc::ScreenChar(20, 80), 187);
+  EXPECT_EQ(pc::ScreenChar(23, 1), 200);
+  EXPECT_EQ(pc::ScreenChar(23, 80), 188);
+  EXPECT_EQ(pc::ScreenChar(21, 1), 186);
+  EXPECT_EQ(pc::ScreenChar(20, 33), 181);
+  EXPECT_EQ(pc::ScreenText(20, 34, 14), " Message Area ");
+  EXPECT_EQ(pc::ScreenChar(20, 48), 198);
+  EXPECT_EQ(testenv::Fg(21, 1), 2);
+}
+
+TEST_F(Windows, TitleOffsetsRoundHalfToEven) {
+  // w - length = 5, 7, 9, 3 give offsets 2, 2, 4, 0.
+  struct Case {
+    int w, length, offset;
+  } cases[] = {{10, 5, 2}, {12, 5, 2}, {14, 5, 4}, {8, 5, 0}};
+  for (const Case& c : cases) {
+    pc::Color(7, 0);
+    pc::Cls();
+    DrawWindow(5, 10, 6, 10 + c.w - 1, 7, 0, std::string(static_cast<std::size_t>(c.length), 'T'));
+    EXPECT_EQ(pc::ScreenChar(4, 10 + c.offset), 181) << "w=" << c.w;
+  }
+}
+
+TEST_F(Windows, CaptionBandAndEdgeCases) {
+  DrawWindow(6, 7, 8, 50, 7, 0, " Title ~Caption");
+  EXPECT_EQ(pc::ScreenChar(3, 6), 201);
+  EXPECT_EQ(pc::ScreenChar(5, 6), 204);
+  EXPECT_EQ(pc::ScreenChar(5, 51), 185);
+  EXPECT_NE(Row(4).find("Caption"), std::string::npos);
+  EXPECT_NE(Row(3).find(" Title "), std::string::npos);
+
+  pc::Cls();
+  DrawWindow(6, 7, 8, 50, 7, 0, "~Only caption");
+  EXPECT_EQ(Row(3).find('\xB5'), std::string::npos);  // no title bracket
+  EXPECT_NE(Row(4).find("Only caption"), std::string::npos);
+
+  pc::Cls();
+  DrawWindow(6, 7, 8, 50, 7, 0, "Title~");
+  EXPECT_EQ(pc::ScreenChar(5, 6), 204);
+  EXPECT_EQ(Row(4).substr(6, 44), std::string(44, ' '));
+}
+
+TEST_F(Windows, ShowTextWindowPlacement) {
+  TextLines[1] = "AAAAA";
+  TextLines[2] = "BB";
+  int col = 0;
+  ShowTextWindow(5, col, 7, 0, 7, 0, 2, "");
+  EXPECT_EQ(col, 36);
+  EXPECT_EQ(pc::ScreenChar(5, 35), 186);
+  EXPECT_EQ(pc::ScreenChar(5, 43), 186);
+  EXPECT_EQ(pc::ScreenText(5, 37, 5), "AAAAA");
+  EXPECT_EQ(pc::ScreenText(6, 39, 2), "BB");
+
+  pc::Cls();
+  col = -1;
+  ShowTextWindow(5, col, 7, 0, 7, 0, 2, "");
+  EXPECT_EQ(pc::ScreenText(6, 37, 2), "BB");
+
+  pc::Cls();
+  TextLines[1] = std::string(26, 'x');
+  col = 52;
+  ShowTextWindow(5, col, 7, 0, 7, 0, 1, "");
+  EXPECT_EQ(pc::ScreenChar(5, 80), 186);
+  TextLines[1] = std::string(25, 'x');
+  pc::Cls();
+  ShowTextWindow(5, col, 7, 0, 7, 0, 1, "");
+  EXPECT_EQ(pc::ScreenChar(5, 79), 186);
+}
+
+TEST_F(Windows, EmptyLineLeavesBlankRow) {
+  TextLines[1] = "one";
+  TextLines[2] = "";
+  TextLines[3] = "three";
+  int col = 10;
+  ShowTextWindow(5, col, 7, 0, 7, 0, 3, "");
+  EXPECT_EQ(pc::ScreenText(6, 10, 7), std::string(7, ' '));
+  EXPECT_EQ(pc::ScreenText(7, 11, 5), "three");
+}
+
+TEST_F(Windows, SaveAndRestoreGiveBackCharactersAndColours) {
+  pc::Color(14, 1);
+  pc::Locate(5, 5);
+  pc::Print("hello");
+  pc::Color(19, 0);  // blinking cyan
+  pc::Print("X");
+  SaveScreen(4, 4, 6, 12);
+  pc::Color(7, 0);
+  pc::Cls();
+  RestoreScreen(4, 4, 6, 12);
+  EXPECT_EQ(pc::ScreenText(5, 5, 6), "helloX");
+  EXPECT_EQ(testenv::Fg(5, 5), 14);
+  EXPECT_EQ(testenv::Bg(5, 5), 1);
+  EXPECT_TRUE(pc::CellAt(5, 10).blink);
+  EXPECT_EQ(pc::CellAt(5, 10).fg, 3);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "support/testenv.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "globals/globals.h"
+#include "platform/screen.h"
+
+namespace testenv {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vesp-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  // Read-only directories made by tests are made writable before removal.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void UseColourDefaults() {
+  ColorTable[kNormal] = {7, 0};
+  ColorTable[kBold] = {14, 1};
+  ColorTable[kWarning] = {2, 0};
+  ColorTable[kMenu] = {14, 0};
+  ColorTable[kError] = {4, 0};
+  ColorTable[kGraphic] = {0, 0};
+}
+
+pc::Headless StartSession(pc::LocalTime start) {
+  ResetGlobals();
+  pc::Headless h = pc::StartHeadless(start);
+  UseColourDefaults();
+  return h;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary);
+  out << contents;
+}
+
+std::string Row(int row) { return pc::ScreenText(row, 1, 80); }
+int Fg(int row, int col) { return pc::CellAt(row, col).fg + (pc::CellAt(row, col).blink ? 16 : 0); }
+int Bg(int row, int col) { return pc::CellAt(row, col).bg; }
+
+}  // namespace testenv

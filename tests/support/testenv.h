@@ -1,0 +1,41 @@
+// Shared pieces of the headless tests.
+#pragma once
+
+#include <string>
+
+#include "platform/backends/headless.h"
+
+namespace testenv {
+
+// A fresh temporary directory that is the current directory while the
+// object lives.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // The path of a file inside it.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// A fresh headless PC and fresh shared variables, with the colour
+// defaults of a colour installation.
+pc::Headless StartSession(pc::LocalTime start = pc::LocalTime{1990, 5, 3, 12, 0, 0, 0});
+void UseColourDefaults();
+
+// File helpers.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& contents);
+
+// The text of a whole row (80 cells) and the colours of a cell.
+std::string Row(int row);
+int Fg(int row, int col);
+int Bg(int row, int col);
+
+}  // namespace testenv
