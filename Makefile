@@ -27,6 +27,7 @@ $(TESTBUILD)/build.ninja:
 test: build $(TESTBUILD)/build.ninja
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
+	@if [ -f tools/fuzz.sh ]; then bash tools/fuzz.sh; fi
 
 clean:
 	rm -rf $(BUILD)

@@ -9,6 +9,7 @@ std::string DataPath;
 std::int32_t FlipsPerTrial = 0;
 std::string RecordRawData;
 
+std::string HelpDirectory;
 std::string HelpTopic;
 std::int16_t HelpTopicCount = 0;
 std::array<std::string, kHelpIndexSize + 1> HelpKey;
@@ -35,6 +36,7 @@ void ResetGlobals() {
   DataPath.clear();
   FlipsPerTrial = 0;
   RecordRawData.clear();
+  HelpDirectory.clear();
   HelpTopic.clear();
   HelpTopicCount = 0;
   HelpKey.fill({});

@@ -37,7 +37,9 @@ extern std::string DataPath;
 extern std::int32_t FlipsPerTrial;
 extern std::string RecordRawData;
 
-// Help index.
+// Help index. HelpDirectory is where the index was found: ProgramPath, or
+// the directory of the copies installed with the program.
+extern std::string HelpDirectory;
 extern std::string HelpTopic;
 extern std::int16_t HelpTopicCount;
 extern std::array<std::string, kHelpIndexSize + 1> HelpKey;
