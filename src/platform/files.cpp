@@ -193,6 +193,14 @@ int RemoveFile(std::string_view name) {
 
 bool FileExists(std::string_view name) { return Exists(HostPath(name)); }
 
+std::string ProgramDirectory() {
+  char buffer[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  std::string path(buffer, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
 int ReadWholeFile(std::string_view name, std::string& contents) {
   contents.clear();
   File f;

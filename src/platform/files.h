@@ -78,6 +78,8 @@ class File {
 int MakeDirectory(std::string_view name);
 int RemoveFile(std::string_view name);
 bool FileExists(std::string_view name);
+// The directory holding the running program, ending in "/"; "" if unknown.
+std::string ProgramDirectory();
 // Reads a whole file; returns an error number.
 int ReadWholeFile(std::string_view name, std::string& contents);
 
