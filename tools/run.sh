@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Starts the tester in its own working directory (run/ unless RUNDIR says
+# otherwise). The first time, when that directory holds no setup file yet,
+# the installer runs first; answering its first directory question with an
+# empty line keeps the tables in that directory.
+set -euo pipefail
+build=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+rundir=${RUNDIR:-$root/run}
+mkdir -p "$rundir"
+cd "$rundir"
+has_setup() { ls | grep -qix 'vspsetup.tbl'; }
+if ! has_setup; then
+  "$root/$build/vssetup3"
+  if ! has_setup; then
+    echo "No setup file in $rundir: the tester starts where VSPSETUP.TBL is."
+    exit 0
+  fi
+fi
+exec "$root/$build/vsptest3"
