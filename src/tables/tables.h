@@ -13,6 +13,10 @@
 
 inline constexpr std::string_view kCrLf = "\r\n";
 
+// Run-time error numbers of the readers, besides the file errors of pc::.
+inline constexpr int kOverflow = 6;       // a number too large for its variable
+inline constexpr int kTypeMismatch = 13;  // a number that cannot be read
+
 // ---- Text lines ----------------------------------------------------------
 
 // Appends a number as the sign position, its digits and one blank.
@@ -21,10 +25,19 @@ void AppendNumber(std::string& line, long long n);
 // zone (columns 1, 15, 29, ...), the gap filled with blanks.
 void AppendZonedNumber(std::string& line, long long n);
 
+// A number token: optional sign, digits, at most one point, nothing else.
+bool ParseNumberToken(std::string_view token, double& value);
+// Rounds a value read from text (a half to the even neighbour); false when
+// the result lies outside lowest..highest.
+bool RoundedInRange(double value, long long lowest, long long highest, long long& rounded);
+
 // Reads a text stream the way the setup file is read: text items (the rest
 // of a line after leading blanks, up to its end or a comma) and numbers
 // (separated by blanks, commas or line ends). At the end of the data both
 // give error 62, "Input past end of file"; an unreadable number error 13.
+// The comma or line end after a value is consumed with it, so the rest of
+// a line cut by a comma is the next item. A double quote is an ordinary
+// character: there are no quoted items.
 class TextReader {
  public:
   explicit TextReader(std::string contents) : data_(std::move(contents)) {}
@@ -32,6 +45,8 @@ class TextReader {
   int ReadNumber(double& value);
 
  private:
+  void SkipBlanks();
+  void SkipSeparator();
   std::string data_;
   std::size_t pos_ = 0;
 };
@@ -51,7 +66,11 @@ struct SetupValues {
 
 enum class SetupLayout { kPrintZones, kCompact };  // the installer's, the setup screen's
 
+// Reads the values in file order. A number too large for its variable
+// gives error 6; fractions are rounded, a half to the even neighbour.
 int ReadSetupFile(std::string_view name, SetupValues& values);
+// The same reading of a file's contents.
+int ParseSetupText(std::string contents, SetupValues& values);
 int WriteSetupFile(std::string_view name, const SetupValues& values, SetupLayout layout);
 std::string SetupFileText(const SetupValues& values, SetupLayout layout);
 
@@ -142,7 +161,10 @@ struct TrialLine {
 // One trial data line with its CR LF; the values are written as they are.
 std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4,
                             std::int32_t f5, std::int32_t f6);
-// Reads the six blank-separated numbers of a line; false when it has fewer.
+// Reads the six numbers of a line (separated by blanks or commas); false
+// when it has fewer, or a field is not a number or does not fit its type
+// (fields 1 to 5 signed 16-bit, field 6 signed 32-bit). Further text is
+// ignored.
 bool ParseTrialLine(std::string_view line, TrialLine& out);
 
 // ---- VESPRAN.INX and VESPRAN.HLP ----------------------------------------
@@ -151,3 +173,19 @@ inline constexpr std::string_view kHelpIndexName = "VESPRAN.INX";
 inline constexpr std::string_view kHelpTextName = "VESPRAN.HLP";
 inline constexpr int kHelpIndexRecordLength = 28;
 inline constexpr int kHelpLineLength = 70;
+// An index with more records than this loads its first 50 only.
+inline constexpr int kMaxHelpTopics = 50;
+// A topic shows at most this many lines.
+inline constexpr int kMaxHelpTopicLines = 100;
+
+struct HelpIndexEntry {
+  std::string key;  // 20 bytes, trailing blanks included
+  std::int32_t first = 0, last = 0;
+};
+HelpIndexEntry ParseHelpIndexRecord(std::string_view record);
+std::string HelpIndexRecord(std::string_view key, std::int32_t first, std::int32_t last);
+// A 70-byte help text record: the text cut or blank-filled.
+std::string HelpLineRecord(std::string_view text);
+// Lines first to last of an open VESPRAN.HLP, at most 100; none when first
+// is greater than last. A line number below 1 gives error 63.
+int ReadHelpLines(RecordFile& helpText, std::int32_t first, std::int32_t last, std::vector<std::string>& lines);

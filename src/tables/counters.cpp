@@ -1,0 +1,86 @@
+#include <algorithm>
+#include <string>
+
+#include "tables/tables.h"
+
+namespace {
+
+constexpr int kLastSessionRecord = 1;
+constexpr int kSubjectAddRecord = 2;
+constexpr int kLastSessionNumber = 32000;
+constexpr int kLastSubjectCode = 201;
+
+std::string CounterFileName(std::string_view programPath) {
+  return std::string(programPath) + std::string(kSessionFileName);
+}
+
+// The counter's record with the new value in its first two bytes; the
+// rest of the record is kept as it was (zeros where the file was short).
+int StoreCounter(RecordFile& file, int k, std::string& record, int value) {
+  PutInt16(record, 0, static_cast<std::int16_t>(value));
+  return file.Write(k, record);
+}
+
+std::string CodeForCount(int count) {
+  std::string digits = std::to_string(count < 0 ? -count : count);
+  std::string padded = "00" + digits;
+  return padded.substr(padded.size() - 3);
+}
+
+bool CodeInUse(const std::vector<std::string>& codesInUse, const std::string& code) {
+  return std::find(codesInUse.begin(), codesInUse.end(), code) != codesInUse.end();
+}
+
+}  // namespace
+
+int NextSessionNumber(std::string_view programPath, std::int16_t& number) {
+  RecordFile file;
+  if (int err = file.Open(CounterFileName(programPath), kSessionRecordLength)) return err;
+  std::string record;
+  if (int err = file.Read(kLastSessionRecord, record)) return err;
+  int next = GetInt16(record, 0) + 1;
+  if (next > kLastSessionNumber) next = 0;
+  if (int err = StoreCounter(file, kLastSessionRecord, record, next)) return err;
+  number = static_cast<std::int16_t>(next);
+  return pc::kNoError;
+}
+
+int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
+                    std::string& code, bool& refused) {
+  refused = false;
+  RecordFile file;
+  if (int err = file.Open(CounterFileName(programPath), kSessionRecordLength)) return err;
+  std::string record;
+  if (int err = file.Read(kSubjectAddRecord, record)) return err;
+  int next = GetInt16(record, 0) + 1;
+  while (next <= kLastSubjectCode && CodeInUse(codesInUse, CodeForCount(next))) ++next;
+  if (next > kLastSubjectCode) {
+    refused = true;
+    return pc::kNoError;
+  }
+  if (int err = StoreCounter(file, kSubjectAddRecord, record, next)) return err;
+  code = CodeForCount(next);
+  return pc::kNoError;
+}
+
+int InitialiseCounters(std::string_view programPath) {
+  RecordFile file;
+  if (int err = file.Open(CounterFileName(programPath), kSessionRecordLength)) return err;
+  const std::string zeros(kSessionRecordLength, '\0');
+  if (int err = file.Write(kLastSessionRecord, zeros)) return err;
+  return file.Write(kSubjectAddRecord, zeros);
+}
+
+int ReadCounter(std::string_view programPath, int k, std::int16_t& value) {
+  value = 0;
+  pc::File file;
+  int err = file.Open(CounterFileName(programPath), pc::File::Mode::kRead);
+  if (err == pc::kFileNotFound) return pc::kNoError;
+  if (err) return err;
+  char bytes[2] = {};
+  std::size_t got = 0;
+  if (k < 1) return pc::kBadRecordNumber;
+  if (int readErr = file.ReadAt(static_cast<std::int64_t>(k - 1) * kSessionRecordLength, bytes, 2, got)) return readErr;
+  value = GetInt16(std::string_view(bytes, 2), 0);
+  return pc::kNoError;
+}

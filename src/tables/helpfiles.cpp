@@ -1,0 +1,43 @@
+#include <string>
+
+#include "tables/tables.h"
+
+namespace {
+
+constexpr std::size_t kKeyWidth = 20;
+constexpr std::size_t kFirstLineOffset = 20;
+constexpr std::size_t kLastLineOffset = 24;
+
+}  // namespace
+
+HelpIndexEntry ParseHelpIndexRecord(std::string_view record) {
+  HelpIndexEntry entry;
+  entry.key = GetText(record, 0, kKeyWidth);
+  entry.first = GetInt32(record, kFirstLineOffset);
+  entry.last = GetInt32(record, kLastLineOffset);
+  return entry;
+}
+
+std::string HelpIndexRecord(std::string_view key, std::int32_t first, std::int32_t last) {
+  std::string record(kHelpIndexRecordLength, '\0');
+  PutText(record, 0, kKeyWidth, key);
+  PutInt32(record, kFirstLineOffset, first);
+  PutInt32(record, kLastLineOffset, last);
+  return record;
+}
+
+std::string HelpLineRecord(std::string_view text) {
+  std::string record;
+  PutText(record, 0, kHelpLineLength, text);
+  return record;
+}
+
+int ReadHelpLines(RecordFile& helpText, std::int32_t first, std::int32_t last, std::vector<std::string>& lines) {
+  lines.clear();
+  for (std::int64_t n = first; n <= last && lines.size() < kMaxHelpTopicLines; ++n) {
+    std::string line;
+    if (int err = helpText.Read(static_cast<std::int32_t>(n), line)) return err;
+    lines.push_back(line);
+  }
+  return pc::kNoError;
+}

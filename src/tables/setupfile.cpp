@@ -1,0 +1,81 @@
+#include <limits>
+#include <string>
+
+#include "basfunct/basfunct.h"
+#include "tables/tables.h"
+
+namespace {
+
+// Stores a number read from the file into an integer variable of type T:
+// rounded, and error 6 when it does not fit.
+template <typename T>
+int StoreNumber(double value, T& target) {
+  long long rounded = 0;
+  if (!RoundedInRange(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), rounded)) return kOverflow;
+  target = static_cast<T>(rounded);
+  return pc::kNoError;
+}
+
+template <typename T>
+int ReadInto(TextReader& reader, T& target) {
+  double value = 0;
+  if (int err = reader.ReadNumber(value)) return err;
+  return StoreNumber(value, target);
+}
+
+int ReadColours(TextReader& reader, std::array<std::int16_t, 6>& colours) {
+  for (std::int16_t& c : colours)
+    if (int err = ReadInto(reader, c)) return err;
+  return pc::kNoError;
+}
+
+std::string ColourLine(const std::array<std::int16_t, 6>& colours, SetupLayout layout) {
+  std::string line;
+  for (std::int16_t c : colours) {
+    if (layout == SetupLayout::kPrintZones) {
+      AppendZonedNumber(line, c);
+    } else {
+      AppendNumber(line, c);
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+int ParseSetupText(std::string contents, SetupValues& values) {
+  TextReader reader(std::move(contents));
+  if (int err = reader.ReadItem(values.programPath)) return err;
+  if (int err = reader.ReadItem(values.dataPath)) return err;
+  if (int err = ReadInto(reader, values.flipsPerTrial)) return err;
+  if (int err = ReadColours(reader, values.fg)) return err;
+  if (int err = ReadColours(reader, values.bg)) return err;
+  return reader.ReadItem(values.recordRawData);
+}
+
+int ReadSetupFile(std::string_view name, SetupValues& values) {
+  std::string contents;
+  if (int err = pc::ReadWholeFile(name, contents)) return err;
+  return ParseSetupText(std::move(contents), values);
+}
+
+std::string SetupFileText(const SetupValues& values, SetupLayout layout) {
+  std::string text;
+  auto line = [&text](std::string_view content) {
+    text += content;
+    text += kCrLf;
+  };
+  line(values.programPath);
+  line(values.dataPath);
+  line(NumberText(values.flipsPerTrial));
+  line(ColourLine(values.fg, layout));
+  line(ColourLine(values.bg, layout));
+  line(values.recordRawData);
+  return text;
+}
+
+int WriteSetupFile(std::string_view name, const SetupValues& values, SetupLayout layout) {
+  pc::File file;
+  if (int err = file.Open(name, pc::File::Mode::kCreate)) return err;
+  return file.Write(SetupFileText(values, layout));
+}

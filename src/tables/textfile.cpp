@@ -1,0 +1,85 @@
+#include <cstdlib>
+#include <string>
+
+#include "basfunct/basfunct.h"
+#include "tables/tables.h"
+
+void AppendNumber(std::string& line, long long n) { line += NumberText(n); }
+
+void AppendZonedNumber(std::string& line, long long n) {
+  constexpr std::size_t kZoneWidth = 14;
+  std::size_t remainder = line.size() % kZoneWidth;
+  if (remainder != 0) line.append(kZoneWidth - remainder, ' ');
+  AppendNumber(line, n);
+}
+
+bool ParseNumberToken(std::string_view token, double& value) {
+  std::size_t i = 0;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+  bool digits = false, point = false;
+  for (; i < token.size(); ++i) {
+    char c = token[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  value = std::strtod(std::string(token).c_str(), nullptr);
+  return true;
+}
+
+namespace {
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+void TextReader::SkipBlanks() {
+  while (pos_ < data_.size() && data_[pos_] == ' ') ++pos_;
+}
+
+// After a value: a comma, or one line end (CR, LF or CR LF), is consumed.
+void TextReader::SkipSeparator() {
+  if (pos_ >= data_.size()) return;
+  if (data_[pos_] == ',') {
+    ++pos_;
+  } else if (data_[pos_] == '\r') {
+    ++pos_;
+    if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+  } else if (data_[pos_] == '\n') {
+    ++pos_;
+  }
+}
+
+int TextReader::ReadItem(std::string& item) {
+  if (pos_ >= data_.size()) return pc::kInputPastEnd;
+  SkipBlanks();
+  std::size_t start = pos_;
+  while (pos_ < data_.size() && data_[pos_] != ',' && !IsLineEnd(data_[pos_])) ++pos_;
+  item = data_.substr(start, pos_ - start);
+  SkipSeparator();
+  return pc::kNoError;
+}
+
+int TextReader::ReadNumber(double& value) {
+  while (pos_ < data_.size() && (data_[pos_] == ' ' || IsLineEnd(data_[pos_]))) ++pos_;
+  if (pos_ >= data_.size()) return pc::kInputPastEnd;
+  std::size_t start = pos_;
+  while (pos_ < data_.size() && data_[pos_] != ' ' && data_[pos_] != ',' && !IsLineEnd(data_[pos_])) ++pos_;
+  std::string_view token(data_.data() + start, pos_ - start);
+  value = 0;
+  if (!token.empty() && !ParseNumberToken(token, value)) return kTypeMismatch;
+  SkipBlanks();
+  SkipSeparator();
+  return pc::kNoError;
+}
+
+bool RoundedInRange(double value, long long lowest, long long highest, long long& rounded) {
+  if (!(value > static_cast<double>(lowest) - 1 && value < static_cast<double>(highest) + 1)) return false;
+  rounded = RoundHalfEven(value);
+  return rounded >= lowest && rounded <= highest;
+}
