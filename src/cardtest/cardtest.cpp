@@ -1,0 +1,227 @@
+// The card tests: sets of 25 cards, the target drawn before or after the
+// subject's call, revealed by copying its reference card onto the target
+// place.
+#include "cardtest/cardtest.h"
+
+#include <cmath>
+#include <string>
+
+#include "basfunct/basfunct.h"
+#include "globals/globals.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "ready/ready.h"
+#include "scrwind/scrwind.h"
+#include "subject/subject.h"
+#include "tables/tables.h"
+
+namespace {
+
+enum TestType { kPrecognition = 1, kClairvoyance = 2, kTelepathy = 3 };
+
+constexpr int kCardsPerSet = 25;
+constexpr int kExpectedMatches = 5;
+constexpr int kTargetPlace = 6;
+constexpr int kCardBack = 6;
+constexpr int kBlankArea = 0;
+constexpr int kCardWidth = 56;
+constexpr int kCardHeight = 66;
+
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kTab = 9;
+constexpr int kLeft = 75;
+constexpr int kRight = 77;
+
+struct TypeInfo {
+  const char* helpTopic;
+  const char* testCode;
+  const char* title;
+};
+
+TypeInfo InfoFor(int testType) {
+  switch (testType) {
+    case kPrecognition: return {"PRECOGNITION", "PC", "Precognition Test"};
+    case kTelepathy: return {"TELEPATHY", "TL", "Telepathy Test"};
+    default: return {"CLAIRVOYANCE", "CL", "Clairvoyance Test"};
+  }
+}
+
+void PrintAt(int row, int col, std::string_view text) {
+  pc::Locate(row, col);
+  pc::Print(text);
+}
+
+// The key code: the character of an ordinary key, the scan code of an
+// extended one.
+int KeyCode(const std::string& key) {
+  return static_cast<unsigned char>(key.size() > 1 ? key[1] : key[0]);
+}
+
+struct Seeds {
+  std::int32_t s1 = 0, s2 = 0, s3 = 0;
+};
+
+struct SetResult {
+  int matches = 0;
+  int lastCall = 1;  // 0 when the subject stopped the test at a call
+};
+
+void WaitForNextSet(int set) {
+  TextLines[1] = "Press any key when you are ready to begin set number " + std::to_string(set);
+  const ColorPair warning = ColorTable[kWarning];
+  int col = 0;
+  ShowTextWindow(8, col, warning.fg, warning.bg, warning.fg, warning.bg, 1, "");
+  WaitKey();
+}
+
+void DrawCardScreen() {
+  pc::SetScreenMode(pc::ScreenMode::kCga320);
+  pc::Cls();
+  pc::ArmHelpKey(false);
+  pc::SetCgaColors(ColorTable[kGraphic].fg, ColorTable[kGraphic].bg);
+  PrintAt(1, 1, "VESPRAN TESTER ----");
+  PrintAt(24, 31, "ESC-Exit");
+  for (int place = 1; place <= kTargetPlace; ++place) DrawCard(place, place);
+  static constexpr int kNameColumns[] = {0, 2, 10, 18, 26, 33};
+  for (int card = 1; card <= 5; ++card) PrintAt(12, kNameColumns[card], CardName[card]);
+}
+
+void LeaveCardScreen() {
+  pc::SetScreenMode(pc::ScreenMode::kText);
+  pc::ArmHelpKey(true);
+}
+
+void RevealTarget(int target) {
+  const int x = CardPosition[target][1];
+  const int y = CardPosition[target][2];
+  const pc::PixelBlock picture = pc::GetBlock(x, y, x + kCardWidth - 1, y + kCardHeight - 1);
+  pc::PutBlock(CardPosition[kTargetPlace][1], CardPosition[kTargetPlace][2], picture);
+}
+
+// The call and target of one card in the order of the test type; false
+// when the subject stopped the test at the call.
+bool PlayCard(int testType, Seeds& seeds, int& target, int& call) {
+  if (testType == kPrecognition) {
+    ChooseCard(call);
+    if (call == 0) return false;
+    SelectTarget(seeds.s1, seeds.s2, seeds.s3, target);
+    RevealTarget(target);
+    return true;
+  }
+  SelectTarget(seeds.s1, seeds.s2, seeds.s3, target);
+  if (testType == kTelepathy) RevealTarget(target);
+  ChooseCard(call);
+  if (call == 0) return false;
+  if (testType != kTelepathy) RevealTarget(target);
+  return true;
+}
+
+std::string CardRawLine(int set, int card, int target, int call, int matches) {
+  std::string line = NumberText(set) + NumberText(card) + " " + CardName[target] + "  " + CardName[call] +
+                     NumberText(matches);
+  line += kCrLf;
+  return line;
+}
+
+// Shows whether the call matched the target, counting the matches.
+void GiveFeedback(int target, int call, SetResult& result) {
+  PrintAt(17, 30, CardName[target]);
+  if (call == target) {
+    PrintAt(17, 1, "   A MATCH!     ");
+    ++result.matches;
+  } else {
+    PrintAt(17, 1, "Sorry, No Match.");
+  }
+}
+
+// The 25 cards of one set on the card screen.
+SetResult PlaySet(int testType, int set, SessionFiles& session) {
+  SetResult result;
+  Seeds seeds;
+  SeedRandom(seeds.s1, seeds.s2, seeds.s3);
+  DrawCardScreen();
+  const char* title = InfoFor(testType).title;
+  for (int card = 1; card <= kCardsPerSet; ++card) {
+    PrintAt(24, 1, "Trial" + NumberText(set) + "Card" + NumberText(card));
+    PrintAt(1, 21, title);
+    int target = 0;
+    if (!PlayCard(testType, seeds, target, result.lastCall)) break;
+    GiveFeedback(target, result.lastCall, result);
+    session.WriteRawText(CardRawLine(set, card, target, result.lastCall, result.matches));
+    session.FlushRaw();
+    if (session.error != pc::kNoError) break;
+    PrintAt(19, 1, "Press Any Key");
+    PrintAt(20, 1, "to Continue...");
+    if (KeyCode(WaitKey()) == kEsc) break;
+    MarkCard(result.lastCall, 0);
+    DrawCard(kTargetPlace, kBlankArea);
+    DrawCard(kTargetPlace, kCardBack);
+  }
+  LeaveCardScreen();
+  return result;
+}
+
+}  // namespace
+
+void SelectTarget(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, int& target) {
+  PrintAt(15, 7, "SELECTING....");
+  float u = 0;
+  NextRandom(seed1, seed2, seed3, u);
+  target = static_cast<int>(std::floor(5.0f * u)) + 1;
+  pc::WaitSeconds(1);
+  PrintAt(15, 7, std::string(13, ' '));
+}
+
+void ChooseCard(int& call) {
+  call = 1;
+  int code = 0;
+  while (code != kEnter && code != kEsc && code != kTab) {
+    MarkCard(call, 3);
+    code = KeyCode(WaitKey());
+    if (code == kEsc || code == kTab) {
+      call = 0;
+    } else if (code != kEnter) {
+      MarkCard(call, 0);
+      if (code == kLeft) call = call == 1 ? 5 : call - 1;
+      if (code == kRight) call = call == 5 ? 1 : call + 1;
+    }
+  }
+}
+
+void RunCardSession(int testType) {
+  const TypeInfo info = InfoFor(testType);
+  HelpTopic = info.helpTopic;
+  if (testType == kTelepathy) {
+    ShowReminder();
+  } else {
+    PrepareScreen();
+  }
+  if (SubjectChosen != 1) return;
+  SessionFiles session;
+  if (RecordSession(info.testCode, session) != pc::kNoError) return;
+  std::int32_t runningTotal = 0;
+  for (int set = 1; set <= TrialCount; ++set) {
+    TestNumber = set;
+    if (set > 1) WaitForNextSet(set);
+    const SetResult result = PlaySet(testType, set, session);
+    if (session.error == pc::kNoError) {
+      const std::int32_t deviation = result.matches - kExpectedMatches;
+      runningTotal += deviation;
+      session.WriteTrialLine(session.number, set, deviation, runningTotal, kExpectedMatches, kCardsPerSet);
+    }
+    if (session.error != pc::kNoError) {
+      ReportFileError(session.error, session.errorFile);
+      return;
+    }
+    ShowSummary(static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance);
+    if (result.lastCall == 0) break;
+  }
+}
+
+void CardTest(int testType) {
+  SelectSubject(testType);
+  if (SubjectChosen == 1) RunCardSession(testType);
+}
