@@ -42,6 +42,9 @@ std::string DayToDate(std::int16_t dayOfYear, std::int16_t year);
 // The Wichmann-Hill generator; the seeds belong to the caller.
 void NextRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, float& u);
 void SeedRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3);
+// The text form of a single-precision number: a blank (or "-"), at most 7
+// significant digits, no trailing zeros, no zero before the point.
+std::string SingleText(float value);
 // A coin flip as the psychokinesis test and the baseline run draw it.
 inline int FlipCoin(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3) {
   float u;
