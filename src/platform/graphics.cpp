@@ -1,10 +1,217 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
 
+#include "platform/font.h"
 #include "platform/machine.h"
 
 namespace pc {
+
+namespace {
+
+constexpr int kHeight = 200;
+constexpr int kCellSize = 8;
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+// What the drawing operations remember between calls. Every graphics screen
+// starts with SetScreenMode, which puts all of it back to the start values.
+struct DrawState {
+  int penX = 0, penY = 0;
+  bool viewportSet = false;
+  Rect viewport;
+  bool windowSet = false;
+  double windowLeft = 0, windowBottom = 0, windowRight = 0, windowTop = 0;
+  double plotX = 0, plotY = 0;
+};
+
+DrawState& State() {
+  static DrawState state;
+  return state;
+}
+
+Rect ScreenRect() { return Rect{0, 0, TheMachine().gfxWidth - 1, kHeight - 1}; }
+
+// Where drawing may put pixels: the viewport when one is set, else the screen.
+Rect ClipRect() { return State().viewportSet ? State().viewport : ScreenRect(); }
+
+std::size_t PixelIndex(int x, int y) { return static_cast<std::size_t>(y * TheMachine().gfxWidth + x); }
+
+int ColorMask() { return TheMachine().mode == ScreenMode::kCga320 ? 3 : 1; }
+
+int ForegroundColor() { return ColorMask(); }
+
+void Plot(const Rect& clip, int x, int y, int color) {
+  if (clip.Contains(x, y)) TheMachine().pixels[PixelIndex(x, y)] = static_cast<std::uint8_t>(color & ColorMask());
+}
+
+void RasterLine(const Rect& clip, int x1, int y1, int x2, int y2, int color) {
+  int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+  int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    Plot(clip, x1, y1, color);
+    if (x1 == x2 && y1 == y2) return;
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
+}
+
+// The pixels of the 4-connected region around (x, y) whose colour is not
+// the border colour, filled span by span with colorAt(x, y).
+template <typename ColorAt>
+void FloodFill(int x, int y, int border, ColorAt colorAt) {
+  Machine& m = TheMachine();
+  Rect clip = ClipRect();
+  border &= ColorMask();
+  if (!clip.Contains(x, y) || m.pixels[PixelIndex(x, y)] == border) return;
+  std::vector<bool> done(m.pixels.size(), false);
+  auto fillable = [&](int px, int py) {
+    return clip.Contains(px, py) && !done[PixelIndex(px, py)] && m.pixels[PixelIndex(px, py)] != border;
+  };
+  std::vector<std::pair<int, int>> seeds{{x, y}};
+  while (!seeds.empty()) {
+    auto [sx, sy] = seeds.back();
+    seeds.pop_back();
+    if (!fillable(sx, sy)) continue;
+    int left = sx, right = sx;
+    while (fillable(left - 1, sy)) --left;
+    while (fillable(right + 1, sy)) ++right;
+    for (int px = left; px <= right; ++px) {
+      done[PixelIndex(px, sy)] = true;
+      m.pixels[PixelIndex(px, sy)] = static_cast<std::uint8_t>(colorAt(px, sy) & ColorMask());
+    }
+    for (int ny : {sy - 1, sy + 1}) {
+      bool inRun = false;
+      for (int px = left; px <= right; ++px) {
+        bool open = fillable(px, ny);
+        if (open && !inRun) seeds.emplace_back(px, ny);
+        inRun = open;
+      }
+    }
+  }
+}
+
+// The pixel value of the tile at screen pixel (x, y): the tile repeats from
+// the screen's top-left corner, as the adapter's memory lays it out.
+int TilePixel(std::string_view tile, int x, int y) {
+  auto row = static_cast<std::uint8_t>(tile[static_cast<std::size_t>(y) % tile.size()]);
+  if (TheMachine().mode == ScreenMode::kCga320) return (row >> (6 - 2 * (x % 4))) & 3;
+  return (row >> (7 - x % 8)) & 1;
+}
+
+// Vertical radius over horizontal radius: the pixels of both modes are
+// taller than wide on a 4:3 screen.
+double Aspect() { return TheMachine().mode == ScreenMode::kCga320 ? 5.0 / 6.0 : 5.0 / 12.0; }
+
+void PlotFourWay(const Rect& clip, int cx, int cy, int dx, int dy, int color) {
+  Plot(clip, cx + dx, cy + dy, color);
+  Plot(clip, cx - dx, cy + dy, color);
+  Plot(clip, cx + dx, cy - dy, color);
+  Plot(clip, cx - dx, cy - dy, color);
+}
+
+int RoundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+// The turtle language's reader.
+class TurtleReader {
+ public:
+  explicit TurtleReader(std::string_view text) : text_(text) {}
+  bool AtEnd() {
+    SkipBlanks();
+    return pos_ >= text_.size();
+  }
+  char Command() { return static_cast<char>(std::toupper(static_cast<unsigned char>(text_[pos_++]))); }
+  bool NextIsSign() {
+    SkipBlanks();
+    return pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-');
+  }
+  // A number with an optional sign; missing digits give the fallback.
+  int Number(int fallback) {
+    SkipBlanks();
+    int sign = 1;
+    if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) sign = text_[pos_++] == '-' ? -1 : 1;
+    SkipBlanks();
+    if (pos_ >= text_.size() || !std::isdigit(static_cast<unsigned char>(text_[pos_]))) return fallback * sign;
+    int value = 0;
+    while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])) && value < 100000)
+      value = value * 10 + (text_[pos_++] - '0');
+    return value * sign;
+  }
+  void SkipComma() {
+    SkipBlanks();
+    if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
+  }
+
+ private:
+  void SkipBlanks() {
+    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+  }
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+void TurtleMove(int toX, int toY, bool draw) {
+  DrawState& s = State();
+  if (draw) RasterLine(ClipRect(), s.penX, s.penY, toX, toY, ForegroundColor());
+  s.penX = toX;
+  s.penY = toY;
+}
+
+// Plot coordinates to pixels (fractional, unrounded).
+std::pair<double, double> MapToPixels(double x, double y) {
+  const DrawState& s = State();
+  if (!s.windowSet) return {x, y};
+  Rect area = ClipRect();
+  double px = area.left + (x - s.windowLeft) * (area.right - area.left) / (s.windowRight - s.windowLeft);
+  double py = area.bottom - (y - s.windowBottom) * (area.bottom - area.top) / (s.windowTop - s.windowBottom);
+  return {px, py};
+}
+
+// Cuts the segment to the clip rectangle widened by half a pixel (the area
+// whose pixels round into it); false when nothing of it is inside.
+bool ClipSegment(const Rect& clip, double& x1, double& y1, double& x2, double& y2) {
+  double t0 = 0, t1 = 1;
+  double dx = x2 - x1, dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - (clip.left - 0.5), (clip.right + 0.5) - x1, y1 - (clip.top - 0.5),
+                       (clip.bottom + 0.5) - y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    double t = q[i] / p[i];
+    if (p[i] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+  }
+  if (t0 > t1) return false;
+  double ox = x1, oy = y1;
+  x1 = ox + t0 * dx;
+  y1 = oy + t0 * dy;
+  x2 = ox + t1 * dx;
+  y2 = oy + t1 * dy;
+  return true;
+}
+
+}  // namespace
 
 void SetScreenMode(ScreenMode mode) {
   Machine& m = TheMachine();
@@ -12,14 +219,198 @@ void SetScreenMode(ScreenMode mode) {
   m.gfxWidth = mode == ScreenMode::kCga320 ? 320 : 640;
   std::fill(m.pixels.begin(), m.pixels.end(), 0);
   m.gfxText.fill(0);
+  State() = DrawState{};
   MarkChanged();
 }
 
 ScreenMode CurrentScreenMode() { return TheMachine().mode; }
 
-void GraphicsPutChar(int row, int col, std::uint8_t ch, int) {
+int GraphicsWidth() {
+  const Machine& m = TheMachine();
+  return m.mode == ScreenMode::kText ? kCols : m.gfxWidth;
+}
+
+void SetCgaColors(int background, int palette) {
   Machine& m = TheMachine();
-  m.gfxText[static_cast<std::size_t>((row - 1) * kCols + (col - 1))] = ch;
+  m.cgaBackground = ((background % 16) + 16) % 16;
+  m.cgaPalette = palette & 1;
+  MarkChanged();
+}
+
+int Point(int x, int y) {
+  if (!ScreenRect().Contains(x, y)) return -1;
+  return TheMachine().pixels[PixelIndex(x, y)];
+}
+
+void PSet(int x, int y, int color) {
+  Plot(ClipRect(), x, y, color);
+  State().penX = x;
+  State().penY = y;
+  MarkChanged();
+}
+
+void Line(int x1, int y1, int x2, int y2, int color) {
+  RasterLine(ClipRect(), x1, y1, x2, y2, color);
+  State().penX = x2;
+  State().penY = y2;
+  MarkChanged();
+}
+
+void BoxOutline(int x1, int y1, int x2, int y2, int color) {
+  Rect clip = ClipRect();
+  RasterLine(clip, x1, y1, x2, y1, color);
+  RasterLine(clip, x2, y1, x2, y2, color);
+  RasterLine(clip, x2, y2, x1, y2, color);
+  RasterLine(clip, x1, y2, x1, y1, color);
+  State().penX = x2;
+  State().penY = y2;
+  MarkChanged();
+}
+
+void Paint(int x, int y, int fill, int border) {
+  FloodFill(x, y, border, [fill](int, int) { return fill; });
+  State().penX = x;
+  State().penY = y;
+  MarkChanged();
+}
+
+void PaintTile(int x, int y, std::string_view tile, int border) {
+  if (!tile.empty()) FloodFill(x, y, border, [tile](int px, int py) { return TilePixel(tile, px, py); });
+  State().penX = x;
+  State().penY = y;
+  MarkChanged();
+}
+
+void Circle(int cx, int cy, int radius, int color) {
+  Rect clip = ClipRect();
+  double a = radius, b = radius * Aspect();
+  // One sweep over the columns and one over the rows, so the outline has
+  // no gaps where it runs steep or flat.
+  for (int dx = 0; dx <= radius; ++dx) {
+    double f = radius == 0 ? 0 : 1.0 - (dx * dx) / (a * a);
+    PlotFourWay(clip, cx, cy, dx, RoundToInt(b * std::sqrt(std::max(0.0, f))), color);
+  }
+  for (int dy = 0; dy <= RoundToInt(b); ++dy) {
+    double f = b == 0 ? 0 : 1.0 - (dy * dy) / (b * b);
+    PlotFourWay(clip, cx, cy, RoundToInt(a * std::sqrt(std::max(0.0, f))), dy, color);
+  }
+  State().penX = cx;
+  State().penY = cy;
+  MarkChanged();
+}
+
+void Draw(std::string_view commands) {
+  TurtleReader reader(commands);
+  bool draw = true;
+  while (!reader.AtEnd()) {
+    char command = reader.Command();
+    const DrawState& s = State();
+    switch (command) {
+      case 'B':
+        draw = false;
+        continue;
+      case 'U': TurtleMove(s.penX, s.penY - reader.Number(1), draw); break;
+      case 'D': TurtleMove(s.penX, s.penY + reader.Number(1), draw); break;
+      case 'L': TurtleMove(s.penX - reader.Number(1), s.penY, draw); break;
+      case 'R': TurtleMove(s.penX + reader.Number(1), s.penY, draw); break;
+      case 'M': {
+        bool relative = reader.NextIsSign();
+        int x = reader.Number(0);
+        reader.SkipComma();
+        int y = reader.Number(0);
+        if (relative) TurtleMove(s.penX + x, s.penY + y, draw);
+        else TurtleMove(x, y, draw);
+        break;
+      }
+      default: break;
+    }
+    draw = true;
+  }
+  MarkChanged();
+}
+
+int PenX() { return State().penX; }
+int PenY() { return State().penY; }
+
+PixelBlock GetBlock(int x1, int y1, int x2, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  PixelBlock block;
+  block.width = x2 - x1 + 1;
+  block.height = y2 - y1 + 1;
+  block.pixels.reserve(static_cast<std::size_t>(block.width * block.height));
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) block.pixels.push_back(static_cast<std::uint8_t>(std::max(0, Point(x, y))));
+  return block;
+}
+
+void PutBlock(int x, int y, const PixelBlock& block) {
+  Rect screen = ScreenRect();
+  for (int by = 0; by < block.height; ++by)
+    for (int bx = 0; bx < block.width; ++bx)
+      Plot(screen, x + bx, y + by, block.pixels[static_cast<std::size_t>(by * block.width + bx)]);
+  MarkChanged();
+}
+
+void SetViewport(int x1, int y1, int x2, int y2) {
+  Rect screen = ScreenRect();
+  DrawState& s = State();
+  s.viewportSet = true;
+  s.viewport = Rect{std::clamp(std::min(x1, x2), 0, screen.right), std::clamp(std::min(y1, y2), 0, screen.bottom),
+                    std::clamp(std::max(x1, x2), 0, screen.right), std::clamp(std::max(y1, y2), 0, screen.bottom)};
+  s.windowSet = false;
+}
+
+void SetWindow(double x1, double y1, double x2, double y2) {
+  DrawState& s = State();
+  if (x1 == x2 || y1 == y2) return;
+  s.windowSet = true;
+  s.windowLeft = x1;
+  s.windowBottom = y1;
+  s.windowRight = x2;
+  s.windowTop = y2;
+}
+
+void ResetViewport() {
+  DrawState& s = State();
+  s.viewportSet = false;
+  s.windowSet = false;
+}
+
+void PlotLine(double x1, double y1, double x2, double y2, int color) {
+  auto [px1, py1] = MapToPixels(x1, y1);
+  auto [px2, py2] = MapToPixels(x2, y2);
+  Rect clip = ClipRect();
+  if (ClipSegment(clip, px1, py1, px2, py2))
+    RasterLine(clip, RoundToInt(px1), RoundToInt(py1), RoundToInt(px2), RoundToInt(py2), color);
+  State().plotX = x2;
+  State().plotY = y2;
+  MarkChanged();
+}
+
+void PlotMoveTo(double x, double y) {
+  State().plotX = x;
+  State().plotY = y;
+}
+
+void PlotLineTo(double x, double y, int color) { PlotLine(State().plotX, State().plotY, x, y, color); }
+
+void GraphicsPutChar(int row, int col, std::uint8_t ch, int color) {
+  Machine& m = TheMachine();
+  int cols = m.gfxWidth / kCellSize;
+  if (row < 1 || row > kRows || col < 1 || col > cols) return;
+  // A blank leaves nothing to read in the cell: it is recorded as none.
+  m.gfxText[static_cast<std::size_t>((row - 1) * kCols + (col - 1))] = ch == ' ' ? 0 : ch;
+  const Font& font = GraphicsFont();
+  int x0 = (col - 1) * kCellSize, y0 = (row - 1) * kCellSize;
+  for (int y = 0; y < kCellSize; ++y) {
+    std::uint8_t bits = font.Loaded() ? font.Glyph(ch)[y] : 0;
+    for (int x = 0; x < kCellSize; ++x) {
+      int value = (bits >> (7 - x)) & 1 ? color & ColorMask() : 0;
+      m.pixels[PixelIndex(x0 + x, y0 + y)] = static_cast<std::uint8_t>(value);
+    }
+  }
+  MarkChanged();
 }
 
 }  // namespace pc
