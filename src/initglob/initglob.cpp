@@ -1,0 +1,109 @@
+#include "initglob/initglob.h"
+
+#include <algorithm>
+#include <string>
+
+#include "basfunct/basfunct.h"
+#include "globals/globals.h"
+#include "initglob/starterror.h"
+#include "scrwind/scrwind.h"
+#include "tables/tables.h"
+
+namespace {
+
+void FillCardTables() {
+  TargetName[1] = "HIGH";
+  TargetName[2] = "LOW";
+  CardName[1] = "Cross";
+  CardName[2] = "Square";
+  CardName[3] = "Lines";
+  CardName[4] = "Star";
+  CardName[5] = "Circle";
+  constexpr std::int16_t kPositions[6][2] = {{0, 12}, {65, 12}, {127, 12}, {189, 12}, {251, 12}, {165, 110}};
+  for (int k = 1; k <= 6; ++k) {
+    CardPosition[k][1] = kPositions[k - 1][0];
+    CardPosition[k][2] = kPositions[k - 1][1];
+  }
+}
+
+void ApplySetup(const SetupValues& values) {
+  ProgramPath = values.programPath;
+  DataPath = values.dataPath;
+  FlipsPerTrial = values.flipsPerTrial;
+  for (int k = kNormal; k <= kGraphic; ++k) ColorTable[k] = {values.fg[k - 1], values.bg[k - 1]};
+  RecordRawData = values.recordRawData;
+}
+
+// The index of the first installed directory that has one with records,
+// and that directory; "" when there is none.
+std::string ReadInstalledIndex(std::string& indexBytes) {
+  for (const std::string& dir : InstalledHelpDirectories()) {
+    if (dir.empty()) continue;
+    if (pc::ReadWholeFile(dir + std::string(kHelpIndexName), indexBytes) == 0 &&
+        RecordCount(static_cast<std::int64_t>(indexBytes.size()), kHelpIndexRecordLength) > 0)
+      return dir;
+  }
+  indexBytes.clear();
+  return {};
+}
+
+// The index in the program directory, created empty when missing.
+std::string ReadProgramIndex() {
+  RecordFile index;
+  if (int err = index.Open(ProgramPath + std::string(kHelpIndexName), kHelpIndexRecordLength))
+    StartupError(err, ErrorRegion::kIndex);
+  index.Close();
+  std::string indexBytes;
+  pc::ReadWholeFile(ProgramPath + std::string(kHelpIndexName), indexBytes);
+  return indexBytes;
+}
+
+void AskToGoOnWithoutHelp() {
+  ClearWorkArea(5);
+  TextLines[1] = "  Cannot find HELP file.  Do you wish to continue?  ";
+  int answer = 0;
+  AskYesNo(10, 0, ColorTable[kError].fg, ColorTable[kError].bg, ColorTable[kError].fg, ColorTable[kError].bg, 1,
+           answer);
+  ClearWorkArea(8);
+  if (answer == 1) StopProgram();
+}
+
+}  // namespace
+
+std::vector<std::string> InstalledHelpDirectories() {
+  std::string installed = VESP_HELP_DIR;
+  if (!installed.empty() && installed.back() != '/') installed += '/';
+  return {pc::ProgramDirectory(), installed};
+}
+
+void LoadSetup() {
+  SetupValues values;
+  if (int err = ReadSetupFile(ProgramPath + std::string(kSetupFileName), values))
+    StartupError(err, ErrorRegion::kSetup);
+  ApplySetup(values);
+}
+
+void LoadHelpIndex(std::string_view indexBytes) {
+  std::int32_t records = RecordCount(static_cast<std::int64_t>(indexBytes.size()), kHelpIndexRecordLength);
+  HelpTopicCount = static_cast<std::int16_t>(std::min(records, kMaxHelpTopics));
+  for (int k = 1; k <= HelpTopicCount; ++k) {
+    std::size_t start = static_cast<std::size_t>(k - 1) * kHelpIndexRecordLength;
+    HelpIndexEntry entry = ParseHelpIndexRecord(indexBytes.substr(start, kHelpIndexRecordLength));
+    HelpKey[k] = entry.key;
+    HelpRange[k][1] = entry.first;
+    HelpRange[k][2] = entry.last;
+  }
+}
+
+void InitGlobals() {
+  FillCardTables();
+  LoadSetup();
+  HelpDirectory = ProgramPath;
+  std::string indexBytes = ReadProgramIndex();
+  if (RecordCount(static_cast<std::int64_t>(indexBytes.size()), kHelpIndexRecordLength) == 0) {
+    std::string installedDir = ReadInstalledIndex(indexBytes);
+    if (!installedDir.empty()) HelpDirectory = installedDir;
+  }
+  LoadHelpIndex(indexBytes);
+  if (HelpTopicCount == 0) AskToGoOnWithoutHelp();
+}

@@ -1,0 +1,56 @@
+#include "initglob/starterror.h"
+
+#include <string>
+
+#include "basfunct/basfunct.h"
+#include "globals/globals.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/screen.h"
+#include "scrwind/scrwind.h"
+#include "tables/tables.h"
+
+namespace {
+
+constexpr std::string_view kRunInstaller = "RUN 'VSSETUP3' TO SET UP DIRECTORIES!";
+
+void PrintAt(int row, int col, std::string_view text) {
+  pc::Locate(row, col);
+  pc::Print(text);
+}
+
+// The instruction screen: a plain window on rows 9 to 13 with the problem
+// on row 10 and the instruction on row 12; the program ends normally.
+[[noreturn]] void InstallationProblem(const std::string& problem, int instructionCol) {
+  pc::Color(7, 0);
+  pc::Cls();
+  DrawWindow(10, 2, 12, 79, 7, 0, "");
+  pc::Color(7, 0);
+  PrintAt(10, 15, problem);
+  PrintAt(12, instructionCol, kRunInstaller);
+  pc::EndProgram(0);
+}
+
+[[noreturn]] void UnexpectedError(int e) {
+  pc::Cls();
+  pc::Print("Unexpected Error Encountered-- Number" + NumberText(e));
+  pc::NewLine();
+  ShowFileError(e);
+  StopProgram();
+}
+
+}  // namespace
+
+void StopProgram() {
+  pc::NewLine();
+  pc::Print("STOP");
+  pc::EndProgram(1);
+}
+
+void StartupError(int e, ErrorRegion region) {
+  if (region == ErrorRegion::kSetup && e == pc::kFileNotFound)
+    InstallationProblem("CANNOT FIND SETUP FILE ---> " + ProgramPath + std::string(kSetupFileName), 20);
+  if (region == ErrorRegion::kIndex && (e == pc::kPathFileAccessError || e == pc::kPathNotFound))
+    InstallationProblem("CANNOT FIND PATH ---> " + ProgramPath, 18);
+  UnexpectedError(e);
+}

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "globals/globals.h"
+#include "initglob/initglob.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/screen.h"
+#include "support/testenv.h"
+#include "tables/tables.h"
+
+namespace {
+
+constexpr int kReturnedNormally = -1;
+
+// Runs f and gives the program's exit status, or kReturnedNormally.
+int ExitStatus(void (*f)()) {
+  try {
+    f();
+  } catch (const pc::ProgramEnd& end) {
+    return end.status;
+  }
+  return kReturnedNormally;
+}
+
+SetupValues ColourSetup(std::string programPath) {
+  SetupValues v;
+  v.programPath = std::move(programPath);
+  v.dataPath = "DATABASE/";
+  v.fg = {7, 14, 2, 14, 4, 0};
+  v.bg = {0, 1, 0, 0, 0, 0};
+  return v;
+}
+
+void WriteSetup(const SetupValues& v, const std::string& dir = "") {
+  ASSERT_EQ(WriteSetupFile(dir + "VSPSETUP.TBL", v, SetupLayout::kPrintZones), 0);
+}
+
+std::string IndexOf(int records) {
+  std::string bytes;
+  for (int k = 1; k <= records; ++k) bytes += HelpIndexRecord("TOPIC " + std::to_string(k), k, k + 1);
+  return bytes;
+}
+
+bool InstalledHelpPresent() {
+  for (const std::string& dir : InstalledHelpDirectories())
+    if (!dir.empty() && pc::FileExists(dir + "VESPRAN.INX") &&
+        std::filesystem::file_size(pc::HostPath(dir + "VESPRAN.INX")) > 0)
+      return true;
+  return false;
+}
+
+#define SKIP_IF_HELP_INSTALLED()                                                                 \
+  if (InstalledHelpPresent()) GTEST_SKIP() << "help files are installed beside the test program " \
+                                              "or in the help directory; the question cannot show"
+
+void ExpectInstructionWindow() {
+  EXPECT_EQ(pc::ScreenChar(9, 1), 0xC9);
+  EXPECT_EQ(pc::ScreenChar(9, 80), 0xBB);
+  EXPECT_EQ(pc::ScreenChar(13, 1), 0xC8);
+  EXPECT_EQ(pc::ScreenChar(13, 80), 0xBC);
+  EXPECT_EQ(pc::ScreenChar(11, 1), 0xBA);
+  EXPECT_EQ(testenv::Fg(10, 15), 7);
+  EXPECT_EQ(testenv::Bg(10, 15), 0);
+  EXPECT_EQ(pc::RowText(8), "");
+  EXPECT_EQ(pc::RowText(14), "");
+}
+
+class InitGlobalsTest : public ::testing::Test {
+ protected:
+  testenv::TempDir dir;
+  pc::Headless h = testenv::StartSession();
+  void SetUp() override { ResetGlobals(); }
+};
+
+TEST_F(InitGlobalsTest, FillsTablesLoadsSetupAndIndex) {
+  WriteSetup(ColourSetup(""));
+  testenv::WriteFile("VESPRAN.INX", IndexOf(3));
+  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
+  EXPECT_EQ(TargetName[1], "HIGH");
+  EXPECT_EQ(TargetName[2], "LOW");
+  EXPECT_EQ(CardName[1], "Cross");
+  EXPECT_EQ(CardName[5], "Circle");
+  EXPECT_EQ(CardPosition[3][1], 127);
+  EXPECT_EQ(CardPosition[6][1], 165);
+  EXPECT_EQ(CardPosition[6][2], 110);
+  EXPECT_EQ(DataPath, "DATABASE/");
+  EXPECT_EQ(FlipsPerTrial, 501);
+  EXPECT_EQ(RecordRawData, "N");
+  EXPECT_EQ(ColorTable[kBold].fg, 14);
+  EXPECT_EQ(ColorTable[kBold].bg, 1);
+  EXPECT_EQ(ColorTable[kError].fg, 4);
+  EXPECT_EQ(HelpTopicCount, 3);
+  EXPECT_EQ(HelpKey[2], "TOPIC 2             ");
+  EXPECT_EQ(HelpRange[3][1], 3);
+  EXPECT_EQ(HelpRange[3][2], 4);
+  EXPECT_EQ(HelpDirectory, "");
+}
+
+TEST_F(InitGlobalsTest, TablesComeFromTheDirectoryOnLineOne) {
+  std::filesystem::create_directory("prog");
+  WriteSetup(ColourSetup("prog/"));
+  testenv::WriteFile("prog/VESPRAN.INX", IndexOf(2));
+  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
+  EXPECT_EQ(ProgramPath, "prog/");
+  EXPECT_EQ(HelpDirectory, "prog/");
+  EXPECT_EQ(HelpTopicCount, 2);
+}
+
+TEST_F(InitGlobalsTest, MissingSetupFileTellsToRunTheInstaller) {
+  ASSERT_EQ(ExitStatus(InitGlobals), 0);
+  ExpectInstructionWindow();
+  EXPECT_EQ(pc::ScreenText(10, 15, 40), "CANNOT FIND SETUP FILE ---> VSPSETUP.TBL");
+  EXPECT_EQ(pc::ScreenText(12, 20, 37), "RUN 'VSSETUP3' TO SET UP DIRECTORIES!");
+  EXPECT_EQ(pc::ScreenChar(12, 19), ' ');
+}
+
+TEST_F(InitGlobalsTest, MissingProgramDirectoryTellsToRunTheInstaller) {
+  WriteSetup(ColourSetup("NOSUCHDIR/"));
+  ASSERT_EQ(ExitStatus(InitGlobals), 0);
+  ExpectInstructionWindow();
+  EXPECT_EQ(pc::ScreenText(10, 15, 33), "CANNOT FIND PATH ---> NOSUCHDIR/ ");
+  EXPECT_EQ(pc::ScreenText(12, 18, 37), "RUN 'VSSETUP3' TO SET UP DIRECTORIES!");
+}
+
+TEST_F(InitGlobalsTest, ProgramDirectoryThatIsAFileIsAMissingPath) {
+  testenv::WriteFile("plainfile", "x");
+  WriteSetup(ColourSetup("plainfile/"));
+  ASSERT_EQ(ExitStatus(InitGlobals), 0);
+  EXPECT_EQ(pc::ScreenText(10, 15, 32), "CANNOT FIND PATH ---> plainfile/");
+}
+
+TEST_F(InitGlobalsTest, FiveLineSetupFileStopsWithError62) {
+  std::string text = SetupFileText(ColourSetup(""), SetupLayout::kPrintZones);
+  text.resize(text.rfind("N\r\n"));
+  testenv::WriteFile("VSPSETUP.TBL", text);
+  ASSERT_EQ(ExitStatus(InitGlobals), 1);
+  EXPECT_EQ(pc::RowText(1), "Unexpected Error Encountered-- Number 62");
+  EXPECT_EQ(pc::ScreenText(1, 38, 4), " 62 ");
+  EXPECT_EQ(pc::RowText(2), "Input past end of file");
+  EXPECT_EQ(pc::RowText(3), "");
+  EXPECT_EQ(pc::RowText(4), "STOP");
+}
+
+TEST_F(InitGlobalsTest, UnreadableNumberStopsWithItsNumber) {
+  testenv::WriteFile("VSPSETUP.TBL", "\r\nD/\r\nfive hundred\r\n");
+  ASSERT_EQ(ExitStatus(InitGlobals), 1);
+  EXPECT_EQ(pc::RowText(1), "Unexpected Error Encountered-- Number 13");
+  EXPECT_EQ(pc::RowText(2), "Type Mismatch");
+  EXPECT_EQ(pc::RowText(4), "STOP");
+}
+
+TEST_F(InitGlobalsTest, SetupFileDeletedWhileRunningEndsAtTheNextLoad) {
+  std::filesystem::create_directory("prog");
+  WriteSetup(ColourSetup("prog/"));
+  testenv::WriteFile("prog/VESPRAN.INX", IndexOf(1));
+  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
+  ASSERT_EQ(ExitStatus(LoadSetup), 0);
+  EXPECT_EQ(pc::ScreenText(10, 15, 45), "CANNOT FIND SETUP FILE ---> prog/VSPSETUP.TBL");
+}
+
+struct CountCase {
+  std::size_t length;
+  int topics;
+};
+
+class IndexLength : public InitGlobalsTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(IndexLength, TopicCountIsTheRoundedQuotient) {
+  WriteSetup(ColourSetup(""));
+  std::string bytes = IndexOf(5);
+  bytes.resize(GetParam().length);
+  testenv::WriteFile("VESPRAN.INX", bytes);
+  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
+  EXPECT_EQ(HelpTopicCount, GetParam().topics);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, IndexLength,
+                         ::testing::Values(CountCase{84, 3}, CountCase{97, 3}, CountCase{98, 4}, CountCase{126, 4},
+                                           CountCase{140, 5}));
+
+TEST_F(InitGlobalsTest, PartialLastRecordReadsMissingBytesAsZero) {
+  WriteSetup(ColourSetup(""));
+  std::string bytes = IndexOf(4);
+  bytes.resize(3 * 28 + 22);  // record 4: its key and two bytes of the first line
+  testenv::WriteFile("VESPRAN.INX", bytes);
+  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
+  EXPECT_EQ(HelpKey[4], "TOPIC 4             ");
+  EXPECT_EQ(HelpRange[4][1], 4);
+  EXPECT_EQ(HelpRange[4][2], 0);
+}
+
+TEST_F(InitGlobalsTest, IndexOfMoreThanFiftyRecordsLoadsTheFirstFifty) {
+  WriteSetup(ColourSetup(""));
+  testenv::WriteFile("VESPRAN.INX", IndexOf(60));
+  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
+  EXPECT_EQ(HelpTopicCount, 50);
+  EXPECT_EQ(HelpKey[50], "TOPIC 50            ");
+  EXPECT_EQ(HelpRange[50][2], 51);
+}
+
+TEST_F(InitGlobalsTest, NoHelpIndexAsksAndNoStops) {
+  SKIP_IF_HELP_INSTALLED();
+  WriteSetup(ColourSetup(""));
+  bool asked = false;
+  h.keys.Then([&] {
+    asked = true;
+    EXPECT_NE(testenv::Row(10).find("  Cannot find HELP file.  Do you wish to continue?  "), std::string::npos);
+    EXPECT_EQ(testenv::Fg(10, 40), 4);
+    EXPECT_NE(testenv::Row(14).find(" No  "), std::string::npos);
+  });
+  h.keys.Key("\r");
+  ASSERT_EQ(ExitStatus(InitGlobals), 1);
+  EXPECT_TRUE(asked);
+  EXPECT_NE(testenv::Row(pc::CursorRow()).find("STOP"), std::string::npos);
+  EXPECT_TRUE(pc::FileExists("VESPRAN.INX"));
+  EXPECT_EQ(testenv::ReadFile("VESPRAN.INX"), "");
+}
+
+class GoOnWithoutHelp : public InitGlobalsTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(GoOnWithoutHelp, YesOrEscCarriesOnWithNoTopics) {
+  SKIP_IF_HELP_INSTALLED();
+  WriteSetup(ColourSetup(""));
+  for (char c : GetParam()) {
+    if (c == 'v') {
+      h.keys.Press(pc::kDown);
+    } else {
+      h.keys.Key(std::string(1, c));
+    }
+  }
+  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
+  EXPECT_EQ(HelpTopicCount, 0);
+  EXPECT_TRUE(pc::FileExists("VESPRAN.INX"));
+  for (int r = 6; r <= 19; ++r) EXPECT_EQ(pc::RowText(r), "") << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, GoOnWithoutHelp, ::testing::Values("v\r", "\x1b"));
+
+TEST_F(InitGlobalsTest, EmptyIndexFallsBackToTheCopiesBesideTheProgram) {
+  SKIP_IF_HELP_INSTALLED();
+  std::string besideProgram = pc::ProgramDirectory() + "VESPRAN.INX";
+  ASSERT_FALSE(pc::ProgramDirectory().empty());
+  testenv::WriteFile(besideProgram, IndexOf(7));
+  WriteSetup(ColourSetup(""));
+  testenv::WriteFile("VESPRAN.INX", "");
+  int status = ExitStatus(InitGlobals);
+  std::filesystem::remove(besideProgram);
+  ASSERT_EQ(status, kReturnedNormally);
+  EXPECT_EQ(HelpTopicCount, 7);
+  EXPECT_EQ(HelpDirectory, pc::ProgramDirectory());
+}
+
+}  // namespace
