@@ -4,7 +4,31 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/files.h"
 
 void ViewPlots();
 void SelectPlotCriteria(int& proceed, std::string& testCode, std::int32_t& beginDate, std::int32_t& endDate,
                         std::string& fileCode, std::string& description);
+
+// What a search of VTRECORD.TBL looks for; testCode "??" takes any kind.
+struct PlotCriteria {
+  std::string testCode;
+  std::int32_t beginDate = 0;
+  std::int32_t endDate = 99999999;
+  std::string fileCode;
+};
+
+inline constexpr int kMaxPlotMatches = 200;
+
+// The matching sessions, newest first: each one's list line and record
+// number. limitReached when the search stopped at the 200th match.
+struct SessionMatches {
+  std::vector<std::string> lines;
+  std::vector<std::int32_t> records;
+  bool limitReached = false;
+};
+
+// Scans the open record table from its last record back to the first.
+void FindSessions(pc::File& table, const PlotCriteria& criteria, SessionMatches& matches);

@@ -1,0 +1,119 @@
+#include "plotdist/plotdist.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "basfunct/basfunct.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "tables/tables.h"
+
+namespace {
+
+constexpr int kForeground = 1;
+
+void PrintAt(int row, int col, std::string_view text) {
+  pc::Locate(row, col);
+  pc::Print(text);
+}
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// The name a session's files get: a two-letter test code, six digits, a
+// point and a three-character file code. Anything else in a record (a
+// directory, a longer or shorter name) is not opened.
+bool IsTrialFileName(std::string_view name) {
+  if (name.size() != 12 || !IsLetter(name[0]) || !IsLetter(name[1]) || name[8] != '.') return false;
+  for (std::size_t k = 2; k < 8; ++k)
+    if (!IsDigit(name[k])) return false;
+  for (std::size_t k = 9; k < 12; ++k) {
+    const unsigned char c = static_cast<unsigned char>(name[k]);
+    if (c < ' ' || c == '/' || c == '\\') return false;
+  }
+  return true;
+}
+
+std::string_view NameWithoutDirectory(std::string_view fileName) {
+  const std::size_t separator = fileName.find_last_of("/\\");
+  return separator == std::string_view::npos ? fileName : fileName.substr(separator + 1);
+}
+
+// Opens the trial data file and reads it whole; false when it cannot be
+// opened.
+bool ReadTrialData(std::string_view fileName, std::string& contents) {
+  if (!IsTrialFileName(NameWithoutDirectory(fileName))) return false;
+  pc::File file;
+  if (file.Open(fileName, pc::File::Mode::kRead) != pc::kNoError) return false;
+  contents.resize(static_cast<std::size_t>(file.Length()));
+  std::size_t got = 0;
+  file.ReadAt(0, contents.data(), contents.size(), got);
+  contents.resize(got);
+  return true;
+}
+
+// Draws the running sum of field 3 over the lines the filter keeps; gives
+// the number of points plotted.
+std::int32_t PlotCurve(std::string_view contents, std::int16_t filter) {
+  std::int32_t points = 0;
+  long long runningSum = 0;
+  std::size_t start = 0;
+  while (start < contents.size()) {
+    std::size_t end = contents.find('\n', start);
+    if (end == std::string_view::npos) end = contents.size();
+    TrialLine line;
+    if (ParseTrialLine(contents.substr(start, end - start), line) && (filter == 0 || line.f[5] == filter)) {
+      ++points;
+      runningSum += line.f[3];
+      pc::PlotLineTo(points, static_cast<double>(runningSum), kForeground);
+    }
+    start = end + 1;
+  }
+  return points;
+}
+
+void DrawFrame(std::int32_t width, std::int32_t s, std::string_view title) {
+  pc::SetViewport(20, 10, 620, 180);
+  pc::SetWindow(0, -s, width, s);
+  PrintAt(1, 1, NumberText(s));
+  PrintAt(24, 1, NumberText(-s));
+  PrintAt(12, 1, "0");
+  PrintAt(1, 55, "Trial Scale: 0 -" + NumberText(width));
+  PrintAt(1, 20, title);
+  pc::PlotLine(0, -s, 0, s, kForeground);
+  pc::PlotLine(0, 0, width, 0, kForeground);
+  pc::PlotMoveTo(0, 0);
+}
+
+}  // namespace
+
+void DrawPlot(std::string_view fileName, std::int32_t trialCount, std::int16_t scale, std::int16_t filter,
+              std::string_view title) {
+  if (trialCount <= 0) return;
+  std::int32_t width = filter == 0 ? trialCount : static_cast<std::int32_t>(RoundHalfEven(trialCount / 2.0));
+  if (width == 0) width = 1;
+  const std::int32_t s = std::abs(static_cast<std::int32_t>(scale));
+
+  pc::SetScreenMode(pc::ScreenMode::kCga640);
+  pc::ArmHelpKey(false);
+  DrawFrame(width, s, title);
+
+  std::int32_t points = 0;
+  std::string contents;
+  if (!ReadTrialData(fileName, contents)) {
+    PrintAt(3, 55, "Data File Not Found");
+  } else if (contents.empty()) {
+    PrintAt(2, 55, "Point set incomplete");
+  } else {
+    points = PlotCurve(contents, filter);
+  }
+  if (width > points) PrintAt(2, 55, "Point set incomplete");
+
+  PrintAt(24, 20, "press any key to continue...");
+  WaitKey();
+  pc::SetScreenMode(pc::ScreenMode::kText);
+  pc::ArmHelpKey(true);
+}

@@ -1,0 +1,296 @@
+#include "viewplot/viewplot.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "basfunct/basfunct.h"
+#include "globals/globals.h"
+#include "platform/screen.h"
+#include "plotdist/plotdist.h"
+#include "scrwind/scrwind.h"
+#include "tables/tables.h"
+
+namespace {
+
+void PrintAt(int row, int col, std::string_view text) {
+  pc::Locate(row, col);
+  pc::Print(text);
+}
+
+std::string_view Field(std::string_view record, RecordField field) {
+  return record.substr(field.offset, field.width);
+}
+
+// The text after the file name's first point, leading blanks removed,
+// equals the criterion.
+bool FileCodeMatches(std::string_view fileName, const std::string& fileCode) {
+  if (fileCode.empty()) return true;
+  const std::size_t point = fileName.find('.');
+  if (point == std::string_view::npos) return false;
+  std::string_view code = fileName.substr(point + 1);
+  code.remove_prefix(std::min(code.find_first_not_of(' '), code.size()));
+  return code == fileCode;
+}
+
+bool RecordMatches(std::string_view record, const PlotCriteria& criteria) {
+  const std::string_view fileName = Field(record, kRecFileName);
+  if (criteria.testCode != "??" && fileName.substr(0, 2) != criteria.testCode) return false;
+  if (!FileCodeMatches(fileName, criteria.fileCode)) return false;
+  const std::int32_t date = DateToNumber(Field(record, kRecTestDate));
+  return date >= criteria.beginDate && date <= criteria.endDate;
+}
+
+std::string ListLine(std::string_view record) {
+  std::string line;
+  line.reserve(68);
+  for (RecordField field : {kRecFileName, kRecSubjectName, kRecSessionNumber, kRecTestDate, kRecTestTime}) {
+    line += Field(record, field);
+    line += "  ";
+  }
+  return line;
+}
+
+// The table's bytes, its last record filled with zeros when the file ends
+// inside it.
+std::string ReadTable(pc::File& table, std::int32_t count) {
+  std::string bytes(static_cast<std::size_t>(count) * kTestRecordLength, '\0');
+  std::size_t got = 0;
+  table.ReadAt(0, bytes.data(), bytes.size(), got);
+  return bytes;
+}
+
+std::string ReadRecord(pc::File& table, std::int32_t k) {
+  std::string record(kTestRecordLength, '\0');
+  std::size_t got = 0;
+  table.ReadAt(static_cast<std::int64_t>(k - 1) * kTestRecordLength, record.data(), record.size(), got);
+  return record;
+}
+
+// ---- The selection criteria form ----------------------------------------
+
+struct TestType {
+  const char* menuLine;
+  const char* code;
+  const char* name;
+};
+
+constexpr TestType kTestTypes[] = {
+    {" ALL FILES", "??", "ALL FILES"},
+    {" Clairvoyance ", "CL", "Clairvoyance"},
+    {" Precognition ", "PC", "Precognition"},
+    {" Psychokinesis - High ", "KN1", "PK - High"},
+    {" Psychokinesis - Low ", "KN-1", "PK - Low"},
+    {" Telepathy ", "TL", "Telepathy"},
+    {" BASE LINE DATA ", "BL", "BASE LINE"},
+};
+constexpr int kBaseLineItem = 7;
+
+constexpr int kEsc = 27, kUp = 72, kF3 = 61;
+constexpr const char* kFileCodePrompt = "Enter subject's File Code.  Three characters maximum.";
+
+std::string TrimRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+struct CriteriaForm {
+  std::int32_t beginDate = 0;
+  std::int32_t endDate = 99999999;
+  std::string fileCode;
+  std::string secondLine;
+};
+
+// Edits field k (1 to 3) once; gives the key that ended the edit.
+int EditCriterion(int k, CriteriaForm& form) {
+  ShowKeyLegend(1);
+  ShowMessage(k == 3 ? kFileCodePrompt : "", k == 3 ? form.secondLine : "");
+  static constexpr int kRows[] = {0, 9, 10, 11}, kLengths[] = {0, 10, 10, 3}, kTypes[] = {0, 3, 3, 1};
+  int exitKey = 0;
+  std::string value;
+  EditFields(kRows[k], 47, kLengths[k], kTypes[k], exitKey, value);
+  if (k == 1) form.beginDate = IsBlank(value) ? 0 : DateToNumber(value);
+  if (k == 2) form.endDate = IsBlank(value) ? 99999999 : DateToNumber(value);
+  if (k == 3) form.fileCode = TrimRight(value);
+  return std::abs(exitKey);
+}
+
+// Runs the form's ring of fields; true on F3, false on Esc.
+bool EditCriteria(CriteriaForm& form) {
+  int k = 1;
+  for (;;) {
+    const int key = EditCriterion(k, form);
+    if (key == kEsc) return false;
+    if (k == 3 && form.fileCode == "TBL") {
+      Beep();
+      form.secondLine = "File Code of TBL is not allowed.";
+      continue;
+    }
+    if (k == 2 && key != kF3 && key != kUp) form.secondLine.clear();
+    if (key == kF3) return true;
+    k = key == kUp ? (k == 1 ? 3 : k - 1) : (k == 3 ? 1 : k + 1);
+  }
+}
+
+void DrawCriteriaForm(const std::string& shownFileCode) {
+  const ColorPair normal = ColorTable[kNormal];
+  DrawWindow(9, 23, 11, 79, normal.fg, normal.bg, " Selection Criteria ");
+  HelpTopic = "VIEW PLOT--Selection";
+  pc::Color(normal.fg, normal.bg);
+  PrintAt(9, 25, "Beginning Date Range:             (blank for earliest)");
+  PrintAt(10, 25, "   Ending Date Range:             (blank for latest)");
+  PrintAt(11, 25, " Subject's File Code: " + shownFileCode);
+}
+
+// ---- The list, the detail window and the scale ---------------------------
+
+const ColorPair& Menu() { return ColorTable[kMenu]; }
+
+// Shows the no-match notice; true when the operator wants another search.
+bool AskToSearchAgain() {
+  TextLines[1] = "  No Entries Matched Selection Criteria.  ";
+  TextLines[2] = "";
+  TextLines[3] = "  Press ESC to exit... ";
+  TextLines[4] = "  Any other key to try again.  ";
+  Beep();
+  int col = 0;
+  const ColorPair bold = ColorTable[kBold];
+  ShowTextWindow(14, col, bold.fg, bold.bg, bold.fg, bold.bg, 4, "");
+  return WaitKey()[0] != kEsc;
+}
+
+// The chosen line of the session list (0 on Esc).
+int ChooseSession(const SessionMatches& matches) {
+  ClearWorkArea(3);
+  HelpTopic = "VIEW PLOT--Recorded";
+  const int count = static_cast<int>(matches.lines.size());
+  for (int k = 1; k <= count; ++k) TextLines[k] = matches.lines[static_cast<std::size_t>(k - 1)];
+  int col = 7, choice = 0;
+  MenuSelect(6, col, Menu().fg, Menu().bg, Menu().fg, Menu().bg, count, std::min(count, 10),
+             " Recorded Data in System ~   File         Subject                 Session   Date      Time",
+             choice);
+  return choice;
+}
+
+void ShowSessionDetail(std::string_view record) {
+  ClearWorkArea(3);
+  const ColorPair normal = ColorTable[kNormal];
+  DrawWindow(3, 2, 9, 79, normal.fg, normal.bg, "");
+  pc::Color(normal.fg, normal.bg);
+  PrintAt(3, 3, "Session Number: " + std::string(Field(record, kRecSessionNumber)));
+  PrintAt(4, 3, "Subject Name: " + std::string(Field(record, kRecSubjectName)));
+  PrintAt(4, 45, "Test Date: " + std::string(Field(record, kRecTestDate)) + "  Time: " +
+                     std::string(Field(record, kRecTestTime)));
+  PrintAt(5, 3, "Number of Trials: " + NumberText(GetInt16(record, kRecTrials.offset)));
+  PrintAt(5, 45, "File Name: " + std::string(Field(record, kRecFileName)));
+  PrintAt(6, 3, "Begining Notes: ");
+  PrintAt(7, 6, Field(record, kRecBeginNotes));
+  PrintAt(8, 3, "Ending Notes: ");
+  PrintAt(9, 6, Field(record, kRecClosingNotes));
+}
+
+constexpr const char* kScaleLines[] = {
+    "        -50 to +50        ", "       -100 to +100       ", "       -250 to +250       ",
+    "       -500 to +500       ", "      -1000 to +1000      ", "      -5000 to +5000      ",
+    "     -10000 to +10000     ",
+};
+
+// The scale chosen (its lower bound), or 0 on Esc.
+std::int16_t ChooseScale() {
+  HelpTopic = "VIEW PLOT--Select Ve";
+  for (int k = 1; k <= 7; ++k) TextLines[k] = kScaleLines[k - 1];
+  int col = 27, choice = 0;
+  MenuSelect(12, col, Menu().fg, Menu().bg, Menu().fg, Menu().bg, 7, 7, " Select Vertical Scale ", choice);
+  if (choice == 0) return 0;
+  return static_cast<std::int16_t>(ReadNumberPrefix(kScaleLines[choice - 1]));
+}
+
+// "KN1" is the code "KN" with direction 1; codes of two characters have 0.
+void SplitTestCode(std::string& code, std::int16_t& direction) {
+  direction = code.size() > 2 ? static_cast<std::int16_t>(ReadNumberPrefix(code.substr(2))) : 0;
+  code.resize(std::min<std::size_t>(code.size(), 2));
+}
+
+}  // namespace
+
+void FindSessions(pc::File& table, const PlotCriteria& criteria, SessionMatches& matches) {
+  matches = SessionMatches{};
+  const std::int32_t count = RecordCount(table.Length(), kTestRecordLength);
+  const std::string bytes = ReadTable(table, count);
+  for (std::int32_t k = count; k >= 1; --k) {
+    const std::string_view record =
+        std::string_view(bytes).substr(static_cast<std::size_t>(k - 1) * kTestRecordLength, kTestRecordLength);
+    if (!RecordMatches(record, criteria)) continue;
+    matches.lines.push_back(ListLine(record));
+    matches.records.push_back(k);
+    if (matches.lines.size() == kMaxPlotMatches) {
+      matches.limitReached = true;
+      return;
+    }
+  }
+}
+
+void SelectPlotCriteria(int& proceed, std::string& testCode, std::int32_t& beginDate, std::int32_t& endDate,
+                        std::string& fileCode, std::string& description) {
+  description = "Single ";
+  proceed = 0;
+  HelpTopic = "VIEW PLOT--Type of T";
+  for (int k = 1; k <= 7; ++k) TextLines[k] = kTestTypes[k - 1].menuLine;
+  int col = 2, choice = 0;
+  MenuSelect(7, col, Menu().fg, Menu().bg, Menu().fg, Menu().bg, 7, 7, " Type of Test ", choice);
+  if (choice != 0) {
+    testCode = kTestTypes[choice - 1].code;
+    description += kTestTypes[choice - 1].name;
+    // Baseline runs carry the file code "tbl": their search starts with
+    // no file code.
+    CriteriaForm form;
+    form.fileCode = choice == kBaseLineItem ? "" : SubjectCode;
+    DrawCriteriaForm(form.fileCode);
+    if (EditCriteria(form)) {
+      proceed = 1;
+      beginDate = form.beginDate;
+      endDate = form.endDate;
+      fileCode = form.fileCode;
+    }
+  }
+  ShowKeyLegend(0);
+}
+
+void ViewPlots() {
+  ClearWorkArea(3);
+  pc::File table;
+  SessionMatches matches;
+  for (;;) {
+    int proceed = 0;
+    PlotCriteria criteria;
+    std::string description;
+    SelectPlotCriteria(proceed, criteria.testCode, criteria.beginDate, criteria.endDate, criteria.fileCode,
+                       description);
+    if (proceed == 0) return;
+    std::int16_t direction = 0;
+    SplitTestCode(criteria.testCode, direction);
+    table.Open(DataPath + std::string(kRecordFileName), pc::File::Mode::kRandom);
+    FindSessions(table, criteria, matches);
+    if (matches.limitReached) {
+      Beep();
+      ShowMessage("Maximum of 200 files exceeded!  Stopping search...", "");
+    }
+    if (matches.lines.empty()) {
+      if (!AskToSearchAgain()) return;
+      table.Close();
+      continue;
+    }
+    const int line = ChooseSession(matches);
+    if (line == 0) return;
+    const std::string record = ReadRecord(table, matches.records[static_cast<std::size_t>(line - 1)]);
+    ShowSessionDetail(record);
+    const std::int16_t scale = ChooseScale();
+    if (scale == 0) return;
+    table.Close();
+    DrawPlot(DataPath + std::string(Field(record, kRecFileName)), GetInt16(record, kRecTrials.offset), scale,
+             direction, description);
+    return;
+  }
+}
