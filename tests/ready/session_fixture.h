@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -42,6 +45,17 @@ inline void FillTables() {
   }
   TargetName[1] = "HIGH";
   TargetName[2] = "LOW";
+}
+
+// A full disk, as the process sees it: files may not grow past the given
+// number of bytes (a negative limit lifts it). Writes beyond it fail with
+// "file too large", which the file layer reports as a full disk.
+inline void LimitFileSize(long long bytes) {
+  std::signal(SIGXFSZ, bytes < 0 ? SIG_DFL : SIG_IGN);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = bytes < 0 ? limit.rlim_max : static_cast<rlim_t>(bytes);
+  setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 inline std::string CounterFile(std::int16_t lastSession) {
