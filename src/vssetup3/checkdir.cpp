@@ -1,0 +1,97 @@
+#include "vssetup3/checkdir.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "basfunct/basfunct.h"
+#include "globals/globals.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/screen.h"
+#include "scrwind/scrwind.h"
+
+int DirectoryOk = 0;
+int DirectoryError = 0;
+
+namespace {
+
+constexpr std::array<int, 10> kTrappedErrors = {52, 53, 54, 57, 63, 64, 68, 71, 75, 76};
+constexpr int kNoChoice = 1;
+
+[[noreturn]] void EndWithText(const std::string& text) {
+  pc::Color(7, 0);
+  pc::Cls();
+  pc::Print(text);
+  pc::NewLine();
+  pc::EndProgram(1);
+}
+
+// Creates and closes the test file; errors go to the trap.
+void TryTestFile(const std::string& testFile) {
+  pc::File file;
+  if (int err = file.Open(testFile, pc::File::Mode::kCreate)) TrapDirectoryError(err);
+}
+
+void ShowInvalidDirectory() {
+  Beep();
+  ClearLowerRows();
+  TextLines[1] = " Invalid Directory Specified! ";
+  int col = 0;
+  ShowTextWindow(14, col, 7, 0, 7, 0, 1, "");
+}
+
+void OfferToCreate(const std::string& d) {
+  TextLines[1] = "  Directory " + d + " Does not exist.  Create it?  ";
+  int answer = 0;
+  AskYesNo(14, 0, 7, 0, 7, 0, 1, answer);
+  if (answer == kNoChoice) {
+    ClearLowerRows();
+    return;
+  }
+  pc::MakeDirectory(d.substr(0, d.empty() ? 0 : d.size() - 1));
+  ClearLowerRows();
+  DirectoryOk = 1;
+}
+
+}  // namespace
+
+void ClearLowerRows() {
+  pc::Color(7, 0);
+  const std::string blanks(79, ' ');
+  for (int row = 13; row <= 23; ++row) {
+    pc::Locate(row, 1);
+    pc::Print(blanks);
+  }
+}
+
+void TrapDirectoryError(int error) {
+  if (std::find(kTrappedErrors.begin(), kTrappedErrors.end(), error) != kTrappedErrors.end()) {
+    DirectoryError = error;
+    return;
+  }
+  EndWithText(error == pc::kDiskFull ? std::string("Disk is Full") : "Error " + NumberText(error));
+}
+
+void CheckDirectory(const std::string& d) {
+  DirectoryOk = 0;
+  DirectoryError = 0;
+  const std::string testFile = d + "TEMP$$$.DAT";
+  TryTestFile(testFile);
+  switch (DirectoryError) {
+    case pc::kNoError:
+      DirectoryOk = 1;
+      pc::RemoveFile(testFile);
+      break;
+    case pc::kPathFileAccessError:
+      ShowInvalidDirectory();
+      break;
+    case pc::kPathNotFound:
+    case pc::kBadRecordNumber:
+    case pc::kBadFileName:
+      OfferToCreate(d);
+      break;
+    default:
+      EndWithText("Error Encountered: " + NumberText(DirectoryError));
+  }
+}

@@ -1,0 +1,19 @@
+// The installer's directory test and its helpers.
+#pragma once
+
+#include <string>
+
+// 1 when the directory under test was accepted, 0 when its question is to
+// be asked again.
+extern int DirectoryOk;
+// The error number TrapDirectoryError recorded last, 0 when none.
+extern int DirectoryError;
+
+// Tests that directory text d can hold files by creating and deleting
+// d + "TEMP$$$.DAT"; offers to create a missing directory.
+void CheckDirectory(const std::string& d);
+// Records an expected error of the directory test; any other ends the
+// installer.
+void TrapDirectoryError(int error);
+// Blanks rows 13 to 23.
+void ClearLowerRows();

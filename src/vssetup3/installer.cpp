@@ -1,0 +1,181 @@
+// The installer: asks for the program and data directories and the kind of
+// monitor, makes sure both directories can hold files, and writes the setup
+// file and the counter file the main program needs.
+#include "vssetup3/installer.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "basfunct/basfunct.h"
+#include "globals/globals.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "platform/screen.h"
+#include "scrwind/scrwind.h"
+#include "tables/tables.h"
+#include "vssetup3/checkdir.h"
+
+namespace {
+
+constexpr int kEsc = 27;
+constexpr int kDirectoryFieldLength = 35;
+constexpr std::string_view kBanner = "VESPRAN TESTER  --  Installation of the program and its data directories";
+
+void PrintAt(int row, int col, std::string_view text) {
+  pc::Locate(row, col);
+  pc::Print(text);
+}
+
+void UseInstallerColours() {
+  for (int role = kNormal; role <= kError; ++role) ColorTable[role] = {7, 0};
+  pc::Color(7, 0);
+}
+
+void ShowCentredLines(int top, int lines) {
+  int col = 0;
+  ShowTextWindow(top, col, 7, 0, 7, 0, lines, "");
+}
+
+// Edits a field whose text is already on the screen; Esc ends the installer.
+std::string EditAnswer(int row, int col, int length) {
+  int exitKey = 0;
+  std::string value;
+  EditFields(row, col, length, 1, exitKey, value);
+  if (std::abs(exitKey) == kEsc) pc::EndProgram(0);
+  return value;
+}
+
+bool IsYesOrNo(std::string_view answer) { return answer == "Y" || answer == "N"; }
+
+// A yes/no answer edited in place until it is Y or N.
+std::string AskLetter(int row, int col, const std::string& prompt, int fieldCol, std::string answer) {
+  for (;;) {
+    pc::Color(7, 0);
+    PrintAt(row, col, prompt + answer);
+    answer = EditAnswer(row, fieldCol, 1);
+    if (IsYesOrNo(answer)) return answer;
+    Beep();
+  }
+}
+
+std::string Trim(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// Trimmed, and completed with the separator unless empty or complete.
+std::string CompleteDirectory(std::string_view answer) {
+  std::string dir = Trim(answer);
+  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += pc::kDirSeparator;
+  return dir;
+}
+
+// Asks for a directory until CheckDirectory accepts it.
+std::string AskDirectory(int row, const std::string& question, std::string answer) {
+  do {
+    pc::Color(7, 0);
+    PrintAt(row, 4, question);
+    PrintAt(row + 1, 4, "---> " + answer);
+    answer = CompleteDirectory(EditAnswer(row + 1, 9, kDirectoryFieldLength));
+    pc::Color(7, 0);
+    std::string shown = answer;
+    shown.resize(std::max<std::size_t>(shown.size(), kDirectoryFieldLength), ' ');
+    PrintAt(row + 1, 9, shown);
+    CheckDirectory(answer);
+  } while (DirectoryOk != 1);
+  return answer;
+}
+
+void ShowBanner() {
+  DrawWindow(2, 2, 2, 79, 7, 0, "");
+  pc::Color(7, 0);
+  PrintAt(2, 5, kBanner);
+  pc::WaitSeconds(1);
+}
+
+void EndWithoutSpace() {
+  pc::Cls();
+  TextLines[1] = "INSTALL TERMINATED.  Please free up at least 300K and retry.";
+  ShowCentredLines(12, 1);
+  pc::EndProgram(0);
+}
+
+// A file the installer could not write: its error, and the end.
+[[noreturn]] void EndWithFileError(int error) {
+  pc::Color(7, 0);
+  pc::Cls();
+  pc::Print("Error Encountered: " + NumberText(error));
+  pc::NewLine();
+  ShowFileError(error);
+  pc::EndProgram(1);
+}
+
+SetupValues DefaultSetup(const std::string& executableDir, const std::string& dataDir, bool colour) {
+  SetupValues values;
+  values.programPath = executableDir;
+  values.dataPath = dataDir;
+  values.flipsPerTrial = 501;
+  if (colour) {
+    values.fg = {7, 14, 2, 14, 4, 0};
+    values.bg = {0, 1, 0, 0, 0, 0};
+  } else {
+    values.fg = {7, 7, 7, 7, 7, 0};
+    values.bg = {0, 0, 0, 0, 0, 0};
+  }
+  values.recordRawData = "N";
+  return values;
+}
+
+void WriteInstallation(const std::string& executableDir, const std::string& dataDir, bool colour) {
+  ClearLowerRows();
+  TextLines[1] = "INSTALLING ....";
+  ShowCentredLines(14, 1);
+  std::string setupName = executableDir + std::string(kSetupFileName);
+  if (int err = WriteSetupFile(setupName, DefaultSetup(executableDir, dataDir, colour), SetupLayout::kPrintZones))
+    EndWithFileError(err);
+  if (int err = InitialiseCounters(executableDir)) EndWithFileError(err);
+}
+
+void ShowCompletion() {
+  pc::Color(7, 0);
+  pc::Cls();
+  TextLines[1] = " -- INSTALLATION COMPLETE -- ";
+  TextLines[2] = " ";
+  TextLines[3] = " TO RUN VESPRAN TESTER Enter --> VSPTEST3 ";
+  TextLines[4] = " Instruction manual is in VSPUSER3.DOC ";
+  TextLines[5] = " If you haven't already, be sure to read READ_ME.1ST !";
+  ShowCentredLines(10, 5);
+}
+
+}  // namespace
+
+void InstallerMain() {
+  pc::SetScreenMode(pc::ScreenMode::kText);
+  UseInstallerColours();
+  pc::Cls();
+  ShowBanner();
+  DrawWindow(5, 2, 6, 79, 7, 0, "");
+  pc::Color(7, 0);
+  PrintAt(24, 1, "ESC - EXIT PROGRAM");
+  std::string space;
+  do {
+    pc::Color(7, 0);
+    PrintAt(5, 4, " Do you have at least 300 Kbytes of storage on your target disk? ");
+    PrintAt(6, 4, " ---->  Y ");
+    space = EditAnswer(6, 12, 1);
+    if (!IsYesOrNo(space)) Beep();
+  } while (!IsYesOrNo(space));
+  if (space == "N") EndWithoutSpace();
+
+  DrawWindow(5, 2, 11, 79, 7, 0, "");
+  std::string executableDir = AskDirectory(5, "In what directory do you want the executable to go?", "");
+  std::string dataDir = AskDirectory(8, "What directory do you want the data files to go?", "DATABASE\\");
+  std::string colour = AskLetter(11, 4, "Are you using a color monitor? ---> ", 40, "Y");
+  WriteInstallation(executableDir, dataDir, colour == "Y");
+  ShowCompletion();
+}

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "globals/globals.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/screen.h"
+#include "support/testenv.h"
+#include "vssetup3/checkdir.h"
+#include "vssetup3/installer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kReturnedNormally = -1;
+
+std::string Golden(const std::string& name) {
+  return testenv::ReadFile(std::string(VESP_SOURCE_DIR) + "/tests/installer/golden/" + name);
+}
+
+// Answers as typed at the installer's questions; 'v' is the Down key.
+void Answer(pc::HeadlessBackend& keys, std::string_view script) {
+  for (char c : script) {
+    if (c == 'v') {
+      keys.Press(pc::kDown);
+    } else {
+      keys.Key(std::string(1, c));
+    }
+  }
+}
+
+class InstallerTest : public ::testing::Test {
+ protected:
+  testenv::TempDir dir;
+  pc::Headless h = testenv::StartSession();
+
+  int Run() {
+    try {
+      InstallerMain();
+    } catch (const pc::ProgramEnd& end) {
+      return end.status;
+    }
+    return kReturnedNormally;
+  }
+  bool Shows(int row, std::string_view text) { return testenv::Row(row).find(text) != std::string::npos; }
+};
+
+// Enter keeps Y, the empty program directory and DATABASE\, Down Enter is
+// Yes to creating it.
+constexpr std::string_view kDefaults = "\r\r\rv\r";
+
+TEST_F(InstallerTest, ColourInstallationWritesBothFilesExactly) {
+  Answer(h.keys, kDefaults);
+  Answer(h.keys, "\r");
+  ASSERT_EQ(Run(), kReturnedNormally);
+  EXPECT_EQ(testenv::ReadFile("VSPSETUP.TBL"), Golden("VSPSETUP_colour.TBL"));
+  EXPECT_EQ(testenv::ReadFile("SESSION.TBL"), Golden("SESSION.TBL"));
+  EXPECT_TRUE(fs::is_directory("DATABASE"));
+  EXPECT_FALSE(fs::exists("TEMP$$$.DAT"));
+  EXPECT_FALSE(fs::exists("DATABASE/TEMP$$$.DAT"));
+  EXPECT_FALSE(fs::exists("DATABASE/VSPSETUP.TBL"));
+  EXPECT_TRUE(Shows(10, " -- INSTALLATION COMPLETE -- "));
+  EXPECT_TRUE(Shows(12, " TO RUN VESPRAN TESTER Enter --> VSPTEST3 "));
+  EXPECT_TRUE(Shows(13, " Instruction manual is in VSPUSER3.DOC "));
+  EXPECT_TRUE(Shows(14, " If you haven't already, be sure to read READ_ME.1ST !"));
+}
+
+TEST_F(InstallerTest, MonochromeInstallationOverAnOldOne) {
+  testenv::WriteFile("VSPSETUP.TBL", std::string(400, 'x'));
+  testenv::WriteFile("SESSION.TBL", std::string(256, '\x05'));
+  Answer(h.keys, kDefaults);
+  Answer(h.keys, "n\r");
+  ASSERT_EQ(Run(), kReturnedNormally);
+  EXPECT_EQ(testenv::ReadFile("VSPSETUP.TBL"), Golden("VSPSETUP_mono.TBL"));
+  EXPECT_EQ(testenv::ReadFile("SESSION.TBL"), Golden("SESSION.TBL"));
+}
+
+TEST_F(InstallerTest, ScreensOfTheQuestions) {
+  bool checked = false;
+  h.keys.Then([&] {
+    EXPECT_EQ(pc::ScreenChar(1, 1), 0xC9);
+    EXPECT_EQ(pc::ScreenChar(3, 80), 0xBC);
+    EXPECT_EQ(pc::ScreenText(2, 5, 14), "VESPRAN TESTER");
+  });
+  h.keys.Wait(1000);  // the banner's pause
+  h.keys.Then([&] {
+    checked = true;
+    EXPECT_EQ(pc::ScreenText(24, 1, 18), "ESC - EXIT PROGRAM");
+    EXPECT_EQ(pc::ScreenText(5, 4, 65), " Do you have at least 300 Kbytes of storage on your target disk? ");
+    EXPECT_EQ(pc::ScreenText(6, 4, 10), " ---->  Y ");
+  });
+  Answer(h.keys, "\r");
+  h.keys.Then([&] {
+    EXPECT_EQ(pc::ScreenText(5, 4, 51), "In what directory do you want the executable to go?");
+    EXPECT_EQ(pc::ScreenText(6, 4, 5), "---> ");
+    EXPECT_EQ(pc::ScreenChar(12, 1), 0xC8);  // the frame now reaches row 12
+  });
+  Answer(h.keys, "\r");
+  h.keys.Then([&] {
+    EXPECT_EQ(pc::ScreenText(8, 4, 48), "What directory do you want the data files to go?");
+    EXPECT_EQ(pc::ScreenText(9, 4, 14), "---> DATABASE\\");
+  });
+  Answer(h.keys, "\r");
+  h.keys.Then([&] { EXPECT_TRUE(Shows(14, "  Directory DATABASE\\ Does not exist.  Create it?  ")); });
+  Answer(h.keys, "v\r");
+  h.keys.Then([&] {
+    EXPECT_EQ(pc::ScreenText(11, 4, 37), "Are you using a color monitor? ---> Y");
+    for (int r = 13; r <= 23; ++r) EXPECT_EQ(pc::RowText(r), "") << r;
+  });
+  h.keys.Key("\x1b");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(InstallerTest, SpaceQuestionTakesLowerCaseAndRefusesOtherLetters) {
+  Answer(h.keys, "x\r");
+  h.keys.Then([&] { EXPECT_EQ(pc::ScreenText(6, 4, 10), " ---->  Y "); });
+  Answer(h.keys, "y\r");
+  h.keys.Then([&] { EXPECT_TRUE(Shows(5, "In what directory do you want the executable to go?")); });
+  h.keys.Key("\x1b");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(h.keys.ToneCount(), 1);
+}
+
+TEST_F(InstallerTest, NoSpaceEndsWithoutWriting) {
+  Answer(h.keys, "n\r");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(Shows(12, "INSTALL TERMINATED.  Please free up at least 300K and retry."));
+  EXPECT_FALSE(fs::exists("VSPSETUP.TBL"));
+  EXPECT_FALSE(fs::exists("SESSION.TBL"));
+}
+
+TEST_F(InstallerTest, EscAtTheColourQuestionWritesNothingButKeepsTheDirectories) {
+  Answer(h.keys, kDefaults);
+  h.keys.Key("\x1b");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(fs::is_directory("DATABASE"));
+  EXPECT_FALSE(fs::exists("VSPSETUP.TBL"));
+  EXPECT_FALSE(fs::exists("SESSION.TBL"));
+}
+
+TEST_F(InstallerTest, DirectoryWithoutSeparatorIsCompletedAndCreated) {
+  Answer(h.keys, "\rprog/sub");
+  Answer(h.keys, "\r");
+  h.keys.Then([&] {
+    EXPECT_EQ(pc::ScreenText(6, 9, 9), "PROG/SUB/");
+    EXPECT_TRUE(Shows(14, "  Directory PROG/SUB/ Does not exist.  Create it?  "));
+  });
+  Answer(h.keys, "v\r");  // PROG is missing too: creating PROG/SUB fails, yet it is accepted
+  h.keys.Then([&] { EXPECT_TRUE(Shows(8, "What directory do you want the data files to go?")); });
+  h.keys.Key("\x1b");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(fs::exists("PROG"));
+}
+
+TEST_F(InstallerTest, SetupFileGoesIntoTheExecutableDirectory) {
+  Answer(h.keys, "\rtables\rv\r\rv\r\r");
+  ASSERT_EQ(Run(), kReturnedNormally);
+  std::string expected = Golden("VSPSETUP_colour.TBL");
+  expected.insert(0, "TABLES/");
+  EXPECT_EQ(testenv::ReadFile("TABLES/VSPSETUP.TBL"), expected);
+  EXPECT_EQ(testenv::ReadFile("TABLES/SESSION.TBL"), Golden("SESSION.TBL"));
+  EXPECT_FALSE(fs::exists("VSPSETUP.TBL"));
+}
+
+TEST_F(InstallerTest, NoToCreatingAsksAgainWithTheCompletedAnswer) {
+  Answer(h.keys, "\r\r\r");
+  Answer(h.keys, "\r");  // No
+  h.keys.Then([&] {
+    EXPECT_EQ(pc::ScreenText(9, 4, 14), "---> DATABASE\\");
+    for (int r = 13; r <= 23; ++r) EXPECT_EQ(pc::RowText(r), "") << r;
+  });
+  Answer(h.keys, "\r\x1b");  // the choice again, Esc creates it as Yes does
+  h.keys.Then([&] { EXPECT_TRUE(Shows(11, "Are you using a color monitor? ---> ")); });
+  h.keys.Key("\x1b");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(fs::is_directory("DATABASE"));
+}
+
+TEST_F(InstallerTest, PathThroughAFileIsAMissingDirectory) {
+  testenv::WriteFile("PLAIN", "x");
+  Answer(h.keys, "\rplain/d\r");
+  h.keys.Then([&] { EXPECT_TRUE(Shows(14, "  Directory PLAIN/D/ Does not exist.  Create it?  ")); });
+  h.keys.Key("\x1b");  // creation fails, the answer is accepted
+  Answer(h.keys, "\x1b");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(fs::is_regular_file("PLAIN"));
+}
+
+TEST_F(InstallerTest, UnwritableSetupDirectoryEndsWithTheFileError) {
+  testenv::WriteFile("PLAIN", "x");
+  Answer(h.keys, "\rplain/d\r\x1b\rv\r\r");
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(pc::RowText(1), "Error Encountered:  76");
+  EXPECT_FALSE(fs::exists("SESSION.TBL"));
+}
+
+// A directory in which even root may not create files, or a read-only one
+// when the tests do not run as root.
+std::string UnwritableDirectory(const testenv::TempDir& dir) {
+  if (geteuid() != 0) {
+    fs::create_directory(dir / "RO");
+    fs::permissions(dir / "RO", fs::perms::owner_read | fs::perms::owner_exec);
+    return "RO/";
+  }
+  pc::File probe;
+  if (probe.Open("/sys/TEMP$$$.DAT", pc::File::Mode::kCreate) == pc::kPathFileAccessError) return "/sys/";
+  return {};
+}
+
+TEST_F(InstallerTest, ReadOnlyDirectoryIsInvalid) {
+  std::string unwritable = UnwritableDirectory(dir);
+  if (unwritable.empty()) GTEST_SKIP() << "running as root with no directory that refuses new files";
+  Answer(h.keys, "\r" + unwritable + "\r");
+  h.keys.Then([&] {
+    EXPECT_TRUE(Shows(14, " Invalid Directory Specified! "));
+    EXPECT_TRUE(Shows(5, "In what directory do you want the executable to go?"));
+  });
+  h.keys.Key("\x1b");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(h.keys.ToneCount(), 1);
+}
+
+class TrapTest : public InstallerTest {};
+
+TEST_F(TrapTest, RecordsTheDirectoryErrors) {
+  for (int e : {52, 53, 54, 57, 63, 64, 68, 71, 75, 76}) {
+    TrapDirectoryError(e);
+    EXPECT_EQ(DirectoryError, e);
+  }
+}
+
+struct Unexpected {
+  int error;
+  const char* text;
+};
+
+class TrapEnds : public InstallerTest, public ::testing::WithParamInterface<Unexpected> {};
+
+TEST_P(TrapEnds, OtherErrorsEndTheInstaller) {
+  int status = kReturnedNormally;
+  try {
+    TrapDirectoryError(GetParam().error);
+  } catch (const pc::ProgramEnd& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(testenv::Row(1).substr(0, std::string(GetParam().text).size()), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, TrapEnds,
+                         ::testing::Values(Unexpected{61, "Disk is Full"}, Unexpected{70, "Error  70 "},
+                                           Unexpected{67, "Error  67 "}));
+
+TEST_F(InstallerTest, ClearLowerRowsBlanksRows13To23) {
+  pc::Color(7, 0);
+  for (int r = 12; r <= 24; ++r) {
+    pc::Locate(r, 1);
+    pc::Print(std::string(80, '#'));
+  }
+  ClearLowerRows();
+  EXPECT_EQ(pc::RowText(12), std::string(80, '#'));
+  for (int r = 13; r <= 23; ++r) EXPECT_EQ(pc::RowText(r), std::string(79, ' ') + "#") << r;
+  EXPECT_EQ(pc::RowText(24), std::string(80, '#'));
+}
+
+}  // namespace
