@@ -1,0 +1,35 @@
+// Pieces shared by the subject entry form and the setup screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "globals/globals.h"
+
+namespace forms {
+
+inline constexpr int kEsc = 27;
+inline constexpr int kF3 = 61;
+inline constexpr int kUp = 72;
+
+struct Field {
+  int row, col, length, type;
+};
+
+// Edits one field; key gets the magnitude of the exit key, changed whether
+// the field was changed.
+void Edit(const Field& field, int& key, bool& changed, std::string& value);
+
+// The field after an edit ended with key: Up goes back, every other key
+// on, the fields forming a ring of count.
+int NextField(int current, int key, int count);
+
+void PrintAt(int row, int col, std::string_view text, ColorPair colours);
+
+// A file error where none is trapped: the tone and the error's text.
+void ReportFileError(int error);
+
+// The text without blanks at either end.
+std::string Trim(std::string_view text);
+
+}  // namespace forms

@@ -1,0 +1,275 @@
+// Subject selection and entry: the operator picks a subject from the
+// subject table or adds one, then fills in the particulars of the session.
+//
+// The list holds every record of the table (it is not limited to the 200
+// lines of TextLines), so a table of 200 or more subjects stays reachable.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "basfunct/basfunct.h"
+#include "globals/globals.h"
+#include "platform/clock.h"
+#include "scrwind/menuitems.h"
+#include "scrwind/scrwind.h"
+#include "subject/forms.h"
+#include "subject/subject.h"
+#include "tables/tables.h"
+
+namespace {
+
+constexpr int kVisibleSubjects = 10;
+constexpr int kListTop = 6;
+constexpr int kListCol = 7;
+constexpr std::string_view kListWindowText = " Subject Infomation ~   Name                    File Extension";
+constexpr int kEditedNameLength = 25;
+
+enum FieldIndex { kName, kSex, kBirthday, kTestDate, kTime, kTrials, kNotes, kFieldCount };
+
+struct EntryField {
+  forms::Field field;
+  std::string_view prompt;
+};
+
+constexpr EntryField kFields[kFieldCount] = {
+    {{3, 17, kEditedNameLength, 0}, ""},
+    {{4, 14, 1, 1}, "Enter subject's sex.  One character maximum."},
+    {{4, 30, 10, 1}, "Enter subject's birthday in MM-DD-YYYY format."},
+    {{4, 56, 10, 3}, ""},
+    {{4, 74, 5, 3}, ""},
+    {{5, 21, 4, 3}, ""},
+    {{6, 10, 65, 0}, "Enter the text of the note."},
+};
+
+struct Refusal {
+  std::string_view first, second;
+};
+
+std::string_view TestName(int testKind) {
+  switch (testKind) {
+    case 1: return "Precognition";
+    case 2: return "Clairvoyance";
+    case 3: return "Telepathy";
+    case 4: return "Psychokinesis";
+    default: return "";
+  }
+}
+
+// The subject being entered: the open table, the record buffer and the
+// record number a commit writes.
+struct Entry {
+  int testKind = 0;
+  RecordFile table;
+  std::string record = std::string(kSubjectRecordLength, '\0');
+  std::int32_t recordNumber = 0;
+
+  std::string Get(SubjectField f) const { return GetText(record, f.offset, f.width); }
+  void Put(SubjectField f, std::string_view text) { PutText(record, f.offset, f.width, text); }
+};
+
+// ---- The list -------------------------------------------------------------
+
+// Line 1 offers an addition; line k + 1 shows record k as name, two
+// blanks and file code. codes gets the file codes of all records.
+int ListSubjects(Entry& e, std::vector<std::string>& items, std::vector<std::string>& codes) {
+  std::int32_t n = e.table.Count();
+  items.assign(1, "");
+  items.push_back(" >> ADD A NEW SUBJECT << " + std::string(15, ' '));
+  std::string record;
+  for (std::int32_t k = 1; k <= n; ++k) {
+    if (int err = e.table.Read(k, record)) return err;
+    std::string code = GetText(record, kSubjectFileCode.offset, kSubjectFileCode.width);
+    items.push_back(GetText(record, kSubjectName.offset, kSubjectName.width) + "  " + code);
+    codes.push_back(code);
+  }
+  return pc::kNoError;
+}
+
+int ChooseFromList(const std::vector<std::string>& items) {
+  int lines = static_cast<int>(items.size()) - 1;
+  int col = kListCol, result = 0;
+  ColorPair menu = ColorTable[kMenu];
+  MenuSelectItems(kListTop, col, menu.fg, menu.bg, menu.fg, menu.bg, items, std::min(kVisibleSubjects, lines),
+                  kListWindowText, result);
+  return result;
+}
+
+// Prepares the buffer for a new record at the end of the table; false
+// when no code can be handed out.
+bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
+  std::string code;
+  bool refused = false;
+  if (int err = NextSubjectCode(ProgramPath, codes, code, refused)) {
+    forms::ReportFileError(err);
+    return false;
+  }
+  if (refused) {
+    Beep();
+    ShowMessage("Maximum number of subjects reached.", "Unable to add.");
+    return false;
+  }
+  for (SubjectField f : {kSubjectName, kSubjectLastDate, kSubjectLastTime, kSubjectSex, kSubjectBirthday})
+    e.Put(f, "");
+  e.Put(kSubjectFileCode, code);
+  e.Put(kSubjectLineEnd, kCrLf);
+  e.recordNumber = e.table.Count() + 1;
+  return true;
+}
+
+// ---- The form -------------------------------------------------------------
+
+std::string Today() { return pc::DateText(); }
+std::string CurrentTime() { return pc::TimeText().substr(0, 5); }
+
+void DrawForm(const Entry& e) {
+  HelpTopic = "SUBJECT ENTRY";
+  ClearWorkArea(3);
+  const ColorPair normal = ColorTable[kNormal];
+  DrawWindow(3, 2, 6, 79, normal.fg, normal.bg, " " + std::string(TestName(e.testKind)) + " Test Subject Information ");
+  forms::PrintAt(3, 3, "Subject Name: " + e.Get(kSubjectName), normal);
+  forms::PrintAt(3, 45, "File Code: " + e.Get(kSubjectFileCode), normal);
+  forms::PrintAt(4, 3, "Sex (M/F): " + e.Get(kSubjectSex), normal);
+  forms::PrintAt(4, 20, "Birthday: " + e.Get(kSubjectBirthday), normal);
+  forms::PrintAt(4, 45, "Test Date: " + Today() + "  Time: " + CurrentTime(), normal);
+  forms::PrintAt(5, 3, "Number of Trials:" + NumberText(TrialCount), normal);
+  forms::PrintAt(6, 3, "Notes: " + SessionNotes, normal);
+}
+
+std::optional<Refusal> CheckSex(std::string_view value) {
+  if (value == "Y") return Refusal{"I'm sorry, but I'm not a sex object.", "Male or Female, PLEASE!"};
+  if (value != "M" && value != "F") return Refusal{kFields[kSex].prompt, ""};
+  return std::nullopt;
+}
+
+std::optional<Refusal> CheckTime(std::string_view value) {
+  double v = FieldValue(value);
+  if (v >= 0 && v <= 2359) return std::nullopt;
+  return Refusal{"The time value must be between 0 and 2359 (military time).",
+                 "Example -- 1:20pm would be entered as 1320."};
+}
+
+constexpr Refusal kEvenTrials{"Please enter an EVEN number.", ""};
+
+std::optional<Refusal> CheckTrials(std::string_view value, int testKind) {
+  double v = FieldValue(value);
+  if (v < 1 || v > 1000)
+    return Refusal{"Please enter a number between 1 and 1000.",
+                   "Maximum of 1000 trials per test.  This is a required field."};
+  if (testKind == 4 && RoundHalfEven(v) % 2 != 0) return kEvenTrials;
+  return std::nullopt;
+}
+
+std::optional<Refusal> Check(int field, std::string_view value, int testKind) {
+  switch (field) {
+    case kSex: return CheckSex(value);
+    case kTime: return CheckTime(value);
+    case kTrials: return CheckTrials(value, testKind);
+    default: return std::nullopt;
+  }
+}
+
+std::string WithoutTrailingBlanks(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+void Store(Entry& e, int field, const std::string& value) {
+  switch (field) {
+    case kName: e.record.replace(kSubjectName.offset, kEditedNameLength, value); break;
+    case kSex: e.Put(kSubjectSex, value); break;
+    case kBirthday: e.Put(kSubjectBirthday, value); break;
+    case kTestDate: TestDate = DateToNumber(value); break;
+    case kTime: TestTime = WithoutTrailingBlanks(value); break;
+    case kTrials: TrialCount = static_cast<std::int16_t>(RoundHalfEven(FieldValue(value))); break;
+    case kNotes: SessionNotes = value; break;
+  }
+}
+
+std::optional<Refusal> CheckAtCommit(int testKind) {
+  if (testKind == 4 && TrialCount % 2 != 0) return kEvenTrials;
+  if (TrialCount < 1 || TrialCount > 1000) return Refusal{"Required Field!", "Please enter a number between 1 and 1000."};
+  return std::nullopt;
+}
+
+// Edits the fields in a ring; true when the operator committed.
+bool EditForm(Entry& e) {
+  int field = kName;
+  bool keepMessage = false;
+  for (;;) {
+    ShowKeyLegend(1);
+    if (!keepMessage) ShowMessage(kFields[field].prompt, "");
+    int key = 0;
+    bool changed = false;
+    std::string value;
+    forms::Edit(kFields[field].field, key, changed, value);
+    std::optional<Refusal> refusal = Check(field, value, e.testKind);
+    if (!refusal) Store(e, field, value);
+    if (key == forms::kEsc) return false;
+    if (!refusal && key == forms::kF3) {
+      refusal = CheckAtCommit(e.testKind);
+      if (!refusal) return true;
+      field = kTrials;
+    } else if (!refusal) {
+      field = forms::NextField(field, key, kFieldCount);
+    }
+    keepMessage = refusal.has_value();
+    if (refusal) {
+      Beep();
+      ShowMessage(refusal->first, refusal->second);
+    }
+  }
+}
+
+void Commit(Entry& e) {
+  e.Put(kSubjectLastDate, NumberToDate(TestDate));
+  e.Put(kSubjectLastTime, TestTime);
+  if (int err = e.table.Write(e.recordNumber, e.record)) {
+    forms::ReportFileError(err);
+    return;
+  }
+  SubjectName = e.Get(kSubjectName);
+  SubjectCode = e.Get(kSubjectFileCode);
+  SubjectChosen = 1;
+}
+
+// Chooses the record to edit; false when the operator left or no subject
+// can be added.
+bool ChooseSubject(Entry& e) {
+  std::vector<std::string> items, codes;
+  if (int err = ListSubjects(e, items, codes)) {
+    forms::ReportFileError(err);
+    return false;
+  }
+  ClearWorkArea(3);
+  HelpTopic = "SUBJECT SELECTION";
+  int result = ChooseFromList(items);
+  if (result == 0) return false;
+  if (result == 1) return BeginNewSubject(e, codes);
+  e.recordNumber = result - 1;
+  if (int err = e.table.Read(e.recordNumber, e.record)) {
+    forms::ReportFileError(err);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SelectSubject(int testKind) {
+  SubjectChosen = 0;
+  HelpTopic = "SUBJECT";
+  Entry e;
+  e.testKind = testKind;
+  if (int err = e.table.Open(DataPath + std::string(kSubjectFileName), kSubjectRecordLength)) {
+    forms::ReportFileError(err);
+    return;
+  }
+  ShowKeyLegend(0);
+  if (!ChooseSubject(e)) return;
+  DrawForm(e);
+  TestDate = DateToNumber(Today());
+  TestTime = CurrentTime();
+  if (EditForm(e)) Commit(e);
+}

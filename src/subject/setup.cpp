@@ -1,0 +1,201 @@
+// The program setup screen: edits working copies of the settings and
+// writes them to the setup file on commit.
+//
+// A directory field left empty stays empty, which means the current
+// directory; any other directory text gets a closing separator.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "basfunct/basfunct.h"
+#include "globals/globals.h"
+#include "initglob/initglob.h"
+#include "platform/files.h"
+#include "scrwind/scrwind.h"
+#include "subject/forms.h"
+#include "subject/subject.h"
+#include "tables/tables.h"
+
+namespace {
+
+constexpr int kDirectoryLength = 35;
+constexpr int kColourPairs = 6;
+constexpr int kGraphicPair = kGraphic - 1;
+constexpr int kErrorPair = kError - 1;
+
+enum FieldIndex { kDataDirectory, kProgramDirectory, kFlips, kRawData, kFirstColour, kFieldCount = kFirstColour + 12 };
+
+struct Refusal {
+  std::string_view first, second;
+};
+
+constexpr std::string_view kPairLabels[kColourPairs] = {"Normal:   ", "Bold:     ", "Warning:  ",
+                                                        "Menu:     ", "Error:    ", "Graphic:  "};
+constexpr std::string_view kColourLegend[8] = {
+    "0 = black      8 = grey",          "1 = blue       9 = light blue",  "2 = green     10 = light green",
+    "3 = cyan      11 = light cyan",    "4 = red       12 = light red",   "5 = magenta   13 = light magenta",
+    "6 = brown     14 = yellow ",       "7 = white     15 = bright white"};
+
+int PairOf(int field) { return (field - kFirstColour) / 2; }
+bool IsForeground(int field) { return (field - kFirstColour) % 2 == 0; }
+
+forms::Field FieldAt(int field) {
+  switch (field) {
+    case kDataDirectory: return {3, 24, kDirectoryLength, 1};
+    case kProgramDirectory: return {4, 35, kDirectoryLength, 1};
+    case kFlips: return {5, 40, 5, 3};
+    case kRawData: return {6, 27, 1, 1};
+    default: return {10 + PairOf(field), IsForeground(field) ? 16 : 28, 2, 3};
+  }
+}
+
+SetupValues CurrentSettings() {
+  SetupValues v;
+  v.programPath = ProgramPath;
+  v.dataPath = DataPath;
+  v.flipsPerTrial = FlipsPerTrial;
+  v.recordRawData = RecordRawData;
+  for (int p = 0; p < kColourPairs; ++p) {
+    v.fg[p] = ColorTable[p + 1].fg;
+    v.bg[p] = ColorTable[p + 1].bg;
+  }
+  return v;
+}
+
+void ApplySettings(const SetupValues& v) {
+  ProgramPath = v.programPath;
+  DataPath = v.dataPath;
+  FlipsPerTrial = v.flipsPerTrial;
+  RecordRawData = v.recordRawData;
+  for (int p = 0; p < kColourPairs; ++p) ColorTable[p + 1] = {v.fg[p], v.bg[p]};
+}
+
+void DrawScreen(const SetupValues& v) {
+  ClearWorkArea(3);
+  const ColorPair normal = ColorTable[kNormal];
+  DrawWindow(3, 2, 15, 79, normal.fg, normal.bg, " Program Setup ");
+  forms::PrintAt(3, 3, "Data Base Path Name: " + v.dataPath, normal);
+  forms::PrintAt(4, 3, "Executable and Table Path Name: " + v.programPath, normal);
+  forms::PrintAt(5, 3, "Number of Flips per Trial (PK only):" + NumberText(v.flipsPerTrial), normal);
+  forms::PrintAt(6, 3, "Record Raw Data? (Y/N): " + v.recordRawData, normal);
+  forms::PrintAt(8, 3, "COLORS:  Foreground  Background", normal);
+  forms::PrintAt(9, 12, "----------  ----------", normal);
+  for (int p = 0; p < kColourPairs; ++p) {
+    forms::PrintAt(10 + p, 5, std::string(kPairLabels[p]) + NumberText(v.fg[p]), normal);
+    forms::PrintAt(10 + p, 27, NumberText(v.bg[p]), normal);
+  }
+  for (int r = 0; r < 8; ++r) forms::PrintAt(8 + r, 47, kColourLegend[r], normal);
+  ShowKeyLegend(1);
+}
+
+// Blanks trimmed; a non-empty text gets a closing separator unless it
+// already ends in one.
+std::string CompleteDirectory(std::string_view text) {
+  std::string directory = forms::Trim(text);
+  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += pc::kDirSeparator;
+  return directory;
+}
+
+long long RoundedValue(std::string_view text) { return RoundHalfEven(FieldValue(text)); }
+
+std::optional<Refusal> Check(int field, std::string_view value) {
+  switch (field) {
+    case kDataDirectory:
+    case kProgramDirectory: return std::nullopt;
+    case kFlips: {
+      long long v = RoundedValue(value);
+      if (v >= 1 && v % 2 != 0) return std::nullopt;
+      return Refusal{"Please enter an odd number between 1 and 99999.", "Note that he number MUST be odd."};
+    }
+    case kRawData:
+      if (value == "Y" || value == "N") return std::nullopt;
+      return Refusal{"This field must be 'Y' for Yes or 'N' for No.", ""};
+    default: {
+      long long v = RoundedValue(value);
+      if (PairOf(field) == kGraphicPair) {
+        if (v >= 0 && v <= 7) return std::nullopt;
+        return Refusal{"Enter a value between 0 and 7", "Note the color table on the right."};
+      }
+      if (v >= 0 && v <= 15) return std::nullopt;
+      return Refusal{"Enter a number between 0 and 15.", "Note the color table on the right."};
+    }
+  }
+}
+
+void Store(int field, const std::string& value, SetupValues& v) {
+  switch (field) {
+    case kDataDirectory:
+    case kProgramDirectory: {
+      std::string& directory = field == kDataDirectory ? v.dataPath : v.programPath;
+      directory = CompleteDirectory(value);
+      const forms::Field f = FieldAt(field);
+      std::string shown = directory;
+      if (shown.size() < static_cast<std::size_t>(f.length)) shown.resize(static_cast<std::size_t>(f.length), ' ');
+      forms::PrintAt(f.row, f.col, shown, ColorTable[kNormal]);
+      break;
+    }
+    case kFlips: v.flipsPerTrial = static_cast<std::int32_t>(RoundedValue(value)); break;
+    case kRawData: v.recordRawData = value; break;
+    default: {
+      auto colour = static_cast<std::int16_t>(RoundedValue(value));
+      (IsForeground(field) ? v.fg : v.bg)[static_cast<std::size_t>(PairOf(field))] = colour;
+    }
+  }
+}
+
+void Commit(const std::string& fileName, const SetupValues& v) {
+  ShowMessage("Committing data to " + fileName, "");
+  ApplySettings(v);
+  if (int err = WriteSetupFile(fileName, v, SetupLayout::kCompact)) forms::ReportFileError(err);
+}
+
+bool IsErrorForeground(int field) { return field >= kFirstColour && PairOf(field) == kErrorPair && IsForeground(field); }
+
+enum class Outcome { kCommitted, kLeft };
+
+// Edits the fields in a ring until the operator commits or leaves.
+Outcome EditScreen(SetupValues& v, bool& changed) {
+  int field = kDataDirectory;
+  for (;;) {
+    int key = 0;
+    bool fieldChanged = false;
+    std::string value;
+    forms::Edit(FieldAt(field), key, fieldChanged, value);
+    if (fieldChanged) changed = true;
+    std::optional<Refusal> refusal;
+    if (key != forms::kEsc || IsErrorForeground(field)) refusal = Check(field, value);
+    if (refusal) {
+      Beep();
+      ShowMessage(refusal->first, refusal->second);
+      continue;
+    }
+    if (key == forms::kEsc) return Outcome::kLeft;
+    Store(field, value, v);
+    ShowMessage("", "");
+    if (key == forms::kF3) return Outcome::kCommitted;
+    field = forms::NextField(field, key, kFieldCount);
+  }
+}
+
+bool AskToSave() {
+  Beep();
+  TextLines[1] = " YOU HAVE NOT SAVED YOUR CHANGES.  Save them now? ";
+  const ColorPair error = ColorTable[kError];
+  int answer = 0;
+  AskYesNo(12, 0, error.fg, error.bg, error.fg, error.bg, 1, answer);
+  return answer == 2;
+}
+
+}  // namespace
+
+void ProgramSetup() {
+  HelpTopic = "SETUP";
+  bool changed = false;
+  const std::string fileName = ProgramPath + std::string(kSetupFileName);
+  LoadSetup();
+  SetupValues working = CurrentSettings();
+  DrawScreen(working);
+  ShowMessage("", "");
+  Outcome outcome = EditScreen(working, changed);
+  if (outcome == Outcome::kCommitted || (changed && AskToSave())) Commit(fileName, working);
+}
