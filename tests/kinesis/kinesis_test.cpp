@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "globals/globals.h"
+#include "kinesis/kinesis.h"
+#include "platform/screen.h"
+#include "ready/session_fixture.h"
+
+using testenv::Row;
+
+namespace {
+
+// What a session writes and shows, from the seeds of its clock.
+struct Expected {
+  std::string trialFile, rawFile;
+  std::vector<int> targets{0}, results{0};  // 1 HIGH, 2 LOW, from trial 1
+  std::vector<std::int32_t> sums{0};
+  int matches = 0;
+};
+
+class Kinesis : public fixture::Session {
+ protected:
+  // countdownMs: how far the clock moves during each trial's countdown.
+  Expected Simulate(int trials, long long countdownMs) {
+    Expected e;
+    pc::LocalTime clock = fixture::kNoon;
+    ref::Seeds s = seeder.Seed(clock);
+    int target = static_cast<int>(std::floor(2.0f * ref::Next(s))) + 1;
+    std::int32_t totals[3] = {};
+    for (int trial = 1; trial <= trials; ++trial) {
+      s = seeder.Seed(clock);
+      target = 3 - target;
+      clock = ref::AtHundredths(clock, ref::Hundredths(clock) + countdownMs / 10);
+      std::int32_t sum = 0;
+      for (int flip = 1; flip <= FlipsPerTrial; ++flip) {
+        const int value = ref::Flip(s);
+        totals[target] += value;
+        sum += value;
+        e.rawFile += ref::Num(trial) + ref::Num(flip) + ref::Num(value) + ref::Num(sum) + ref::Num(totals[target]) + "\r\n";
+      }
+      e.trialFile += ref::Line({42, trial, sum, totals[target], target == 1 ? 1 : -1, FlipsPerTrial});
+      const int result = sum > 0 ? 1 : 2;
+      e.matches += result == target;
+      e.targets.push_back(target);
+      e.results.push_back(result);
+      e.sums.push_back(sum);
+    }
+    return e;
+  }
+};
+
+const char* Name(int target) { return target == 1 ? "HIGH" : "LOW"; }
+
+TEST_F(Kinesis, TwoTrialsWithTheirMessagesWindowsAndFiles) {
+  TrialCount = 2;
+  const Expected e = Simulate(2, 3000);
+  ASSERT_NE(e.targets[1], e.targets[2]);
+  h.keys.Key("\r");
+  for (int trial = 1; trial <= 2; ++trial) {
+    const int matchesSoFar = trial == 1 ? 0 : e.results[1] == e.targets[1];
+    h.keys.Then([&, trial, matchesSoFar] {
+      if (trial == 1) {
+        EXPECT_EQ(pc::ScreenText(21, 3, 27), "This is for trial number 1.");
+        EXPECT_EQ(pc::RowText(22).substr(2), "So far you have 0.");
+      } else {
+        EXPECT_EQ(pc::ScreenText(21, 3, 23), "This is the last trial.");
+        EXPECT_EQ(pc::RowText(22).substr(2), "So far you have " + std::to_string(matchesSoFar));
+      }
+      EXPECT_NE(Row(3).find("  Subject Name: " + fixture::kSubjectName + "  Subject File Code: 007"), std::string::npos)
+          << Row(3);
+      EXPECT_NE(Row(4).find("  Number of Trials:  2"), std::string::npos) << Row(4);
+      EXPECT_NE(Row(7).find(" Trial # " + std::to_string(trial) + " "), std::string::npos) << Row(7);
+      EXPECT_NE(Row(8).find(std::string("  OBJECT -------- > ") + Name(e.targets[trial]) + "  "), std::string::npos);
+      EXPECT_NE(Row(11).find("  Beginning in 3 seconds."), std::string::npos) << Row(11);
+    });
+    h.keys.Wait(3000);
+    const bool match = e.results[trial] == e.targets[trial];
+    h.keys.Then([&, trial, match] {
+      EXPECT_NE(Row(11).find(std::string("Result was ") + Name(e.results[trial])), std::string::npos) << Row(11);
+      const std::string verdict = match ? " A MATCH! " : " Sorry, No Match. ";
+      const std::size_t at = Row(12).find(verdict);
+      ASSERT_NE(at, std::string::npos) << Row(12);
+      EXPECT_EQ(testenv::Fg(12, static_cast<int>(at) + 2), ColorTable[match ? kBold : kNormal].fg);
+      EXPECT_NE(Row(16).find("  Press Any Key to continue.  "), std::string::npos);
+    });
+    h.keys.Key(" ");
+  }
+  h.keys.Then([&] {
+    EXPECT_EQ(pc::ScreenText(21, 3, 38), "Enter any observations about the test.");
+    const std::string correct = "Number of Correct Calls:" + ref::Num(e.matches);
+    EXPECT_EQ(Row(8).substr(7, correct.size()), correct);
+    EXPECT_EQ(Row(9).substr(7, 18), "Total Attempts: 2 ");
+  });
+  h.keys.Type("pk").Key("\r");
+  PsychokinesisTest();
+  EXPECT_TRUE(h.keys.ScriptDone());
+  EXPECT_EQ(DataFile("KN000042.007"), e.trialFile);
+  EXPECT_EQ(DataFile("KR000042.007"), e.rawFile);
+  EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", static_cast<std::int16_t>(e.matches), "pk"));
+}
+
+TEST_F(Kinesis, HighAndLowTotalsNeverMix) {
+  TrialCount = 6;
+  FlipsPerTrial = 9;
+  RecordRawData = "N";
+  const Expected e = Simulate(6, 3000);
+  h.keys.Key("\r");
+  for (int trial = 1; trial <= 6; ++trial) h.keys.Wait(3000).Key(" ");
+  h.keys.Key("\x1b");
+  PsychokinesisTest();
+  EXPECT_EQ(DataFile("KN000042.007"), e.trialFile);
+  EXPECT_FALSE(std::filesystem::exists(DataPath + "KR000042.007"));
+  // Field 4 of trial 5 holds the trials 1, 3 and 5 only, which share a target.
+  EXPECT_EQ(e.targets[1], e.targets[5]);
+  const std::string fifth = ref::Line({42, 5, e.sums[5], e.sums[1] + e.sums[3] + e.sums[5], e.targets[5] == 1 ? 1 : -1, 9});
+  EXPECT_NE(e.trialFile.find(fifth), std::string::npos);
+}
+
+TEST_F(Kinesis, OneFlipPerTrialIsTheTrialsResult) {
+  TrialCount = 4;
+  FlipsPerTrial = 1;
+  const Expected e = Simulate(4, 3000);
+  h.keys.Key("\r");
+  for (int trial = 1; trial <= 4; ++trial) h.keys.Wait(3000).Key(" ");
+  h.keys.Key("\x1b");
+  PsychokinesisTest();
+  EXPECT_EQ(DataFile("KN000042.007"), e.trialFile);
+  EXPECT_EQ(DataFile("KR000042.007"), e.rawFile);
+  for (int trial = 1; trial <= 4; ++trial) EXPECT_EQ(std::abs(e.sums[static_cast<std::size_t>(trial)]), 1);
+}
+
+TEST_F(Kinesis, KeyInTheCountdownIsNotConsumedAndAnswersTheResult) {
+  TrialCount = 2;
+  const Expected e = Simulate(2, 0);
+  h.keys.Key("\r").Key("a").Key("b");
+  h.keys.Type("k").Key("\r");
+  PsychokinesisTest();
+  EXPECT_TRUE(h.keys.ScriptDone());
+  EXPECT_EQ(DataFile("KN000042.007"), e.trialFile);
+  EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", static_cast<std::int16_t>(e.matches), "k"));
+}
+
+TEST_F(Kinesis, EscAfterATrialEndsTheSessionCountingTrialsDone) {
+  TrialCount = 4;
+  const Expected e = Simulate(1, 3000);
+  h.keys.Key("\r").Wait(3000).Key("\x1b");
+  h.keys.Then([] { EXPECT_EQ(Row(9).substr(7, 18), "Total Attempts: 1 "); });
+  h.keys.Key("\x1b");
+  PsychokinesisTest();
+  EXPECT_TRUE(h.keys.ScriptDone());
+  EXPECT_EQ(DataFile("KN000042.007"), e.trialFile);
+  EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", 0, ""));
+}
+
+TEST_F(Kinesis, NoSessionWithoutSubjectOrAfterEscOnThePreparationScreen) {
+  std::map<std::string, std::string> before;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(dir.path()))
+    before[f.path().string()] = f.is_regular_file() ? testenv::ReadFile(f.path().string()) : "";
+  for (bool chosen : {false, true}) {
+    SubjectChosen = chosen ? 1 : 0;
+    ShowMessage("old message", "old second line");
+    pc::Locate(5, 5);
+    pc::Print("old work area");
+    if (chosen) h.keys.Key("\x1b");
+    PsychokinesisTest();
+    EXPECT_TRUE(h.keys.ScriptDone());
+    for (int r = 2; r <= 19; ++r) EXPECT_EQ(pc::RowText(r), "") << r;
+    EXPECT_EQ(pc::RowText(21).find("old"), std::string::npos);
+    EXPECT_EQ(pc::RowText(22).find("old"), std::string::npos);
+  }
+  std::map<std::string, std::string> after;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(dir.path()))
+    after[f.path().string()] = f.is_regular_file() ? testenv::ReadFile(f.path().string()) : "";
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(Kinesis, FullDiskEndsTheSessionAndKeepsTheFinishedTrials) {
+  TrialCount = 4;
+  RecordRawData = "N";
+  const Expected e = Simulate(1, 3000);
+  const std::string first = e.trialFile;
+  h.keys.Key("\r");
+  // Once the first trial's line is written, the file may not grow further.
+  h.keys.Wait(3000).Then([&] { fixture::LimitFileSize(static_cast<long long>(first.size())); }).Key(" ");
+  h.keys.Wait(3000).Then([] {
+    fixture::LimitFileSize(-1);
+    EXPECT_EQ(pc::ScreenText(21, 3, 9), "Disk Full");
+    EXPECT_NE(Row(22).find("KN000042.007"), std::string::npos) << Row(22);
+  });
+  h.keys.Key(" ");
+  PsychokinesisTest();
+  fixture::LimitFileSize(-1);
+  EXPECT_TRUE(h.keys.ScriptDone());
+  EXPECT_EQ(DataFile("KN000042.007"), first);
+  EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", 0, ""));
+}
+
+}  // namespace
