@@ -1,10 +1,260 @@
 #include "platform/backends/terminal.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+#include "platform/backends/terminal_caps.h"
+#include "platform/backends/terminal_graphics.h"
+#include "platform/backends/terminal_keys.h"
+#include "platform/backends/terminal_render.h"
+#include "platform/backends/terminal_terminfo.h"
+#include "platform/backends/terminal_tty.h"
+
 namespace pc {
 
+namespace {
+
+using namespace term;
+
+// How long the terminal gets to answer the capability queries.
+constexpr long long kQueryTimeoutMs = 150;
+// The bell is not a tone of a pitch; one BEL per Tone, but not more often
+// than this, so a burst of refused keys does not become a flood of bells.
+constexpr long long kBellIntervalMs = 150;
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// What was last shown of a graphics screen in pixels, to send the picture
+// again only when it changed.
+struct PictureShown {
+  bool valid = false;
+  ScreenMode mode = ScreenMode::kText;
+  int background = 0, palette = 0;
+  std::vector<std::uint8_t> pixels;
+  std::array<std::uint8_t, kRows * kCols> text{};
+
+  bool Same(const Machine& m) const {
+    return valid && mode == m.mode && background == m.cgaBackground && palette == m.cgaPalette && pixels == m.pixels &&
+           text == m.gfxText;
+  }
+  void Remember(const Machine& m) {
+    valid = true;
+    mode = m.mode;
+    background = m.cgaBackground;
+    palette = m.cgaPalette;
+    pixels = m.pixels;
+    text = m.gfxText;
+  }
+};
+
+class TerminalBackend final : public Backend {
+ public:
+  explicit TerminalBackend(std::unique_ptr<Tty> tty) : tty_(std::move(tty)), renderer_(ColorDepth::kAnsi16) {}
+  ~TerminalBackend() override { Shutdown(); }
+
+  bool Start(std::string& whyNot);
+  void Present(const Machine& m) override;
+  bool Poll(int timeoutMilliseconds, std::deque<std::string>& keys) override;
+  void Tone(int hertz, int milliseconds) override;
+  void Shutdown() override;
+
+ private:
+  void ProbeCapabilities();
+  void HandleSignals();
+  void ReadInput(long long nowMs);
+  void RepaintAll();
+  bool PixelGraphics() const { return caps_.sixel || caps_.kittyGraphics; }
+  void AppendPicture(const Machine& m, std::string& out);
+  void Bell();
+
+  std::unique_ptr<Tty> tty_;
+  Capabilities caps_;
+  KeyDecoder decoder_;
+  DecodedKeys decoded_;
+  Renderer renderer_;
+  TtySize size_;
+  const Machine* shown_ = nullptr;
+  PictureShown picture_;
+  bool pictureOnScreen_ = false;
+  bool inputEnded_ = false;
+  bool shutDown_ = false;
+  long long lastBellMs_ = -kBellIntervalMs;
+};
+
+bool TerminalBackend::Start(std::string& whyNot) {
+  const TerminfoFacts terminfo = ReadTerminfo(tty_->InputFd());
+  for (const auto& [bytes, key] : terminfo.keys) decoder_.AddSequence(bytes, key);
+  if (!tty_->EnterRawMode()) {
+    whyNot = "cannot put the terminal into raw mode";
+    return false;
+  }
+  // Alternate screen, cursor hidden, no automatic wrap at the right margin
+  // (writing the last column must not scroll), colours reset on the way out.
+  tty_->PushMode("\x1b[?1049h", "\x1b[?1049l");
+  tty_->PushMode("\x1b[?25l", "\x1b[?25h");
+  tty_->PushMode("\x1b[?7l", "\x1b[?7h");
+  tty_->PushMode("", "\x1b[0m");
+  EnvironmentHints hints = ReadEnvironmentHints();
+  hints.terminfoRgb = terminfo.trueColor;
+  ProbeCapabilities();
+  caps_ = Combine(caps_, hints);
+  renderer_ = Renderer(caps_.trueColor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16);
+  size_ = tty_->Size();
+  return true;
+}
+
+// Sends the queries and reads replies until the DA1 reply or the timeout;
+// anything typed meanwhile goes on to the key decoder.
+void TerminalBackend::ProbeCapabilities() {
+  tty_->Write(CapabilityQueries());
+  ReplyScanner scanner;
+  const long long deadline = NowMs() + kQueryTimeoutMs;
+  bool done = false;
+  while (!done) {
+    const long long left = deadline - NowMs();
+    if (left <= 0) break;
+    pollfd fd{tty_->InputFd(), POLLIN, 0};
+    const int ready = poll(&fd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(fd.revents & POLLIN)) break;
+    char buffer[1024];
+    const ssize_t n = read(tty_->InputFd(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    done = scanner.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), caps_);
+  }
+  decoder_.Feed(scanner.TakeOther(), NowMs(), decoded_);
+}
+
+void TerminalBackend::AppendPicture(const Machine& m, std::string& out) {
+  const ImagePlacement place = PlaceImage(m, size_.columns, size_.rows, caps_.cellWidthPx, caps_.cellHeightPx);
+  out += "\x1b[H";
+  out += caps_.kittyGraphics ? KittyImage(m, place) : SixelImage(m, place);
+  AppendGraphicsText(m, place, caps_.cellWidthPx, caps_.cellHeightPx, renderer_.Depth(), out);
+  renderer_.AfterExternalOutput();
+  pictureOnScreen_ = true;
+}
+
+void TerminalBackend::Present(const Machine& m) {
+  if (shutDown_) return;
+  shown_ = &m;
+  const int w = size_.columns, h = size_.rows;
+  const bool small = TooSmall(w, h);
+  const bool pixels = !small && m.mode != ScreenMode::kText && PixelGraphics();
+  std::string out;
+  if (pictureOnScreen_ && !pixels) {
+    if (caps_.kittyGraphics) out += KittyDeleteImages();
+    renderer_.Invalidate();
+    pictureOnScreen_ = false;
+    picture_.valid = false;
+  }
+  if (small) {
+    renderer_.Render(SmallTerminalNotice(w, h), out);
+  } else if (m.mode == ScreenMode::kText) {
+    renderer_.Render(ComposeText(m.text, w, h), out);
+  } else if (pixels) {
+    renderer_.Render(Grid(w, h), out);
+    if (!picture_.Same(m)) {
+      AppendPicture(m, out);
+      picture_.Remember(m);
+    }
+  } else {
+    renderer_.Render(ComposeGraphics(m, w, h), out);
+  }
+  tty_->Write(out);
+}
+
+void TerminalBackend::RepaintAll() {
+  renderer_.Invalidate();
+  picture_.valid = false;
+  if (shown_) Present(*shown_);
+}
+
+void TerminalBackend::HandleSignals() {
+  const SignalEvents events = tty_->TakeSignalEvents();
+  if (events.endInput) inputEnded_ = true;
+  if (events.resized || events.resumed) {
+    size_ = tty_->Size();
+    RepaintAll();
+  }
+}
+
+void TerminalBackend::ReadInput(long long nowMs) {
+  char buffer[4096];
+  const ssize_t n = read(tty_->InputFd(), buffer, sizeof buffer);
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+    inputEnded_ = true;
+    return;
+  }
+  if (n > 0) decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs, decoded_);
+}
+
+bool TerminalBackend::Poll(int timeoutMilliseconds, std::deque<std::string>& keys) {
+  if (shutDown_) return false;
+  const long long deadline = NowMs() + std::max(0, timeoutMilliseconds);
+  for (;;) {
+    HandleSignals();
+    if (inputEnded_) return false;
+    long long now = NowMs();
+    decoder_.Flush(now, decoded_);
+    if (!decoded_.keys.empty() || decoded_.refused > 0) {
+      if (decoded_.refused > 0) Bell();
+      // Keys typed while the notice hides the screen would act blind.
+      if (!TooSmall(size_.columns, size_.rows)) keys.insert(keys.end(), decoded_.keys.begin(), decoded_.keys.end());
+      decoded_ = DecodedKeys{};
+      if (!keys.empty()) return true;
+    }
+    long long wait = deadline - now;
+    const long long escape = decoder_.DeadlineMs();
+    if (escape >= 0) wait = std::min(wait, std::max(0LL, escape - now));
+    if (wait < 0) return true;
+    pollfd fds[2] = {{tty_->InputFd(), POLLIN, 0}, {tty_->SignalFd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(wait));
+    if (ready < 0 && errno != EINTR) {
+      inputEnded_ = true;
+      continue;
+    }
+    now = NowMs();
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
+      ReadInput(now);
+    } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      inputEnded_ = true;
+    }
+    if (ready == 0 && now >= deadline && decoder_.DeadlineMs() < 0) return true;
+  }
+}
+
+void TerminalBackend::Bell() {
+  const long long now = NowMs();
+  if (now - lastBellMs_ < kBellIntervalMs) return;
+  lastBellMs_ = now;
+  tty_->Write("\a");
+}
+
+void TerminalBackend::Tone(int, int) { Bell(); }
+
+void TerminalBackend::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  tty_->Restore();
+}
+
+}  // namespace
+
 std::unique_ptr<Backend> MakeTerminalBackend(std::string& whyNot) {
-  whyNot = "the terminal backend is not built yet";
-  return nullptr;
+  std::unique_ptr<Tty> tty = Tty::Open(whyNot);
+  if (!tty) return nullptr;
+  auto backend = std::make_unique<TerminalBackend>(std::move(tty));
+  if (!backend->Start(whyNot)) return nullptr;
+  return backend;
 }
 
 }  // namespace pc

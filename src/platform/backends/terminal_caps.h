@@ -1,0 +1,53 @@
+// What the terminal can show, learned by asking it (with a timeout and a
+// DA1 sentinel), with the environment and the terminfo entry as hints.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pc::term {
+
+struct Capabilities {
+  bool trueColor = false;
+  bool sixel = false;
+  bool kittyGraphics = false;
+  int cellWidthPx = 0, cellHeightPx = 0;  // 0 when not known
+  bool insideTmux = false;
+};
+
+// The queries, sent in one write. See the definition for each query, its
+// reply and why the order matters.
+std::string CapabilityQueries();
+
+// Sorts the bytes that arrive after the queries into replies (which fill
+// caps) and everything else (keys typed meanwhile, kept for the decoder).
+class ReplyScanner {
+ public:
+  // Returns true once the DA1 reply, the last one, has arrived.
+  bool Feed(std::string_view bytes, Capabilities& caps);
+  // The bytes that were not replies, including an unfinished sequence.
+  std::string TakeOther();
+
+ private:
+  void Interpret(std::string_view reply, Capabilities& caps);
+  std::string pending_;
+  std::string other_;
+  bool done_ = false;
+};
+
+struct EnvironmentHints {
+  std::string colorTerm;    // COLORTERM
+  std::string term;         // TERM
+  std::string termProgram;  // TERM_PROGRAM
+  bool tmux = false;        // TMUX set
+  bool terminfoRgb = false;  // the terminfo entry has the RGB or Tc flag
+};
+EnvironmentHints ReadEnvironmentHints();
+
+// Combines the replies with the hints: 24-bit colour when either says so;
+// pixel graphics only from replies (a name says nothing about whether
+// images get through), and not kitty's protocol inside tmux, which drops
+// those commands unless passthrough is configured.
+Capabilities Combine(const Capabilities& replies, const EnvironmentHints& hints);
+
+}  // namespace pc::term

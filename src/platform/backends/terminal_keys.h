@@ -1,0 +1,70 @@
+// Bytes typed into a terminal turned into the PC's key texts.
+//
+// The decoder is a pure function of the bytes and of the times they arrived
+// at: it keeps an incomplete sequence until more bytes come or its timeout
+// passes, so a sequence split across reads is still one key and a lone Esc
+// is an Esc once nothing followed it for kEscTimeoutMs.
+//
+// Decisions:
+// - Modified cursor and function keys (Ctrl/Shift/Alt, ESC[1;5A and the
+//   like) give the unmodified key: the program knows no modified keys and a
+//   user holding Shift by accident still moves the selection.
+// - Esc followed quickly by an ordinary byte (what terminals send for Alt
+//   with a key) gives Esc and then that key: the PC has no Meta key, and a
+//   user who typed both expects both.
+// - Shift-Tab gives the PC's extended code 15, as the PC's BIOS does.
+// - Unknown or malformed sequences, terminal replies (CSI, DCS, APC, OSC
+//   strings) and NUL are swallowed whole; incomplete sequences other than a
+//   lone Esc are dropped when their timeout passes.
+// - Typed UTF-8 becomes the CP437 byte of the character; a character CP437
+//   lacks is refused (counted, so the caller can sound a tone); bytes that
+//   are not valid UTF-8 are dropped.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pc::term {
+
+struct DecodedKeys {
+  std::vector<std::string> keys;
+  int refused = 0;  // typed characters without a CP437 form
+};
+
+class KeyDecoder {
+ public:
+  static constexpr long long kEscTimeoutMs = 30;
+  // Terminal replies (DCS, APC, OSC strings) may be long and slow.
+  static constexpr long long kStringTimeoutMs = 500;
+
+  // Adds a sequence the terminal is known to send (from its terminfo
+  // entry); it takes precedence over the built-in decoding.
+  void AddSequence(std::string bytes, std::string key);
+
+  void Feed(std::string_view bytes, long long nowMs, DecodedKeys& out);
+  // Resolves an incomplete sequence whose timeout has passed.
+  void Flush(long long nowMs, DecodedKeys& out);
+  // When Flush has work to do; -1 when nothing is pending.
+  long long DeadlineMs() const;
+
+ private:
+  enum class Kind { kKey, kSwallow, kIncomplete, kIncompleteString, kRefused };
+  struct Step {
+    Kind kind;
+    std::size_t length = 0;
+    std::string key = {};
+  };
+
+  Step Parse(std::string_view s) const;
+  Step ParseKnownSequence(std::string_view s) const;
+  void Drain(DecodedKeys& out);
+
+  std::string pending_;
+  bool pendingIsString_ = false;
+  long long lastByteMs_ = 0;
+  std::vector<std::pair<std::string, std::string>> known_;
+};
+
+}  // namespace pc::term

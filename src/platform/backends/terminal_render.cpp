@@ -1,0 +1,170 @@
+#include "platform/backends/terminal_render.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "platform/machine.h"
+
+namespace pc::term {
+
+namespace {
+
+// ANSI colour numbers of the PC's eight base colours: black, blue, green,
+// cyan, red, magenta, brown (ANSI yellow), light grey.
+constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Moving right by rewriting up to this many unchanged cells is cheaper
+// than a cursor movement sequence.
+constexpr int kMaxRewrite = 4;
+
+int Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+}  // namespace
+
+std::string Grid::RowText(int y) const {
+  std::string line;
+  for (int x = 0; x < width_; ++x) AppendUtf8(line, At(x, y).ch);
+  return line;
+}
+
+std::string ColorParameters(std::uint8_t pcColor, bool background, ColorDepth depth) {
+  const int c = pcColor & 15;
+  if (depth == ColorDepth::kTrueColor) {
+    const std::uint32_t rgb = kPcPalette[static_cast<std::size_t>(c)];
+    return std::string(background ? "48;2;" : "38;2;") + std::to_string(rgb >> 16) + ";" +
+           std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF);
+  }
+  const int ansi = kPcToAnsi[static_cast<std::size_t>(c & 7)];
+  const int base = c < 8 ? (background ? 40 : 30) : (background ? 100 : 90);
+  return std::to_string(base + ansi);
+}
+
+bool TooSmall(int width, int height) { return width < kCols || height < kRows; }
+
+Grid ComposeText(const std::array<Cell, kRows * kCols>& text, int width, int height) {
+  Grid grid(width, height);
+  for (int r = 0; r < std::min(kRows, height); ++r) {
+    for (int c = 0; c < std::min(kCols, width); ++c) {
+      const Cell& cell = text[static_cast<std::size_t>(r * kCols + c)];
+      grid.At(c, r) = TermCell{Cp437ToUnicode(cell.ch), static_cast<std::uint8_t>(cell.fg & 15),
+                               static_cast<std::uint8_t>(cell.bg & 15), cell.blink};
+    }
+  }
+  return grid;
+}
+
+Grid SmallTerminalNotice(int width, int height) {
+  Grid grid(width, height);
+  if (width <= 0 || height <= 0) return grid;
+  const std::string notice = "Please enlarge this terminal to at least 80 x 25 (now " + std::to_string(width) +
+                             " x " + std::to_string(height) + ")";
+  // Word-wrapped to the width, centred.
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < notice.size()) {
+    std::size_t end = notice.find(' ', at);
+    if (end == std::string::npos) end = notice.size();
+    std::string word = notice.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  lines.push_back(line);
+  const int top = std::max(0, (height - static_cast<int>(lines.size())) / 2);
+  for (int i = 0; i < static_cast<int>(lines.size()) && top + i < height; ++i) {
+    const std::string& l = lines[static_cast<std::size_t>(i)];
+    const int left = std::max(0, (width - static_cast<int>(l.size())) / 2);
+    for (int k = 0; k < static_cast<int>(l.size()) && left + k < width; ++k) {
+      grid.At(left + k, top + i).ch = static_cast<unsigned char>(l[static_cast<std::size_t>(k)]);
+    }
+  }
+  return grid;
+}
+
+void Renderer::Clear(const Grid& frame, std::string& out) {
+  out += "\x1b[0m\x1b[H\x1b[2J";
+  last_ = Grid(frame.Width(), frame.Height());
+  sgr_ = Attributes{};
+  cursorX_ = 0;
+  cursorY_ = 0;
+  valid_ = true;
+}
+
+void Renderer::SetAttributes(const Attributes& a, std::string& out) {
+  if (a == sgr_) return;
+  std::string params;
+  auto add = [&params](const std::string& p) {
+    if (!params.empty()) params += ';';
+    params += p;
+  };
+  if (a.blink != sgr_.blink) add(a.blink ? "5" : "25");
+  if (a.fg != sgr_.fg) add(a.fg == kDefaultColor ? "39" : ColorParameters(a.fg, false, depth_));
+  if (a.bg != sgr_.bg) add(a.bg == kDefaultColor ? "49" : ColorParameters(a.bg, true, depth_));
+  out += "\x1b[";
+  out += params;
+  out += 'm';
+  sgr_ = a;
+}
+
+void Renderer::MoveTo(int x, int y, const Grid& frame, std::string& out) {
+  if (cursorX_ == x && cursorY_ == y) return;
+  if (cursorY_ == y && cursorX_ >= 0 && x > cursorX_) {
+    const int gap = x - cursorX_;
+    const std::string move = "\x1b[" + std::to_string(gap) + "C";
+    // Rewriting the unchanged cells in between, when they have the current
+    // attributes, can be cheaper than the move.
+    int rewriteBytes = 0;
+    bool rewritable = gap <= kMaxRewrite;
+    for (int i = cursorX_; rewritable && i < x; ++i) {
+      const TermCell& c = frame.At(i, y);
+      rewritable = Attributes{c.fg, c.bg, c.blink} == sgr_;
+      rewriteBytes += Utf8Length(c.ch);
+    }
+    if (rewritable && rewriteBytes <= static_cast<int>(move.size())) {
+      for (int i = cursorX_; i < x; ++i) AppendUtf8(out, frame.At(i, y).ch);
+    } else {
+      out += move;
+    }
+  } else if (x == 0 && cursorY_ >= 0 && (y == cursorY_ || y == cursorY_ + 1)) {
+    out += y == cursorY_ ? "\r" : "\r\n";
+  } else {
+    out += "\x1b[";
+    AppendNumber(out, y + 1);
+    if (x > 0) {
+      out += ';';
+      AppendNumber(out, x + 1);
+    }
+    out += 'H';
+  }
+  cursorX_ = x;
+  cursorY_ = y;
+}
+
+void Renderer::Put(int x, int y, const TermCell& cell, std::string& out) {
+  SetAttributes(Attributes{cell.fg, cell.bg, cell.blink}, out);
+  AppendUtf8(out, cell.ch);
+  last_.At(x, y) = cell;
+  // At the last column the cursor stays put (or waits to wrap): its column
+  // is not known, its row is (CR still goes to column 1 of this row).
+  cursorX_ = x + 1 < last_.Width() ? x + 1 : -1;
+}
+
+void Renderer::Render(const Grid& frame, std::string& out) {
+  if (!valid_ || frame.Width() != last_.Width() || frame.Height() != last_.Height()) Clear(frame, out);
+  for (int y = 0; y < frame.Height(); ++y) {
+    for (int x = 0; x < frame.Width(); ++x) {
+      const TermCell& cell = frame.At(x, y);
+      if (cell == last_.At(x, y)) continue;
+      MoveTo(x, y, frame, out);
+      Put(x, y, cell, out);
+    }
+  }
+}
+
+}  // namespace pc::term

@@ -1,0 +1,91 @@
+// Frames for the terminal: a grid of cells the size of the terminal, and
+// the renderer that brings the terminal from the last frame it emitted to
+// the next one, writing only the cells that changed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace pc::term {
+
+// A colour of a terminal cell: a PC colour 0-15, or the terminal's own
+// default colour (used around the PC's screen and for notices).
+constexpr std::uint8_t kDefaultColor = 0xFF;
+
+struct TermCell {
+  char32_t ch = U' ';
+  std::uint8_t fg = kDefaultColor;
+  std::uint8_t bg = kDefaultColor;
+  bool blink = false;
+  friend bool operator==(const TermCell&, const TermCell&) = default;
+};
+
+class Grid {
+ public:
+  Grid() = default;
+  Grid(int width, int height) : width_(width), height_(height), cells_(static_cast<std::size_t>(width * height)) {}
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // x and y count from 0.
+  TermCell& At(int x, int y) { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
+  const TermCell& At(int x, int y) const { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
+  // The characters of row y as UTF-8, for tests.
+  std::string RowText(int y) const;
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<TermCell> cells_;
+};
+
+enum class ColorDepth { kAnsi16, kTrueColor };
+
+// The SGR parameters that select PC colour c (0-15) as foreground or
+// background: "38;2;r;g;b" / "48;2;r;g;b" in 24-bit colour, else the
+// nearest ANSI colour (the PC's order of the eight base colours differs
+// from ANSI's: blue and red, cyan and brown trade places).
+std::string ColorParameters(std::uint8_t pcColor, bool background, ColorDepth depth);
+
+// The text screen at the top-left of a terminal of the given size.
+Grid ComposeText(const std::array<Cell, kRows * kCols>& text, int width, int height);
+// The notice shown while the terminal is smaller than 80 x 25.
+Grid SmallTerminalNotice(int width, int height);
+bool TooSmall(int width, int height);
+
+class Renderer {
+ public:
+  explicit Renderer(ColorDepth depth) : depth_(depth) {}
+  ColorDepth Depth() const { return depth_; }
+  // Forgets what the terminal shows: the next frame clears and repaints.
+  void Invalidate() { valid_ = false; }
+  // Bytes were written around the renderer (a picture); they moved the
+  // cursor and ended with SGR 0.
+  void AfterExternalOutput() {
+    cursorX_ = cursorY_ = -1;
+    sgr_ = Attributes{};
+  }
+  // Appends the bytes that turn the last frame into this one.
+  void Render(const Grid& frame, std::string& out);
+
+ private:
+  struct Attributes {
+    std::uint8_t fg = kDefaultColor, bg = kDefaultColor;
+    bool blink = false;
+    friend bool operator==(const Attributes&, const Attributes&) = default;
+  };
+  void Clear(const Grid& frame, std::string& out);
+  void MoveTo(int x, int y, const Grid& frame, std::string& out);
+  void SetAttributes(const Attributes& a, std::string& out);
+  void Put(int x, int y, const TermCell& cell, std::string& out);
+
+  ColorDepth depth_;
+  bool valid_ = false;
+  Grid last_;
+  Attributes sgr_;
+  int cursorX_ = -1, cursorY_ = -1;  // -1: not known
+};
+
+}  // namespace pc::term

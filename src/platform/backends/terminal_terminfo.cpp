@@ -1,0 +1,44 @@
+#include "platform/backends/terminal_terminfo.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include "platform/keyboard.h"
+
+namespace pc::term {
+
+namespace {
+
+struct KeyCapability {
+  const char* name;
+  unsigned char scan;  // 0: not an extended key, see text
+  const char* text;
+};
+
+// The terminfo key capabilities the program has a PC key for.
+constexpr KeyCapability kKeyCapabilities[] = {
+    {"kcuu1", kUp, nullptr},   {"kcud1", kDown, nullptr}, {"kcub1", kLeft, nullptr}, {"kcuf1", kRight, nullptr},
+    {"khome", kHome, nullptr}, {"kend", kEnd, nullptr},   {"kpp", kPgUp, nullptr},   {"knp", kPgDn, nullptr},
+    {"kich1", kIns, nullptr},  {"kdch1", kDel, nullptr},  {"kf1", kF1, nullptr},     {"kf2", kF2, nullptr},
+    {"kf3", kF3, nullptr},     {"kf4", kF4, nullptr},     {"kf5", kF5, nullptr},     {"kf6", kF6, nullptr},
+    {"kf7", kF7, nullptr},     {"kf8", kF8, nullptr},     {"kf9", kF9, nullptr},     {"kf10", kF10, nullptr},
+    {"kcbt", 15, nullptr},     {"kent", 0, "\r"},         {"kbs", 0, "\b"},
+};
+
+}  // namespace
+
+TerminfoFacts ReadTerminfo(int fd) {
+  TerminfoFacts facts;
+  int status = 0;
+  if (setupterm(nullptr, fd, &status) != OK) return facts;
+  for (const KeyCapability& cap : kKeyCapabilities) {
+    const char* sequence = tigetstr(cap.name);
+    if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1) || *sequence == '\0') continue;
+    facts.keys.emplace_back(sequence, cap.text ? std::string(cap.text) : ExtendedKey(cap.scan));
+  }
+  facts.trueColor = tigetflag("RGB") > 0 || tigetflag("Tc") > 0;
+  del_curterm(cur_term);
+  return facts;
+}
+
+}  // namespace pc::term

@@ -1,0 +1,20 @@
+// What the terminal's terminfo entry (through libtinfo) adds: the key
+// sequences this terminal sends, and whether it has 24-bit colour.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pc::term {
+
+struct TerminfoFacts {
+  // Sequence and the PC key text it stands for.
+  std::vector<std::pair<std::string, std::string>> keys;
+  bool trueColor = false;  // the RGB or Tc flag
+};
+
+// Reads the entry named by TERM; empty facts when there is none.
+TerminfoFacts ReadTerminfo(int fd);
+
+}  // namespace pc::term

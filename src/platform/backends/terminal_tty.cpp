@@ -1,0 +1,266 @@
+#include "platform/backends/terminal_tty.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace pc::term {
+
+namespace {
+
+// Everything the signal handlers need, prepared in advance in static
+// storage so that restoring is a write() and a tcsetattr() and nothing else.
+struct Emergency {
+  int fd = -1;
+  bool rawActive = false;
+  termios saved{};
+  termios raw{};
+  char enter[512] = {};
+  std::size_t enterLength = 0;
+  char leave[512] = {};  // the undo steps, already in reverse order
+  std::size_t leaveLength = 0;
+  int wakeRead = -1, wakeWrite = -1;
+};
+
+Emergency g_state;
+volatile sig_atomic_t g_modesOn = 0;
+volatile sig_atomic_t g_endInput = 0;
+volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_resumed = 0;
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP};
+struct sigaction g_previous[NSIG];
+bool g_handlersInstalled = false;
+
+void WriteAll(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void Wake() {
+  const char byte = 1;
+  if (g_state.wakeWrite >= 0) {
+    [[maybe_unused]] ssize_t n = write(g_state.wakeWrite, &byte, 1);
+  }
+}
+
+// Async-signal-safe.
+void LeaveModes() {
+  if (!g_modesOn) return;
+  g_modesOn = 0;
+  WriteAll(g_state.fd, g_state.leave, g_state.leaveLength);
+  if (g_state.rawActive) tcsetattr(g_state.fd, TCSADRAIN, &g_state.saved);
+}
+
+// Async-signal-safe.
+void EnterModes() {
+  if (g_modesOn) return;
+  if (g_state.rawActive) tcsetattr(g_state.fd, TCSADRAIN, &g_state.raw);
+  WriteAll(g_state.fd, g_state.enter, g_state.enterLength);
+  g_modesOn = 1;
+}
+
+bool InForeground() { return tcgetpgrp(g_state.fd) == getpgrp(); }
+
+void OnFatalSignal(int sig) {
+  const int savedErrno = errno;
+  LeaveModes();
+  // Hand the signal on: the previous handler (a sanitizer's, say) or the
+  // default action, which runs when this handler returns.
+  sigaction(sig, &g_previous[sig], nullptr);
+  raise(sig);
+  errno = savedErrno;
+}
+
+void OnNotedSignal(int sig) {
+  const int savedErrno = errno;
+  switch (sig) {
+    case SIGWINCH:
+      g_resized = 1;
+      break;
+    case SIGCONT:
+      if (InForeground()) EnterModes();
+      g_resumed = 1;
+      break;
+    case SIGTSTP: {
+      LeaveModes();
+      struct sigaction stop {};
+      stop.sa_handler = SIG_DFL;
+      sigemptyset(&stop.sa_mask);
+      struct sigaction ours {};
+      sigaction(SIGTSTP, &stop, &ours);
+      sigset_t unblock;
+      sigemptyset(&unblock);
+      sigaddset(&unblock, SIGTSTP);
+      sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+      raise(SIGTSTP);  // stops here until SIGCONT
+      sigaction(SIGTSTP, &ours, nullptr);
+      if (InForeground()) EnterModes();
+      g_resumed = 1;
+      break;
+    }
+    default:
+      g_endInput = 1;
+      break;
+  }
+  Wake();
+  errno = savedErrno;
+}
+
+void InstallHandlers() {
+  if (g_handlersInstalled) return;
+  g_handlersInstalled = true;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnFatalSignal;
+  for (int sig : kFatalSignals) sigaction(sig, &action, &g_previous[sig]);
+  action.sa_handler = OnNotedSignal;
+  action.sa_flags = SA_RESTART;
+  for (int sig : kNotedSignals) sigaction(sig, &action, &g_previous[sig]);
+}
+
+void RemoveHandlers() {
+  if (!g_handlersInstalled) return;
+  g_handlersInstalled = false;
+  for (int sig : kFatalSignals) sigaction(sig, &g_previous[sig], nullptr);
+  for (int sig : kNotedSignals) sigaction(sig, &g_previous[sig], nullptr);
+}
+
+void RestoreAtExit() { LeaveModes(); }
+
+bool Append(char* buffer, std::size_t& length, std::string_view bytes, bool atFront) {
+  if (length + bytes.size() > sizeof(Emergency::leave)) return false;
+  if (atFront) std::memmove(buffer + bytes.size(), buffer, length);
+  std::memcpy(buffer + (atFront ? 0 : length), bytes.data(), bytes.size());
+  length += bytes.size();
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Tty> Tty::Open(std::string& whyNot) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    return std::unique_ptr<Tty>(new Tty(STDIN_FILENO, STDOUT_FILENO, false));
+  }
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    whyNot = "no terminal to run in (standard input and output are not a terminal, and /dev/tty cannot be opened)";
+    return nullptr;
+  }
+  return std::unique_ptr<Tty>(new Tty(fd, fd, true));
+}
+
+Tty::~Tty() {
+  Restore();
+  if (owned_) close(in_);
+}
+
+int Tty::SignalFd() const { return g_state.wakeRead; }
+
+bool Tty::EnterRawMode() {
+  termios saved{};
+  if (tcgetattr(out_, &saved) != 0) return false;
+  int wake[2];
+  if (pipe(wake) != 0) return false;
+  for (int fd : wake) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+
+  g_state = Emergency{};
+  g_state.fd = out_;
+  g_state.saved = saved;
+  g_state.raw = raw;
+  g_state.rawActive = true;
+  g_state.wakeRead = wake[0];
+  g_state.wakeWrite = wake[1];
+  g_endInput = 0;
+  g_resized = 0;
+  g_resumed = 0;
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    atExitRegistered = true;
+    std::atexit(RestoreAtExit);
+  }
+  InstallHandlers();
+  // Undo first, then do: a signal in between finds the way back ready.
+  g_modesOn = 1;
+  if (tcsetattr(out_, TCSADRAIN, &raw) != 0) {
+    Restore();
+    return false;
+  }
+  restored_ = false;
+  return true;
+}
+
+void Tty::PushMode(std::string_view on, std::string_view off) {
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  const bool fits = Append(g_state.leave, g_state.leaveLength, off, true) &&
+                    Append(g_state.enter, g_state.enterLength, on, false);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (fits) Write(on);
+}
+
+void Tty::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  LeaveModes();
+  RemoveHandlers();
+  g_state.rawActive = false;
+  g_state.leaveLength = g_state.enterLength = 0;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  for (int* fd : {&g_state.wakeRead, &g_state.wakeWrite}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+TtySize Tty::Size() const {
+  winsize ws{};
+  if (ioctl(out_, TIOCGWINSZ, &ws) != 0) return TtySize{};
+  return TtySize{ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
+}
+
+SignalEvents Tty::TakeSignalEvents() {
+  char drain[64];
+  while (g_state.wakeRead >= 0 && read(g_state.wakeRead, drain, sizeof drain) > 0) {
+  }
+  SignalEvents events;
+  events.endInput = g_endInput != 0;
+  events.resized = g_resized != 0;
+  events.resumed = g_resumed != 0;
+  g_resized = 0;
+  g_resumed = 0;
+  return events;
+}
+
+void Tty::Write(std::string_view bytes) {
+  if (g_modesOn) WriteAll(out_, bytes.data(), bytes.size());
+}
+
+}  // namespace pc::term

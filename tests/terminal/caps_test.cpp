@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/backends/terminal_caps.h"
+
+namespace {
+
+using pc::term::Capabilities;
+using pc::term::Combine;
+using pc::term::EnvironmentHints;
+using pc::term::ReplyScanner;
+
+TEST(ReplyScanner, ReadsEveryReplyUpToDa1) {
+  ReplyScanner scanner;
+  Capabilities caps;
+  EXPECT_FALSE(scanner.Feed("\x1bP1$r0;48:2::1:2:3m\x1b\\\x1bP1+r524742=382F382F38\x1b\\", caps));
+  EXPECT_FALSE(scanner.Feed("\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t", caps));
+  EXPECT_TRUE(scanner.Feed("\x1b[?62;4;22c", caps));
+  EXPECT_TRUE(caps.trueColor);
+  EXPECT_TRUE(caps.kittyGraphics);
+  EXPECT_TRUE(caps.sixel);
+  EXPECT_EQ(caps.cellWidthPx, 8);
+  EXPECT_EQ(caps.cellHeightPx, 16);
+  EXPECT_EQ(scanner.TakeOther(), "");
+}
+
+TEST(ReplyScanner, TmuxLikeAnswerHasOnlyDa1) {
+  ReplyScanner scanner;
+  Capabilities caps;
+  EXPECT_TRUE(scanner.Feed("\x1b[?1;2c", caps));
+  EXPECT_FALSE(caps.trueColor);
+  EXPECT_FALSE(caps.sixel);
+  EXPECT_FALSE(caps.kittyGraphics);
+}
+
+TEST(ReplyScanner, PaletteAnswerIsNotTrueColour) {
+  ReplyScanner scanner;
+  Capabilities caps;
+  scanner.Feed("\x1bP1$r0;48;5;16m\x1b\\\x1bP0+r\x1b\\\x1b[?64;1;2c", caps);
+  EXPECT_FALSE(caps.trueColor);
+}
+
+TEST(ReplyScanner, KeysTypedMeanwhileAreKeptInOrder) {
+  ReplyScanner scanner;
+  Capabilities caps;
+  scanner.Feed("a\x1b[A\x1b_Gi=31;ENOENT\x1b\\b\x1b", caps);
+  scanner.Feed("[", caps);
+  EXPECT_FALSE(caps.kittyGraphics);
+  EXPECT_EQ(scanner.TakeOther(), "a\x1b[Ab\x1b[");
+}
+
+TEST(Combine, EnvironmentOnlyHintsColourNeverGraphics) {
+  Capabilities none;
+  EnvironmentHints hints;
+  hints.colorTerm = "truecolor";
+  EXPECT_TRUE(Combine(none, hints).trueColor);
+  hints = EnvironmentHints{};
+  hints.term = "xterm-256color";
+  EXPECT_FALSE(Combine(none, hints).trueColor);
+  hints.term = "xterm-direct";
+  EXPECT_TRUE(Combine(none, hints).trueColor);
+  hints = EnvironmentHints{};
+  hints.termProgram = "iTerm.app";
+  EXPECT_TRUE(Combine(none, hints).trueColor);
+  EXPECT_FALSE(Combine(none, hints).sixel);
+  EXPECT_FALSE(Combine(none, hints).kittyGraphics);
+}
+
+TEST(Combine, NoKittyImagesInsideTmux) {
+  Capabilities replies;
+  replies.kittyGraphics = true;
+  replies.sixel = true;
+  EnvironmentHints hints;
+  hints.tmux = true;
+  const Capabilities caps = Combine(replies, hints);
+  EXPECT_FALSE(caps.kittyGraphics);
+  EXPECT_TRUE(caps.sixel);  // tmux built with sixel says so in its own DA1
+}
+
+}  // namespace
