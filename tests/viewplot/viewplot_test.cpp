@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "globals/globals.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/screen.h"
+#include "support/testenv.h"
+#include "viewplot/viewplot.h"
+
+namespace {
+
+struct Session {
+  std::string fileName;
+  std::string subject = "Ann Example";
+  int number = 1;
+  std::string date = "05-03-1990";
+  std::string time = "10:15";
+  int trials = 4;
+  std::string notes = "first notes";
+  int correct = 0;
+  std::string closing = "closing words";
+};
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string Int16(int v) {
+  std::string bytes(2, '\0');
+  bytes[0] = static_cast<char>(v & 0xFF);
+  bytes[1] = static_cast<char>((v >> 8) & 0xFF);
+  return bytes;
+}
+
+std::string SixDigits(int n) {
+  std::string digits = std::to_string(n);
+  return std::string(6 - digits.size(), '0') + digits;
+}
+
+std::string RecordBytes(const Session& s) {
+  return Padded(s.fileName, 12) + Padded(s.subject, 25) + SixDigits(s.number) + Padded(s.date, 10) +
+         Padded(s.time, 5) + Int16(s.trials) + Padded(s.notes, 70) + Int16(s.correct) + Padded(s.closing, 70);
+}
+
+std::string ListLine(const Session& s) {
+  return Padded(s.fileName, 12) + "  " + Padded(s.subject, 25) + "  " + SixDigits(s.number) + "  " +
+         Padded(s.date, 10) + "  " + Padded(s.time, 5) + "  ";
+}
+
+// A session of the given kind for the subject with the file code.
+Session Make(const std::string& code, int number, const std::string& fileCode, const std::string& date = "05-03-1990") {
+  Session s;
+  s.fileName = code + SixDigits(number) + "." + fileCode;
+  s.number = number;
+  s.date = date;
+  return s;
+}
+
+std::string Message(int row = 21) {
+  std::string text = pc::ScreenText(row, 3, 77);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string Trimmed(std::string text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+
+class ViewPlot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h_ = std::make_unique<pc::Headless>(testenv::StartSession());
+    DataPath = dir_.path() + "/";
+    SubjectCode = "001";
+  }
+  void WriteTable(const std::vector<Session>& sessions) {
+    std::string bytes;
+    for (const Session& s : sessions) bytes += RecordBytes(s);
+    testenv::WriteFile(dir_ / "VTRECORD.TBL", bytes);
+  }
+  pc::HeadlessBackend& keys() { return h_->keys; }
+  // Chooses test type item k (1 to 7) from the menu.
+  void ChooseType(int k) {
+    for (int i = 1; i < k; ++i) keys().Press(pc::kDown);
+    keys().Type("\r");
+  }
+  // The match lines the session list shows, first to last, while it waits.
+  // The box closes right below them.
+  void NoteList(std::vector<std::string>& lines, int rows) {
+    keys().Then([&lines, rows] {
+      for (int r = 6; r < 6 + rows; ++r) lines.push_back(pc::ScreenText(r, 8, 68));
+      if (rows < 10) EXPECT_EQ(pc::ScreenText(6 + rows, 8, 1), "\xCD");
+    });
+  }
+  testenv::TempDir dir_;
+  std::unique_ptr<pc::Headless> h_;
+};
+
+TEST_F(ViewPlot, NewestFirstWithTheSubjectsFileCode) {
+  WriteTable({Make("CL", 1, "001"), Make("PC", 2, "002"), Make("KN", 3, "001"), Make("TL", 4, "001"),
+              Make("BL", 5, "tbl")});
+  std::vector<std::string> shown;
+  std::string caption, helpTopic;
+  ChooseType(1);
+  keys().Then([&] { helpTopic = HelpTopic; }).Press(pc::kF3);
+  NoteList(shown, 3);
+  keys().Then([&] {
+    caption = Trimmed(testenv::Row(4));
+    EXPECT_EQ(HelpTopic, "VIEW PLOT--Recorded");
+  });
+  keys().Type("\x1b");
+  ViewPlots();
+  EXPECT_EQ(helpTopic, "VIEW PLOT--Selection");
+  EXPECT_EQ(shown, (std::vector<std::string>{ListLine(Make("TL", 4, "001")), ListLine(Make("KN", 3, "001")),
+                                            ListLine(Make("CL", 1, "001"))}));
+  EXPECT_NE(caption.find("   File         Subject                 Session   Date      Time"), std::string::npos);
+  EXPECT_TRUE(keys().ScriptDone());
+}
+
+TEST_F(ViewPlot, FileCodeCriterion) {
+  WriteTable({Make("CL", 1, "001"), Make("CL", 2, "002"), Make("BL", 3, "tbl"), Make("CL", 4, "001")});
+  struct Case {
+    const char* name;
+    int type;
+    std::vector<std::string> typed;  // keys in the file code field
+    std::vector<int> listed;         // session numbers, newest first
+    std::string shownCode;           // what the field shows before editing
+  } cases[] = {
+      {"default", 1, {}, {4, 1}, "001"},
+      {"blanked", 1, {pc::ExtendedKey(pc::kDel), pc::ExtendedKey(pc::kDel), pc::ExtendedKey(pc::kDel)}, {4, 3, 2, 1},
+       "001"},
+      {"another subject", 2, {"0", "0", "2"}, {2}, "001"},
+      {"baseline starts empty", 7, {}, {3}, "   "},
+      {"baseline with a code", 7, {"0", "0", "1"}, {}, "   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ChooseType(c.type);
+    std::string shownCode;
+    keys().Then([&] { shownCode = pc::ScreenText(11, 47, 3); }).Type("\r").Type("\r");
+    for (const std::string& key : c.typed) keys().Key(key);
+    keys().Press(pc::kF3);
+    std::vector<std::string> shown;
+    if (!c.listed.empty()) NoteList(shown, static_cast<int>(c.listed.size()));
+    keys().Type("\x1b");
+    ViewPlots();
+    EXPECT_EQ(shownCode, c.shownCode);
+    std::vector<std::string> sessions;
+    for (const std::string& line : shown) sessions.push_back(line.substr(41, 6));
+    std::vector<std::string> expected;
+    for (int n : c.listed) expected.push_back(SixDigits(n));
+    EXPECT_EQ(sessions, expected);
+    EXPECT_TRUE(keys().ScriptDone());
+  }
+}
+
+TEST_F(ViewPlot, DatesOnTheBoundsAreIncluded) {
+  WriteTable({Make("CL", 1, "001", "05-01-1990"), Make("CL", 2, "001", "05-02-1990"),
+              Make("CL", 3, "001", "05-03-1990"), Make("CL", 4, "001", "05-04-1990"),
+              Make("CL", 5, "001", "01-01-1991")});
+  keys().Type("\r").Type("05-02-1990\r05-03-1990").Press(pc::kF3);
+  std::vector<std::string> shown;
+  NoteList(shown, 2);
+  keys().Type("\x1b");
+  ViewPlots();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].substr(41, 6), "000003");
+  EXPECT_EQ(shown[1].substr(41, 6), "000002");
+}
+
+TEST_F(ViewPlot, LowerCaseTblIsRefusedAsTBL) {
+  WriteTable({Make("CL", 1, "001"), Make("CL", 2, "002")});
+  std::string first, second, field;
+  int tones = 0;
+  keys().Type("\r").Type("\r\r").Type("tbl\r");
+  keys().Then([&] {
+    first = Message(21);
+    second = Message(22);
+    field = pc::ScreenText(11, 47, 3);
+    tones = h_->keys.ToneCount();
+  });
+  keys().Type("002\r").Type("\r");
+  keys().Then([&] {
+    EXPECT_EQ(Message(22), "");  // leaving the ending date empties the second line
+  }).Type("\r");
+  keys().Then([&] { EXPECT_EQ(Message(22), ""); }).Press(pc::kF3);
+  std::vector<std::string> shown;
+  NoteList(shown, 1);
+  keys().Type("\x1b");
+  ViewPlots();
+  EXPECT_EQ(first, "Enter subject's File Code.  Three characters maximum.");
+  EXPECT_EQ(second, "File Code of TBL is not allowed.");
+  EXPECT_EQ(field, "TBL");
+  EXPECT_EQ(tones, 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].substr(0, 12), "CL000002.002");
+}
+
+TEST_F(ViewPlot, NoMatchNoticeThenAnotherSearch) {
+  WriteTable({Make("CL", 1, "001")});
+  std::vector<std::string> notice;
+  int tones = 0;
+  ChooseType(3);  // Precognition: none recorded
+  keys().Press(pc::kF3);
+  keys().Then([&] {
+    for (int r = 14; r <= 17; ++r) notice.push_back(Trimmed(testenv::Row(r)));
+    tones = h_->keys.ToneCount();
+  });
+  keys().Type("x");
+  ChooseType(2);
+  keys().Press(pc::kF3);
+  std::vector<std::string> shown;
+  NoteList(shown, 1);
+  keys().Type("\x1b");
+  ViewPlots();
+  ASSERT_EQ(notice.size(), 4u);
+  EXPECT_NE(notice[0].find("  No Entries Matched Selection Criteria.  "), std::string::npos);
+  EXPECT_NE(notice[2].find("  Press ESC to exit... "), std::string::npos);
+  EXPECT_NE(notice[3].find("  Any other key to try again.  "), std::string::npos);
+  EXPECT_EQ(tones, 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].substr(0, 12), "CL000001.001");
+  EXPECT_TRUE(keys().ScriptDone());
+
+  // Esc at the notice ends the viewer; a missing table matches nothing.
+  SetUp();
+  std::remove((dir_ / "VTRECORD.TBL").c_str());
+  keys().Type("\r").Press(pc::kF3).Type("\x1b");
+  ViewPlots();
+  EXPECT_TRUE(keys().ScriptDone());
+  EXPECT_EQ(h_->keys.ToneCount(), 1);
+}
+
+TEST_F(ViewPlot, TwoHundredMatchesAreAllListed) {
+  for (int total : {200, 201}) {
+    SCOPED_TRACE(total);
+    SetUp();
+    std::vector<Session> sessions;
+    for (int n = 1; n <= total; ++n) sessions.push_back(Make("CL", n, "001"));
+    WriteTable(sessions);
+    std::string message, detail, first;
+    keys().Type("\r").Press(pc::kF3);
+    keys().Then([&] {
+      message = Message();
+      first = pc::ScreenText(6, 8, 12);
+    });
+    for (int i = 0; i < 19; ++i) keys().Press(pc::kPgDn);
+    for (int i = 0; i < 9; ++i) keys().Press(pc::kDown);
+    keys().Type("\r");
+    keys().Then([&] { detail = Trimmed(pc::ScreenText(3, 3, 30)); }).Type("\x1b");
+    ViewPlots();
+    EXPECT_EQ(message, "Maximum of 200 files exceeded!  Stopping search...");
+    EXPECT_EQ(h_->keys.ToneCount(), 1);
+    // The 200th line is the 200th newest session.
+    EXPECT_EQ(detail, "Session Number: " + SixDigits(total - 199));
+    EXPECT_EQ(first, "CL" + SixDigits(total) + ".001");
+  }
+}
+
+TEST_F(ViewPlot, DetailWindowAndScaleMenu) {
+  Session s = Make("TL", 17, "001");
+  s.subject = "Bartholomew Longname-Smithers";
+  s.trials = 12;
+  s.notes = "calm and rested";
+  s.closing = "felt distracted";
+  WriteTable({s});
+  std::vector<std::string> rows;
+  std::string scaleTopic, scaleRow;
+  ChooseType(6);
+  keys().Press(pc::kF3).Type("\r");
+  keys().Then([&] {
+    for (int r = 3; r <= 9; ++r) rows.push_back(Trimmed(testenv::Row(r).substr(0, 79)));
+    EXPECT_EQ(pc::ScreenText(9, 80, 1), "\xBA");
+    scaleTopic = HelpTopic;
+    scaleRow = Trimmed(pc::ScreenText(12, 28, 26));
+  });
+  keys().Type("\x1b");
+  ViewPlots();
+  const std::string bar = "\xBA";
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0], bar + " Session Number: 000017");
+  EXPECT_EQ(rows[1], bar + " Subject Name: Bartholomew Longname-Smit   Test Date: 05-03-1990  Time: 10:15");
+  EXPECT_EQ(rows[2], Padded(bar + " Number of Trials:  12 ", 44) + "File Name: TL000017.001");
+  EXPECT_EQ(rows[3], bar + " Begining Notes:");
+  EXPECT_EQ(rows[4], bar + "    calm and rested");
+  EXPECT_EQ(rows[5], bar + " Ending Notes:");
+  EXPECT_EQ(rows[6], bar + "    felt distracted");
+  EXPECT_EQ(scaleTopic, "VIEW PLOT--Select Ve");
+  EXPECT_EQ(scaleRow, "        -50 to +50");
+}
+
+// What the plot shows: its top row, row 3 and the pixels.
+struct PlotSeen {
+  std::string topRow, row3;
+  std::vector<std::uint8_t> pixels;
+};
+
+PlotSeen SeePlot() {
+  PlotSeen seen;
+  for (int c = 0; c < 80; ++c) {
+    std::uint8_t ch = pc::TheMachine().gfxText[static_cast<std::size_t>(c)];
+    seen.topRow += ch == 0 ? ' ' : static_cast<char>(ch);
+    ch = pc::TheMachine().gfxText[static_cast<std::size_t>(160 + c)];
+    seen.row3 += ch == 0 ? ' ' : static_cast<char>(ch);
+  }
+  seen.topRow = Trimmed(seen.topRow);
+  seen.row3 = Trimmed(seen.row3);
+  seen.pixels = pc::TheMachine().pixels;
+  return seen;
+}
+
+TEST_F(ViewPlot, BothPsychokinesisItemsListTheSameSessionsAndPlotByDirection) {
+  Session s = Make("KN", 9, "001");
+  s.trials = 10;
+  WriteTable({Make("CL", 8, "001"), s});
+  std::string lines;
+  for (int trial = 1; trial <= 10; ++trial) {
+    const bool high = trial % 2 == 1;
+    lines += " 9  " + std::to_string(trial) + (high ? "  7  0  1  21 \r\n" : " -5  0 -1  21 \r\n");
+  }
+  testenv::WriteFile(dir_ / "KN000009.001", lines);
+  PlotSeen high, low;
+  std::vector<std::string> listHigh, listLow;
+  ChooseType(4);
+  keys().Press(pc::kF3);
+  NoteList(listHigh, 1);
+  keys().Type("\r").Press(pc::kDown).Type("\r");  // scale -100
+  keys().Then([&] { high = SeePlot(); }).Type(" ");
+  ChooseType(5);
+  keys().Press(pc::kF3);
+  NoteList(listLow, 1);
+  keys().Type("\r").Press(pc::kDown).Type("\r");
+  keys().Then([&] { low = SeePlot(); }).Type(" ");
+  ViewPlots();
+  ViewPlots();
+  EXPECT_EQ(listHigh, listLow);
+  EXPECT_EQ(listHigh[0].substr(0, 12), "KN000009.001");
+  EXPECT_EQ(high.topRow, " 100               Single PK - High                   Trial Scale: 0 - 5");
+  EXPECT_EQ(low.topRow, " 100               Single PK - Low                    Trial Scale: 0 - 5");
+  EXPECT_EQ(high.row3, "");
+  // HIGH trials climb by 7 each, LOW ones fall by 5: at x = 5 (pixel 620)
+  // the curves end at +35 (pixel row 65) and -25 (pixel row 116).
+  auto litNear = [](const PlotSeen& p, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      if (p.pixels[static_cast<std::size_t>((y + dy) * 640 + x)] != 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(litNear(high, 620, 65));
+  EXPECT_FALSE(litNear(high, 620, 116));
+  EXPECT_TRUE(litNear(low, 620, 116));
+  EXPECT_FALSE(litNear(low, 620, 65));
+  EXPECT_TRUE(keys().ScriptDone());
+}
+
+TEST_F(ViewPlot, RecordNamingAnotherDirectoryIsNotOpened) {
+  std::filesystem::create_directory(dir_ / "x");
+  Session s = Make("CL", 1, "001");
+  s.fileName = "x/CL0001.001";
+  WriteTable({s});
+  testenv::WriteFile(dir_ / "x/CL0001.001", " 1  1  2  2  5  25 \r\n");
+  PlotSeen seen;
+  keys().Type("\r").Press(pc::kF3).Type("\r\r");
+  keys().Then([&] { seen = SeePlot(); }).Type(" ");
+  ViewPlots();
+  EXPECT_EQ(seen.row3, std::string(54, ' ') + "Data File Not Found");
+}
+
+}  // namespace
