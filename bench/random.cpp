@@ -1,0 +1,53 @@
+// The generator's step and a coin flip, against the bare arithmetic of one
+// step written inline as the floor to compare with.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "basfunct/basfunct.h"
+
+namespace {
+
+void BM_NextRandom(benchmark::State& state) {
+  std::int32_t s1 = 12345, s2 = 23456, s3 = 3456;
+  float u = 0;
+  for (auto _ : state) {
+    NextRandom(s1, s2, s3, u);
+    benchmark::DoNotOptimize(u);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NextRandom);
+
+void BM_FlipCoin(benchmark::State& state) {
+  std::int32_t s1 = 12345, s2 = 23456, s3 = 3456;
+  int sum = 0;
+  for (auto _ : state) {
+    sum += FlipCoin(s1, s2, s3);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FlipCoin);
+
+inline std::int32_t BareStep(std::int32_t s, std::int32_t a, std::int32_t q, std::int32_t r, std::int32_t m) {
+  std::int32_t next = a * (s % q) - r * (s / q);
+  return next < 0 ? next + m : next;
+}
+
+void BM_BareArithmetic(benchmark::State& state) {
+  std::int32_t s1 = 12345, s2 = 23456, s3 = 3456;
+  for (auto _ : state) {
+    s1 = BareStep(s1, 171, 177, 2, 30269);
+    s2 = BareStep(s2, 172, 176, 35, 30307);
+    s3 = BareStep(s3, 170, 178, 63, 30323);
+    float t = static_cast<float>(s1 / 30269.0 + s2 / 30307.0 + s3 / 30323.0);
+    float u = t - std::floor(t);
+    benchmark::DoNotOptimize(u);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareArithmetic);
+
+}  // namespace
