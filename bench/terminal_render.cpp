@@ -1,0 +1,106 @@
+// What the terminal backend emits for the main screen: the bytes for moving
+// the main menu's highlight by one item, the bytes of a full repaint, and
+// the CPU time of a frame (composing the grid and diffing it).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+
+#include "basfunct/basfunct.h"
+#include "globals/globals.h"
+#include "platform/backends/headless.h"
+#include "platform/backends/terminal_render.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "scrwind/scrwind.h"
+#include "vsptest3/mainmenu.h"
+
+namespace {
+
+using Screen = std::array<pc::Cell, pc::kRows * pc::kCols>;
+using pc::term::ColorDepth;
+using pc::term::ComposeText;
+using pc::term::Renderer;
+
+constexpr const char* kItems[] = {" Clairvoyance Test ",       " Precognition Test ",
+                                  " Psychokinesis Test ",      " Telepathy Test ",
+                                  " Setup Program Parmeters ", " Validate Random # Generator ",
+                                  " View Results Plot ",       " EXIT PROGRAM "};
+
+// The main screen with the main menu on its first item, and on its second,
+// taken from a real run of the menu selector on the headless PC.
+struct MainScreens {
+  Screen first, second;
+};
+
+const MainScreens& Screens() {
+  static const MainScreens screens = [] {
+    MainScreens s;
+    ResetGlobals();
+    pc::Headless h = pc::StartHeadless();
+    ColorTable[kNormal] = {7, 0};
+    ColorTable[kBold] = {14, 1};
+    ColorTable[kWarning] = {2, 0};
+    ColorTable[kMenu] = {14, 0};
+    ColorTable[kError] = {4, 0};
+    h.keys.Then([&s] { s.first = pc::TheMachine().text; })
+        .Press(pc::kDown)
+        .Then([&s] { s.second = pc::TheMachine().text; })
+        .Key("\x1b");
+    DrawMainScreen();
+    ClearWorkArea(3);
+    ShowKeyLegend(0);
+    pc::Color(ColorTable[kMenu].fg, ColorTable[kMenu].bg);
+    pc::Locate(25, 1);
+    pc::Print(std::string(79, ' '));
+    for (int k = 1; k <= 8; ++k) TextLines[static_cast<std::size_t>(k)] = kItems[k - 1];
+    ClearWorkArea(7);
+    int col = 26, result = 0;
+    const ColorPair menu = ColorTable[kMenu];
+    MenuSelect(7, col, menu.fg, menu.bg, menu.fg, menu.bg, 8, 8, " Main Menu ", result);
+    return s;
+  }();
+  return screens;
+}
+
+void MenuHighlightMove(benchmark::State& state, ColorDepth depth) {
+  const MainScreens& s = Screens();
+  Renderer renderer(depth);
+  std::string out;
+  renderer.Render(ComposeText(s.first, 80, 25), out);
+  bool second = true;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    out.clear();
+    renderer.Render(ComposeText(second ? s.second : s.first, 80, 25), out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+    second = !second;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void FullRepaint(benchmark::State& state, ColorDepth depth) {
+  const MainScreens& s = Screens();
+  Renderer renderer(depth);
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    renderer.Invalidate();
+    renderer.Render(ComposeText(s.first, 80, 25), out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+
+void BM_MenuHighlightMove_TrueColor(benchmark::State& state) { MenuHighlightMove(state, ColorDepth::kTrueColor); }
+void BM_MenuHighlightMove_Ansi16(benchmark::State& state) { MenuHighlightMove(state, ColorDepth::kAnsi16); }
+void BM_FullRepaint_TrueColor(benchmark::State& state) { FullRepaint(state, ColorDepth::kTrueColor); }
+void BM_FullRepaint_Ansi16(benchmark::State& state) { FullRepaint(state, ColorDepth::kAnsi16); }
+
+BENCHMARK(BM_MenuHighlightMove_TrueColor);
+BENCHMARK(BM_MenuHighlightMove_Ansi16);
+BENCHMARK(BM_FullRepaint_TrueColor);
+BENCHMARK(BM_FullRepaint_Ansi16);
+
+}  // namespace
