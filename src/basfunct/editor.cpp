@@ -22,8 +22,8 @@ constexpr int kInsertCursorBg = 0;
 
 struct Field {
   int row, col, length, type;
-  int fg, bg;          // the field's own colours
-  int cursor;          // screen column of the cursor
+  int fg, bg;  // the field's own colours
+  int cursor;  // screen column of the cursor
   bool insert = false;
   bool touched = false;
   bool changed = false;
@@ -148,10 +148,8 @@ bool IsExitCode(bool extended, int code) {
     case pc::kUp:
     case pc::kPgUp:
     case pc::kDown:
-    case pc::kPgDn:
-      return true;
-    default:
-      return code >= pc::kF1 && code <= pc::kF10;
+    case pc::kPgDn: return true;
+    default: return code >= pc::kF1 && code <= pc::kF10;
   }
 }
 

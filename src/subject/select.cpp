@@ -110,8 +110,7 @@ bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
     ShowMessage("Maximum number of subjects reached.", "Unable to add.");
     return false;
   }
-  for (SubjectField f : {kSubjectName, kSubjectLastDate, kSubjectLastTime, kSubjectSex, kSubjectBirthday})
-    e.Put(f, "");
+  for (SubjectField f : {kSubjectName, kSubjectLastDate, kSubjectLastTime, kSubjectSex, kSubjectBirthday}) e.Put(f, "");
   e.Put(kSubjectFileCode, code);
   e.Put(kSubjectLineEnd, kCrLf);
   e.recordNumber = e.table.Count() + 1;
@@ -189,7 +188,8 @@ void Store(Entry& e, int field, const std::string& value) {
 
 std::optional<Refusal> CheckAtCommit(int testKind) {
   if (testKind == 4 && TrialCount % 2 != 0) return kEvenTrials;
-  if (TrialCount < 1 || TrialCount > 1000) return Refusal{"Required Field!", "Please enter a number between 1 and 1000."};
+  if (TrialCount < 1 || TrialCount > 1000)
+    return Refusal{"Required Field!", "Please enter a number between 1 and 1000."};
   return std::nullopt;
 }
 

@@ -29,12 +29,12 @@ struct Refusal {
   std::string_view first, second;
 };
 
-constexpr std::string_view kPairLabels[kColourPairs] = {"Normal:   ", "Bold:     ", "Warning:  ",
-                                                        "Menu:     ", "Error:    ", "Graphic:  "};
-constexpr std::string_view kColourLegend[8] = {
-    "0 = black      8 = grey",          "1 = blue       9 = light blue",  "2 = green     10 = light green",
-    "3 = cyan      11 = light cyan",    "4 = red       12 = light red",   "5 = magenta   13 = light magenta",
-    "6 = brown     14 = yellow ",       "7 = white     15 = bright white"};
+constexpr std::string_view kPairLabels[kColourPairs] = {
+    "Normal:   ", "Bold:     ", "Warning:  ", "Menu:     ", "Error:    ", "Graphic:  "};
+constexpr std::string_view kColourLegend[8] = {"0 = black      8 = grey",        "1 = blue       9 = light blue",
+                                               "2 = green     10 = light green", "3 = cyan      11 = light cyan",
+                                               "4 = red       12 = light red",   "5 = magenta   13 = light magenta",
+                                               "6 = brown     14 = yellow ",     "7 = white     15 = bright white"};
 
 int PairOf(int field) { return (field - kFirstColour) / 2; }
 bool IsForeground(int field) { return (field - kFirstColour) % 2 == 0; }
@@ -149,7 +149,9 @@ void Commit(const std::string& fileName, const SetupValues& v) {
   if (int err = WriteSetupFile(fileName, v, SetupLayout::kCompact)) forms::ReportFileError(err);
 }
 
-bool IsErrorForeground(int field) { return field >= kFirstColour && PairOf(field) == kErrorPair && IsForeground(field); }
+bool IsErrorForeground(int field) {
+  return field >= kFirstColour && PairOf(field) == kErrorPair && IsForeground(field);
+}
 
 enum class Outcome { kCommitted, kLeft };
 

@@ -49,10 +49,9 @@ TEST(Dates, NumberToDateCases) {
     std::int32_t number;
     const char* text;
   } cases[] = {
-      {1990001, "01-01-1990"}, {1992366, "12-31-1992"}, {1900000, "00-00-1900"},
-      {1899999, "00-00-0000"}, {10000000, "00-00-0000"}, {1899970, "00-00-0000"},
-      {9999999, "12-65-9999"}, {1990366, "12-32-1990"}, {1990059, "02-28-1990"},
-      {1990060, "03-01-1990"}, {1992060, "02-29-1992"}, {0, "00-00-0000"},
+      {1990001, "01-01-1990"},  {1992366, "12-31-1992"}, {1900000, "00-00-1900"}, {1899999, "00-00-0000"},
+      {10000000, "00-00-0000"}, {1899970, "00-00-0000"}, {9999999, "12-65-9999"}, {1990366, "12-32-1990"},
+      {1990059, "02-28-1990"},  {1990060, "03-01-1990"}, {1992060, "02-29-1992"}, {0, "00-00-0000"},
       {-5, "00-00-0000"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberToDate(c.number), c.text) << c.number;
@@ -76,8 +75,7 @@ TEST(Dates, DayToDateAndDayOfYear) {
 // Every day of 1900 to 2100 against the standard calendar.
 TEST(Dates, EveryDayAgreesWithTheCalendar) {
   using namespace std::chrono;
-  for (sys_days d = sys_days{year{1900} / January / 1}; d <= sys_days{year{2100} / December / 31};
-       d += days{1}) {
+  for (sys_days d = sys_days{year{1900} / January / 1}; d <= sys_days{year{2100} / December / 31}; d += days{1}) {
     year_month_day ymd{d};
     int y = static_cast<int>(ymd.year());
     int dayOfYear = (d - sys_days{ymd.year() / January / 1}).count() + 1;

@@ -155,6 +155,25 @@ TEST_F(Editor, FieldColoursComeFromABlinkingFirstCell) {
   EXPECT_EQ(testenv::Bg(kRow, kCol), 4);
 }
 
+int helpShown = 0;
+void CountHelp() { ++helpShown; }
+
+TEST_F(Editor, ArmedF1ShowsHelpAndTheEditGoesOn) {
+  helpShown = 0;
+  pc::SetHelpHandler(CountHelp);
+  pc::ArmHelpKey(true);
+  PrintField("ABC");
+  h_->keys.Key(kRight).Key(ExtendedKey(pc::kF1)).Type("x\r");
+  int exitKey = 0;
+  std::string value;
+  EditFields(kRow, kCol, 3, 0, exitKey, value);
+  pc::ArmHelpKey(false);
+  pc::SetHelpHandler(nullptr);
+  EXPECT_EQ(helpShown, 1);
+  EXPECT_EQ(exitKey, -13);
+  EXPECT_EQ(value, "AxC");
+}
+
 TEST_F(Editor, EmptyFieldRefusesTyping) {
   h_->keys.Type("a\r");
   int exitKey = 0;

@@ -81,8 +81,8 @@ TEST_F(Subjects, EmptyTableListsOnlyTheAddLine) {
 }
 
 TEST_F(Subjects, ListShowsRecordsInOrderWithTheirCodes) {
-  testenv::WriteFile(dir_ / "VTSUBJCT.TBL", SubjectBytes("ZOE", "002", "", "", "F", "") +
-                                                 SubjectBytes("ADAM", "001", "", "", "M", ""));
+  testenv::WriteFile(dir_ / "VTSUBJCT.TBL",
+                     SubjectBytes("ZOE", "002", "", "", "F", "") + SubjectBytes("ADAM", "001", "", "", "M", ""));
   std::string title, caption, first, second;
   keys().Then([&] {
     title = Trimmed(testenv::Row(3));
@@ -254,8 +254,8 @@ TEST_F(Subjects, AnAbandonedAdditionStillUsesItsCode) {
 
 TEST_F(Subjects, CodesAlreadyInTheTableAreSkipped) {
   SetAddCount(0);  // the installer ran again
-  testenv::WriteFile(dir_ / "VTSUBJCT.TBL", SubjectBytes("A", "001", "", "", "M", "") +
-                                                 SubjectBytes("B", "002", "", "", "F", ""));
+  testenv::WriteFile(dir_ / "VTSUBJCT.TBL",
+                     SubjectBytes("A", "001", "", "", "M", "") + SubjectBytes("B", "002", "", "", "F", ""));
   TrialCount = 10;
   keys().Type("\r").Press(pc::kF3);
   SelectSubject(2);

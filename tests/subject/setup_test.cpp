@@ -111,12 +111,10 @@ TEST_F(Setup, FieldChecks) {
     const char* typed;
     Lines message;
   } cases[] = {
-      {kFlips, "500", odd},       {kFlips, "0", odd},           {kFlips, "-3", odd},
-      {kFlips, "501", accepted},  {kFlips, "1", accepted},      {kFlips, "99999", accepted},
-      {kFlips, "2.5", odd},       {kRaw, "x", yesNo},           {kRaw, "y", accepted},
-      {kNormalFg, "16", colour},  {kNormalFg, "8", accepted},   {kNormalBg, "-1", colour},
-      {kNormalBg, "15", accepted}, {kGraphicFg, "8", graphic},  {kGraphicBg, "7", accepted},
-      {kGraphicBg, "8", graphic},
+      {kFlips, "500", odd},        {kFlips, "0", odd},          {kFlips, "-3", odd},         {kFlips, "501", accepted},
+      {kFlips, "1", accepted},     {kFlips, "99999", accepted}, {kFlips, "2.5", odd},        {kRaw, "x", yesNo},
+      {kRaw, "y", accepted},       {kNormalFg, "16", colour},   {kNormalFg, "8", accepted},  {kNormalBg, "-1", colour},
+      {kNormalBg, "15", accepted}, {kGraphicFg, "8", graphic},  {kGraphicBg, "7", accepted}, {kGraphicBg, "8", graphic},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.field) + " " + c.typed);
@@ -142,8 +140,12 @@ TEST_F(Setup, DirectoryCompletion) {
     const char* typed;
     const char* stored;
   } cases[] = {
-      {"c:\\data", "C:\\DATA/"}, {"c:\\data\\", "C:\\DATA\\"}, {"  /tmp/x  ", "/TMP/X/"},
-      {"/tmp/", "/TMP/"},        {"", ""},                    {"   ", ""},
+      {"c:\\data", "C:\\DATA/"},
+      {"c:\\data\\", "C:\\DATA\\"},
+      {"  /tmp/x  ", "/TMP/X/"},
+      {"/tmp/", "/TMP/"},
+      {"", ""},
+      {"   ", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
