@@ -325,3 +325,34 @@ TEST_F(CardSession, FullDiskDuringASetEndsTheSessionWithItsError) {
 }
 
 }  // namespace
+
+namespace {
+
+class WholeCardTest : public fixture::Session {};
+
+TEST_F(WholeCardTest, FromTheSubjectListToTheRecord) {
+  h.keys.Key("\r");                              // >> ADD A NEW SUBJECT <<
+  h.keys.Type("NEW PERSON").Press(pc::kF3);      // commits with the trials of the last session
+  h.keys.Key("\r");                              // preparation screen
+  h.keys.Key("\x1b");                            // stops at the first call
+  h.keys.Type("whole").Key("\r");
+  CardTest(kPrecognition);
+  EXPECT_TRUE(h.keys.ScriptDone());
+  EXPECT_EQ(SubjectCode, "001");
+  EXPECT_EQ(DataFile("PC000042.001"), " 42  1 -5 -5  5  25 \r\n");
+  const std::string record = DataFile("VTRECORD.TBL");
+  ASSERT_EQ(record.size(), 202u);
+  EXPECT_EQ(record.substr(0, 37), "PC000042.001NEW PERSON               ");
+  EXPECT_EQ(record.substr(132, 5), "whole");
+}
+
+TEST_F(WholeCardTest, NoSubjectNoSession) {
+  testenv::WriteFile(DataPath + "VTSUBJCT.TBL", "");  // the subject list creates it empty
+  const auto before = Snapshot(dir.path());
+  h.keys.Key("\x1b");
+  CardTest(kClairvoyance);
+  EXPECT_TRUE(h.keys.ScriptDone());
+  EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
+}  // namespace
