@@ -103,7 +103,9 @@ std::int16_t GetInt16(std::string_view record, std::size_t offset);
 std::int32_t GetInt32(std::string_view record, std::size_t offset);
 void PutInt16(std::string& record, std::size_t offset, std::int16_t value);
 void PutInt32(std::string& record, std::size_t offset, std::int32_t value);
-// Text fields: left-aligned, blank-filled, cut to the width.
+// Text fields: left-aligned, blank-filled, cut to the width. GetText gives
+// the field's bytes as stored, trailing blanks included; bytes past the end
+// of the record read as blanks.
 std::string GetText(std::string_view record, std::size_t offset, std::size_t width);
 void PutText(std::string& record, std::size_t offset, std::size_t width, std::string_view text);
 
@@ -128,12 +130,15 @@ inline constexpr int kSessionRecordLength = 128;
 int NextSessionNumber(std::string_view programPath, std::int16_t& number);
 // Starts a subject addition: refused (refused = true, counter unchanged)
 // once SubjectAddCount exceeds 200; otherwise the counter moves on, past
-// codes the subject table already holds, and code is the new file code.
+// codes the subject table already holds (a new installation sets the
+// counter back while the table keeps its subjects), and code is the new
+// file code. Codes end at 201: no free code up to 201 is a refusal too.
 int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
                     std::string& code, bool& refused);
 // Both counters to 0; the file is not truncated.
 int InitialiseCounters(std::string_view programPath);
-// Reads counter record k (1 or 2); missing or short data read as 0.
+// Reads counter record k (1 or 2); a missing file, or missing or short
+// data, read as 0. The file is not created.
 int ReadCounter(std::string_view programPath, int k, std::int16_t& value);
 
 // ---- VTRECORD.TBL and the trial data files --------------------------------

@@ -3,6 +3,7 @@
 // file and the counter file the main program needs.
 #include "vssetup3/installer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -98,7 +99,7 @@ void ShowBanner() {
   pc::WaitSeconds(1);
 }
 
-void EndWithoutSpace() {
+[[noreturn]] void EndWithoutSpace() {
   pc::Cls();
   TextLines[1] = "INSTALL TERMINATED.  Please free up at least 300K and retry.";
   ShowCentredLines(12, 1);
