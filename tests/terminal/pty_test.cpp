@@ -1,0 +1,235 @@
+// The terminal backend on a real pseudo-terminal: this test plays the
+// terminal (answers the DA1 query, types keys, sends signals) and checks
+// what the backend wrote and the terminal modes it left behind.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "platform/backends/terminal.h"
+#include "platform/machine.h"
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+class PtyChild {
+ public:
+  // Runs body in a child process whose controlling terminal is a new
+  // 80 x 25 pseudo-terminal; the child exits with body's result.
+  explicit PtyChild(const std::function<int()>& body) {
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      _exit(body());
+    }
+  }
+  ~PtyChild() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+  const std::string& Output() const { return output_; }
+
+  void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+  // Reads output until it holds `text` after position `from`.
+  bool WaitFor(const std::string& text, std::size_t from = 0) {
+    return Pump([&] { return output_.find(text, from) != std::string::npos; });
+  }
+
+  // Reads output until the child ends; its wait status.
+  int Exit() {
+    int status = 0;
+    Pump([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    exited_ = true;
+    Pump([] { return false; }, 100);
+    return status;
+  }
+
+  bool Modes(termios& t) const { return tcgetattr(master_, &t) == 0; }
+
+ private:
+  bool Pump(const std::function<bool()>& done, int limitMs = kWaitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN)) {
+        char buffer[4096];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
+      }
+      // Answer every DA1 query as a VT220 without graphics would.
+      const std::size_t query = output_.find("\x1b[c", answered_);
+      if (query != std::string::npos) {
+        answered_ = query + 3;
+        Send("\x1b[?62;22c");
+      }
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool exited_ = false;
+  std::string output_;
+  std::size_t answered_ = 0;
+};
+
+bool RawModes(const termios& t) { return !(t.c_lflag & (ECHO | ICANON)) && (t.c_lflag & ISIG); }
+bool CookedModes(const termios& t) { return (t.c_lflag & ECHO) && (t.c_lflag & ICANON); }
+
+// Starts the backend, shows a screen with "Hello" at the top-left and
+// collects keys until `count` arrived or input ended; then shuts down and
+// reports the keys and the echo mode on the restored terminal.
+int RunBackend(std::size_t count) {
+  std::string why;
+  std::unique_ptr<pc::Backend> backend = pc::MakeTerminalBackend(why);
+  if (!backend) return 10;
+  pc::Machine m;
+  const std::string hello = "Hello";
+  for (std::size_t i = 0; i < hello.size(); ++i) m.text[i].ch = static_cast<std::uint8_t>(hello[i]);
+  backend->Present(m);
+  std::deque<std::string> keys;
+  bool open = true;
+  for (int tries = 0; open && keys.size() < count && tries < 500; ++tries) open = backend->Poll(100, keys);
+  backend->Shutdown();
+  std::string report = open ? "\r\nKEYS:" : "\r\nENDED:";
+  for (const std::string& k : keys) {
+    for (unsigned char c : k) report += std::to_string(c) + ",";
+  }
+  termios t{};
+  tcgetattr(STDIN_FILENO, &t);
+  report += CookedModes(t) ? " COOKED\r\n" : " RAW\r\n";
+  if (write(STDOUT_FILENO, report.data(), report.size()) < 0) return 11;
+  return 0;
+}
+
+TEST(TerminalOnPty, KeysArriveAndEveryModeIsUndone) {
+  PtyChild child([] { return RunBackend(3); });
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor("Hello"));
+  termios t{};
+  ASSERT_TRUE(child.Modes(t));
+  EXPECT_TRUE(RawModes(t));
+  child.Send("\x1b[B");
+  child.Send("x\xc3\xa9");
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string& out = child.Output();
+  EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
+  const std::size_t report = out.find("KEYS:");
+  ASSERT_NE(report, std::string::npos) << out;
+  EXPECT_EQ(out.compare(report, 25, "KEYS:0,80,120,130, COOKED"), 0) << out.substr(report);
+  const std::size_t leave = out.rfind("\x1b[?1049l", report);
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_NE(out.find("\x1b[?25h", out.find("Hello")), std::string::npos);
+}
+
+TEST(TerminalOnPty, SigtermEndsInputAndRestores) {
+  PtyChild child([] { return RunBackend(100); });
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor("Hello"));
+  kill(child.Pid(), SIGTERM);
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(child.Output().find("ENDED: COOKED"), std::string::npos) << child.Output();
+}
+
+TEST(TerminalOnPty, CrashRestoresTheTerminalThenDies) {
+  PtyChild child([] {
+    std::string why;
+    std::unique_ptr<pc::Backend> backend = pc::MakeTerminalBackend(why);
+    if (!backend) return 10;
+    pc::Machine m;
+    m.text[0].ch = 'Z';
+    backend->Present(m);
+    raise(SIGABRT);
+    return 12;
+  });
+  ASSERT_TRUE(child.Started());
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  const std::string& out = child.Output();
+  const std::size_t frame = out.find('Z');
+  ASSERT_NE(frame, std::string::npos);
+  EXPECT_NE(out.find("\x1b[?1049l", frame), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?25h", frame), std::string::npos);
+}
+
+// Ctrl-Z as a shell sees it: the backend runs in its own foreground process
+// group under a small job-control "shell" that takes the terminal back when
+// the job stops and gives it back on "fg".
+int ShellWithOneJob() {
+  signal(SIGTTOU, SIG_IGN);
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    while (tcgetpgrp(STDIN_FILENO) != getpid()) usleep(1000);
+    signal(SIGTTOU, SIG_DFL);
+    _exit(RunBackend(1));
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  int status = 0;
+  waitpid(job, &status, WUNTRACED);
+  if (!WIFSTOPPED(status)) return 20;
+  tcsetpgrp(STDIN_FILENO, getpgrp());
+  const char stopped[] = "\r\nJOB-STOPPED\r\n";
+  if (write(STDOUT_FILENO, stopped, sizeof stopped - 1) < 0) return 21;
+  char line[16];
+  if (read(STDIN_FILENO, line, sizeof line) <= 0) return 22;  // "fg"
+  tcsetpgrp(STDIN_FILENO, job);
+  kill(-job, SIGCONT);
+  waitpid(job, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 23;
+}
+
+TEST(TerminalOnPty, CtrlZRestoresAndResumeRepaints) {
+  PtyChild child(ShellWithOneJob);
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor("Hello"));
+  const std::size_t firstFrame = child.Output().find("Hello");
+  child.Send("\x1a");
+  ASSERT_TRUE(child.WaitFor("JOB-STOPPED")) << child.Output();
+  termios t{};
+  ASSERT_TRUE(child.Modes(t));
+  EXPECT_TRUE(CookedModes(t));
+  const std::size_t stop = child.Output().find("JOB-STOPPED");
+  EXPECT_NE(child.Output().find("\x1b[?1049l", firstFrame), std::string::npos);
+  child.Send("fg\n");
+  ASSERT_TRUE(child.WaitFor("Hello", stop)) << child.Output();
+  ASSERT_TRUE(child.Modes(t));
+  EXPECT_TRUE(RawModes(t));
+  EXPECT_NE(child.Output().find("\x1b[?1049h", stop), std::string::npos);
+  child.Send("q");
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(child.Output().find("KEYS:113, COOKED", stop), std::string::npos) << child.Output();
+}
+
+}  // namespace
