@@ -56,9 +56,7 @@ void PrintAt(int row, int col, std::string_view text) {
 
 // The key code: the character of an ordinary key, the scan code of an
 // extended one.
-int KeyCode(const std::string& key) {
-  return static_cast<unsigned char>(key.size() > 1 ? key[1] : key[0]);
-}
+int KeyCode(const std::string& key) { return static_cast<unsigned char>(key.size() > 1 ? key[1] : key[0]); }
 
 struct Seeds {
   std::int32_t s1 = 0, s2 = 0, s3 = 0;
@@ -120,8 +118,8 @@ bool PlayCard(int testType, Seeds& seeds, int& target, int& call) {
 }
 
 std::string CardRawLine(int set, int card, int target, int call, int matches) {
-  std::string line = NumberText(set) + NumberText(card) + " " + CardName[target] + "  " + CardName[call] +
-                     NumberText(matches);
+  std::string line =
+      NumberText(set) + NumberText(card) + " " + CardName[target] + "  " + CardName[call] + NumberText(matches);
   line += kCrLf;
   return line;
 }

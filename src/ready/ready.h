@@ -19,8 +19,8 @@ struct SessionFiles {
   pc::File raw;
   bool rawOpen = false;
   std::string rawBuffer;
-  int error = 0;           // the first file error met, 0 when none
-  std::string errorFile;   // the file that error came from
+  int error = 0;          // the first file error met, 0 when none
+  std::string errorFile;  // the file that error came from
 
   void WriteTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4, std::int32_t f5,
                       std::int32_t f6);

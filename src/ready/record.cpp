@@ -12,8 +12,7 @@ namespace {
 constexpr int kSessionNumbers = 32001;
 
 bool SessionFilesExist(std::string_view trialName) {
-  return pc::FileExists(DataPath + std::string(trialName)) ||
-         pc::FileExists(DataPath + RawFileName(trialName));
+  return pc::FileExists(DataPath + std::string(trialName)) || pc::FileExists(DataPath + RawFileName(trialName));
 }
 
 // Advances the session counter until the session's file names are free.
@@ -53,8 +52,8 @@ int Failed(int error, std::string_view fileName) {
 
 }  // namespace
 
-void SessionFiles::WriteTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4,
-                                  std::int32_t f5, std::int32_t f6) {
+void SessionFiles::WriteTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4, std::int32_t f5,
+                                  std::int32_t f6) {
   if (error != pc::kNoError || !trial.IsOpen()) return;
   error = trial.Write(FormatTrialLine(f1, f2, f3, f4, f5, f6));
   if (error != pc::kNoError) errorFile = trialFileName;
@@ -112,8 +111,8 @@ std::string DecimalText(long long n) {
 
 std::string FlipRawLine(std::int32_t trial, std::int32_t flip, std::int32_t value, std::int32_t trialSum,
                         std::int32_t runningTotal) {
-  std::string line = NumberText(trial) + NumberText(flip) + NumberText(value) + NumberText(trialSum) +
-                     NumberText(runningTotal);
+  std::string line =
+      NumberText(trial) + NumberText(flip) + NumberText(value) + NumberText(trialSum) + NumberText(runningTotal);
   line += kCrLf;
   return line;
 }

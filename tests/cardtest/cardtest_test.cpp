@@ -1,10 +1,11 @@
+#include "cardtest/cardtest.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <vector>
 
-#include "cardtest/cardtest.h"
 #include "globals/globals.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -195,8 +196,8 @@ TEST_F(CardSession, EscAtPressAnyKeyEndsOnlyTheSet) {
   const std::vector<int> second = Targets(Noon(2));
   h.keys.Key("\r");
   for (int c = 1; c <= 3; ++c) h.keys.Key("\r").Key(c == 3 ? "\x1b" : " ");
-  h.keys.Key("\x1b");                       // closing notes abandoned
-  h.keys.Wait(2000).Key("\r");              // begin set number 2
+  h.keys.Key("\x1b");           // closing notes abandoned
+  h.keys.Wait(2000).Key("\r");  // begin set number 2
   for (int c = 1; c <= 25; ++c) h.keys.Key("\r").Key(" ");
   h.keys.Type("done").Key("\r");
   RunCardSession(kClairvoyance);
@@ -206,8 +207,8 @@ TEST_F(CardSession, EscAtPressAnyKeyEndsOnlyTheSet) {
   int m1 = 0, m2 = 0;
   for (int c = 1; c <= 3; ++c) raw += ref::CardLine(1, c, first[c], 1, m1 += first[c] == 1);
   for (int c = 1; c <= 25; ++c) raw += ref::CardLine(2, c, second[c], 1, m2 += second[c] == 1);
-  EXPECT_EQ(DataFile("CL000042.007"), ref::Line({42, 1, m1 - 5, m1 - 5, 5, 25}) +
-                                          ref::Line({42, 2, m2 - 5, m1 + m2 - 10, 5, 25}));
+  EXPECT_EQ(DataFile("CL000042.007"),
+            ref::Line({42, 1, m1 - 5, m1 - 5, 5, 25}) + ref::Line({42, 2, m2 - 5, m1 + m2 - 10, 5, 25}));
   EXPECT_EQ(DataFile("CR000042.007"), raw);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("CL000042.007", "000042", static_cast<std::int16_t>(m2), "done"));
 }
@@ -331,10 +332,10 @@ namespace {
 class WholeCardTest : public fixture::Session {};
 
 TEST_F(WholeCardTest, FromTheSubjectListToTheRecord) {
-  h.keys.Key("\r");                              // >> ADD A NEW SUBJECT <<
-  h.keys.Type("NEW PERSON").Press(pc::kF3);      // commits with the trials of the last session
-  h.keys.Key("\r");                              // preparation screen
-  h.keys.Key("\x1b");                            // stops at the first call
+  h.keys.Key("\r");                          // >> ADD A NEW SUBJECT <<
+  h.keys.Type("NEW PERSON").Press(pc::kF3);  // commits with the trials of the last session
+  h.keys.Key("\r");                          // preparation screen
+  h.keys.Key("\x1b");                        // stops at the first call
   h.keys.Type("whole").Key("\r");
   CardTest(kPrecognition);
   EXPECT_TRUE(h.keys.ScriptDone());

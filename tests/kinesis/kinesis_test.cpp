@@ -1,3 +1,5 @@
+#include "kinesis/kinesis.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "globals/globals.h"
-#include "kinesis/kinesis.h"
 #include "platform/screen.h"
 #include "ready/session_fixture.h"
 
@@ -40,7 +41,8 @@ class Kinesis : public fixture::Session {
         const int value = ref::Flip(s);
         totals[target] += value;
         sum += value;
-        e.rawFile += ref::Num(trial) + ref::Num(flip) + ref::Num(value) + ref::Num(sum) + ref::Num(totals[target]) + "\r\n";
+        e.rawFile +=
+            ref::Num(trial) + ref::Num(flip) + ref::Num(value) + ref::Num(sum) + ref::Num(totals[target]) + "\r\n";
       }
       e.trialFile += ref::Line({42, trial, sum, totals[target], target == 1 ? 1 : -1, FlipsPerTrial});
       const int result = sum > 0 ? 1 : 2;
@@ -100,7 +102,8 @@ TEST_F(Kinesis, TwoTrialsWithTheirMessagesWindowsAndFiles) {
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(DataFile("KN000042.007"), e.trialFile);
   EXPECT_EQ(DataFile("KR000042.007"), e.rawFile);
-  EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", static_cast<std::int16_t>(e.matches), "pk"));
+  EXPECT_EQ(DataFile("VTRECORD.TBL"),
+            ExpectedRecord("KN000042.007", "000042", static_cast<std::int16_t>(e.matches), "pk"));
 }
 
 TEST_F(Kinesis, HighAndLowTotalsNeverMix) {
@@ -116,7 +119,8 @@ TEST_F(Kinesis, HighAndLowTotalsNeverMix) {
   EXPECT_FALSE(std::filesystem::exists(DataPath + "KR000042.007"));
   // Field 4 of trial 5 holds the trials 1, 3 and 5 only, which share a target.
   EXPECT_EQ(e.targets[1], e.targets[5]);
-  const std::string fifth = ref::Line({42, 5, e.sums[5], e.sums[1] + e.sums[3] + e.sums[5], e.targets[5] == 1 ? 1 : -1, 9});
+  const std::string fifth =
+      ref::Line({42, 5, e.sums[5], e.sums[1] + e.sums[3] + e.sums[5], e.targets[5] == 1 ? 1 : -1, 9});
   EXPECT_NE(e.trialFile.find(fifth), std::string::npos);
 }
 
@@ -141,7 +145,8 @@ TEST_F(Kinesis, KeyInTheCountdownIsNotConsumedAndAnswersTheResult) {
   PsychokinesisTest();
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(DataFile("KN000042.007"), e.trialFile);
-  EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", static_cast<std::int16_t>(e.matches), "k"));
+  EXPECT_EQ(DataFile("VTRECORD.TBL"),
+            ExpectedRecord("KN000042.007", "000042", static_cast<std::int16_t>(e.matches), "k"));
 }
 
 TEST_F(Kinesis, EscAfterATrialEndsTheSessionCountingTrialsDone) {

@@ -1,3 +1,5 @@
+#include "ready/ready.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "ready/ready.h"
 #include "ready/session_fixture.h"
 
 using testenv::Row;
@@ -219,10 +220,18 @@ float Below(float x) { return std::nextafter(x, -1000.0f); }
 
 void ExpectVerdicts(float chance, float upper, float better, float lower, float worse) {
   const VerdictCase cases[] = {
-      {Above(upper), kSignificant},       {upper, kBetter},           {Above(better), kBetter},
-      {better, kSlightlyBetter},          {Above(chance), kSlightlyBetter}, {chance, kNotSignificant},
-      {worse, kNotSignificant},           {Below(worse), kSlightlyWorse},   {lower, kSlightlyWorse},
-      {Below(lower), kMuchWorse},         {0.0f, kMuchWorse},         {100.0f, kSignificant},
+      {Above(upper), kSignificant},
+      {upper, kBetter},
+      {Above(better), kBetter},
+      {better, kSlightlyBetter},
+      {Above(chance), kSlightlyBetter},
+      {chance, kNotSignificant},
+      {worse, kNotSignificant},
+      {Below(worse), kSlightlyWorse},
+      {lower, kSlightlyWorse},
+      {Below(lower), kMuchWorse},
+      {0.0f, kMuchWorse},
+      {100.0f, kSignificant},
   };
   for (const VerdictCase& c : cases) {
     EXPECT_STREQ(Verdict(c.percentage, chance, 100), c.verdict) << chance << " " << c.percentage;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <csignal>
@@ -25,7 +24,7 @@ inline constexpr pc::LocalTime kPrimeTime{1990, 1, 1, 3, 0, 0, 0};
 inline constexpr pc::LocalTime kNoon{1990, 5, 3, 12, 0, 0, 0};
 
 inline const std::string kSubjectName = "JANE Q. TESTPERSON-LONGERNAME      ";  // 35
-inline const std::string kNotes = "calm, rested" + std::string(53, ' ');       // 65
+inline const std::string kNotes = "calm, rested" + std::string(53, ' ');        // 65
 
 inline pc::Headless PrimedSession(pc::LocalTime start) {
   pc::Headless h = testenv::StartSession(kPrimeTime);
