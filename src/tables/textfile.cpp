@@ -1,4 +1,5 @@
-#include <cstdlib>
+#include <charconv>
+#include <limits>
 #include <string>
 
 #include "basfunct/basfunct.h"
@@ -12,6 +13,19 @@ void AppendZonedNumber(std::string& line, long long n) {
   if (remainder != 0) line.append(kZoneWidth - remainder, ' ');
   AppendNumber(line, n);
 }
+
+namespace {
+
+// A number too long for a double: infinite when it has a whole part other
+// than zero, otherwise too small to matter.
+double OutOfRangeValue(std::string_view token) {
+  std::string_view whole = token.substr(0, token.find('.'));
+  if (whole.find_first_of("123456789") == std::string_view::npos) return 0.0;
+  double infinity = std::numeric_limits<double>::infinity();
+  return token[0] == '-' ? -infinity : infinity;
+}
+
+}  // namespace
 
 bool ParseNumberToken(std::string_view token, double& value) {
   std::size_t i = 0;
@@ -28,8 +42,10 @@ bool ParseNumberToken(std::string_view token, double& value) {
     }
   }
   if (!digits) return false;
-  value = std::strtod(std::string(token).c_str(), nullptr);
-  return true;
+  std::string_view number = token[0] == '+' ? token.substr(1) : token;
+  auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (result.ec == std::errc::result_out_of_range) value = OutOfRangeValue(token);
+  return result.ec == std::errc() || result.ec == std::errc::result_out_of_range;
 }
 
 namespace {

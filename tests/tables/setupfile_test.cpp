@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetup{"word for a number", "\r\nD/\r\nmany\r\n", 13},
                       BadSetup{"flips too large", "\r\nD/\r\n 99999999999 \r\n", 6},
                       BadSetup{"colour too large", "\r\nD/\r\n 501 \r\n 40000 ", 6},
+                      BadSetup{"flips beyond any number", "\r\nD/\r\n" + std::string(400, '9') + "\r\n", 6},
                       BadSetup{"comma in the program path", "C:\\A,B\\\r\nD/\r\n 501 \r\n", 13}));
 
 TEST(SetupText, LeadingDoubleQuoteIsAnOrdinaryCharacter) {
