@@ -153,6 +153,9 @@ TEST(SmallTerminal, NoticeWrapsInANarrowTerminal) {
     if (!row.empty()) all += (all.empty() ? "" : " ") + row;
   }
   EXPECT_EQ(all, "Please enlarge this terminal to at least 80 x 25 (now 30 x 8)");
+  bool sizesTogether = false;
+  for (int y = 0; y < g.Height(); ++y) sizesTogether |= g.RowText(y).find("(now 30 x 8)") != std::string::npos;
+  EXPECT_TRUE(sizesTogether);
 }
 
 }  // namespace

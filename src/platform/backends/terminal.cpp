@@ -138,8 +138,7 @@ void TerminalBackend::AppendPicture(const Machine& m, std::string& out) {
   const ImagePlacement place = PlaceImage(m, size_.columns, size_.rows, caps_.cellWidthPx, caps_.cellHeightPx);
   out += "\x1b[H";
   out += caps_.kittyGraphics ? KittyImage(m, place) : SixelImage(m, place);
-  AppendGraphicsText(m, place, caps_.cellWidthPx, caps_.cellHeightPx, renderer_.Depth(), out);
-  renderer_.AfterExternalOutput();
+  renderer_.CursorMoved();
   pictureOnScreen_ = true;
 }
 

@@ -266,22 +266,4 @@ std::string KittyImage(const Machine& m, const ImagePlacement& place) {
   return out;
 }
 
-void AppendGraphicsText(const Machine& m, const ImagePlacement& place, int cellWidthPx, int cellHeightPx,
-                        ColorDepth depth, std::string& out) {
-  const int cw = cellWidthPx > 0 ? cellWidthPx : 8;
-  const int ch = cellHeightPx > 0 ? cellHeightPx : 16;
-  const std::string colors = "\x1b[0;" + ColorParameters(TextColor(m), false, depth) + ";" +
-                             ColorParameters(BackgroundColor(m), true, depth) + "m";
-  for (const TextRun& run : TextRuns(m)) {
-    const int centreY = (run.row * kTextCellPx + kTextCellPx / 2) * place.heightPx / kGfxRows;
-    const int row = std::min(place.rows - 1, centreY / ch);
-    const int col = run.firstCol * kTextCellPx * place.widthPx / m.gfxWidth / cw;
-    out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H" + colors;
-    for (std::size_t i = 0; i < run.chars.size() && col + static_cast<int>(i) < place.columns; ++i) {
-      AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(run.chars[i])));
-    }
-  }
-  out += "\x1b[0m";
-}
-
 }  // namespace pc::term

@@ -37,10 +37,4 @@ std::string SixelImage(const Machine& m, const ImagePlacement& place);
 std::string KittyImage(const Machine& m, const ImagePlacement& place);
 std::string KittyDeleteImages();
 
-// The characters of the graphics text cells as terminal cells over the
-// picture (runs kept together), for terminals that show pixels: appended
-// as cursor movements and text.
-void AppendGraphicsText(const Machine& m, const ImagePlacement& place, int cellWidthPx, int cellHeightPx,
-                        ColorDepth depth, std::string& out);
-
 }  // namespace pc::term

@@ -58,17 +58,12 @@ Grid ComposeText(const std::array<Cell, kRows * kCols>& text, int width, int hei
 Grid SmallTerminalNotice(int width, int height) {
   Grid grid(width, height);
   if (width <= 0 || height <= 0) return grid;
-  const std::string notice = "Please enlarge this terminal to at least 80 x 25 (now " + std::to_string(width) +
-                             " x " + std::to_string(height) + ")";
-  // Word-wrapped to the width, centred.
+  // Word-wrapped to the width (the sizes kept together), centred.
+  std::vector<std::string> words = {"Please", "enlarge", "this", "terminal", "to", "at", "least", "80 x 25"};
+  words.push_back("(now " + std::to_string(width) + " x " + std::to_string(height) + ")");
   std::vector<std::string> lines;
   std::string line;
-  std::size_t at = 0;
-  while (at < notice.size()) {
-    std::size_t end = notice.find(' ', at);
-    if (end == std::string::npos) end = notice.size();
-    std::string word = notice.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& word : words) {
     if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
       lines.push_back(line);
       line.clear();

@@ -58,15 +58,10 @@ bool TooSmall(int width, int height);
 class Renderer {
  public:
   explicit Renderer(ColorDepth depth) : depth_(depth) {}
-  ColorDepth Depth() const { return depth_; }
   // Forgets what the terminal shows: the next frame clears and repaints.
   void Invalidate() { valid_ = false; }
-  // Bytes were written around the renderer (a picture); they moved the
-  // cursor and ended with SGR 0.
-  void AfterExternalOutput() {
-    cursorX_ = cursorY_ = -1;
-    sgr_ = Attributes{};
-  }
+  // Bytes written around the renderer (a picture) moved the cursor.
+  void CursorMoved() { cursorX_ = cursorY_ = -1; }
   // Appends the bytes that turn the last frame into this one.
   void Render(const Grid& frame, std::string& out);
 
