@@ -47,7 +47,8 @@ std::string ReadInstalledIndex(std::string& indexBytes) {
   return {};
 }
 
-// The index in the program directory, created empty when missing.
+// The index in the program directory, created empty when missing; one
+// that cannot be read counts as empty.
 std::string ReadProgramIndex() {
   RecordFile index;
   if (int err = index.Open(ProgramPath + std::string(kHelpIndexName), kHelpIndexRecordLength))

@@ -16,6 +16,8 @@ void AppendZonedNumber(std::string& line, long long n) {
 
 namespace {
 
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
 // A number too long for a double: infinite when it has a whole part other
 // than zero, otherwise too small to matter.
 double OutOfRangeValue(std::string_view token) {
@@ -47,12 +49,6 @@ bool ParseNumberToken(std::string_view token, double& value) {
   if (result.ec == std::errc::result_out_of_range) value = OutOfRangeValue(token);
   return result.ec == std::errc() || result.ec == std::errc::result_out_of_range;
 }
-
-namespace {
-
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-}  // namespace
 
 void TextReader::SkipBlanks() {
   while (pos_ < data_.size() && data_[pos_] == ' ') ++pos_;
