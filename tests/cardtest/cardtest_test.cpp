@@ -357,3 +357,28 @@ TEST_F(WholeCardTest, NoSubjectNoSession) {
 }
 
 }  // namespace
+
+namespace {
+
+class CardVerdict : public CardSession {};
+
+TEST_F(CardVerdict, FiveOfTwentyFiveIsChanceForTheCardTests) {
+  TrialCount = 100;
+  const std::vector<int> targets = Targets(Noon(0));
+  h.keys.Key("\r");
+  for (int c = 1; c <= 5; ++c) {
+    Call(targets[static_cast<std::size_t>(c)], Moves::kRightArrow);
+    h.keys.Key(c == 5 ? "\x1b" : " ");  // the set ends after five matches
+  }
+  h.keys.Then([] {
+    EXPECT_EQ(Row(10).substr(7, 27), "Percentage Correct:  20.00%");
+    EXPECT_EQ(Row(11).substr(7, 30), "Not Statistically significant.");
+  });
+  h.keys.Key("\x1b");
+  h.keys.Wait(1000).Key("\r").Key("\t").Key("\x1b");  // set 2 stopped at its first call
+  RunCardSession(kClairvoyance);
+  EXPECT_TRUE(h.keys.ScriptDone());
+  EXPECT_EQ(DataFile("CL000042.007"), ref::Line({42, 1, 0, 0, 5, 25}) + ref::Line({42, 2, -5, -5, 5, 25}));
+}
+
+}  // namespace

@@ -205,3 +205,36 @@ TEST_F(Kinesis, FullDiskEndsTheSessionAndKeepsTheFinishedTrials) {
 }
 
 }  // namespace
+
+namespace {
+
+// The verdict on the 50 percent scale of a coin flip.
+std::string CoinVerdict(double percentage) {
+  if (percentage > 65.0) return "This is statistically significant.";
+  if (percentage > 50.6) return "Better than chance alone would allow -- further testing needed.";
+  if (percentage > 50.0) return "Slightly better than chance.";
+  if (percentage < 35.0) return "Much WORSE than chance would allow.  Statistically significant.";
+  if (percentage < 49.4) return "Slightly WORSE than chance.  Re-test and see if trend is maintained.";
+  return "Not Statistically significant.";
+}
+
+TEST_F(Kinesis, SummaryJudgesAgainstFiftyPercent) {
+  TrialCount = 100;
+  FlipsPerTrial = 1;
+  const Expected e = Simulate(12, 3000);
+  int stopAt = 0, matches = 0;
+  for (int k = 1; k <= 12 && stopAt == 0; ++k) {
+    matches += e.results[static_cast<std::size_t>(k)] == e.targets[static_cast<std::size_t>(k)];
+    if (matches > 0 && matches * 100 <= 65 * k) stopAt = k;
+  }
+  ASSERT_GT(stopAt, 0);
+  h.keys.Key("\r");
+  for (int k = 1; k <= stopAt; ++k) h.keys.Wait(3000).Key(k == stopAt ? "\x1b" : " ");
+  const std::string verdict = CoinVerdict(100.0 * matches / stopAt);
+  h.keys.Then([verdict] { EXPECT_EQ(Row(11).substr(7, verdict.size()), verdict) << Row(11); });
+  h.keys.Key("\x1b");
+  PsychokinesisTest();
+  EXPECT_TRUE(h.keys.ScriptDone());
+}
+
+}  // namespace
