@@ -131,6 +131,16 @@ TEST_F(InitGlobalsTest, ProgramDirectoryThatIsAFileIsAMissingPath) {
   EXPECT_EQ(pc::ScreenText(10, 15, 32), "CANNOT FIND PATH ---> plainfile/");
 }
 
+TEST_F(InitGlobalsTest, ProgramDirectoryRefusingFilesTellsToRunTheInstaller) {
+  pc::File probe;
+  if (probe.Open("/sys/VESPRAN.INX", pc::File::Mode::kRandom) != pc::kPathFileAccessError)
+    GTEST_SKIP() << "no directory here refuses new files with an access error";
+  WriteSetup(ColourSetup("/sys/"));
+  ASSERT_EQ(ExitStatus(InitGlobals), 0);
+  ExpectInstructionWindow();
+  EXPECT_EQ(pc::ScreenText(10, 15, 28), "CANNOT FIND PATH ---> /sys/ ");
+}
+
 TEST_F(InitGlobalsTest, FiveLineSetupFileStopsWithError62) {
   std::string text = SetupFileText(ColourSetup(""), SetupLayout::kPrintZones);
   text.resize(text.rfind("N\r\n"));
