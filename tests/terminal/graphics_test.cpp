@@ -22,7 +22,9 @@ void Set(Machine& m, int x, int y, int v) { m.pixels[static_cast<std::size_t>(y 
 
 void PutText(Machine& m, int row, int col, const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    m.gfxText[static_cast<std::size_t>((row - 1) * pc::kCols + col - 1) + i] = static_cast<std::uint8_t>(text[i]);
+    // The graphics screen records a blank as no character.
+    const auto ch = static_cast<std::uint8_t>(text[i] == ' ' ? 0 : text[i]);
+    m.gfxText[static_cast<std::size_t>((row - 1) * pc::kCols + col - 1) + i] = ch;
   }
 }
 
@@ -92,9 +94,10 @@ TEST(UnicodeGraphics, FourColourModeTakesTheCommonColourAsBackground) {
 
 TEST(UnicodeGraphics, FortyColumnTextKeepsItsWordsTogether) {
   Machine m = Blank(ScreenMode::kCga320);
-  PutText(m, 3, 5, "Cross");
+  PutText(m, 3, 5, "Card 12 of 25   Cross");
   const Grid g = pc::term::ComposeGraphics(m, 80, 25);
-  EXPECT_EQ(Snapshot(g, 20, 3).substr(Snapshot(g, 20, 2).size()), "        Cross       \n");
+  EXPECT_EQ(Snapshot(g, 50, 3).substr(Snapshot(g, 50, 2).size()),
+            "        Card 12 of 25                   Cross     \n");
   EXPECT_EQ(g.At(8, 2).fg, 6);  // palette 0's highest colour, brown
 }
 

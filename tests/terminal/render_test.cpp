@@ -159,3 +159,19 @@ TEST(SmallTerminal, NoticeWrapsInANarrowTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Renderer, BlanksKeepTheSelectedForeground) {
+  Renderer r(ColorDepth::kAnsi16);
+  Grid g = Filled(6, 1, 7, 0);
+  std::string out;
+  r.Render(g, out);
+  g.At(2, 0) = TermCell{U' ', 14, 0, false};
+  g.At(3, 0) = TermCell{U' ', 14, 1, false};
+  out.clear();
+  r.Render(g, out);
+  EXPECT_EQ(out, "\x1b[1;3H \x1b[93;44m ");
+}
+
+}  // namespace

@@ -40,15 +40,21 @@ struct TextRun {
   std::string chars;
 };
 
+// Blanks are not recorded in the text cells; words this close together
+// belong to one run.
+constexpr int kJoinGap = 2;
+
 std::vector<TextRun> TextRuns(const Machine& m) {
   std::vector<TextRun> runs;
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < GfxColumns(m); ++c) {
       const std::uint8_t ch = TextAt(m, r, c);
       if (ch == 0) continue;
-      if (runs.empty() || runs.back().row != r || runs.back().firstCol + static_cast<int>(runs.back().chars.size()) != c) {
+      const int end = runs.empty() ? 0 : runs.back().firstCol + static_cast<int>(runs.back().chars.size());
+      if (runs.empty() || runs.back().row != r || c - end > kJoinGap) {
         runs.push_back(TextRun{r, c, {}});
       }
+      runs.back().chars.append(static_cast<std::size_t>(c - end > 0 && runs.back().chars.size() ? c - end : 0), ' ');
       runs.back().chars += static_cast<char>(ch);
     }
   }

@@ -118,7 +118,7 @@ void Renderer::MoveTo(int x, int y, const Grid& frame, std::string& out) {
     bool rewritable = gap <= kMaxRewrite;
     for (int i = cursorX_; rewritable && i < x; ++i) {
       const TermCell& c = frame.At(i, y);
-      rewritable = Attributes{c.fg, c.bg, c.blink} == sgr_;
+      rewritable = Needed(c) == sgr_;
       rewriteBytes += Utf8Length(c.ch);
     }
     if (rewritable && rewriteBytes <= static_cast<int>(move.size())) {
@@ -141,8 +141,16 @@ void Renderer::MoveTo(int x, int y, const Grid& frame, std::string& out) {
   cursorY_ = y;
 }
 
+Renderer::Attributes Renderer::Needed(const TermCell& cell) const {
+  // A blank shows no foreground: whatever is selected will do, unless the
+  // background changes anyway (then the text after it likely wants the
+  // cell's foreground, set in the same sequence).
+  const bool keepForeground = cell.ch == U' ' && cell.bg == sgr_.bg && cell.blink == sgr_.blink;
+  return Attributes{keepForeground ? sgr_.fg : cell.fg, cell.bg, cell.blink};
+}
+
 void Renderer::Put(int x, int y, const TermCell& cell, std::string& out) {
-  SetAttributes(Attributes{cell.fg, cell.bg, cell.blink}, out);
+  SetAttributes(Needed(cell), out);
   AppendUtf8(out, cell.ch);
   last_.At(x, y) = cell;
   // At the last column the cursor stays put (or waits to wrap): its column

@@ -71,6 +71,7 @@ class Renderer {
     bool blink = false;
     friend bool operator==(const Attributes&, const Attributes&) = default;
   };
+  Attributes Needed(const TermCell& cell) const;
   void Clear(const Grid& frame, std::string& out);
   void MoveTo(int x, int y, const Grid& frame, std::string& out);
   void SetAttributes(const Attributes& a, std::string& out);
