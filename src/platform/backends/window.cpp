@@ -1,10 +1,291 @@
 #include "platform/backends/window.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/frame_image.h"
+#include "platform/keyboard.h"
+
 namespace pc {
 
+namespace {
+
+constexpr int kShownWidth = 640;
+constexpr int kShownHeight = 400;
+constexpr Uint32 kBlinkHalfPeriodMs = 267;  // the adapter's blink: about 1.9 Hz
+constexpr int kSampleRate = 44100;
+constexpr Sint16 kToneAmplitude = 6000;
+
+// The frame image stretched to 640 x 400 (see the header), as ARGB pixels.
+std::vector<Uint32> ShownPixels(const RgbImage& frame) {
+  int sx = kShownWidth / frame.width, sy = kShownHeight / frame.height;
+  std::vector<Uint32> shown(static_cast<std::size_t>(kShownWidth * kShownHeight));
+  for (int y = 0; y < kShownHeight; ++y)
+    for (int x = 0; x < kShownWidth; ++x)
+      shown[static_cast<std::size_t>(y * kShownWidth + x)] = 0xFF000000u | frame.At(x / sx, y / sy);
+  return shown;
+}
+
+// Decodes UTF-8 text; malformed bytes are skipped.
+std::u32string DecodeUtf8(const char* text) {
+  std::u32string out;
+  for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+    int extra = *p >= 0xF0 ? 3 : *p >= 0xE0 ? 2 : *p >= 0xC0 ? 1 : 0;
+    char32_t cp = extra == 0 ? *p : *p & (0x3F >> extra);
+    ++p;
+    bool valid = true;
+    for (int i = 0; i < extra; ++i, ++p) {
+      if ((*p & 0xC0) != 0x80) {
+        valid = false;
+        break;
+      }
+      cp = (cp << 6) | (*p & 0x3F);
+    }
+    if (valid) out += cp;
+  }
+  return out;
+}
+
+// The PC key text of a key that gives no text input ("" when none).
+std::string KeyText(const SDL_Keysym& key) {
+  bool numLock = (key.mod & KMOD_NUM) != 0;
+  switch (key.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return "\r";
+    case SDLK_ESCAPE: return "\x1b";
+    case SDLK_TAB: return "\t";
+    case SDLK_BACKSPACE: return "\b";
+    case SDLK_UP: return ExtendedKey(kUp);
+    case SDLK_DOWN: return ExtendedKey(kDown);
+    case SDLK_LEFT: return ExtendedKey(kLeft);
+    case SDLK_RIGHT: return ExtendedKey(kRight);
+    case SDLK_HOME: return ExtendedKey(kHome);
+    case SDLK_END: return ExtendedKey(kEnd);
+    case SDLK_PAGEUP: return ExtendedKey(kPgUp);
+    case SDLK_PAGEDOWN: return ExtendedKey(kPgDn);
+    case SDLK_INSERT: return ExtendedKey(kIns);
+    case SDLK_DELETE: return ExtendedKey(kDel);
+    default: break;
+  }
+  if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10)
+    return ExtendedKey(static_cast<unsigned char>(kF1 + (key.sym - SDLK_F1)));
+  if (numLock) return {};  // the keypad's digits arrive as text
+  switch (key.sym) {
+    case SDLK_KP_8: return ExtendedKey(kUp);
+    case SDLK_KP_2: return ExtendedKey(kDown);
+    case SDLK_KP_4: return ExtendedKey(kLeft);
+    case SDLK_KP_6: return ExtendedKey(kRight);
+    case SDLK_KP_7: return ExtendedKey(kHome);
+    case SDLK_KP_1: return ExtendedKey(kEnd);
+    case SDLK_KP_9: return ExtendedKey(kPgUp);
+    case SDLK_KP_3: return ExtendedKey(kPgDn);
+    case SDLK_KP_0: return ExtendedKey(kIns);
+    case SDLK_KP_PERIOD: return ExtendedKey(kDel);
+    default: return {};
+  }
+}
+
+// The largest whole factor at which the screen fits the display.
+int InitialScale() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  int scale = std::min((usable.w - 32) / kShownWidth, (usable.h - 64) / kShownHeight);
+  return std::max(1, scale);
+}
+
+class WindowBackend final : public Backend {
+ public:
+  ~WindowBackend() override { Shutdown(); }
+
+  bool Open(std::string& whyNot) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      whyNot = std::string("cannot open a window: ") + SDL_GetError();
+      return false;
+    }
+    sdlStarted_ = true;
+    int scale = InitialScale();
+    window_ = SDL_CreateWindow("Vespran Tester", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShownWidth * scale,
+                               kShownHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_) {
+      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kShownWidth,
+                                   kShownHeight);
+    }
+    if (!texture_) {
+      whyNot = std::string("cannot open a window: ") + SDL_GetError();
+      Shutdown();
+      return false;
+    }
+    SDL_StartTextInput();
+    return true;
+  }
+
+  void Present(const Machine& m) override {
+    onPixels_ = ShownPixels(FrameImage(m, true));
+    bool blinked = blinks_;
+    blinks_ = HasBlinkingCells(m);
+    if (blinks_) offPixels_ = ShownPixels(FrameImage(m, false));
+    if (blinks_ && !blinked) {
+      blinkOn_ = true;
+      nextBlink_ = SDL_GetTicks() + kBlinkHalfPeriodMs;
+    }
+    Upload();
+    Repaint();
+  }
+
+  bool Poll(int timeoutMilliseconds, std::deque<std::string>& keys) override {
+    const Uint32 start = SDL_GetTicks();
+    const std::size_t before = keys.size();
+    for (;;) {
+      SDL_Event event;
+      while (!closed_ && SDL_PollEvent(&event)) Handle(event, keys);
+      if (closed_) return false;
+      if (keys.size() > before) return true;
+      Uint32 now = SDL_GetTicks();
+      BlinkIfDue(now);
+      int left = timeoutMilliseconds - static_cast<int>(now - start);
+      if (left <= 0) return true;
+      int wait = blinks_ ? std::clamp(static_cast<int>(nextBlink_ - now), 1, left) : left;
+      if (SDL_WaitEventTimeout(&event, wait)) Handle(event, keys);
+    }
+  }
+
+  void Tone(int hertz, int milliseconds) override {
+    if (!OpenAudio() || hertz <= 0 || milliseconds <= 0) return;
+    std::vector<Sint16> samples(static_cast<std::size_t>(kSampleRate) * static_cast<std::size_t>(milliseconds) / 1000);
+    double halfPeriod = kSampleRate / (2.0 * hertz);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<long>(std::floor(static_cast<double>(i) / halfPeriod)) % 2 ? -kToneAmplitude
+                                                                                           : kToneAmplitude;
+    SDL_QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(Sint16)));
+  }
+
+  void Shutdown() override {
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlStarted_) SDL_Quit();
+    audio_ = 0;
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    sdlStarted_ = false;
+  }
+
+  bool ReadPicture(RgbImage& picture) {
+    if (!renderer_) return false;
+    SDL_Rect area = Render();
+    std::vector<Uint32> argb(static_cast<std::size_t>(area.w * area.h));
+    if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                             area.w * static_cast<int>(sizeof(Uint32))) != 0)
+      return false;
+    picture = RgbImage{area.w, area.h, {}};
+    picture.pixels.reserve(argb.size());
+    for (Uint32 p : argb) picture.pixels.push_back(p & 0xFFFFFFu);
+    SDL_RenderPresent(renderer_);
+    return true;
+  }
+
+ private:
+  void Handle(const SDL_Event& event, std::deque<std::string>& keys) {
+    switch (event.type) {
+      case SDL_QUIT: closed_ = true; break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          Repaint();
+        break;
+      case SDL_TEXTINPUT:
+        for (char32_t cp : DecodeUtf8(event.text.text)) {
+          int byte = UnicodeToCp437(cp);
+          if (byte > 0) keys.emplace_back(1, static_cast<char>(byte));
+        }
+        break;
+      case SDL_KEYDOWN: {
+        std::string key = KeyText(event.key.keysym);
+        if (!key.empty()) keys.push_back(std::move(key));
+        break;
+      }
+      default: break;
+    }
+  }
+
+  void BlinkIfDue(Uint32 now) {
+    if (!blinks_ || !SDL_TICKS_PASSED(now, nextBlink_)) return;
+    blinkOn_ = !blinkOn_;
+    nextBlink_ = now + kBlinkHalfPeriodMs;
+    Upload();
+    Repaint();
+  }
+
+  void Upload() {
+    const std::vector<Uint32>& pixels = blinks_ && !blinkOn_ ? offPixels_ : onPixels_;
+    SDL_UpdateTexture(texture_, nullptr, pixels.data(), kShownWidth * static_cast<int>(sizeof(Uint32)));
+  }
+
+  // Draws the screen scaled by the largest whole factor that fits, centred;
+  // returns where it went.
+  SDL_Rect Render() {
+    int w = kShownWidth, h = kShownHeight;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    int scale = std::max(1, std::min(w / kShownWidth, h / kShownHeight));
+    SDL_Rect area{(w - kShownWidth * scale) / 2, (h - kShownHeight * scale) / 2, kShownWidth * scale,
+                  kShownHeight * scale};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &area);
+    return area;
+  }
+
+  void Repaint() {
+    if (!renderer_ || onPixels_.empty()) return;
+    Render();
+    SDL_RenderPresent(renderer_);
+  }
+
+  bool OpenAudio() {
+    if (audioTried_) return audio_ != 0;
+    audioTried_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (audio_) SDL_PauseAudioDevice(audio_, 0);
+    return audio_ != 0;
+  }
+
+  bool sdlStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  bool audioTried_ = false;
+  std::vector<Uint32> onPixels_, offPixels_;
+  bool blinks_ = false, blinkOn_ = true;
+  Uint32 nextBlink_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace
+
 std::unique_ptr<Backend> MakeWindowBackend(std::string& whyNot) {
-  whyNot = "the window backend is not built yet";
-  return nullptr;
+  auto backend = std::make_unique<WindowBackend>();
+  if (!backend->Open(whyNot)) return nullptr;
+  return backend;
+}
+
+bool ReadWindowPicture(Backend& backend, RgbImage& picture) {
+  auto* window = dynamic_cast<WindowBackend*>(&backend);
+  return window && window->ReadPicture(picture);
 }
 
 }  // namespace pc
