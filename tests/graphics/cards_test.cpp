@@ -127,7 +127,9 @@ TEST_F(CardScreen, MarkDrawnAndErased) {
   MarkCard(3, 3);
   EXPECT_EQ(pc::Point(127 + 1, 12 + 84), 3);
   EXPECT_EQ(pc::Point(127 + 54, 12 + 71), 3);
-  if (golden::FontsInstalled()) EXPECT_TRUE(golden::MatchesGolden("mark"));
+  if (golden::FontsInstalled()) {
+    EXPECT_TRUE(golden::MatchesGolden("mark"));
+  }
   MarkCard(3, 0);
   EXPECT_EQ(Pixels(), before);
 }

@@ -11,8 +11,12 @@ namespace {
 
 // A session of 20 trials on a scale of 10 whose running sum climbs past
 // the top of the plot.
-TEST(Plot, CumulativeDeviationClippedAtTheTop) {
-  pc::Headless h = testenv::StartSession();
+class Plot : public ::testing::Test {
+ protected:
+  pc::Headless h_ = testenv::StartSession();
+};
+
+TEST_F(Plot, CumulativeDeviationClippedAtTheTop) {
   const int trials = 20, scale = 10;
   pc::SetScreenMode(pc::ScreenMode::kCga640);
   pc::SetViewport(20, 10, 620, 180);
@@ -49,8 +53,8 @@ TEST(Plot, CumulativeDeviationClippedAtTheTop) {
   EXPECT_EQ(aboveArea, 0);
   EXPECT_GE(onTopEdge, 2);
   EXPECT_EQ(pc::Point(20, 95), 1);
-  if (texts) EXPECT_TRUE(golden::MatchesGolden("plot"));
-  else GTEST_SKIP() << "console fonts (console-data) not installed";
+  if (!texts) GTEST_SKIP() << "console fonts (console-data) not installed";
+  EXPECT_TRUE(golden::MatchesGolden("plot"));
 }
 
 }  // namespace

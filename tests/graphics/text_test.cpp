@@ -68,8 +68,12 @@ TEST_F(GraphicsText, TextIsNotClippedByTheViewport) {
   EXPECT_EQ(pc::Point(7, 7), 3);
 }
 
-TEST(GraphicsText640, EightyColumnsInTheWideMode) {
-  pc::Headless h = testenv::StartSession();
+class HeadlessScreen : public ::testing::Test {
+ protected:
+  pc::Headless h_ = testenv::StartSession();
+};
+
+TEST_F(HeadlessScreen, EightyColumnsInTheWideMode) {
   pc::SetScreenMode(pc::ScreenMode::kCga640);
   pc::Locate(2, 80);
   pc::Print("Z");
@@ -135,8 +139,7 @@ TEST(Fonts, ConsoleFontsAreCodePage437) {
   for (int y = 0; y < 8; ++y) EXPECT_EQ(blank[y], 0);
 }
 
-TEST(FrameImage, TextCellsInTheirColours) {
-  pc::Headless h = testenv::StartSession();
+TEST_F(HeadlessScreen, TextFrameCellsInTheirColours) {
   pc::Color(14 + 16, 1);
   pc::Locate(2, 3);
   pc::Print("\xDB ");
@@ -148,11 +151,12 @@ TEST(FrameImage, TextCellsInTheirColours) {
   EXPECT_EQ(off.At(16 + 3, 16 + 8), pc::kPcPalette[1]);  // blinking cell in its off phase
   EXPECT_EQ(on.At(24 + 3, 16 + 8), pc::kPcPalette[1]);   // the blank beside it
   EXPECT_EQ(on.At(0, 0), pc::kPcPalette[0]);
-  if (golden::FontsInstalled()) EXPECT_EQ(on.At(16 + 3, 16 + 8), pc::kPcPalette[14]);
+  if (golden::FontsInstalled()) {
+    EXPECT_EQ(on.At(16 + 3, 16 + 8), pc::kPcPalette[14]);
+  }
 }
 
-TEST(FrameImage, GraphicsModesAtTheirOwnSize) {
-  pc::Headless h = testenv::StartSession();
+TEST_F(HeadlessScreen, GraphicsFramesAtTheirOwnSize) {
   pc::SetScreenMode(pc::ScreenMode::kCga320);
   pc::SetCgaColors(1, 0);
   pc::PSet(5, 6, 2);
