@@ -1,6 +1,8 @@
 // What the terminal backend emits for the main screen: the bytes for moving
 // the main menu's highlight by one item, the bytes of a full repaint, and
 // the CPU time of a frame (composing the grid and diffing it).
+#include "platform/backends/terminal_render.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,7 +11,6 @@
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
 #include "platform/backends/headless.h"
-#include "platform/backends/terminal_render.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "scrwind/scrwind.h"
@@ -22,10 +23,9 @@ using pc::term::ColorDepth;
 using pc::term::ComposeText;
 using pc::term::Renderer;
 
-constexpr const char* kItems[] = {" Clairvoyance Test ",       " Precognition Test ",
-                                  " Psychokinesis Test ",      " Telepathy Test ",
-                                  " Setup Program Parmeters ", " Validate Random # Generator ",
-                                  " View Results Plot ",       " EXIT PROGRAM "};
+constexpr const char* kItems[] = {
+    " Clairvoyance Test ",       " Precognition Test ",           " Psychokinesis Test ", " Telepathy Test ",
+    " Setup Program Parmeters ", " Validate Random # Generator ", " View Results Plot ",  " EXIT PROGRAM "};
 
 // The main screen with the main menu on its first item, and on its second,
 // taken from a real run of the menu selector on the headless PC.

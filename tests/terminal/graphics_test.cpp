@@ -18,7 +18,9 @@ Machine Blank(ScreenMode mode) {
   return m;
 }
 
-void Set(Machine& m, int x, int y, int v) { m.pixels[static_cast<std::size_t>(y * m.gfxWidth + x)] = static_cast<std::uint8_t>(v); }
+void Set(Machine& m, int x, int y, int v) {
+  m.pixels[static_cast<std::size_t>(y * m.gfxWidth + x)] = static_cast<std::uint8_t>(v);
+}
 
 void PutText(Machine& m, int row, int col, const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -58,9 +60,9 @@ std::string Backgrounds(const Grid& g, int cols, int rows) {
 
 TEST(UnicodeGraphics, PixelsBecomeBrailleAndTextStaysText) {
   Machine m = Blank(ScreenMode::kCga640);
-  for (int x = 0; x < 40; ++x) Set(m, x, 0, 1);      // a line along the top: cells 0-4
-  for (int y = 0; y < 16; ++y) Set(m, 44, y, 1);     // a vertical line in cell 5, rows 0-1
-  for (int y = 16; y < 24; ++y) {                    // a solid block: cells 0-1 of row 2
+  for (int x = 0; x < 40; ++x) Set(m, x, 0, 1);   // a line along the top: cells 0-4
+  for (int y = 0; y < 16; ++y) Set(m, 44, y, 1);  // a vertical line in cell 5, rows 0-1
+  for (int y = 16; y < 24; ++y) {                 // a solid block: cells 0-1 of row 2
     for (int x = 0; x < 16; ++x) Set(m, x, y, 1);
   }
   PutText(m, 2, 2, "Hi");

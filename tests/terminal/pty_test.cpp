@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -15,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/backends/terminal.h"
 #include "platform/machine.h"
@@ -27,7 +29,8 @@ class PtyChild {
  public:
   // Runs body in a child process whose controlling terminal is a new
   // 80 x 25 pseudo-terminal; the child exits with body's result.
-  explicit PtyChild(const std::function<int()>& body) {
+  explicit PtyChild(const std::function<int()>& body, std::string da1Reply = "\x1b[?62;22c")
+      : da1Reply_(std::move(da1Reply)) {
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;
@@ -35,6 +38,7 @@ class PtyChild {
     if (pid_ == 0) {
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
+      unsetenv("TMUX");
       _exit(body());
     }
   }
@@ -49,7 +53,9 @@ class PtyChild {
   pid_t Pid() const { return pid_; }
   const std::string& Output() const { return output_; }
 
-  void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
 
   // Reads output until it holds `text` after position `from`.
   bool WaitFor(const std::string& text, std::size_t from = 0) {
@@ -66,6 +72,12 @@ class PtyChild {
   }
 
   bool Modes(termios& t) const { return tcgetattr(master_, &t) == 0; }
+  void Resize(int columns, int rows) const {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
 
  private:
   bool Pump(const std::function<bool()>& done, int limitMs = kWaitMs) {
@@ -78,16 +90,17 @@ class PtyChild {
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
       }
-      // Answer every DA1 query as a VT220 without graphics would.
+      // Answer every DA1 query (by default as a VT220 without graphics).
       const std::size_t query = output_.find("\x1b[c", answered_);
       if (query != std::string::npos) {
         answered_ = query + 3;
-        Send("\x1b[?62;22c");
+        Send(da1Reply_);
       }
     }
     return true;
   }
 
+  std::string da1Reply_;
   pid_t pid_ = -1;
   int master_ = -1;
   bool exited_ = false;
@@ -101,13 +114,18 @@ bool CookedModes(const termios& t) { return (t.c_lflag & ECHO) && (t.c_lflag & I
 // Starts the backend, shows a screen with "Hello" at the top-left and
 // collects keys until `count` arrived or input ended; then shuts down and
 // reports the keys and the echo mode on the restored terminal.
-int RunBackend(std::size_t count) {
+int RunBackend(std::size_t count, pc::ScreenMode mode = pc::ScreenMode::kText) {
   std::string why;
   std::unique_ptr<pc::Backend> backend = pc::MakeTerminalBackend(why);
   if (!backend) return 10;
   pc::Machine m;
   const std::string hello = "Hello";
   for (std::size_t i = 0; i < hello.size(); ++i) m.text[i].ch = static_cast<std::uint8_t>(hello[i]);
+  m.mode = mode;
+  if (mode == pc::ScreenMode::kCga320) {
+    m.gfxWidth = 320;
+    m.pixels[0] = 1;
+  }
   backend->Present(m);
   std::deque<std::string> keys;
   bool open = true;
@@ -230,6 +248,41 @@ TEST(TerminalOnPty, CtrlZRestoresAndResumeRepaints) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(child.Output().find("KEYS:113, COOKED", stop), std::string::npos) << child.Output();
+}
+
+TEST(TerminalOnPty, ResizeShowsTheNoticeThenRepaints) {
+  PtyChild child([] { return RunBackend(1); });
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor("Hello"));
+  child.Resize(60, 20);
+  ASSERT_TRUE(child.WaitFor("(now 60 x 20)")) << child.Output();
+  const std::size_t notice = child.Output().find("(now 60 x 20)");
+  child.Resize(100, 30);
+  ASSERT_TRUE(child.WaitFor("Hello", notice)) << child.Output();
+  child.Send("q");
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(TerminalOnPty, GraphicsGoOutAsThePictureTheTerminalOffers) {
+  struct Case {
+    const char* reply;
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"\x1b[?62;4;22c", "\x1bPq\"1;1;640;384"},                  // sixel in DA1
+      {"\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", "\x1b_Ga=T,f=24,i=1"},  // kitty graphics
+      {"\x1b[?62;22c", "\xe2\xa0\x81"},                           // neither: braille
+  };
+  for (const Case& c : cases) {
+    PtyChild child([] { return RunBackend(1, pc::ScreenMode::kCga320); }, c.reply);
+    ASSERT_TRUE(child.Started());
+    EXPECT_TRUE(child.WaitFor(c.picture)) << c.picture;
+    child.Send("q");
+    const int status = child.Exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.picture;
+  }
 }
 
 }  // namespace

@@ -27,10 +27,9 @@ TEST(ColorMapping, SixteenColoursUseTheAnsiOrder) {
     const char* fg;
     const char* bg;
   };
-  const Case cases[] = {{0, "30", "40"},  {1, "34", "44"},  {2, "32", "42"},   {3, "36", "46"},
-                        {4, "31", "41"},  {5, "35", "45"},  {6, "33", "43"},   {7, "37", "47"},
-                        {8, "90", "100"}, {9, "94", "104"}, {12, "91", "101"}, {14, "93", "103"},
-                        {15, "97", "107"}};
+  const Case cases[] = {{0, "30", "40"},   {1, "34", "44"},   {2, "32", "42"},  {3, "36", "46"},  {4, "31", "41"},
+                        {5, "35", "45"},   {6, "33", "43"},   {7, "37", "47"},  {8, "90", "100"}, {9, "94", "104"},
+                        {12, "91", "101"}, {14, "93", "103"}, {15, "97", "107"}};
   for (const Case& c : cases) {
     EXPECT_EQ(ColorParameters(static_cast<std::uint8_t>(c.pc), false, ColorDepth::kAnsi16), c.fg) << c.pc;
     EXPECT_EQ(ColorParameters(static_cast<std::uint8_t>(c.pc), true, ColorDepth::kAnsi16), c.bg) << c.pc;

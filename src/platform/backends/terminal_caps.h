@@ -36,10 +36,10 @@ class ReplyScanner {
 };
 
 struct EnvironmentHints {
-  std::string colorTerm;    // COLORTERM
-  std::string term;         // TERM
-  std::string termProgram;  // TERM_PROGRAM
-  bool tmux = false;        // TMUX set
+  std::string colorTerm;     // COLORTERM
+  std::string term;          // TERM
+  std::string termProgram;   // TERM_PROGRAM
+  bool tmux = false;         // TMUX set
   bool terminfoRgb = false;  // the terminfo entry has the RGB or Tc flag
 };
 EnvironmentHints ReadEnvironmentHints();

@@ -80,8 +80,8 @@ TermCell BrailleCell(const Machine& m, const Area& a) {
   int bits = 0;
   for (int dx = 0; dx < 2; ++dx) {
     for (int dy = 0; dy < 4; ++dy) {
-      const Area dot{a.x0 + (a.x1 - a.x0) * dx / 2, a.y0 + (a.y1 - a.y0) * dy / 4,
-                     a.x0 + (a.x1 - a.x0) * (dx + 1) / 2, a.y0 + (a.y1 - a.y0) * (dy + 1) / 4};
+      const Area dot{a.x0 + (a.x1 - a.x0) * dx / 2, a.y0 + (a.y1 - a.y0) * dy / 4, a.x0 + (a.x1 - a.x0) * (dx + 1) / 2,
+                     a.y0 + (a.y1 - a.y0) * (dy + 1) / 4};
       bool on = false;
       for (int y = dot.y0; y < std::max(dot.y1, dot.y0 + 1) && !on; ++y) {
         for (int x = dot.x0; x < std::max(dot.x1, dot.x0 + 1) && !on; ++x) on = PixelColor(m, x, y) != bg;
@@ -246,8 +246,8 @@ std::string KittyImage(const Machine& m, const ImagePlacement& place) {
     rgb += static_cast<char>((v >> 8) & 0xFF);
     rgb += static_cast<char>(v & 0xFF);
   }
-  std::string keys = "a=T,f=24,i=1,p=1,q=2,C=1,z=-1,s=" + std::to_string(place.widthPx) + ",v=" +
-                     std::to_string(place.heightPx);
+  std::string keys =
+      "a=T,f=24,i=1,p=1,q=2,C=1,z=-1,s=" + std::to_string(place.widthPx) + ",v=" + std::to_string(place.heightPx);
 #ifdef VESP_HAVE_ZLIB
   uLongf packedLength = compressBound(static_cast<uLong>(rgb.size()));
   std::string packed(packedLength, '\0');

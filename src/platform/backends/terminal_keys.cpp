@@ -53,14 +53,24 @@ std::string LetterKey(char final) {
 // modified keys).
 std::string TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return Ext(kHome);
+    case 1:
+    case 7: return Ext(kHome);
     case 2: return Ext(kIns);
     case 3: return Ext(kDel);
-    case 4: case 8: return Ext(kEnd);
+    case 4:
+    case 8: return Ext(kEnd);
     case 5: return Ext(kPgUp);
     case 6: return Ext(kPgDn);
-    case 11: case 12: case 13: case 14: case 15: return Ext(static_cast<unsigned char>(kF1 + n - 11));
-    case 17: case 18: case 19: case 20: case 21: return Ext(static_cast<unsigned char>(kF6 + n - 17));
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return Ext(static_cast<unsigned char>(kF1 + n - 11));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return Ext(static_cast<unsigned char>(kF6 + n - 17));
     default: return {};
   }
 }

@@ -87,9 +87,7 @@ void OnFatalSignal(int sig) {
 void OnNotedSignal(int sig) {
   const int savedErrno = errno;
   switch (sig) {
-    case SIGWINCH:
-      g_resized = 1;
-      break;
+    case SIGWINCH: g_resized = 1; break;
     case SIGCONT:
       if (InForeground()) EnterModes();
       g_resumed = 1;
@@ -111,9 +109,7 @@ void OnNotedSignal(int sig) {
       g_resumed = 1;
       break;
     }
-    default:
-      g_endInput = 1;
-      break;
+    default: g_endInput = 1; break;
   }
   Wake();
   errno = savedErrno;
@@ -217,8 +213,8 @@ void Tty::PushMode(std::string_view on, std::string_view off) {
   sigset_t all, old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
-  const bool fits = Append(g_state.leave, g_state.leaveLength, off, true) &&
-                    Append(g_state.enter, g_state.enterLength, on, false);
+  const bool fits =
+      Append(g_state.leave, g_state.leaveLength, off, true) && Append(g_state.enter, g_state.enterLength, on, false);
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (fits) Write(on);
 }
