@@ -1,3 +1,17 @@
+// The graphics modes' drawing operations, in BASIC's manner.
+//
+// While a viewport is set every drawing operation (block copies included)
+// is clipped to it, pixel coordinates staying those of the screen; text is
+// never clipped. A mode switch clears the screen and resets the viewport,
+// the window, the pen and the plot point; the 320 x 200 colours stay as
+// SetCgaColors left them. Turtle commands draw in colour 3 (320 mode) or 1
+// (640 mode); an M whose x has a sign is relative, otherwise absolute. The
+// pen ends at a line's end, a box's second corner, a circle's centre and a
+// fill's start point. Plot points round to the nearest pixel.
+//
+// Text cells are opaque: a character is drawn in its colour on colour 0,
+// and a blank erases its cell, which then counts as holding no character
+// (0 in Machine::gfxText).
 #include "platform/graphics.h"
 
 #include <algorithm>
@@ -345,10 +359,10 @@ PixelBlock GetBlock(int x1, int y1, int x2, int y2) {
 }
 
 void PutBlock(int x, int y, const PixelBlock& block) {
-  Rect screen = ScreenRect();
+  Rect clip = ClipRect();
   for (int by = 0; by < block.height; ++by)
     for (int bx = 0; bx < block.width; ++bx)
-      Plot(screen, x + bx, y + by, block.pixels[static_cast<std::size_t>(by * block.width + bx)]);
+      Plot(clip, x + bx, y + by, block.pixels[static_cast<std::size_t>(by * block.width + bx)]);
   MarkChanged();
 }
 
@@ -358,7 +372,6 @@ void SetViewport(int x1, int y1, int x2, int y2) {
   s.viewportSet = true;
   s.viewport = Rect{std::clamp(std::min(x1, x2), 0, screen.right), std::clamp(std::min(y1, y2), 0, screen.bottom),
                     std::clamp(std::max(x1, x2), 0, screen.right), std::clamp(std::max(y1, y2), 0, screen.bottom)};
-  s.windowSet = false;
 }
 
 void SetWindow(double x1, double y1, double x2, double y2) {
