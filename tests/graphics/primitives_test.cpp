@@ -218,6 +218,24 @@ TEST_F(Cga640, PixelDrawingIsClippedToTheViewportToo) {
   EXPECT_EQ(CountPixels(1), 601 + 640);
 }
 
+TEST_F(Cga640, WindowSetBeforeTheViewportMapsOntoIt) {
+  pc::SetWindow(0, 0, 10, 10);
+  pc::SetViewport(100, 50, 200, 150);
+  pc::PlotLine(0, 0, 10, 10, 1);
+  EXPECT_EQ(pc::Point(100, 150), 1);
+  EXPECT_EQ(pc::Point(200, 50), 1);
+}
+
+TEST_F(Cga320, BlockCopyIsClippedToTheViewport) {
+  pc::BoxOutline(0, 0, 9, 9, 3);
+  pc::Paint(5, 5, 3, 3);
+  pc::PixelBlock block = pc::GetBlock(0, 0, 9, 9);
+  pc::SetViewport(100, 100, 104, 200);
+  pc::PutBlock(100, 100, block);
+  EXPECT_EQ(CountPixels(3, 100, 100, 109, 109), 50);
+  EXPECT_EQ(pc::Point(105, 100), 0);
+}
+
 TEST_F(Cga640, ScreenModeSwitchClearsAndDropsTheViewport) {
   pc::SetViewport(20, 10, 620, 180);
   pc::SetWindow(0, 0, 1, 1);
