@@ -169,6 +169,43 @@ void AppendRun(std::string& out, char sixel, int count) {
 
 }  // namespace
 
+namespace {
+
+// One band of six pixel rows: for each colour in it, the sixels of that
+// colour across the row ("#c" then run-length coded), "$" between colours.
+void AppendSixelBand(const std::vector<std::uint8_t>& picture, int w, int h, int band, std::string& out) {
+  std::array<bool, 16> present{};
+  for (int y = band; y < std::min(h, band + 6); ++y) {
+    for (int x = 0; x < w; ++x) present[picture[static_cast<std::size_t>(y * w + x)]] = true;
+  }
+  std::vector<char> sixels(static_cast<std::size_t>(w));
+  bool first = true;
+  for (int c = 0; c < 16; ++c) {
+    if (!present[static_cast<std::size_t>(c)]) continue;
+    for (int x = 0; x < w; ++x) {
+      int bits = 0;
+      for (int k = 0; k < 6 && band + k < h; ++k) {
+        if (picture[static_cast<std::size_t>((band + k) * w + x)] == c) bits |= 1 << k;
+      }
+      sixels[static_cast<std::size_t>(x)] = static_cast<char>(63 + bits);
+    }
+    if (!first) out += '$';
+    first = false;
+    out += "#" + std::to_string(c);
+    int end = w;  // trailing empty sixels need not be sent
+    while (end > 0 && sixels[static_cast<std::size_t>(end - 1)] == 63) --end;
+    for (int x = 0; x < end;) {
+      int run = 1;
+      while (x + run < end && sixels[static_cast<std::size_t>(x + run)] == sixels[static_cast<std::size_t>(x)]) ++run;
+      AppendRun(out, sixels[static_cast<std::size_t>(x)], run);
+      x += run;
+    }
+  }
+  out += '-';
+}
+
+}  // namespace
+
 std::string SixelImage(const Machine& m, const ImagePlacement& place) {
   const std::vector<std::uint8_t> picture = ScaledPicture(m, place);
   const int w = place.widthPx, h = place.heightPx;
@@ -179,36 +216,7 @@ std::string SixelImage(const Machine& m, const ImagePlacement& place) {
     out += "#" + std::to_string(c) + ";2;" + percent(rgb >> 16) + ";" + percent((rgb >> 8) & 0xFF) + ";" +
            percent(rgb & 0xFF);
   }
-  std::vector<char> sixels(static_cast<std::size_t>(w));
-  for (int band = 0; band < h; band += 6) {
-    std::array<bool, 16> present{};
-    for (int y = band; y < std::min(h, band + 6); ++y) {
-      for (int x = 0; x < w; ++x) present[picture[static_cast<std::size_t>(y * w + x)]] = true;
-    }
-    bool first = true;
-    for (int c = 0; c < 16; ++c) {
-      if (!present[static_cast<std::size_t>(c)]) continue;
-      for (int x = 0; x < w; ++x) {
-        int bits = 0;
-        for (int k = 0; k < 6 && band + k < h; ++k) {
-          if (picture[static_cast<std::size_t>((band + k) * w + x)] == c) bits |= 1 << k;
-        }
-        sixels[static_cast<std::size_t>(x)] = static_cast<char>(63 + bits);
-      }
-      if (!first) out += '$';
-      first = false;
-      out += "#" + std::to_string(c);
-      int end = w;  // trailing empty sixels need not be sent
-      while (end > 0 && sixels[static_cast<std::size_t>(end - 1)] == 63) --end;
-      for (int x = 0; x < end;) {
-        int run = 1;
-        while (x + run < end && sixels[static_cast<std::size_t>(x + run)] == sixels[static_cast<std::size_t>(x)]) ++run;
-        AppendRun(out, sixels[static_cast<std::size_t>(x)], run);
-        x += run;
-      }
-    }
-    out += '-';
-  }
+  for (int band = 0; band < h; band += 6) AppendSixelBand(picture, w, h, band, out);
   out += "\x1b\\";
   return out;
 }

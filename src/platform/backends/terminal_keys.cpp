@@ -79,7 +79,6 @@ std::string TildeKey(int n) {
 // (F1-F4), M (keypad Enter).
 std::string Ss3Key(char final) {
   if (final == 'M') return "\r";
-  if (final == 'Z') return {};
   return LetterKey(final);
 }
 
@@ -122,64 +121,62 @@ std::size_t ControlStringLength(std::string_view s) {
 
 }  // namespace
 
-KeyDecoder::Step KeyDecoder::Parse(std::string_view s) const {
-  const auto c = static_cast<unsigned char>(s[0]);
-  if (c == static_cast<unsigned char>(kEsc)) {
-    if (!known_.empty()) {
-      Step known = ParseKnownSequence(s);
-      if (known.kind != Kind::kSwallow) return known;
-    }
-    if (s.size() == 1) return Step{Kind::kIncomplete};
-    const char intro = s[1];
-    if (intro == '[' || intro == 'O') {
-      if (intro == '[' && s.size() >= 3 && s[2] == '[') {  // linux console F1-F5: ESC [ [ A..E
-        if (s.size() < 4) return Step{Kind::kIncomplete};
-        if (s[3] >= 'A' && s[3] <= 'E') return Step{Kind::kKey, 4, Ext(static_cast<unsigned char>(kF1 + s[3] - 'A'))};
-        return Step{Kind::kSwallow, 4};
-      }
-      std::size_t i = 2;
-      while (i < s.size() && IsParameterByte(s[i])) ++i;
-      const std::string_view params = s.substr(2, i - 2);
-      const bool digitsOnly =
-          !params.empty() && std::all_of(params.begin(), params.end(), [](char p) { return p >= '0' && p <= '9'; });
-      // rxvt's Shift forms end in '$' after a plain number (ESC [ 3 $).
-      if (intro == '[' && digitsOnly && i < s.size() && s[i] == '$') {
-        return Step{Kind::kKey, i + 1, TildeKey(FirstNumber(params, 0))};
-      }
-      while (i < s.size() && IsIntermediateByte(s[i])) ++i;
-      if (i >= kLongestSequence) return Step{Kind::kSwallow, i};
-      if (i == s.size()) return Step{Kind::kIncomplete};
-      if (!IsFinalByte(s[i])) return Step{Kind::kSwallow, i};  // malformed: drop what came so far
-      const char final = s[i];
-      const std::size_t length = i + 1;
-      // Replies carry a private marker (< = > ?) or intermediates; keys never do.
-      const bool privateMarker = !params.empty() && params[0] > ';';
-      const bool intermediates = i > 2 + params.size();
-      if (privateMarker || intermediates) return Step{Kind::kSwallow, length};
-      std::string key;
-      if (intro == 'O') {
-        key = Ss3Key(final);
-      } else if (final == '~' || final == '^' || final == '@') {
-        key = TildeKey(FirstNumber(params, 0));
-      } else {
-        key = LetterKey(final);
-      }
-      if (key.empty()) return Step{Kind::kSwallow, length};
-      return Step{Kind::kKey, length, key};
-    }
-    if (intro == 'P' || intro == '_' || intro == ']' || intro == '^' || intro == 'X') {
-      const std::size_t length = ControlStringLength(s);
-      if (length == 0) return Step{Kind::kIncompleteString};
-      return Step{Kind::kSwallow, length};
-    }
-    return Step{Kind::kKey, 1, "\x1b"};  // Esc, then whatever follows on its own
+KeyDecoder::Step KeyDecoder::ParseCsiOrSs3(std::string_view s) const {
+  const char intro = s[1];
+  if (intro == '[' && s.size() >= 3 && s[2] == '[') {  // linux console F1-F5: ESC [ [ A..E
+    if (s.size() < 4) return Step{Kind::kIncomplete};
+    if (s[3] >= 'A' && s[3] <= 'E') return Step{Kind::kKey, 4, Ext(static_cast<unsigned char>(kF1 + s[3] - 'A'))};
+    return Step{Kind::kSwallow, 4};
   }
-  if (c == '\r' || c == '\n') return Step{Kind::kKey, 1, "\r"};
-  if (c == 0x7f || c == 0x08) return Step{Kind::kKey, 1, "\b"};
-  if (c == 0) return Step{Kind::kSwallow, 1};
-  if (c < 0x80) return Step{Kind::kKey, 1, std::string(1, static_cast<char>(c))};
+  std::size_t i = 2;
+  while (i < s.size() && IsParameterByte(s[i])) ++i;
+  const std::string_view params = s.substr(2, i - 2);
+  const bool digitsOnly =
+      !params.empty() && std::all_of(params.begin(), params.end(), [](char p) { return p >= '0' && p <= '9'; });
+  // rxvt's Shift forms end in '$' after a plain number (ESC [ 3 $).
+  if (intro == '[' && digitsOnly && i < s.size() && s[i] == '$') {
+    return Step{Kind::kKey, i + 1, TildeKey(FirstNumber(params, 0))};
+  }
+  while (i < s.size() && IsIntermediateByte(s[i])) ++i;
+  if (i >= kLongestSequence) return Step{Kind::kSwallow, i};
+  if (i == s.size()) return Step{Kind::kIncomplete};
+  if (!IsFinalByte(s[i])) return Step{Kind::kSwallow, i};  // malformed: drop what came so far
+  const char final = s[i];
+  const std::size_t length = i + 1;
+  // Replies carry a private marker (< = > ?) or intermediates; keys never do.
+  const bool privateMarker = !params.empty() && params[0] > ';';
+  const bool intermediates = i > 2 + params.size();
+  if (privateMarker || intermediates) return Step{Kind::kSwallow, length};
+  std::string key;
+  if (intro == 'O') {
+    key = Ss3Key(final);
+  } else if (final == '~' || final == '^' || final == '@') {
+    key = TildeKey(FirstNumber(params, 0));
+  } else {
+    key = LetterKey(final);
+  }
+  if (key.empty()) return Step{Kind::kSwallow, length};
+  return Step{Kind::kKey, length, key};
+}
 
-  // UTF-8.
+KeyDecoder::Step KeyDecoder::ParseEscape(std::string_view s) const {
+  if (!known_.empty()) {
+    Step known = ParseKnownSequence(s);
+    if (known.kind != Kind::kSwallow) return known;
+  }
+  if (s.size() == 1) return Step{Kind::kIncomplete};
+  const char intro = s[1];
+  if (intro == '[' || intro == 'O') return ParseCsiOrSs3(s);
+  if (intro == 'P' || intro == '_' || intro == ']' || intro == '^' || intro == 'X') {
+    const std::size_t length = ControlStringLength(s);
+    if (length == 0) return Step{Kind::kIncompleteString};
+    return Step{Kind::kSwallow, length};
+  }
+  return Step{Kind::kKey, 1, "\x1b"};  // Esc, then whatever follows on its own
+}
+
+KeyDecoder::Step KeyDecoder::ParseUtf8(std::string_view s) const {
+  const auto c = static_cast<unsigned char>(s[0]);
   std::size_t need = 0;
   char32_t cp = 0;
   if (c >= 0xC2 && c <= 0xDF) {
@@ -208,6 +205,16 @@ KeyDecoder::Step KeyDecoder::Parse(std::string_view s) const {
   const int byte = UnicodeToCp437(cp);
   if (byte < 0) return Step{Kind::kRefused, need};
   return Step{Kind::kKey, need, std::string(1, static_cast<char>(byte))};
+}
+
+KeyDecoder::Step KeyDecoder::Parse(std::string_view s) const {
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c == static_cast<unsigned char>(kEsc)) return ParseEscape(s);
+  if (c == '\r' || c == '\n') return Step{Kind::kKey, 1, "\r"};
+  if (c == 0x7f || c == 0x08) return Step{Kind::kKey, 1, "\b"};
+  if (c == 0) return Step{Kind::kSwallow, 1};
+  if (c < 0x80) return Step{Kind::kKey, 1, std::string(1, static_cast<char>(c))};
+  return ParseUtf8(s);
 }
 
 void KeyDecoder::Drain(DecodedKeys& out) {

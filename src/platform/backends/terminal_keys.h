@@ -58,6 +58,9 @@ class KeyDecoder {
   };
 
   Step Parse(std::string_view s) const;
+  Step ParseEscape(std::string_view s) const;
+  Step ParseCsiOrSs3(std::string_view s) const;
+  Step ParseUtf8(std::string_view s) const;
   Step ParseKnownSequence(std::string_view s) const;
   void Drain(DecodedKeys& out);
 
