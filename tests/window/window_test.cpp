@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,7 @@ class Xvfb {
     if (pipe(fds) != 0) return Fail(whyNot, "no pipe");
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, however it ends
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       freopen("/dev/null", "w", stderr);
