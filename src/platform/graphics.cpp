@@ -233,6 +233,11 @@ void SetScreenMode(ScreenMode mode) {
   m.gfxWidth = mode == ScreenMode::kCga320 ? 320 : 640;
   std::fill(m.pixels.begin(), m.pixels.end(), 0);
   m.gfxText.fill(0);
+  // As on the PC, a mode switch also blanks the text screen (white on black)
+  // and puts the cursor home.
+  m.text.fill(Cell{});
+  m.row = m.col = 1;
+  m.wrapPending = false;
   State() = DrawState{};
   MarkChanged();
 }

@@ -248,6 +248,18 @@ TEST_F(Cga640, ScreenModeSwitchClearsAndDropsTheViewport) {
   EXPECT_EQ(pc::PenX(), 0);
 }
 
+TEST_F(Cga320, ReturningToTextModeBlanksTheTextScreen) {
+  pc::SetScreenMode(pc::ScreenMode::kText);
+  pc::Color(14, 1);
+  pc::Locate(3, 5);
+  pc::Print("left over");
+  pc::SetScreenMode(pc::ScreenMode::kCga320);
+  pc::SetScreenMode(pc::ScreenMode::kText);
+  EXPECT_EQ(pc::RowText(3), "");
+  EXPECT_EQ(pc::CellAt(3, 5).bg, 0);
+  EXPECT_EQ(pc::CursorRow(), 1);
+}
+
 TEST_F(Cga320, ColoursFollowTheGraphicPair) {
   pc::SetCgaColors(1, 3);
   const pc::Machine& m = pc::TheMachine();
