@@ -40,9 +40,9 @@ struct TextRun {
   std::string chars;
 };
 
-// Blanks are not recorded in the text cells; words this close together
-// belong to one run.
-constexpr int kJoinGap = 2;
+// Blanks are not recorded in the text cells: words one blank apart belong
+// to one run (a sentence); a wider gap starts a new run (a label, a column).
+constexpr int kJoinGap = 1;
 
 std::vector<TextRun> TextRuns(const Machine& m) {
   std::vector<TextRun> runs;
@@ -114,9 +114,13 @@ Grid ComposeGraphics(const Machine& m, int width, int height) {
       }
     }
   }
+  int previousRow = -1, previousEnd = 0;
   for (const TextRun& run : TextRuns(m)) {
     const int cy = std::min(rows - 1, (run.row * kTextCellPx + kTextCellPx / 2) * rows / kGfxRows);
-    const int cx = run.firstCol * kTextCellPx * columns / gw;
+    int cx = run.firstCol * kTextCellPx * columns / gw;
+    if (cy == previousRow) cx = std::max(cx, previousEnd + 1);  // runs never overlap
+    previousRow = cy;
+    previousEnd = cx + static_cast<int>(run.chars.size());
     for (std::size_t i = 0; i < run.chars.size() && cx + static_cast<int>(i) < columns; ++i) {
       grid.At(cx + static_cast<int>(i), cy) =
           TermCell{Cp437ToUnicode(static_cast<std::uint8_t>(run.chars[i])), TextColor(m), BackgroundColor(m), false};
