@@ -67,7 +67,7 @@ TEST(Combine, EnvironmentOnlyHintsColourNeverGraphics) {
   EXPECT_FALSE(Combine(none, hints).kittyGraphics);
 }
 
-TEST(Combine, NoKittyImagesInsideTmux) {
+TEST(Combine, NoPixelGraphicsInsideTmux) {
   Capabilities replies;
   replies.kittyGraphics = true;
   replies.sixel = true;
@@ -75,7 +75,10 @@ TEST(Combine, NoKittyImagesInsideTmux) {
   hints.tmux = true;
   const Capabilities caps = Combine(replies, hints);
   EXPECT_FALSE(caps.kittyGraphics);
-  EXPECT_TRUE(caps.sixel);  // tmux built with sixel says so in its own DA1
+  EXPECT_FALSE(caps.sixel);  // tmux's own DA1 speaks for tmux, not the terminal outside
+  hints.tmux = false;
+  EXPECT_TRUE(Combine(replies, hints).kittyGraphics);
+  EXPECT_TRUE(Combine(replies, hints).sixel);
 }
 
 }  // namespace

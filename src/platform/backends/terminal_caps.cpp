@@ -208,8 +208,8 @@ Capabilities Combine(const Capabilities& replies, const EnvironmentHints& hints)
   }
   caps.trueColor = replies.trueColor || hints.colorTerm == "truecolor" || hints.colorTerm == "24bit" ||
                    hints.terminfoRgb || EndsWith(hints.term, "-direct") || named;
-  caps.insideTmux = hints.tmux;
   caps.kittyGraphics = replies.kittyGraphics && !hints.tmux;
+  caps.sixel = replies.sixel && !hints.tmux;
   return caps;
 }
 

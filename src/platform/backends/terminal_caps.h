@@ -12,7 +12,6 @@ struct Capabilities {
   bool sixel = false;
   bool kittyGraphics = false;
   int cellWidthPx = 0, cellHeightPx = 0;  // 0 when not known
-  bool insideTmux = false;
 };
 
 // The queries, sent in one write. See the definition for each query, its
@@ -46,8 +45,10 @@ EnvironmentHints ReadEnvironmentHints();
 
 // Combines the replies with the hints: 24-bit colour when either says so;
 // pixel graphics only from replies (a name says nothing about whether
-// images get through), and not kitty's protocol inside tmux, which drops
-// those commands unless passthrough is configured.
+// images get through), and none inside tmux: it drops kitty's commands
+// unless passthrough is configured, and a tmux built with sixel answers
+// DA1 with sixel whatever the outer terminal can do, showing placeholders
+// where that one cannot; braille cells always get through.
 Capabilities Combine(const Capabilities& replies, const EnvironmentHints& hints);
 
 }  // namespace pc::term
