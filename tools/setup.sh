@@ -12,6 +12,7 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
 [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
+[ -f /usr/include/term.h ] || need+=(libncurses-dev)
 [ -f /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
 pkg-config --version >/dev/null 2>&1 || need+=(pkg-config)
 if [ ${#need[@]} -gt 0 ]; then

@@ -103,6 +103,17 @@ TEST(UnicodeGraphics, FortyColumnTextKeepsItsWordsTogether) {
   EXPECT_EQ(g.At(8, 2).fg, 6);  // palette 0's highest colour, brown
 }
 
+TEST(UnicodeGraphics, FinePatternShowsAsShadeNotAsSolidBlock) {
+  Machine m = Blank(ScreenMode::kCga320);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) Set(m, x, y, (x + y) % 2 ? 3 : 0);  // the card back's checkerboard
+  for (int y = 0; y < 16; ++y)
+    for (int x = 16; x < 32; ++x) Set(m, x, y, 3);  // solid
+  const Grid g = pc::term::ComposeGraphics(m, 80, 25);
+  EXPECT_EQ(Snapshot(g, 8, 1), "\u2592\u2592\u2592\u2592    \n");
+  EXPECT_EQ(g.At(4, 0).bg, 6);  // the solid part is a block of its colour
+}
+
 TEST(UnicodeGraphics, LargerTerminalUsesMoreCells) {
   Machine m = Blank(ScreenMode::kCga640);
   for (int x = 0; x < 640; ++x) Set(m, x, 199, 1);  // bottom line

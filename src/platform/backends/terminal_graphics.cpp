@@ -89,7 +89,13 @@ TermCell BrailleCell(const Machine& m, const Area& a) {
       if (on) bits |= kBrailleBits[static_cast<std::size_t>(dx)][static_cast<std::size_t>(dy)];
     }
   }
-  if (bits == 0xFF) return TermCell{U' ', fg, fg, false};
+  if (bits == 0xFF) {
+    // Every dot mixes both colours: a fine pattern (the card back) shows
+    // as a shade rather than as a solid block.
+    const int area = (a.x1 - a.x0) * (a.y1 - a.y0);
+    if (counts[fg] * 4 >= area) return TermCell{U'\u2592', fg, bg, false};
+    return TermCell{U' ', fg, fg, false};
+  }
   return TermCell{static_cast<char32_t>(0x2800 + bits), fg, bg, false};
 }
 
