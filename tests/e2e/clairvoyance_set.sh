@@ -5,69 +5,26 @@
 #   $1: the CMake binary directory (the program is $1/vsptest3).
 set -u
 
-build_dir=${1:-}
-program="$build_dir/vsptest3"
-if [[ -z "$build_dir" || ! -x "$program" ]]; then
-  echo "SKIP: no vsptest3 in '${build_dir}'"
-  exit 0
-fi
-if ! command -v tmux >/dev/null; then
-  echo "FAIL: tmux is not installed"
-  exit 1
-fi
+build=${1:?usage: clairvoyance_set.sh <cmake binary dir>}
+. "$(dirname "$0")/lib.bash"
+require_programs vsptest3
 
-work=$(mktemp -d)
-socket="vesp-e2e-$$"
-session="clairvoyance"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# Waits for the screen or fails the run.
+expect() { wait_for "$1" "${2:-10}" || fail "no '$1' on the screen within ${2:-10}s"; }
 
-fail() {
-  echo "FAIL: $*"
-  echo "---- last screen ----"
-  tmux -L "$socket" capture-pane -p -t "$session" 2>/dev/null
-  exit 1
-}
-
-screen() { tmux -L "$socket" capture-pane -p -t "$session" 2>/dev/null; }
-keys() { tmux -L "$socket" send-keys -t "$session" "$@"; }
-text() { tmux -L "$socket" send-keys -t "$session" -l "$1"; }
-
-# Waits until the screen matches the extended regular expression.
-wait_for() {
-  local pattern=$1 seconds=${2:-10}
-  local deadline=$((SECONDS + seconds))
-  while ((SECONDS <= deadline)); do
-    if screen | grep -Eq -- "$pattern"; then return 0; fi
-    sleep 0.1
-  done
-  fail "no '$pattern' on the screen within ${seconds}s"
-}
-
-printf '\r\n\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n' >"$work/VSPSETUP.TBL"
-
-tmux -L "$socket" new-session -d -s "$session" -x 80 -y 25 \
-  "cd '$work' && '$program'; echo \$? >'$work/exit-status'" || fail "tmux did not start"
-
-wait_for "Main Menu|Cannot find HELP file"
-if screen | grep -q "Cannot find HELP file"; then
-  keys Y
-  sleep 0.3
-  keys Enter
-fi
-wait_for "Main Menu"
+write_setup
+start_program "$build/vsptest3"
+pass_help_question
+expect "Main Menu"
 keys Enter                                   # Clairvoyance Test
-wait_for "ADD A NEW SUBJECT"
+expect "ADD A NEW SUBJECT"
 keys Enter
-wait_for "Clairvoyance Test Subject Information"
+expect "Clairvoyance Test Subject Information"
 text "E2E TESTER"
 keys Enter
-wait_for "Enter subject's sex"
+expect "Enter subject's sex"
 keys M Enter
-wait_for "Enter subject's birthday"
+expect "Enter subject's birthday"
 keys Enter                                   # birthday
 sleep 0.3
 keys Enter                                   # test date
@@ -76,33 +33,22 @@ keys Enter                                   # time
 sleep 0.3
 text "1"                                     # number of trials
 keys F3
-wait_for "PREPARE YOURSELF"
+expect "PREPARE YOURSELF"
 keys Enter
 
 for card in $(seq 1 25); do
-  wait_for "Card +$card( |\$)"
+  expect "Card +$card( |\$)"
   keys Enter                                 # the call: the card under the mark
-  wait_for "Press +Any +Key"
+  expect "Press +Any +Key"
   keys Space
 done
 
-wait_for "Closing Notes:"
+expect "Closing Notes:"
 screen | grep -Eq "Total Attempts: 25" || fail "the summary does not count 25 attempts"
 text "e2e notes"
 keys Enter
-wait_for "Main Menu"
-keys E
-sleep 0.3
-keys Enter
-wait_for "Are you sure you wish to exit"
-keys Y
-sleep 0.3
-keys Enter
-
-deadline=$((SECONDS + 10))
-while [[ ! -s "$work/exit-status" ]] && ((SECONDS <= deadline)); do sleep 0.1; done
-[[ -s "$work/exit-status" ]] || fail "the program did not end"
-[[ $(cat "$work/exit-status") == 0 ]] || fail "exit status $(cat "$work/exit-status")"
+expect "Main Menu"
+exit_tester
 
 trial_file="$work/CL000001.001"
 [[ -f "$trial_file" ]] || fail "no trial data file CL000001.001: $(ls "$work")"

@@ -1,0 +1,85 @@
+# Shared pieces of the end-to-end runs: the programs in a tmux pane of their
+# own tmux server, a fresh working directory, and a screen that is polled
+# with time limits. Source it after setting $build to the CMake binary dir.
+
+# Skips the run (status 0) unless every named program is built.
+require_programs() {
+  local name
+  for name in "$@"; do
+    if [ ! -x "$build/$name" ]; then
+      echo "SKIP: $build/$name is not built"
+      exit 0
+    fi
+  done
+  build=$(cd "$build" && pwd)
+  command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+}
+
+work=$(mktemp -d)
+socket="vsp-e2e-$$"
+tmx() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tmx kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+screen() { tmx capture-pane -p -t e2e 2>/dev/null; }
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen ---"
+  screen
+  exit 1
+}
+
+keys() {
+  tmx send-keys -t e2e "$@"
+  sleep 0.2
+}
+text() { tmx send-keys -t e2e -l "$1"; }
+
+# Waits until the screen shows the pattern (grep -E), at most $2 seconds.
+wait_for() {
+  local pattern=$1 tries=$((${2:-10} * 10))
+  while [ "$tries" -gt 0 ]; do
+    if screen | grep -Eq -- "$pattern"; then return 0; fi
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+# The pane command for a program: it runs in $work, then the pane shows
+# EXIT=<status> and whether echo is on.
+pane_command() {
+  echo "env TERM=xterm-256color sh -c 'cd \"$work\" && \"$1\"; echo \"EXIT=\$?\"; stty -a | grep -o -- \"-\\?echo \" | head -1; exec sleep 600'"
+}
+start_program() { tmx new-session -d -s e2e -x 80 -y 25 "$(pane_command "$1")" || fail "tmux could not start"; }
+restart_program() { tmx respawn-pane -k -t e2e "$(pane_command "$1")" || fail "$1 could not start"; }
+
+# A colour installation in $work with both directories empty.
+write_setup() {
+  printf '\r\n\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n' >"$work/VSPSETUP.TBL"
+}
+
+# Answers the start-up question that appears when no help files are found.
+pass_help_question() {
+  wait_for "EXIT PROGRAM|Cannot find HELP file" 10 || fail "the tester shows no main menu"
+  if screen | grep -q "Cannot find HELP file"; then
+    keys Down
+    keys Enter
+    wait_for "EXIT PROGRAM" 5 || fail "no main menu after the help question"
+  fi
+}
+
+# E, Enter, Down (Yes), Enter, then the program must end with status 0.
+exit_tester() {
+  keys E
+  keys Enter
+  wait_for "Are you sure you wish to exit Vespran Tester" 5 || fail "no exit question"
+  keys Down
+  keys Enter
+  wait_for "EXIT=" 10 || fail "the tester did not end"
+  screen | grep -q "^EXIT=0$" || fail "the tester's exit status is not 0"
+}
