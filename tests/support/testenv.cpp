@@ -47,6 +47,16 @@ pc::Headless StartSession(pc::LocalTime start) {
   return h;
 }
 
+void InstallColourSetup() {
+  WriteFile("VSPSETUP.TBL",
+            "\r\n\r\n 501 \r\n 7             14            2             14            4             0 \r\n"
+            " 0             1             0             0             0             0 \r\nN\r\n");
+  std::string index = "MAIN MENU           ";
+  index += std::string("\x01\x00\x00\x00\x02\x00\x00\x00", 8);
+  WriteFile("VESPRAN.INX", index);
+  WriteFile("VESPRAN.HLP", std::string(70, 'A') + std::string(70, 'B'));
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

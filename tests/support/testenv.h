@@ -29,6 +29,11 @@ class TempDir {
 pc::Headless StartSession(pc::LocalTime start = pc::LocalTime{1990, 5, 3, 12, 0, 0, 0});
 void UseColourDefaults();
 
+// A colour installation in the current directory (both directories empty)
+// with a one-topic help file: "MAIN MENU", lines 1 and 2 of 70 "A"s and
+// "B"s, so that start-up asks nothing.
+void InstallColourSetup();
+
 // File helpers.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);

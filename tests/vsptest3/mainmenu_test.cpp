@@ -6,7 +6,6 @@
 #include "platform/machine.h"
 #include "platform/screen.h"
 #include "support/testenv.h"
-#include "tables/tables.h"
 #include "vsptest3/mainmenu.h"
 
 namespace {
@@ -15,21 +14,9 @@ using testenv::Bg;
 using testenv::Fg;
 using testenv::Row;
 
-// A colour installation in the current directory, with a one-topic help
-// index so that start-up asks nothing.
-void Install() {
-  testenv::WriteFile("VSPSETUP.TBL",
-                     "\r\n\r\n 501 \r\n 7             14            2             14            4             0 \r\n"
-                     " 0             1             0             0             0             0 \r\nN\r\n");
-  std::string index = "MAIN MENU           ";
-  index += std::string("\x01\x00\x00\x00\x02\x00\x00\x00", 8);
-  testenv::WriteFile("VESPRAN.INX", index);
-  testenv::WriteFile("VESPRAN.HLP", std::string(70, 'A') + std::string(70, 'B'));
-}
-
 class MainMenuFlow : public ::testing::Test {
  protected:
-  void SetUp() override { Install(); }
+  void SetUp() override { testenv::InstallColourSetup(); }
   pc::HeadlessBackend& keys() { return h_.keys; }
   // Runs the program until it ends; returns its exit status (-1 when the
   // script ran out first).

@@ -161,13 +161,7 @@ class Window : public ::testing::Test {
 // The main menu as the program draws it, taken from a headless run.
 pc::Machine MainMenuScreen() {
   testenv::TempDir dir;
-  testenv::WriteFile("VSPSETUP.TBL",
-                     "\r\n\r\n 501 \r\n 7             14            2             14            4             0 \r\n"
-                     " 0             1             0             0             0             0 \r\nN\r\n");
-  std::string index = "MAIN MENU           ";
-  index += std::string("\x01\x00\x00\x00\x02\x00\x00\x00", 8);
-  testenv::WriteFile("VESPRAN.INX", index);
-  testenv::WriteFile("VESPRAN.HLP", std::string(140, 'A'));
+  testenv::InstallColourSetup();
   pc::Headless h = testenv::StartSession();
   pc::Machine shown;
   h.keys.Then([&shown] { shown = pc::TheMachine(); });
