@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
 #include "platform/clock.h"
+#include "platform/machine.h"
 #include "platform/screen.h"
 #include "plotdist/plotdist.h"
 #include "ready/ready.h"
@@ -19,9 +21,15 @@ namespace {
 constexpr std::int32_t kTrials = 100;
 constexpr int kCounterRow = 11, kCounterCol = 51;
 
+// Text pieces live in 16-byte slots that are copied whole, so that each
+// piece of a raw-data line is one fixed-size move; the line buffer keeps
+// room for the overrun.
+constexpr std::size_t kSlot = 16;
+
 // A number text (sign position, digits, one blank) kept as characters and
-// stepped by one in place, so that consecutive raw-data lines cost a few
-// character changes instead of a conversion each.
+// stepped by one in place: consecutive raw-data lines differ by one in
+// their numbers, so a line costs a few character changes instead of a
+// conversion per number.
 class SteppingNumber {
  public:
   explicit SteppingNumber(std::int32_t value) : value_(value) {
@@ -29,32 +37,37 @@ class SteppingNumber {
     first_ = kEnd - text.size();
     std::memcpy(chars_.data() + first_, text.data(), text.size());
   }
-  void Up() {
-    if (value_ >= 0) {
-      GrowMagnitude();
-    } else {
-      ShrinkMagnitude();
+  // delta is 1 or -1.
+  void Step(int delta) {
+    if (value_ == 0) [[unlikely]] {
+      chars_[kLastDigit] = '1';
+      value_ = delta;
+      SetSign();
+      return;
     }
-    ++value_;
+    const int change = value_ > 0 ? delta : -delta;  // of the magnitude
+    const int digit = chars_[kLastDigit] - '0' + change;
+    value_ += delta;
+    if (static_cast<unsigned>(digit) <= 9) [[likely]] {
+      chars_[kLastDigit] = static_cast<char>('0' + digit);
+    } else if (change > 0) {
+      Grow();
+    } else {
+      Shrink();
+    }
     SetSign();
   }
-  void Down() {
-    if (value_ > 0) {
-      ShrinkMagnitude();
-    } else {
-      GrowMagnitude();
-    }
-    --value_;
-    SetSign();
-  }
-  std::string_view Text() const { return {chars_.data() + first_, kEnd - first_}; }
+  void Up() { Step(1); }
+  const char* Slot() const { return chars_.data() + first_; }
+  std::size_t Size() const { return kEnd - first_; }
 
  private:
   static constexpr std::size_t kEnd = 16, kLastDigit = kEnd - 2;
 
-  void GrowMagnitude() {
+  // The last digit was 9: carry into the digits before it.
+  void Grow() {
     std::size_t k = kLastDigit;
-    while (chars_[k] == '9') chars_[k--] = '0';
+    while (k > first_ && chars_[k] == '9') chars_[k--] = '0';
     if (k == first_) {
       chars_[k] = '1';
       --first_;
@@ -62,15 +75,16 @@ class SteppingNumber {
       ++chars_[k];
     }
   }
-  void ShrinkMagnitude() {
+  // The last digit was 0: borrow from the digits before it.
+  void Shrink() {
     std::size_t k = kLastDigit;
-    while (chars_[k] == '0') chars_[k--] = '9';
+    while (k > first_ + 1 && chars_[k] == '0') chars_[k--] = '9';
     --chars_[k];
     if (k == first_ + 1 && chars_[k] == '0' && k < kLastDigit) ++first_;
   }
   void SetSign() { chars_[first_] = value_ < 0 ? '-' : ' '; }
 
-  std::array<char, kEnd> chars_{};
+  std::array<char, kEnd + kSlot> chars_{};
   std::size_t first_ = 0;  // the sign position
   std::int32_t value_;
 };
@@ -79,26 +93,30 @@ class SteppingNumber {
 // pieces.
 class RawLines {
  public:
-  explicit RawLines(SessionFiles& files) : files_(files) {}
-  void Add(std::string_view text) {
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
-    used_ += text.size();
+  explicit RawLines(SessionFiles& files) : files_(files), buffer_(kSize + kSlot) {}
+  // Where the next line goes, with room for a whole line.
+  char* LineStart() {
+    if (used_ > kSize - kLongestLine) Hand();
+    return buffer_.data() + used_;
   }
-  // Makes room for a whole line.
-  void Reserve() {
-    if (used_ > buffer_.size() - kLongestLine) Hand();
-  }
+  void LineEnd(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
   void Hand() {
     files_.WriteRawText(std::string_view(buffer_.data(), used_));
     used_ = 0;
   }
 
  private:
-  static constexpr std::size_t kLongestLine = 5 * 13 + 2;
+  static constexpr std::size_t kSize = 1 << 20, kLongestLine = 5 * 13 + 2;
   SessionFiles& files_;
-  std::array<char, 1 << 16> buffer_{};
+  std::vector<char> buffer_;
   std::size_t used_ = 0;
 };
+
+// Copies a piece's slot whole; the next piece starts right after its text.
+inline char* Put(char* out, const char* slot, std::size_t size) {
+  std::memcpy(out, slot, kSlot);
+  return out + size;
+}
 
 struct RunState {
   std::int32_t s1 = 0, s2 = 0, s3 = 0;
@@ -112,31 +130,46 @@ std::int32_t FlipTrial(RunState& run) {
   return sum;
 }
 
+// A text in a slot of its own.
+struct SlotText {
+  explicit SlotText(std::string_view text) : size(text.size()) { std::memcpy(chars.data(), text.data(), size); }
+  std::array<char, kSlot> chars{};
+  std::size_t size;
+};
+
+const SlotText kHeads(" 1 "), kTails("-1 "), kLineEnd("\r\n");
+
 // The same flips, each written as its raw-data line.
-std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, SessionFiles& files) {
-  RawLines raw(files);
-  const std::string trialText = NumberText(trial);
+std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, RawLines& raw, SessionFiles& files) {
+  const SlotText trialText(NumberText(trial));
+  const char* trialSlot = trialText.chars.data();
+  const std::size_t trialSize = trialText.size;
   SteppingNumber flipNumber(0), sum(0), total(run.total);
   std::int32_t trialSum = 0;
+  int value = FlipsPerTrial > 0 ? FlipCoin(run.s1, run.s2, run.s3) : 0;
   for (std::int32_t flip = 1; flip <= FlipsPerTrial; ++flip) {
-    flipNumber.Up();
-    const int value = FlipCoin(run.s1, run.s2, run.s3);
-    const bool heads = value > 0;
     trialSum += value;
-    if (heads) {
-      sum.Up();
-      total.Up();
-    } else {
-      sum.Down();
-      total.Down();
-    }
-    raw.Reserve();
-    raw.Add(trialText);
-    raw.Add(flipNumber.Text());
-    raw.Add(heads ? " 1 " : "-1 ");
-    raw.Add(sum.Text());
-    raw.Add(total.Text());
-    raw.Add("\r\n");
+    flipNumber.Up();
+    sum.Step(value);
+    total.Step(value);
+    const SlotText& flipText = value > 0 ? kHeads : kTails;
+    // The next flip is drawn before the line is copied out, by which time
+    // the steps above have reached memory (copied at once, they would stall).
+    const int next = flip < FlipsPerTrial ? FlipCoin(run.s1, run.s2, run.s3) : 0;
+    // Pointers and sizes are taken before the copies, which may alias them.
+    const char* flipNumberSlot = flipNumber.Slot();
+    const char* sumSlot = sum.Slot();
+    const char* totalSlot = total.Slot();
+    const std::size_t flipNumberSize = flipNumber.Size(), sumSize = sum.Size(), totalSize = total.Size();
+    char* out = raw.LineStart();
+    out = Put(out, trialSlot, trialSize);
+    out = Put(out, flipNumberSlot, flipNumberSize);
+    out = Put(out, flipText.chars.data(), flipText.size);
+    out = Put(out, sumSlot, sumSize);
+    out = Put(out, totalSlot, totalSize);
+    out = Put(out, kLineEnd.chars.data(), kLineEnd.size);
+    raw.LineEnd(out);
+    value = next;
   }
   raw.Hand();
   files.FlushRaw();
@@ -181,12 +214,15 @@ void ShowCounterWindow() {
 // Runs the 100 trials; false when a file could not be written.
 bool RunTrials(SessionFiles& files) {
   const bool rawData = files.rawOpen;
+  RawLines raw(files);
   RunState run;
   for (std::int32_t trial = 1; trial <= kTrials; ++trial) {
     SeedRandom(run.s1, run.s2, run.s3);
     pc::Locate(kCounterRow, kCounterCol);
     pc::Print(NumberText(trial));
-    const std::int32_t sum = rawData ? FlipTrialWithRawData(run, trial, files) : FlipTrial(run);
+    // Shown now: the trial runs without a pause that would show it.
+    pc::PresentIfChanged();
+    const std::int32_t sum = rawData ? FlipTrialWithRawData(run, trial, raw, files) : FlipTrial(run);
     files.WriteTrialLine(0, trial, sum, run.total, 0, FlipsPerTrial);
     if (files.error != pc::kNoError) return false;
   }

@@ -137,7 +137,6 @@ class Baseline : public ::testing::Test {
         std::uint8_t ch = pc::TheMachine().gfxText[static_cast<std::size_t>(c)];
         plotTitleRow_ += ch == 0 ? ' ' : static_cast<char>(ch);
       }
-      counterAtPlot_ = pc::ScreenText(11, 28, 28);
       helpArmedAtPlot_ = pc::HelpKeyArmed();
     });
     ScriptBackend& ref = *backend;
@@ -151,7 +150,7 @@ class Baseline : public ::testing::Test {
   }
   testenv::TempDir dir_;
   pc::LocalTime clockStart_;
-  std::string plotTitleRow_, counterAtPlot_;
+  std::string plotTitleRow_;
   bool helpArmedAtPlot_ = true;
 };
 
@@ -195,12 +194,11 @@ TEST_F(Baseline, OneFlipPerTrialWithoutRawData) {
   EXPECT_EQ(plotTitleRow_.substr(0, 28), " 250               BASE LINE");
   EXPECT_EQ(plotTitleRow_.substr(54, 21), "Trial Scale: 0 - 100 ");
   EXPECT_FALSE(helpArmedAtPlot_);
-  EXPECT_EQ(counterAtPlot_, "GENERATING TRIAL NUMBER 100 ");
   std::vector<std::string> counters;
   for (const std::string& row : backend.counterRows)
     if (row.rfind("GENERATING TRIAL NUMBER ", 0) == 0 && (counters.empty() || counters.back() != row))
       counters.push_back(row);
-  // Shown while the clock is awaited before each next trial, and at the plot.
+  // Shown as each trial starts.
   std::vector<std::string> expected;
   for (int trial = 1; trial <= 100; ++trial) {
     expected.push_back("GENERATING TRIAL NUMBER " + std::to_string(trial));

@@ -92,7 +92,9 @@ class ViewPlot : public ::testing::Test {
   void NoteList(std::vector<std::string>& lines, int rows) {
     keys().Then([&lines, rows] {
       for (int r = 6; r < 6 + rows; ++r) lines.push_back(pc::ScreenText(r, 8, 68));
-      if (rows < 10) EXPECT_EQ(pc::ScreenText(6 + rows, 8, 1), "\xCD");
+      if (rows < 10) {
+        EXPECT_EQ(pc::ScreenText(6 + rows, 8, 1), "\xCD");
+      }
     });
   }
   testenv::TempDir dir_;

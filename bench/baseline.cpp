@@ -1,0 +1,144 @@
+// The baseline run of the generator validation (100 trials of
+// FlipsPerTrial flips, with and without raw data) against the bare
+// generator steps of a run of the same size. With the real clock the run
+// waits (sleeping) for the clock to move between trials: compare CPU time
+// (user + sys), which these benchmarks report. The same run under a clock
+// that moves at once when slept on shows what the waits themselves cost.
+// bench/baseline.sh runs them with a dd reference. VESP_BENCH_FLIPS sets
+// the flips per trial (99999 by default).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "basfunct/basfunct.h"
+#include "globals/globals.h"
+#include "platform/machine.h"
+#include "rndverif/rndverif.h"
+
+namespace {
+
+constexpr int kTrials = 100;
+
+std::int32_t FlipsPerRunTrial() {
+  const char* flips = std::getenv("VESP_BENCH_FLIPS");
+  return flips ? std::atoi(flips) : 99999;
+}
+
+// The system's clock; slept on, it sleeps, or with instant set it moves
+// on at once by the time asked for.
+class RunClock final : public pc::ClockSource {
+ public:
+  explicit RunClock(bool instant) : instant_(instant) {}
+  pc::LocalTime Now() override {
+    const auto now = std::chrono::system_clock::now() + skipped_;
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+            static_cast<int>((ms % 1000) / 10)};
+  }
+  void Sleep(int milliseconds) override {
+    if (instant_) {
+      skipped_ += std::chrono::milliseconds(milliseconds);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+  }
+
+ private:
+  bool instant_;
+  std::chrono::milliseconds skipped_{0};
+};
+
+// The operator's keys: Yes to the question, then a key at the plot.
+class AnswerBackend final : public pc::Backend {
+ public:
+  void Present(const pc::Machine&) override {}
+  bool Poll(int, std::deque<std::string>& keys) override {
+    if (keys_.empty()) return false;
+    keys.push_back(keys_.front());
+    keys_.pop_front();
+    return true;
+  }
+  void Tone(int, int) override {}
+  void Shutdown() override {}
+
+ private:
+  std::deque<std::string> keys_{"Y", "\r", " "};
+};
+
+class Workspace {
+ public:
+  Workspace() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesp-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~Workspace() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::uintmax_t Bytes() const {
+    std::uintmax_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      if (entry.path().filename().string().rfind("B", 0) == 0) total += entry.file_size();
+    return total;
+  }
+
+ private:
+  std::string path_;
+};
+
+void BM_GeneratorSteps(benchmark::State& state) {
+  const std::int32_t flips = FlipsPerRunTrial();
+  for (auto _ : state) {
+    std::int32_t total = 0;
+    for (int trial = 1; trial <= kTrials; ++trial) {
+      std::int32_t s1 = 43000 + trial, s2 = 2026356 + trial, s3 = 516000 + 12 * trial;
+      std::int32_t sum = 0;
+      for (std::int32_t flip = 1; flip <= flips; ++flip) sum += FlipCoin(s1, s2, s3);
+      total += sum;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["flips"] = static_cast<double>(flips) * kTrials;
+  state.counters["bytes"] = 0;
+}
+BENCHMARK(BM_GeneratorSteps)->MeasureProcessCPUTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineRun(benchmark::State& state) {
+  Workspace dir;
+  ResetGlobals();
+  ColorTable[kNormal] = {7, 0};
+  ColorTable[kBold] = {14, 1};
+  ColorTable[kWarning] = {2, 0};
+  ColorTable[kMenu] = {14, 0};
+  ColorTable[kError] = {4, 0};
+  ProgramPath = DataPath = dir.path() + "/";
+  FlipsPerTrial = FlipsPerRunTrial();
+  RecordRawData.assign(1, state.range(0) ? 'Y' : 'N');
+  pc::InstallClock(std::make_unique<RunClock>(state.range(1) == 0));
+  for (auto _ : state) {
+    pc::InstallBackend(std::make_unique<AnswerBackend>());
+    VerifyGenerator();
+  }
+  state.counters["flips"] = static_cast<double>(FlipsPerTrial) * kTrials;
+  state.counters["bytes"] = static_cast<double>(dir.Bytes());
+}
+BENCHMARK(BM_BaselineRun)
+    ->ArgNames({"raw", "sleeps"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->MeasureProcessCPUTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

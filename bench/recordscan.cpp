@@ -1,0 +1,88 @@
+// The plot selection's search of a VTRECORD.TBL of 32000 records: opening
+// the table, reading it and matching every record, newest first.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tables/tables.h"
+#include "viewplot/viewplot.h"
+
+namespace {
+
+constexpr int kRecords = 32000;
+
+// Sessions of every kind by 300 subjects over two years.
+std::string TableBytes() {
+  static const char* kCodes[] = {"CL", "PC", "TL", "KN", "BL"};
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(kRecords) * kTestRecordLength);
+  for (int k = 1; k <= kRecords; ++k) {
+    const std::string code = kCodes[k % 5];
+    char digits[16], fileCode[8], date[16];
+    std::snprintf(digits, sizeof digits, "%06d", k);
+    std::snprintf(fileCode, sizeof fileCode, "%03d", k % 300);
+    std::snprintf(date, sizeof date, "%02d-%02d-%04d", 1 + k % 12, 1 + k % 28, 1990 + k % 2);
+    std::string record(kTestRecordLength, '\0');
+    PutText(record, kRecFileName.offset, kRecFileName.width,
+            code + digits + "." + (code == "BL" ? std::string("tbl") : std::string(fileCode)));
+    PutText(record, kRecSubjectName.offset, kRecSubjectName.width, "Subject " + std::string(fileCode));
+    PutText(record, kRecSessionNumber.offset, kRecSessionNumber.width, digits);
+    PutText(record, kRecTestDate.offset, kRecTestDate.width, date);
+    PutText(record, kRecTestTime.offset, kRecTestTime.width, "10:30");
+    PutInt16(record, kRecTrials.offset, 10);
+    PutText(record, kRecBeginNotes.offset, kRecBeginNotes.width, "notes");
+    bytes += record;
+  }
+  return bytes;
+}
+
+class Table {
+ public:
+  Table() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesp-scan-XXXXXX").string();
+    if (mkdtemp(pattern.data())) dir_ = pattern;
+    std::ofstream(name(), std::ios::binary) << TableBytes();
+  }
+  ~Table() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string name() const { return dir_ + "/VTRECORD.TBL"; }
+
+ private:
+  std::string dir_;
+};
+
+void Scan(benchmark::State& state, const PlotCriteria& criteria) {
+  Table table;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    pc::File file;
+    file.Open(table.name(), pc::File::Mode::kRandom);
+    SessionMatches matches;
+    FindSessions(file, criteria, matches);
+    found = matches.lines.size();
+    benchmark::DoNotOptimize(matches);
+  }
+  state.counters["matches"] = static_cast<double>(found);
+  state.counters["records"] = kRecords;
+}
+
+// One subject's Clairvoyance sessions in one year: every record is read
+// and most are turned down.
+void BM_ScanOneSubject(benchmark::State& state) { Scan(state, {"CL", 1991001, 1991365, "045"}); }
+BENCHMARK(BM_ScanOneSubject)->Unit(benchmark::kMillisecond);
+
+// A date range no record falls in: the whole table, no match.
+void BM_ScanNoMatch(benchmark::State& state) { Scan(state, {"??", 2000001, 2000365, ""}); }
+BENCHMARK(BM_ScanNoMatch)->Unit(benchmark::kMillisecond);
+
+// Any session: the search stops at the 200th.
+void BM_ScanToTheLimit(benchmark::State& state) { Scan(state, {"??", 0, 99999999, ""}); }
+BENCHMARK(BM_ScanToTheLimit)->Unit(benchmark::kMillisecond);
+
+}  // namespace
