@@ -221,6 +221,28 @@ TEST_F(Baseline, TwoRunsGiveConsecutiveSessions) {
   EXPECT_EQ(testenv::ReadFile(dir_ / "BL000002.tbl"), ComputeRun(FirstSecond() + 100, 3).trialData);
 }
 
+TEST_F(Baseline, DataDirectoryThatCannotHoldFiles) {
+  Start(17, 0, 0);
+  FlipsPerTrial = 3;
+  RecordRawData = "N";
+  testenv::WriteFile(dir_ / "afile", "not a directory");
+  DataPath = dir_.path() + "/afile/";
+  std::string message;
+  std::deque<std::string> keys{"Y", "\r", " "};
+  bool plotted = false;
+  auto backend = std::make_unique<ScriptBackend>(keys, [&] {
+    message = pc::ScreenText(22, 3, 77);
+    plotted = pc::CurrentScreenMode() != pc::ScreenMode::kText;
+  });
+  pc::InstallBackend(std::move(backend));
+  VerifyGenerator();
+  EXPECT_FALSE(plotted);
+  EXPECT_EQ(message.substr(0, DataPath.size()), DataPath);  // the file that failed
+  EXPECT_EQ(SubjectName, "Ann Example");
+  EXPECT_EQ(SubjectCode, "007");
+  for (int r = 6; r <= 19; ++r) EXPECT_EQ(testenv::Row(r), std::string(80, ' ')) << r;
+}
+
 TEST_F(Baseline, AnswerOtherThanYesRecordsNothing) {
   Start(16, 0, 0);
   FlipsPerTrial = 3;
