@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "plotdist/plotdist.h"
 #include "ready/ready.h"
 #include "scrwind/scrwind.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -211,10 +213,10 @@ void ShowCounterWindow() {
   pc::Print("GENERATING TRIAL NUMBER 0");
 }
 
-// Runs the 100 trials; false when a file could not be written.
-bool RunTrials(SessionFiles& files) {
-  const bool rawData = files.rawOpen;
-  RawLines raw(files);
+// Runs the 100 trials; a file that cannot be written ends the run.
+void RunTrials(SessionFiles& files) {
+  std::optional<RawLines> raw;
+  if (files.rawOpen) raw.emplace(files);
   RunState run;
   for (std::int32_t trial = 1; trial <= kTrials; ++trial) {
     SeedRandom(run.s1, run.s2, run.s3);
@@ -222,11 +224,16 @@ bool RunTrials(SessionFiles& files) {
     pc::Print(NumberText(trial));
     // Shown now: the trial runs without a pause that would show it.
     pc::PresentIfChanged();
-    const std::int32_t sum = rawData ? FlipTrialWithRawData(run, trial, raw, files) : FlipTrial(run);
+    const std::int32_t sum = raw ? FlipTrialWithRawData(run, trial, *raw, files) : FlipTrial(run);
     files.WriteTrialLine(0, trial, sum, run.total, 0, FlipsPerTrial);
-    if (files.error != pc::kNoError) return false;
+    if (files.error != pc::kNoError) return;
   }
-  return true;
+}
+
+// Writes the end of the run into its record: no correct calls, blank notes.
+void CompleteBaselineRecord() {
+  const int error = CompleteLastRecord(0, std::string(70, ' '));
+  if (error != pc::kNoError) ReportFileError(error, DataPath + std::string(kRecordFileName));
 }
 
 }  // namespace
@@ -237,12 +244,12 @@ void VerifyGenerator() {
     SessionFiles files;
     if (RecordBaseline(files) == pc::kNoError) {
       ShowCounterWindow();
-      const bool written = RunTrials(files);
+      RunTrials(files);
       files.Close();
-      if (!written || files.error != pc::kNoError) {
+      if (files.error != pc::kNoError) {
         ReportFileError(files.error, files.errorFile);
       } else {
-        CompleteLastRecord(0, std::string(70, ' '));
+        CompleteBaselineRecord();
         DrawPlot(files.trialFileName, kTrials, 250, 0, "BASE LINE");
       }
     }

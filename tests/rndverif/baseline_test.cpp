@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -88,6 +89,7 @@ std::string Num(long long n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0
 
 struct ExpectedRun {
   std::string trialData, rawData;
+  long long lowestSum = 0, highestSum = 0, lowestTotal = 0, highestTotal = 0;
 };
 
 ExpectedRun ComputeRun(int firstSecond, int flipsPerTrial) {
@@ -100,6 +102,10 @@ ExpectedRun ComputeRun(int firstSecond, int flipsPerTrial) {
       int value = Flip(seeds);
       sum += value;
       total += value;
+      run.lowestSum = std::min(run.lowestSum, sum);
+      run.highestSum = std::max(run.highestSum, sum);
+      run.lowestTotal = std::min(run.lowestTotal, total);
+      run.highestTotal = std::max(run.highestTotal, total);
       run.rawData += Num(trial) + Num(flip) + Num(value) + Num(sum) + Num(total) + "\r\n";
     }
     run.trialData += Num(0) + Num(trial) + Num(sum) + Num(total) + Num(0) + Num(flipsPerTrial) + "\r\n";
@@ -160,6 +166,10 @@ TEST_F(Baseline, FilesEqualTheRunComputedFromTheSeeds) {
   RecordRawData = "Y";
   Run("Y\r");
   const ExpectedRun expected = ComputeRun(FirstSecond(), 1001);
+  // The numbers of the lines gain and lose digits and change sign.
+  EXPECT_LE(expected.lowestSum, -10);
+  EXPECT_GE(expected.highestSum, 10);
+  EXPECT_GE(std::max(-expected.lowestTotal, expected.highestTotal), 100);
   EXPECT_EQ(testenv::ReadFile(dir_ / "BL000001.tbl"), expected.trialData);
   const std::string raw = testenv::ReadFile(dir_ / "BR000001.tbl");
   EXPECT_EQ(raw.size(), expected.rawData.size());
