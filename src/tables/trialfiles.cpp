@@ -33,12 +33,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Field k's range: 1 to 5 are 16-bit, 6 is 32-bit.
-bool FieldValueOf(int k, double value, long long& rounded) {
-  if (k <= 5) return RoundedInRange(value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max(), rounded);
-  return RoundedInRange(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), rounded);
-}
-
 }  // namespace
 
 bool ParseTrialLine(std::string_view line, TrialLine& out) {
@@ -50,8 +44,12 @@ bool ParseTrialLine(std::string_view line, TrialLine& out) {
     if (start == pos) return false;
     double value = 0;
     if (!ParseNumberToken(line.substr(start, pos - start), value)) return false;
+    // Every field takes the 32-bit range: the trial sums and running
+    // totals of long runs are written as their true values.
     long long rounded = 0;
-    if (!FieldValueOf(k, value, rounded)) return false;
+    if (!RoundedInRange(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+                        rounded))
+      return false;
     out.f[k] = static_cast<std::int32_t>(rounded);
   }
   return true;

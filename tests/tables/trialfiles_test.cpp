@@ -38,7 +38,7 @@ struct LineCase {
 
 class ParseLine : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(ParseLine, AcceptsOnlySixFittingNumbers) {
+TEST_P(ParseLine, AcceptsOnlySixNumbersOf32Bits) {
   TrialLine line;
   EXPECT_EQ(ParseTrialLine(GetParam().text, line), GetParam().ok) << GetParam().text;
 }
@@ -46,7 +46,7 @@ TEST_P(ParseLine, AcceptsOnlySixFittingNumbers) {
 INSTANTIATE_TEST_SUITE_P(Lines, ParseLine,
                          ::testing::Values(LineCase{"", false}, LineCase{" 42  1  2  2  5 ", false},
                                            LineCase{"42,1,2,2,5,25", true}, LineCase{"1 2 3 4 5 6 7 8", true},
-                                           LineCase{" 1 2 x 4 5 6", false}, LineCase{"32768 1 1 1 1 1", false},
+                                           LineCase{" 1 2 x 4 5 6", false}, LineCase{"32768 1 40000 -40000 1 1", true},
                                            LineCase{"1 1 1 1 1 2147483648", false},
                                            LineCase{"1 1 1 1 1 -2147483648", true}));
 
