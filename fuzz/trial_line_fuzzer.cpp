@@ -1,6 +1,6 @@
 // The trial data line parser and the test record fields: any line reads
-// as six fitting numbers or is refused, and what is read writes back to
-// the same numbers.
+// as six 32-bit numbers or is refused, and what is read writes back to the
+// same numbers.
 #include "fuzzsupport.h"
 #include "tables/tables.h"
 
@@ -8,7 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view bytes = fuzz::Bytes(data, size);
   TrialLine line;
   if (ParseTrialLine(bytes, line)) {
-    for (int k = 1; k <= 5; ++k) fuzz::Require(line.f[k] >= -32768 && line.f[k] <= 32767, "field out of range");
     TrialLine again;
     std::string written = FormatTrialLine(line.f[1], line.f[2], line.f[3], line.f[4], line.f[5], line.f[6]);
     fuzz::Require(ParseTrialLine(written, again), "written line does not parse");
