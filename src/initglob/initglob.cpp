@@ -89,7 +89,9 @@ void LoadHelpIndex(std::string_view indexBytes) {
   HelpTopicCount = static_cast<std::int16_t>(std::min(records, kMaxHelpTopics));
   for (int k = 1; k <= HelpTopicCount; ++k) {
     std::size_t start = static_cast<std::size_t>(k - 1) * kHelpIndexRecordLength;
-    HelpIndexEntry entry = ParseHelpIndexRecord(indexBytes.substr(start, kHelpIndexRecordLength));
+    std::string record(indexBytes.substr(start, kHelpIndexRecordLength));
+    record.resize(kHelpIndexRecordLength, '\0');
+    HelpIndexEntry entry = ParseHelpIndexRecord(record);
     HelpKey[k] = entry.key;
     HelpRange[k][1] = entry.first;
     HelpRange[k][2] = entry.last;

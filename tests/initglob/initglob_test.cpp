@@ -190,16 +190,30 @@ INSTANTIATE_TEST_SUITE_P(Lengths, IndexLength,
                          ::testing::Values(CountCase{84, 3}, CountCase{97, 3}, CountCase{98, 4}, CountCase{126, 4},
                                            CountCase{140, 5}));
 
-TEST_F(InitGlobalsTest, PartialLastRecordReadsMissingBytesAsZero) {
+struct PartialCase {
+  std::size_t length;
+  std::string key;
+  std::int32_t first, last;
+};
+
+class PartialRecord : public InitGlobalsTest, public ::testing::WithParamInterface<PartialCase> {};
+
+TEST_P(PartialRecord, MissingBytesOfTheLastRecordReadAsZero) {
   WriteSetup(ColourSetup(""));
   std::string bytes = IndexOf(4);
-  bytes.resize(3 * 28 + 22);  // record 4: its key and two bytes of the first line
+  bytes.resize(GetParam().length);
   testenv::WriteFile("VESPRAN.INX", bytes);
   ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
-  EXPECT_EQ(HelpKey[4], "TOPIC 4             ");
-  EXPECT_EQ(HelpRange[4][1], 4);
-  EXPECT_EQ(HelpRange[4][2], 0);
+  ASSERT_EQ(HelpTopicCount, 4);
+  EXPECT_EQ(HelpKey[4], GetParam().key);
+  EXPECT_EQ(HelpRange[4][1], GetParam().first);
+  EXPECT_EQ(HelpRange[4][2], GetParam().last);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, PartialRecord,
+    ::testing::Values(PartialCase{3 * 28 + 22, "TOPIC 4             ", 4, 0},  // the key and two bytes of the first line
+                      PartialCase{3 * 28 + 14, "TOPIC 4       " + std::string(6, '\0'), 0, 0}));  // 14 key bytes
 
 TEST_F(InitGlobalsTest, IndexOfMoreThanFiftyRecordsLoadsTheFirstFifty) {
   WriteSetup(ColourSetup(""));
