@@ -16,5 +16,8 @@ if ! has_setup; then
     echo "No setup file in $rundir: the tester starts where VSPSETUP.TBL is."
     exit 0
   fi
+  if [ -t 0 ]; then
+    read -r -p "Press Enter to start the tester. " _
+  fi
 fi
 exec "$root/$build/vsptest3"
