@@ -15,6 +15,9 @@ void ShowMessage(std::string_view first, std::string_view second);
 void ShowKeyLegend(int commit);
 void ShowFileError(int error);
 const char* ErrorText(int error);
+// A file that could not be opened, read or written: the tone, the error's
+// text and the file's name in the message area, until the next key.
+void WarnFileError(int error, std::string_view fileName);
 
 // Number text: the sign position (a blank or "-"), the digits, one blank.
 std::string NumberText(long long n);

@@ -84,6 +84,12 @@ const char* ErrorText(int error) {
   }
 }
 
+void WarnFileError(int error, std::string_view fileName) {
+  Beep();
+  ShowMessage(ErrorText(error), fileName);
+  WaitKey();
+}
+
 void ShowFileError(int error) {
   pc::Print(ErrorText(error));
   pc::NewLine();

@@ -23,11 +23,6 @@ void PrintAt(int row, int col, std::string_view text, ColorPair colours) {
   pc::Print(text);
 }
 
-void ReportFileError(int error) {
-  Beep();
-  ShowMessage(ErrorText(error), "");
-}
-
 std::string Trim(std::string_view text) {
   std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};

@@ -26,9 +26,6 @@ int NextField(int current, int key, int count);
 
 void PrintAt(int row, int col, std::string_view text, ColorPair colours);
 
-// A file error where none is trapped: the tone and the error's text.
-void ReportFileError(int error);
-
 // The text without blanks at either end.
 std::string Trim(std::string_view text);
 

@@ -69,6 +69,8 @@ struct Entry {
   void Put(SubjectField f, std::string_view text) { PutText(record, f.offset, f.width, text); }
 };
 
+std::string SubjectTableName() { return DataPath + std::string(kSubjectFileName); }
+
 // ---- The list -------------------------------------------------------------
 
 // Line 1 offers an addition; line k + 1 shows record k as name, two
@@ -102,7 +104,7 @@ bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
   std::string code;
   bool refused = false;
   if (int err = NextSubjectCode(ProgramPath, codes, code, refused)) {
-    forms::ReportFileError(err);
+    WarnFileError(err, ProgramPath + std::string(kSessionFileName));
     return false;
   }
   if (refused) {
@@ -226,7 +228,7 @@ void Commit(Entry& e) {
   e.Put(kSubjectLastDate, NumberToDate(TestDate));
   e.Put(kSubjectLastTime, TestTime);
   if (int err = e.table.Write(e.recordNumber, e.record)) {
-    forms::ReportFileError(err);
+    WarnFileError(err, SubjectTableName());
     return;
   }
   SubjectName = e.Get(kSubjectName);
@@ -239,7 +241,7 @@ void Commit(Entry& e) {
 bool ChooseSubject(Entry& e) {
   std::vector<std::string> items, codes;
   if (int err = ListSubjects(e, items, codes)) {
-    forms::ReportFileError(err);
+    WarnFileError(err, SubjectTableName());
     return false;
   }
   ClearWorkArea(3);
@@ -249,7 +251,7 @@ bool ChooseSubject(Entry& e) {
   if (result == 1) return BeginNewSubject(e, codes);
   e.recordNumber = result - 1;
   if (int err = e.table.Read(e.recordNumber, e.record)) {
-    forms::ReportFileError(err);
+    WarnFileError(err, SubjectTableName());
     return false;
   }
   return true;
@@ -262,8 +264,8 @@ void SelectSubject(int testKind) {
   HelpTopic = "SUBJECT";
   Entry e;
   e.testKind = testKind;
-  if (int err = e.table.Open(DataPath + std::string(kSubjectFileName), kSubjectRecordLength)) {
-    forms::ReportFileError(err);
+  if (int err = e.table.Open(SubjectTableName(), kSubjectRecordLength)) {
+    WarnFileError(err, SubjectTableName());
     return;
   }
   ShowKeyLegend(0);

@@ -146,7 +146,7 @@ void Store(int field, const std::string& value, SetupValues& v) {
 void Commit(const std::string& fileName, const SetupValues& v) {
   ShowMessage("Committing data to " + fileName, "");
   ApplySettings(v);
-  if (int err = WriteSetupFile(fileName, v, SetupLayout::kCompact)) forms::ReportFileError(err);
+  if (int err = WriteSetupFile(fileName, v, SetupLayout::kCompact)) WarnFileError(err, fileName);
 }
 
 bool IsErrorForeground(int field) {

@@ -80,6 +80,19 @@ TEST_F(Subjects, EmptyTableListsOnlyTheAddLine) {
   EXPECT_EQ(Table(), "");
 }
 
+TEST_F(Subjects, ATableThatCannotBeOpenedIsShownUntilTheNextKey) {
+  DataPath = "missing/";
+  Lines message;
+  int tones = -1;
+  NoteMessage(message, tones);
+  keys().Type("x");
+  SelectSubject(2);
+  EXPECT_TRUE(keys().ScriptDone());
+  EXPECT_EQ(message, (Lines{"", "missing/VTSUBJCT.TBL"}));  // a missing path has no error text
+  EXPECT_EQ(tones, 1);
+  EXPECT_EQ(SubjectChosen, 0);
+}
+
 TEST_F(Subjects, ListShowsRecordsInOrderWithTheirCodes) {
   testenv::WriteFile(dir_ / "VTSUBJCT.TBL",
                      SubjectBytes("ZOE", "002", "", "", "F", "") + SubjectBytes("ADAM", "001", "", "", "M", ""));
