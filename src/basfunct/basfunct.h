@@ -13,6 +13,9 @@ void Beep();
 void ClearWorkArea(int row);
 void ShowMessage(std::string_view first, std::string_view second);
 void ShowKeyLegend(int commit);
+// A warning: the tone, and the text on the first line of the message area
+// with an empty second line.
+void Warn(std::string_view text);
 void ShowFileError(int error);
 const char* ErrorText(int error);
 // A file that could not be opened, read or written: the tone, the error's

@@ -41,6 +41,11 @@ void ShowMessage(std::string_view first, std::string_view second) {
   pc::Print(second);
 }
 
+void Warn(std::string_view text) {
+  Beep();
+  ShowMessage(text, "");
+}
+
 void ShowKeyLegend(int commit) {
   pc::Color(ColorTable[kBold].fg, ColorTable[kBold].bg);
   pc::Locate(24, 1);

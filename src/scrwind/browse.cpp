@@ -11,11 +11,6 @@ namespace {
 
 constexpr int kLeft = 4, kRight = 76, kTextCol = 6, kTextWidth = 70;
 
-void Warn(std::string_view text) {
-  Beep();
-  ShowMessage(text, "");
-}
-
 // Writes the next page from line i + 1 on; rows after the list's end are
 // blank. i ends as the number of the last line written.
 void DrawPage(int top, int pageSize, int n, const std::vector<std::string>& lines, int& i) {

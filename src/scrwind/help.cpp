@@ -37,8 +37,7 @@ void ShowHelp() {
   ShowMessage("WORKING....", "");
   const int k = FindTopic(HelpTopic);
   if (k == 0) {
-    Beep();
-    ShowMessage("No Help Available.", "");
+    Warn("No Help Available.");
     return;
   }
   // Read only, so that help copies installed read-only still open.

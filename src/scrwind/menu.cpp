@@ -19,11 +19,6 @@ char FirstLetter(const std::string& item) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(item[at])));
 }
 
-void Warn(std::string_view text) {
-  Beep();
-  ShowMessage(text, "");
-}
-
 class Menu {
  public:
   Menu(const std::vector<std::string>& items, int top, int col, int fg, int bg, int visible)
