@@ -73,13 +73,13 @@ int InitialiseCounters(std::string_view programPath) {
 
 int ReadCounter(std::string_view programPath, int k, std::int16_t& value) {
   value = 0;
+  if (k < 1) return pc::kBadRecordNumber;
   pc::File file;
   int err = file.Open(CounterFileName(programPath), pc::File::Mode::kRead);
   if (err == pc::kFileNotFound) return pc::kNoError;
   if (err) return err;
   char bytes[2] = {};
   std::size_t got = 0;
-  if (k < 1) return pc::kBadRecordNumber;
   if (int readErr = file.ReadAt(static_cast<std::int64_t>(k - 1) * kSessionRecordLength, bytes, 2, got)) return readErr;
   value = GetInt16(std::string_view(bytes, 2), 0);
   return pc::kNoError;
