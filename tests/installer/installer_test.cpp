@@ -144,7 +144,7 @@ TEST_F(InstallerTest, EscAtTheColourQuestionWritesNothingButKeepsTheDirectories)
   EXPECT_FALSE(fs::exists("SESSION.TBL"));
 }
 
-TEST_F(InstallerTest, DirectoryWithoutSeparatorIsCompletedAndCreated) {
+TEST_F(InstallerTest, DirectoryWithoutSeparatorIsCompletedAndAcceptedThoughItCannotBeCreated) {
   Answer(h.keys, "\rprog/sub");
   Answer(h.keys, "\r");
   h.keys.Then([&] {
