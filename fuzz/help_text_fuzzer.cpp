@@ -1,20 +1,45 @@
-// Reading a topic's lines: any help file and any line range give at most
-// 100 lines of 70 bytes, and no lines for a range that runs backwards.
+// The help viewer reading a topic: any help file and any line range of
+// the index show in the box without a crash, and leave the screen under
+// the box as it was. The input is the first and last line (4 bytes each,
+// as in an index record) followed by the bytes of VESPRAN.HLP.
 #include "fuzzsupport.h"
+#include "globals/globals.h"
+#include "platform/backends/headless.h"
+#include "platform/machine.h"
+#include "platform/screen.h"
+#include "scrwind/scrwind.h"
 #include "tables/tables.h"
+
+namespace {
+
+std::string WholeScreen() {
+  std::string cells;
+  for (int row = 1; row <= 25; ++row) cells += pc::ScreenText(row, 1, 80);
+  return cells;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
   std::string_view bytes = fuzz::Bytes(data, size);
-  std::int32_t first = GetInt32(bytes, 0), last = GetInt32(bytes, 4);
-  fuzz::PutFile("VESPRAN.HLP", bytes.substr(8));
-  RecordFile file;
-  fuzz::Require(file.Open(fuzz::WorkDirectory() + "VESPRAN.HLP", kHelpLineLength) == 0, "cannot open");
-  std::vector<std::string> lines;
-  int err = ReadHelpLines(file, first, last, lines);
-  fuzz::Require(err == 0 || (err == 63 && first < 1), "unexpected error");
-  fuzz::Require(lines.size() <= 100, "more than 100 lines");
-  if (first > last) fuzz::Require(lines.empty(), "lines for a backward range");
-  for (const std::string& line : lines) fuzz::Require(line.size() == 70, "line not 70 bytes");
+  fuzz::PutFile(std::string(kHelpTextName), bytes.substr(8));
+  ResetGlobals();
+  pc::Headless h = pc::StartHeadless();
+  for (int role = kNormal; role <= kGraphic; ++role) ColorTable[role] = {7, 0};
+  HelpDirectory = fuzz::WorkDirectory();
+  HelpTopicCount = 1;
+  HelpKey[1] = std::string(20, ' ');
+  HelpRange[1][1] = GetInt32(bytes, 0);
+  HelpRange[1][2] = GetInt32(bytes, 4);
+  h.keys.Key("\x1b");
+  std::string before = WholeScreen();
+  try {
+    ShowHelp();
+  } catch (const pc::InputClosed&) {
+    fuzz::Require(false, "the viewer did not close on Esc");
+  }
+  std::string after = WholeScreen();
+  fuzz::Require(after.substr(0, 19 * 80) == before.substr(0, 19 * 80), "the screen under the box was not restored");
   return 0;
 }
