@@ -12,6 +12,11 @@ void Edit(const Field& field, int& key, bool& changed, std::string& value) {
   key = changed ? -exitKey : exitKey;
 }
 
+void Refuse(const Refusal& refusal) {
+  Beep();
+  ShowMessage(refusal.first, refusal.second);
+}
+
 int NextField(int current, int key, int count) {
   if (key == kUp) return (current + count - 1) % count;
   return (current + 1) % count;

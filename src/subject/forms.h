@@ -16,6 +16,14 @@ struct Field {
   int row, col, length, type;
 };
 
+// The two message lines that explain a refused value.
+struct Refusal {
+  std::string_view first, second;
+};
+
+// Refuses a value: the tone and the refusal's lines in the message area.
+void Refuse(const Refusal& refusal);
+
 // Edits one field; key gets the magnitude of the exit key, changed whether
 // the field was changed.
 void Edit(const Field& field, int& key, bool& changed, std::string& value);

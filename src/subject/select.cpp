@@ -20,6 +20,8 @@
 
 namespace {
 
+using forms::Refusal;
+
 constexpr int kVisibleSubjects = 10;
 constexpr int kListTop = 6;
 constexpr int kListCol = 7;
@@ -41,10 +43,6 @@ constexpr EntryField kFields[kFieldCount] = {
     {{4, 74, 5, 3}, ""},
     {{5, 21, 4, 3}, ""},
     {{6, 10, 65, 0}, "Enter the text of the note."},
-};
-
-struct Refusal {
-  std::string_view first, second;
 };
 
 std::string_view TestName(int testKind) {
@@ -108,8 +106,7 @@ bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
     return false;
   }
   if (refused) {
-    Beep();
-    ShowMessage("Maximum number of subjects reached.", "Unable to add.");
+    forms::Refuse({"Maximum number of subjects reached.", "Unable to add."});
     return false;
   }
   for (SubjectField f : {kSubjectName, kSubjectLastDate, kSubjectLastTime, kSubjectSex, kSubjectBirthday}) e.Put(f, "");
@@ -218,8 +215,7 @@ bool EditForm(Entry& e) {
     }
     keepMessage = refusal.has_value();
     if (refusal) {
-      Beep();
-      ShowMessage(refusal->first, refusal->second);
+      forms::Refuse(*refusal);
     }
   }
 }

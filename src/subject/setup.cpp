@@ -18,16 +18,14 @@
 
 namespace {
 
+using forms::Refusal;
+
 constexpr int kDirectoryLength = 35;
 constexpr int kColourPairs = 6;
 constexpr int kGraphicPair = kGraphic - 1;
 constexpr int kErrorPair = kError - 1;
 
 enum FieldIndex { kDataDirectory, kProgramDirectory, kFlips, kRawData, kFirstColour, kFieldCount = kFirstColour + 12 };
-
-struct Refusal {
-  std::string_view first, second;
-};
 
 constexpr std::string_view kPairLabels[kColourPairs] = {
     "Normal:   ", "Bold:     ", "Warning:  ", "Menu:     ", "Error:    ", "Graphic:  "};
@@ -167,8 +165,7 @@ Outcome EditScreen(SetupValues& v, bool& changed) {
     std::optional<Refusal> refusal;
     if (key != forms::kEsc || IsErrorForeground(field)) refusal = Check(field, value);
     if (refusal) {
-      Beep();
-      ShowMessage(refusal->first, refusal->second);
+      forms::Refuse(*refusal);
       continue;
     }
     if (key == forms::kEsc) return Outcome::kLeft;
