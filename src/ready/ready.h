@@ -25,6 +25,9 @@ struct SessionFiles {
   void WriteTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4, std::int32_t f5,
                       std::int32_t f6);
   void WriteRawText(std::string_view text);
+  // Hands raw-data text to the operating system at once, after what was
+  // collected before it.
+  void WriteRawNow(std::string_view text);
   void FlushRaw();
   void Close();
   ~SessionFiles() { Close(); }

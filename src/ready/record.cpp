@@ -63,10 +63,16 @@ void SessionFiles::WriteRawText(std::string_view text) {
   if (rawOpen) rawBuffer += text;
 }
 
-void SessionFiles::FlushRaw() {
-  if (!rawOpen || rawBuffer.empty()) return;
-  if (error == pc::kNoError) {
-    error = raw.Write(rawBuffer);
+void SessionFiles::FlushRaw() { WriteRawNow({}); }
+
+void SessionFiles::WriteRawNow(std::string_view text) {
+  if (!rawOpen) return;
+  if (!rawBuffer.empty()) {
+    rawBuffer += text;
+    text = rawBuffer;
+  }
+  if (error == pc::kNoError && !text.empty()) {
+    error = raw.Write(text);
     if (error != pc::kNoError) errorFile = rawFileName;
   }
   rawBuffer.clear();

@@ -103,7 +103,7 @@ class RawLines {
   }
   void LineEnd(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
   void Hand() {
-    files_.WriteRawText(std::string_view(buffer_.data(), used_));
+    files_.WriteRawNow(std::string_view(buffer_.data(), used_));
     used_ = 0;
   }
 
@@ -139,10 +139,14 @@ struct SlotText {
   std::size_t size;
 };
 
-const SlotText kHeads(" 1 "), kTails("-1 "), kLineEnd("\r\n");
+// The flip's text, indexed by (flip + 1) / 2: an index instead of a
+// choice, since the flips follow no pattern a branch could learn.
+const SlotText kFlipTexts[2] = {SlotText("-1 "), SlotText(" 1 ")};
+constexpr std::size_t kFlipTextSize = 3;
+const SlotText kLineEnd("\r\n");
 
 // The same flips, each written as its raw-data line.
-std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, RawLines& raw, SessionFiles& files) {
+std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, RawLines& raw) {
   const SlotText trialText(NumberText(trial));
   const char* trialSlot = trialText.chars.data();
   const std::size_t trialSize = trialText.size;
@@ -154,7 +158,7 @@ std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, RawLines& r
     flipNumber.Up();
     sum.Step(value);
     total.Step(value);
-    const SlotText& flipText = value > 0 ? kHeads : kTails;
+    const char* flipSlot = kFlipTexts[(value + 1) >> 1].chars.data();
     // The next flip is drawn before the line is copied out, by which time
     // the steps above have reached memory (copied at once, they would stall).
     const int next = flip < FlipsPerTrial ? FlipCoin(run.s1, run.s2, run.s3) : 0;
@@ -166,7 +170,7 @@ std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, RawLines& r
     char* out = raw.LineStart();
     out = Put(out, trialSlot, trialSize);
     out = Put(out, flipNumberSlot, flipNumberSize);
-    out = Put(out, flipText.chars.data(), flipText.size);
+    out = Put(out, flipSlot, kFlipTextSize);
     out = Put(out, sumSlot, sumSize);
     out = Put(out, totalSlot, totalSize);
     out = Put(out, kLineEnd.chars.data(), kLineEnd.size);
@@ -174,7 +178,6 @@ std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, RawLines& r
     value = next;
   }
   raw.Hand();
-  files.FlushRaw();
   run.total += trialSum;
   return trialSum;
 }
@@ -224,7 +227,7 @@ void RunTrials(SessionFiles& files) {
     pc::Print(NumberText(trial));
     // Shown now: the trial runs without a pause that would show it.
     pc::PresentIfChanged();
-    const std::int32_t sum = raw ? FlipTrialWithRawData(run, trial, *raw, files) : FlipTrial(run);
+    const std::int32_t sum = raw ? FlipTrialWithRawData(run, trial, *raw) : FlipTrial(run);
     files.WriteTrialLine(0, trial, sum, run.total, 0, FlipsPerTrial);
     if (files.error != pc::kNoError) return;
   }

@@ -164,6 +164,17 @@ TEST_F(Ready, RawLinesReachTheFileAtFlushAndAtClose) {
   EXPECT_EQ(DataFile("KR000042.007"), " 1  1 -1 -1 -1 \r\n 1  100000  1  40000 -33000 \r\n");
 }
 
+TEST_F(Ready, RawTextWrittenAtOnceFollowsWhatWasCollected) {
+  SessionFiles session;
+  ASSERT_EQ(RecordSession("KN", session), 0);
+  session.WriteRawText(FlipRawLine(1, 1, 1, 1, 1));
+  session.WriteRawNow(FlipRawLine(1, 2, -1, 0, 0));
+  EXPECT_EQ(DataFile("KR000042.007"), " 1  1  1  1  1 \r\n 1  2 -1  0  0 \r\n");
+  session.WriteRawNow(FlipRawLine(1, 3, 1, 1, 1));
+  session.FlushRaw();
+  EXPECT_EQ(DataFile("KR000042.007"), " 1  1  1  1  1 \r\n 1  2 -1  0  0 \r\n 1  3  1  1  1 \r\n");
+}
+
 // ---- Files that cannot be written ------------------------------------------
 
 TEST_F(Ready, FullDiskAtTheRecordIsReportedAndNothingMoreIsCreated) {
