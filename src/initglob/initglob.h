@@ -9,9 +9,10 @@
 void InitGlobals();
 void LoadSetup();
 // Fills HelpTopicCount, HelpKey and HelpRange from the bytes of an index:
-// its first 50 records (a last partial record counts when it is at least
-// half a record, its missing bytes read as zero); further records are
-// ignored.
+// its first 50 records, counted as the length / 28 rounded with a half to
+// the even neighbour (so a last partial record counts when it is more than
+// half a record, or exactly half after an odd number of whole ones; its
+// missing bytes read as zero); further records are ignored.
 void LoadHelpIndex(std::string_view indexBytes);
 
 // Where the help files installed with the program are looked for when the
