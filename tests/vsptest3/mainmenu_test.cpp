@@ -97,4 +97,15 @@ TEST_F(MainMenuFlow, PsychokinesisWithoutSubjectReturnsToTheMainScreen) {
   EXPECT_EQ(SubjectChosen, 0);
 }
 
+TEST_F(MainMenuFlow, TheMainScreenIsRedrawnAfterAnAction) {
+  keys().Type("S\r").Press(pc::kF3).Then([] {
+    EXPECT_EQ(pc::ScreenText(21, 3, 77), std::string(77, ' '));  // "Committing data to ..." is gone
+    EXPECT_EQ(pc::ScreenText(20, 34, 14), " Message Area ");
+    EXPECT_EQ(Row(24), "F1 - Help" + std::string(60, ' ') + "ESC - Quit ");
+    EXPECT_EQ(Bg(25, 1), 0);
+    EXPECT_EQ(Bg(7, 27), 14);  // the menu starts again on its first item
+  });
+  EXPECT_EQ(Run(), -1);
+}
+
 }  // namespace
