@@ -144,4 +144,21 @@ TEST_F(Menu, AskYesNoAnswers) {
   }
 }
 
+TEST_F(Menu, AskYesNoCoversTheFourthLineOfALongerMessage) {
+  for (int k = 1; k <= 4; ++k) TextLines[k] = "Message line " + std::to_string(k);
+  std::string row13, row14;
+  keys().Then([&] {
+    row13 = pc::ScreenText(13, 35, 9);
+    row14 = pc::ScreenText(14, 35, 9);
+  }).Type("\r");
+  int answer = -1;
+  AskYesNo(10, 0, 4, 0, 4, 0, 4, answer);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(pc::ScreenText(12, 33, 14), "Message line 3");
+  EXPECT_EQ(row13, "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");  // the choice window's top edge
+  EXPECT_EQ(row14, "\xBA  No   \xBA");
+  EXPECT_EQ(pc::ScreenText(13, 32, 3), " Me");  // the rest of line 4 stays
+  EXPECT_EQ(pc::ScreenText(13, 44, 4), "e 4 ");
+}
+
 }  // namespace
