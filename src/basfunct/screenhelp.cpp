@@ -2,7 +2,6 @@
 
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
-#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
