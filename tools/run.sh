@@ -11,6 +11,7 @@ mkdir -p "$rundir"
 cd "$rundir"
 has_setup() { ls | grep -qix 'vspsetup.tbl'; }
 if ! has_setup; then
+  cp -n "$root/$build/VSPUSER3.DOC" "$root/$build/READ_ME.1ST" . 2>/dev/null || true
   "$root/$build/vssetup3"
   if ! has_setup; then
     echo "No setup file in $rundir: the tester starts where VSPSETUP.TBL is."
