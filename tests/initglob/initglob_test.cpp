@@ -232,7 +232,9 @@ TEST_F(InitGlobalsTest, NoHelpIndexAsksAndNoStops) {
     asked = true;
     EXPECT_NE(testenv::Row(10).find("  Cannot find HELP file.  Do you wish to continue?  "), std::string::npos);
     EXPECT_EQ(testenv::Fg(10, 40), 4);
-    EXPECT_NE(testenv::Row(14).find(" No  "), std::string::npos);
+    EXPECT_EQ(pc::ScreenText(14, 37, 5), " No  ");
+    EXPECT_EQ(testenv::Fg(14, 37), 0);  // highlighted: the Error pair reversed
+    EXPECT_EQ(testenv::Bg(14, 37), 4);
   });
   h.keys.Key("\r");
   ASSERT_EQ(ExitStatus(InitGlobals), 1);
@@ -258,6 +260,10 @@ TEST_P(GoOnWithoutHelp, YesOrEscCarriesOnWithNoTopics) {
   EXPECT_EQ(HelpTopicCount, 0);
   EXPECT_TRUE(pc::FileExists("VESPRAN.INX"));
   for (int r = 6; r <= 19; ++r) EXPECT_EQ(pc::RowText(r), "") << r;
+  // The empty index left behind asks again at the next start.
+  ResetGlobals();
+  h.keys.Key("\r");
+  EXPECT_EQ(ExitStatus(InitGlobals), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, GoOnWithoutHelp, ::testing::Values("v\r", "\x1b"));

@@ -226,6 +226,16 @@ TEST_F(InstallerTest, ReadOnlyDirectoryIsInvalid) {
   EXPECT_EQ(h.keys.ToneCount(), 1);
 }
 
+TEST_F(InstallerTest, TestFileIsMadeInTheDirectoryAndDeleted) {
+  fs::create_directory("EXE");
+  testenv::WriteFile("EXE/TEMP$$$.DAT", "an earlier test file");
+  CheckDirectory("EXE/");
+  EXPECT_EQ(DirectoryOk, 1);
+  EXPECT_EQ(DirectoryError, 0);
+  EXPECT_FALSE(fs::exists("EXE/TEMP$$$.DAT"));
+  EXPECT_TRUE(fs::is_directory("EXE"));
+}
+
 class TrapTest : public InstallerTest {};
 
 TEST_F(TrapTest, RecordsTheDirectoryErrors) {
