@@ -166,10 +166,10 @@ struct TrialLine {
 // One trial data line with its CR LF; the values are written as they are.
 std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4,
                             std::int32_t f5, std::int32_t f6);
-// Reads the six numbers of a line (separated by blanks or commas); false
-// when it has fewer, or a field is not a number or does not fit 32 bits
-// (long runs write their sums and totals as their true values, beyond the
-// 16 bits of the original fields). Further text is ignored.
+// Reads the six numbers of a line (separated by blanks, tabs, commas or
+// line ends); false when it has fewer, or a field is not a number or does
+// not fit 32 bits (long runs write their sums and totals as their true
+// values, which may need more than 16 bits). Further text is ignored.
 bool ParseTrialLine(std::string_view line, TrialLine& out);
 
 // ---- VESPRAN.INX and VESPRAN.HLP ----------------------------------------
