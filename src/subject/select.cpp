@@ -106,7 +106,10 @@ bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
     return false;
   }
   if (refused) {
+    // Held until a key: the main screen is redrawn as soon as the test
+    // returns, which would wipe the message unseen.
     forms::Refuse({"Maximum number of subjects reached.", "Unable to add."});
+    WaitKey();
     return false;
   }
   for (SubjectField f : {kSubjectName, kSubjectLastDate, kSubjectLastTime, kSubjectSex, kSubjectBirthday}) e.Put(f, "");

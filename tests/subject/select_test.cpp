@@ -287,10 +287,12 @@ TEST_F(Subjects, TwoHundredAndOneAdditionsThenRefusal) {
   }
   EXPECT_EQ(Table().size(), 201u * 85u);
   int tonesBefore = keys().ToneCount();
-  keys().Type("\r");
+  Lines shown;
+  keys().Type("\r").Then([&] { shown = Message(); }).Type(" ");
   SelectSubject(2);
   EXPECT_EQ(SubjectChosen, 0);
-  EXPECT_EQ(Message(), (Lines{"Maximum number of subjects reached.", "Unable to add."}));
+  EXPECT_EQ(shown, (Lines{"Maximum number of subjects reached.", "Unable to add."}));  // held until a key
+  EXPECT_TRUE(keys().ScriptDone());
   EXPECT_EQ(keys().ToneCount(), tonesBefore + 1);
   EXPECT_EQ(Table().size(), 201u * 85u);
   EXPECT_EQ(AddCount(), 201);
