@@ -7,7 +7,6 @@
 // so a name must come before the longer names that begin with it.
 //
 // Usage: helpbuild SOURCE OUTPUT-DIRECTORY
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
