@@ -1,3 +1,5 @@
+// The generator validation: 100 trials of coin flips recorded as a
+// baseline session, then its plot.
 #include "rndverif/rndverif.h"
 
 #include <array>
@@ -91,8 +93,8 @@ class SteppingNumber {
   std::int32_t value_;
 };
 
-// Collects raw-data lines and hands them to the session files in large
-// pieces.
+// Collects raw-data lines and writes them to the raw-data file in large
+// pieces, the last one at the end of each trial.
 class RawLines {
  public:
   explicit RawLines(SessionFiles& files) : files_(files), buffer_(kSize + kSlot) {}
