@@ -127,6 +127,14 @@ TEST_F(InstallerTest, SpaceQuestionTakesLowerCaseAndRefusesOtherLetters) {
   EXPECT_EQ(h.keys.ToneCount(), 1);
 }
 
+TEST_F(InstallerTest, FunctionKeyEndsAFieldSinceTheInstallerHasNoHelp) {
+  h.keys.Press(pc::kF1);
+  h.keys.Then([&] { EXPECT_TRUE(Shows(5, "In what directory do you want the executable to go?")); });
+  h.keys.Key("\x1b");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(h.keys.ToneCount(), 0);
+}
+
 TEST_F(InstallerTest, NoSpaceEndsWithoutWriting) {
   Answer(h.keys, "n\r");
   EXPECT_EQ(Run(), 0);
