@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kMaxHelpLines = 100;
-
 // The first index entry whose key begins with the topic; 0 when none.
 int FindTopic(const std::string& topic) {
   for (int k = 1; k <= HelpTopicCount && k <= kHelpIndexSize; ++k) {
@@ -45,7 +43,7 @@ void ShowHelp() {
   text.Open(HelpDirectory + std::string(kHelpTextName), pc::File::Mode::kRead);
   std::vector<std::string> lines(1);
   const std::array<std::int32_t, 3>& range = HelpRange[static_cast<std::size_t>(k)];
-  for (std::int64_t n = range[1]; n <= range[2] && lines.size() <= kMaxHelpLines; ++n)
+  for (std::int64_t n = range[1]; n <= range[2] && lines.size() <= kMaxHelpTopicLines; ++n)
     lines.push_back(HelpLine(text, static_cast<std::int32_t>(n)));
   text.Close();
   BrowseList(5, static_cast<int>(lines.size()) - 1, lines);

@@ -32,12 +32,3 @@ std::string HelpLineRecord(std::string_view text) {
   return record;
 }
 
-int ReadHelpLines(RecordFile& helpText, std::int32_t first, std::int32_t last, std::vector<std::string>& lines) {
-  lines.clear();
-  for (std::int64_t n = first; n <= last && lines.size() < kMaxHelpTopicLines; ++n) {
-    std::string line;
-    if (int err = helpText.Read(static_cast<std::int32_t>(n), line)) return err;
-    lines.push_back(line);
-  }
-  return pc::kNoError;
-}

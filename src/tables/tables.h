@@ -191,6 +191,3 @@ HelpIndexEntry ParseHelpIndexRecord(std::string_view record);
 std::string HelpIndexRecord(std::string_view key, std::int32_t first, std::int32_t last);
 // A 70-byte help text record: the text cut or blank-filled.
 std::string HelpLineRecord(std::string_view text);
-// Lines first to last of an open VESPRAN.HLP, at most 100; none when first
-// is greater than last. A line number below 1 gives error 63.
-int ReadHelpLines(RecordFile& helpText, std::int32_t first, std::int32_t last, std::vector<std::string>& lines);

@@ -61,23 +61,4 @@ TEST(HelpFiles, IndexRecordLayout) {
   EXPECT_EQ(entry.last, 17);
 }
 
-TEST(HelpFiles, TopicLinesAreCappedAndAnInvertedRangeIsEmpty) {
-  testenv::TempDir dir;
-  std::string text;
-  for (int n = 1; n <= 150; ++n) text += HelpLineRecord("line " + std::to_string(n));
-  testenv::WriteFile("VESPRAN.HLP", text);
-  RecordFile file;
-  ASSERT_EQ(file.Open("VESPRAN.HLP", kHelpLineLength), 0);
-  std::vector<std::string> lines;
-  ASSERT_EQ(ReadHelpLines(file, 3, 4, lines), 0);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], HelpLineRecord("line 3"));
-  EXPECT_EQ(lines[0].size(), 70u);
-  ASSERT_EQ(ReadHelpLines(file, 1, 2147483647, lines), 0);
-  EXPECT_EQ(lines.size(), 100u);
-  ASSERT_EQ(ReadHelpLines(file, 5, 4, lines), 0);
-  EXPECT_TRUE(lines.empty());
-  EXPECT_EQ(ReadHelpLines(file, -1, 2, lines), pc::kBadRecordNumber);
-}
-
 }  // namespace
