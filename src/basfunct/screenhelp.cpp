@@ -89,8 +89,12 @@ const char* ErrorText(int error) {
 }
 
 void WarnFileError(int error, std::string_view fileName) {
+  // The error table has no text for some numbers the file layer reports,
+  // the commonest being 76 (a directory that does not exist).
+  std::string text = ErrorText(error);
+  if (text == " ") text = error == 76 ? "Path not found" : "Error " + std::to_string(error);
   Beep();
-  ShowMessage(ErrorText(error), fileName);
+  ShowMessage(text, fileName);
   WaitKey();
 }
 

@@ -110,4 +110,17 @@ TEST_F(ScreenHelpers, FileWarningStaysUntilTheNextKey) {
   EXPECT_TRUE(h_->keys.ScriptDone());
 }
 
+TEST_F(ScreenHelpers, FileWarningNamesErrorsTheTableLeavesBlank) {
+  struct Case {
+    int error;
+    const char* text;
+  } cases[] = {{76, "Path not found"}, {68, "Error 68"}, {75, "Path/File access error"}};
+  for (const Case& c : cases) {
+    std::string first;
+    h_->keys.Then([&] { first = pc::ScreenText(21, 3, 22); }).Type("x");
+    WarnFileError(c.error, "DATA/VTRECORD.TBL");
+    EXPECT_EQ(first, (std::string(c.text) + std::string(22, ' ')).substr(0, 22)) << c.error;
+  }
+}
+
 }  // namespace

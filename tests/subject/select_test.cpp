@@ -88,7 +88,7 @@ TEST_F(Subjects, ATableThatCannotBeOpenedIsShownUntilTheNextKey) {
   keys().Type("x");
   SelectSubject(2);
   EXPECT_TRUE(keys().ScriptDone());
-  EXPECT_EQ(message, (Lines{"", "missing/VTSUBJCT.TBL"}));  // a missing path has no error text
+  EXPECT_EQ(message, (Lines{"Path not found", "missing/VTSUBJCT.TBL"}));  // a missing path has no error text
   EXPECT_EQ(tones, 1);
   EXPECT_EQ(SubjectChosen, 0);
 }
