@@ -1,5 +1,6 @@
 #include "plotdist/plotdist.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -42,37 +43,58 @@ std::string_view NameWithoutDirectory(std::string_view fileName) {
   return separator == std::string_view::npos ? fileName : fileName.substr(separator + 1);
 }
 
-// Opens the trial data file and reads it whole; false when it cannot be
-// opened.
-bool ReadTrialData(std::string_view fileName, std::string& contents) {
-  if (!IsTrialFileName(NameWithoutDirectory(fileName))) return false;
-  pc::File file;
-  if (file.Open(fileName, pc::File::Mode::kRead) != pc::kNoError) return false;
-  contents.resize(static_cast<std::size_t>(file.Length()));
-  std::size_t got = 0;
-  file.ReadAt(0, contents.data(), contents.size(), got);
-  contents.resize(got);
-  return true;
+// The file is read in pieces, and of a line only its first part is
+// looked at: memory stays small whatever file a record names.
+constexpr std::size_t kPieceSize = 1 << 16;
+constexpr std::size_t kLongestLine = 1 << 16;
+
+// Opens the trial data file; false when it cannot be opened.
+bool OpenTrialData(std::string_view fileName, pc::File& file) {
+  return IsTrialFileName(NameWithoutDirectory(fileName)) && file.Open(fileName, pc::File::Mode::kRead) == pc::kNoError;
 }
 
-// Draws the running sum of field 3 over the lines the filter keeps; gives
-// the number of points plotted.
-std::int32_t PlotCurve(std::string_view contents, std::int16_t filter) {
+// The running sum of field 3 over the lines the filter keeps, drawn line
+// by line.
+struct Curve {
+  std::int16_t filter = 0;
   std::int32_t points = 0;
   long long runningSum = 0;
-  std::size_t start = 0;
-  while (start < contents.size()) {
-    std::size_t end = contents.find('\n', start);
-    if (end == std::string_view::npos) end = contents.size();
+
+  void AddLine(std::string_view text) {
     TrialLine line;
-    if (ParseTrialLine(contents.substr(start, end - start), line) && (filter == 0 || line.f[5] == filter)) {
-      ++points;
-      runningSum += line.f[3];
-      pc::PlotLineTo(points, static_cast<double>(runningSum), kForeground);
-    }
-    start = end + 1;
+    if (!ParseTrialLine(text, line) || (filter != 0 && line.f[5] != filter)) return;
+    ++points;
+    runningSum += line.f[3];
+    pc::PlotLineTo(points, static_cast<double>(runningSum), kForeground);
   }
-  return points;
+};
+
+void AppendToLine(std::string& line, std::string_view text) {
+  line.append(text.substr(0, kLongestLine - std::min(line.size(), kLongestLine)));
+}
+
+// Hands every line of the open file to the curve; false when the file
+// holds nothing.
+bool PlotLines(pc::File& file, Curve& curve) {
+  std::string piece(kPieceSize, '\0');
+  std::string line;
+  std::int64_t offset = 0;
+  for (;;) {
+    std::size_t got = 0;
+    file.ReadAt(offset, piece.data(), piece.size(), got);
+    if (got == 0) break;
+    offset += static_cast<std::int64_t>(got);
+    std::string_view rest(piece.data(), got);
+    for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+      AppendToLine(line, rest.substr(0, end));
+      curve.AddLine(line);
+      line.clear();
+      rest.remove_prefix(end + 1);
+    }
+    AppendToLine(line, rest);
+  }
+  if (!line.empty()) curve.AddLine(line);
+  return offset > 0;
 }
 
 void DrawFrame(std::int32_t width, std::int32_t s, std::string_view title) {
@@ -101,16 +123,16 @@ void DrawPlot(std::string_view fileName, std::int32_t trialCount, std::int16_t s
   pc::ArmHelpKey(false);
   DrawFrame(width, s, title);
 
-  std::int32_t points = 0;
-  std::string contents;
-  if (!ReadTrialData(fileName, contents)) {
+  Curve curve;
+  curve.filter = filter;
+  pc::File file;
+  if (!OpenTrialData(fileName, file)) {
     PrintAt(3, 55, "Data File Not Found");
-  } else if (contents.empty()) {
+  } else if (!PlotLines(file, curve)) {
     PrintAt(2, 55, "Point set incomplete");
-  } else {
-    points = PlotCurve(contents, filter);
   }
-  if (width > points) PrintAt(2, 55, "Point set incomplete");
+  file.Close();
+  if (width > curve.points) PrintAt(2, 55, "Point set incomplete");
 
   PrintAt(24, 20, "press any key to continue...");
   WaitKey();

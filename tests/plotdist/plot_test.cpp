@@ -193,6 +193,23 @@ TEST_F(Plot, OnlyNamesOfTheSystemsFormAreOpened) {
   EXPECT_NE(run.row3.find("Data File Not Found"), std::string::npos);
 }
 
+TEST_F(Plot, LinesAcrossReadPiecesAndOverlongLinesAreRead) {
+  // The file is read in pieces of 64 KiB: the second line begins four
+  // bytes before the first piece ends, so that each half alone is no line.
+  std::string text = Line({1, 1, 0, 0, 5, 25});
+  text += std::string(65532 - text.size() - 2, 'x') + "\r\n";
+  ASSERT_EQ(text.size(), 65532u);
+  text += Line({1, 2, 0, 0, 5, 25});
+  text += " 1  3  0  0  5  25 " + std::string(100000, 'y') + "\r\n";  // its end is not looked at
+  for (int set = 4; set <= 4000; ++set) text += Line({1, set, 0, 0, 5, 25});
+  text += " 1  4001  0  0  5  25 ";  // no line end
+  testenv::WriteFile(dir_ / "CL000001.001", text);
+  PlotRun run = Run("CL000001.001", 4001, -50, 0, "Single Clairvoyance");
+  EXPECT_EQ(run.row2, "");
+  PlotRun more = Run("CL000001.001", 4002, -50, 0, "Single Clairvoyance");
+  EXPECT_EQ(more.row2, std::string(54, ' ') + "Point set incomplete");
+}
+
 TEST_F(Plot, NoTrialsDrawsNothing) {
   testenv::WriteFile(dir_ / "CL000042.001", CardSession(42, {1}));
   pc::Locate(5, 5);
