@@ -51,21 +51,18 @@ std::string ListLine(std::string_view record) {
   return line;
 }
 
-// The table's bytes, its last record filled with zeros when the file ends
-// inside it.
-std::string ReadTable(pc::File& table, std::int32_t count) {
-  std::string bytes(static_cast<std::size_t>(count) * kTestRecordLength, '\0');
+// The table is scanned in blocks of this many records, so that memory
+// stays small whatever its size.
+constexpr std::int32_t kBlockRecords = 1024;
+
+// Records first to last, bytes past the end of the file read as zeros.
+std::string ReadRecords(pc::File& table, std::int32_t first, std::int32_t last) {
+  std::string bytes(static_cast<std::size_t>(last - first + 1) * kTestRecordLength, '\0');
   std::size_t got = 0;
-  table.ReadAt(0, bytes.data(), bytes.size(), got);
+  table.ReadAt(static_cast<std::int64_t>(first - 1) * kTestRecordLength, bytes.data(), bytes.size(), got);
   return bytes;
 }
 
-std::string ReadRecord(pc::File& table, std::int32_t k) {
-  std::string record(kTestRecordLength, '\0');
-  std::size_t got = 0;
-  table.ReadAt(static_cast<std::int64_t>(k - 1) * kTestRecordLength, record.data(), record.size(), got);
-  return record;
-}
 
 // ---- The selection criteria form ----------------------------------------
 
@@ -217,17 +214,19 @@ void SplitTestCode(std::string& code, std::int16_t& direction) {
 
 void FindSessions(pc::File& table, const PlotCriteria& criteria, SessionMatches& matches) {
   matches = SessionMatches{};
-  const std::int32_t count = RecordCount(table.Length(), kTestRecordLength);
-  const std::string bytes = ReadTable(table, count);
-  for (std::int32_t k = count; k >= 1; --k) {
-    const std::string_view record =
-        std::string_view(bytes).substr(static_cast<std::size_t>(k - 1) * kTestRecordLength, kTestRecordLength);
-    if (!RecordMatches(record, criteria)) continue;
-    matches.lines.push_back(ListLine(record));
-    matches.records.push_back(k);
-    if (matches.lines.size() == kMaxPlotMatches) {
-      matches.limitReached = true;
-      return;
+  for (std::int32_t last = RecordCount(table.Length(), kTestRecordLength); last >= 1; last -= kBlockRecords) {
+    const std::int32_t first = std::max(1, last - kBlockRecords + 1);
+    const std::string bytes = ReadRecords(table, first, last);
+    for (std::int32_t k = last; k >= first; --k) {
+      const std::string_view record =
+          std::string_view(bytes).substr(static_cast<std::size_t>(k - first) * kTestRecordLength, kTestRecordLength);
+      if (!RecordMatches(record, criteria)) continue;
+      matches.lines.push_back(ListLine(record));
+      matches.records.push_back(k);
+      if (matches.lines.size() == kMaxPlotMatches) {
+        matches.limitReached = true;
+        return;
+      }
     }
   }
 }
@@ -284,7 +283,8 @@ void ViewPlots() {
     }
     const int line = ChooseSession(matches);
     if (line == 0) return;
-    const std::string record = ReadRecord(table, matches.records[static_cast<std::size_t>(line - 1)]);
+    const std::int32_t k = matches.records[static_cast<std::size_t>(line - 1)];
+    const std::string record = ReadRecords(table, k, k);
     ShowSessionDetail(record);
     const std::int16_t scale = ChooseScale();
     if (scale == 0) return;

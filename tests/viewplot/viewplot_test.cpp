@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -260,6 +261,41 @@ TEST_F(ViewPlot, TwoHundredMatchesAreAllListed) {
     // The 200th line is the 200th newest session.
     EXPECT_EQ(detail, "Session Number: " + SixDigits(total - 199));
     EXPECT_EQ(first, "CL" + SixDigits(total) + ".001");
+  }
+}
+
+TEST_F(ViewPlot, LargeTablesAreScannedNewestFirstAcrossBlocks) {
+  struct Case {
+    int records;
+    std::vector<int> matching;  // the others belong to another subject
+    std::vector<std::int32_t> found;
+    bool limit;
+  } cases[] = {
+      {1500, {1, 2, 1024, 1025, 1476, 1477, 1500}, {1500, 1477, 1476, 1025, 1024, 2, 1}, false},
+      {2500, {}, {}, true},  // every seventh
+  };
+  for (int k = 7; k <= 2500; k += 7) cases[1].matching.push_back(k);
+  for (std::size_t n = 0; n < 200; ++n) cases[1].found.push_back(2499 - 7 * static_cast<std::int32_t>(n));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records);
+    std::vector<Session> sessions;
+    for (int n = 1; n <= c.records; ++n) {
+      const bool match = std::find(c.matching.begin(), c.matching.end(), n) != c.matching.end();
+      sessions.push_back(Make("CL", n, match ? "001" : "002"));
+    }
+    WriteTable(sessions);
+    pc::File table;
+    ASSERT_EQ(table.Open(DataPath + "VTRECORD.TBL", pc::File::Mode::kRead), 0);
+    PlotCriteria criteria;
+    criteria.testCode = "CL";
+    criteria.fileCode = "001";
+    SessionMatches matches;
+    FindSessions(table, criteria, matches);
+    EXPECT_EQ(matches.records, c.found);
+    EXPECT_EQ(matches.limitReached, c.limit);
+    ASSERT_FALSE(matches.lines.empty());
+    EXPECT_EQ(matches.lines.front().substr(0, 12), "CL" + SixDigits(c.found.front()) + ".001");
+    EXPECT_EQ(matches.lines.back().substr(0, 12), "CL" + SixDigits(c.found.back()) + ".001");
   }
 }
 
