@@ -211,7 +211,7 @@ void RunCardSession(int testType) {
       session.WriteTrialLine(session.number, set, deviation, runningTotal, kExpectedMatches, kCardsPerSet);
     }
     if (session.error != pc::kNoError) {
-      ReportFileError(session.error, session.errorFile);
+      WarnFileError(session.error, session.errorFile);
       return;
     }
     ShowSummary(static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance);

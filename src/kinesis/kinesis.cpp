@@ -137,7 +137,7 @@ void PsychokinesisTest() {
   }
   s.files.Close();
   if (s.files.error != pc::kNoError) {
-    ReportFileError(s.files.error, s.files.errorFile);
+    WarnFileError(s.files.error, s.files.errorFile);
     return;
   }
   ClearSessionScreen();

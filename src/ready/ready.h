@@ -55,10 +55,6 @@ int CompleteLastRecord(std::int16_t correct, std::string_view closingNotes);
 // The verdict line of the summary for a percentage and a chance level.
 const char* Verdict(float percentage, float chanceLevel, std::int16_t trialCount);
 
-// A file that could not be opened or written: a tone, the error's text and
-// the file's name in the message area, until the next key.
-void ReportFileError(int error, std::string_view fileName);
-
 // A number as a window or message text shows it: a blank (or "-") and
 // the digits, no trailing blank.
 std::string DecimalText(long long n);

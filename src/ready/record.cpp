@@ -46,7 +46,7 @@ int AppendSessionRecord(std::string_view trialName, std::int16_t number) {
 }
 
 int Failed(int error, std::string_view fileName) {
-  ReportFileError(error, fileName);
+  WarnFileError(error, fileName);
   return error;
 }
 
@@ -101,12 +101,6 @@ int RecordSession(std::string_view testCode, SessionFiles& session) {
     session.rawOpen = true;
   }
   return pc::kNoError;
-}
-
-void ReportFileError(int error, std::string_view fileName) {
-  Beep();
-  ShowMessage(ErrorText(error), fileName);
-  WaitKey();
 }
 
 std::string DecimalText(long long n) {

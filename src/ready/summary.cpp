@@ -100,7 +100,7 @@ void ShowSummary(std::int16_t correct, std::int16_t attempts, float chanceLevel)
   std::string notes;
   if (AskClosingNotes(notes)) {
     const int error = CompleteLastRecord(correct, notes);
-    if (error != pc::kNoError) ReportFileError(error, DataPath + std::string(kRecordFileName));
+    if (error != pc::kNoError) WarnFileError(error, DataPath + std::string(kRecordFileName));
   }
   ShowKeyLegend(0);
   ClearWorkArea(8);

@@ -238,7 +238,7 @@ void RunTrials(SessionFiles& files) {
 // Writes the end of the run into its record: no correct calls, blank notes.
 void CompleteBaselineRecord() {
   const int error = CompleteLastRecord(0, std::string(70, ' '));
-  if (error != pc::kNoError) ReportFileError(error, DataPath + std::string(kRecordFileName));
+  if (error != pc::kNoError) WarnFileError(error, DataPath + std::string(kRecordFileName));
 }
 
 }  // namespace
@@ -252,7 +252,7 @@ void VerifyGenerator() {
       RunTrials(files);
       files.Close();
       if (files.error != pc::kNoError) {
-        ReportFileError(files.error, files.errorFile);
+        WarnFileError(files.error, files.errorFile);
       } else {
         CompleteBaselineRecord();
         DrawPlot(files.trialFileName, kTrials, 250, 0, "BASE LINE");
