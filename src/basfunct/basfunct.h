@@ -51,6 +51,12 @@ void SeedRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3);
 // The text form of a single-precision number: a blank (or "-"), at most 7
 // significant digits, no trailing zeros, no zero before the point.
 std::string SingleText(float value);
+// n coin flips in a row (+1 or -1 each), exactly as n calls of FlipCoin
+// would draw them, several times faster: once the seeds are in range each
+// component is stepped eight ahead at a time (seed * a^k mod m, the same
+// numbers the one-step formula gives), and the fractions are then worked
+// out without a branch on their random outcome.
+void FlipCoins(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int8_t* flips, std::int32_t n);
 // A coin flip as the psychokinesis test and the baseline run draw it.
 inline int FlipCoin(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3) {
   float u;

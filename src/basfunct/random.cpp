@@ -1,5 +1,6 @@
 // The Wichmann-Hill generator (three multiplicative congruential
 // generators combined) and its seeding from the clock and the date.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -19,18 +20,78 @@ inline std::int32_t Step(std::int32_t seed, std::int32_t a, std::int32_t q, std:
   return next < 0 ? next + m : next;
 }
 
-}  // namespace
+constexpr std::int32_t kM1 = 30269, kM2 = 30307, kM3 = 30323;
 
-void NextRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, float& u) {
-  seed1 = Step(seed1, 171, 177, 2, 30269);
-  seed2 = Step(seed2, 172, 176, 35, 30307);
-  seed3 = Step(seed3, 170, 178, 63, 30323);
-  double sum = seed1 / 30269.0 + seed2 / 30307.0 + seed3 / 30323.0;
+inline float Fraction(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3) {
+  double sum = seed1 / static_cast<double>(kM1) + seed2 / static_cast<double>(kM2) + seed3 / static_cast<double>(kM3);
   float t = static_cast<float>(sum);
-  u = t - std::floor(t);
+  float u = t - std::floor(t);
   // A tiny negative sum would give 1 after rounding; the fraction of a
   // whole number is 0.
-  if (u >= 1.0f) u = 0.0f;
+  return u >= 1.0f ? 0.0f : u;
+}
+
+inline std::int8_t Flip(float u) { return static_cast<std::int8_t>(u > 0.499999f ? 1 : -1); }
+
+// Jumping ahead: for a seed in range, the one-step formula is seed * a mod m,
+// so the next kAhead seeds are seed * a^k mod m, k = 1 .. kAhead, all worked
+// out from the same seed (the products stay below 2^31).
+constexpr int kAhead = 8;
+
+struct Powers {
+  std::int32_t of[kAhead + 1];
+  constexpr Powers(std::int32_t a, std::int32_t m) : of{} {
+    std::int64_t p = 1;
+    for (int k = 0; k <= kAhead; ++k, p = p * a % m) of[k] = static_cast<std::int32_t>(p);
+  }
+};
+
+constexpr Powers kPowers1(171, kM1), kPowers2(172, kM2), kPowers3(170, kM3);
+
+template <std::int32_t M>
+inline void JumpAhead(std::int32_t& seed, const Powers& powers, std::int32_t* next) {
+  for (int k = 0; k < kAhead; ++k) next[k] = powers.of[k + 1] * seed % M;
+  seed = next[kAhead - 1];
+}
+
+inline bool InRange(std::int32_t seed, std::int32_t m) { return seed >= 0 && seed < m; }
+
+}  // namespace
+
+void FlipCoins(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int8_t* flips, std::int32_t n) {
+  std::int32_t done = 0;
+  // Seeds straight from SeedRandom are out of range for a few steps.
+  for (; done < n && !(InRange(s1, kM1) && InRange(s2, kM2) && InRange(s3, kM3)); ++done) {
+    s1 = Step(s1, 171, 177, 2, kM1);
+    s2 = Step(s2, 172, 176, 35, kM2);
+    s3 = Step(s3, 170, 178, 63, kM3);
+    flips[done] = Flip(Fraction(s1, s2, s3));
+  }
+  constexpr std::int32_t kBatch = 512;
+  std::int32_t a[kBatch], b[kBatch], c[kBatch];
+  while (done < n) {
+    const std::int32_t count = std::min(kBatch, n - done);
+    std::int32_t i = 0;
+    for (; i + kAhead <= count; i += kAhead) {
+      JumpAhead<kM1>(s1, kPowers1, a + i);
+      JumpAhead<kM2>(s2, kPowers2, b + i);
+      JumpAhead<kM3>(s3, kPowers3, c + i);
+    }
+    for (; i < count; ++i) {
+      a[i] = s1 = Step(s1, 171, 177, 2, kM1);
+      b[i] = s2 = Step(s2, 172, 176, 35, kM2);
+      c[i] = s3 = Step(s3, 170, 178, 63, kM3);
+    }
+    for (i = 0; i < count; ++i) flips[done + i] = Flip(Fraction(a[i], b[i], c[i]));
+    done += count;
+  }
+}
+
+void NextRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, float& u) {
+  seed1 = Step(seed1, 171, 177, 2, kM1);
+  seed2 = Step(seed2, 172, 176, 35, kM2);
+  seed3 = Step(seed3, 170, 178, 63, kM3);
+  u = Fraction(seed1, seed2, seed3);
 }
 
 std::string SingleText(float value) {

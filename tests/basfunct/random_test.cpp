@@ -110,6 +110,28 @@ TEST(Generator, FlipThreshold) {
   EXPECT_EQ(FlipCoin(s.s1, s.s2, s.s3), 1);   // u = 0.8953
 }
 
+// The batched flips against one FlipCoin after another: seeds in range,
+// straight from the clock, zero, negative and extreme, and run lengths
+// around the batch and jump-ahead sizes.
+TEST(Generator, BatchedFlipsEqualOneFlipAfterAnother) {
+  const Seeds starts[] = {{1, 1, 1},          {12345, 23456, 3456}, {43113, 1990179, 517881}, {0, 0, 0},
+                          {0, 30306, 1},      {-5, -77777, 30323},  {5037244, 18526, 14044},
+                          {INT32_MAX, INT32_MIN, 30322}};
+  const std::int32_t lengths[] = {0, 1, 7, 8, 9, 511, 512, 513, 4099, 100001};
+  for (const Seeds& start : starts) {
+    for (std::int32_t n : lengths) {
+      Seeds one = start, batch = start;
+      std::vector<std::int8_t> flips(static_cast<std::size_t>(n) + 1, 0);
+      FlipCoins(batch.s1, batch.s2, batch.s3, flips.data(), n);
+      for (std::int32_t i = 0; i < n; ++i)
+        ASSERT_EQ(flips[static_cast<std::size_t>(i)], FlipCoin(one.s1, one.s2, one.s3))
+            << "flip " << i << " of " << n << " from " << start.s1 << ' ' << start.s2 << ' ' << start.s3;
+      EXPECT_EQ(batch, one) << n;
+      EXPECT_EQ(flips[static_cast<std::size_t>(n)], 0);  // nothing written past the end
+    }
+  }
+}
+
 TEST(SingleText, Table) {
   const struct {
     float value;
