@@ -7,8 +7,10 @@
 // bench/baseline.sh runs them with a dd reference. VESP_BENCH_FLIPS sets
 // the flips per trial (99999 by default).
 #include <benchmark/benchmark.h>
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -104,8 +106,15 @@ void BM_GeneratorSteps(benchmark::State& state) {
     std::int32_t total = 0;
     for (int trial = 1; trial <= kTrials; ++trial) {
       std::int32_t s1 = 43000 + trial, s2 = 2026356 + trial, s3 = 516000 + 12 * trial;
+      // The flips the fastest way the generator gives them, in blocks.
+      std::int8_t block[4096];
       std::int32_t sum = 0;
-      for (std::int32_t flip = 1; flip <= flips; ++flip) sum += FlipCoin(s1, s2, s3);
+      for (std::int32_t left = flips; left > 0;) {
+        const std::int32_t count = std::min<std::int32_t>(left, 4096);
+        FlipCoins(s1, s2, s3, block, count);
+        for (std::int32_t i = 0; i < count; ++i) sum += block[i];
+        left -= count;
+      }
       total += sum;
     }
     benchmark::DoNotOptimize(total);

@@ -58,32 +58,38 @@ inline bool InRange(std::int32_t seed, std::int32_t m) { return seed >= 0 && see
 
 }  // namespace
 
-void FlipCoins(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int8_t* flips, std::int32_t n) {
-  std::int32_t done = 0;
+void StepSeeds(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int32_t* a, std::int32_t* b,
+               std::int32_t* c, std::int32_t n) {
+  std::int32_t i = 0;
   // Seeds straight from SeedRandom are out of range for a few steps.
-  for (; done < n && !(InRange(s1, kM1) && InRange(s2, kM2) && InRange(s3, kM3)); ++done) {
-    s1 = Step(s1, 171, 177, 2, kM1);
-    s2 = Step(s2, 172, 176, 35, kM2);
-    s3 = Step(s3, 170, 178, 63, kM3);
-    flips[done] = Flip(Fraction(s1, s2, s3));
+  for (; i < n && !(InRange(s1, kM1) && InRange(s2, kM2) && InRange(s3, kM3)); ++i) {
+    a[i] = s1 = Step(s1, 171, 177, 2, kM1);
+    b[i] = s2 = Step(s2, 172, 176, 35, kM2);
+    c[i] = s3 = Step(s3, 170, 178, 63, kM3);
   }
+  for (; i + kAhead <= n; i += kAhead) {
+    JumpAhead<kM1>(s1, kPowers1, a + i);
+    JumpAhead<kM2>(s2, kPowers2, b + i);
+    JumpAhead<kM3>(s3, kPowers3, c + i);
+  }
+  for (; i < n; ++i) {
+    a[i] = s1 = Step(s1, 171, 177, 2, kM1);
+    b[i] = s2 = Step(s2, 172, 176, 35, kM2);
+    c[i] = s3 = Step(s3, 170, 178, 63, kM3);
+  }
+}
+
+int FlipOf(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3) {
+  return Flip(Fraction(seed1, seed2, seed3));
+}
+
+void FlipCoins(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int8_t* flips, std::int32_t n) {
   constexpr std::int32_t kBatch = 512;
   std::int32_t a[kBatch], b[kBatch], c[kBatch];
-  while (done < n) {
+  for (std::int32_t done = 0; done < n; done += kBatch) {
     const std::int32_t count = std::min(kBatch, n - done);
-    std::int32_t i = 0;
-    for (; i + kAhead <= count; i += kAhead) {
-      JumpAhead<kM1>(s1, kPowers1, a + i);
-      JumpAhead<kM2>(s2, kPowers2, b + i);
-      JumpAhead<kM3>(s3, kPowers3, c + i);
-    }
-    for (; i < count; ++i) {
-      a[i] = s1 = Step(s1, 171, 177, 2, kM1);
-      b[i] = s2 = Step(s2, 172, 176, 35, kM2);
-      c[i] = s3 = Step(s3, 170, 178, 63, kM3);
-    }
-    for (i = 0; i < count; ++i) flips[done + i] = Flip(Fraction(a[i], b[i], c[i]));
-    done += count;
+    StepSeeds(s1, s2, s3, a, b, c, count);
+    for (std::int32_t i = 0; i < count; ++i) flips[done + i] = Flip(Fraction(a[i], b[i], c[i]));
   }
 }
 

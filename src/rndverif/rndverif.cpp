@@ -2,6 +2,7 @@
 // baseline session, then its plot.
 #include "rndverif/rndverif.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -127,9 +128,37 @@ struct RunState {
   std::int32_t total = 0;
 };
 
+// The trial's flips, a block at a time: the seeds of a block's steps are
+// worked out first, each flip then where it is needed.
+class Flips {
+ public:
+  explicit Flips(RunState& run) : run_(run) {}
+  // Steps the seeds for the next block of at most kBlock flips out of `left`.
+  std::int32_t Draw(std::int32_t left) {
+    const std::int32_t count = std::min(left, kBlock);
+    StepSeeds(run_.s1, run_.s2, run_.s3, a_.data(), b_.data(), c_.data(), count);
+    return count;
+  }
+  int operator[](std::int32_t i) const {
+    const auto k = static_cast<std::size_t>(i);
+    return FlipOf(a_[k], b_[k], c_[k]);
+  }
+
+ private:
+  static constexpr std::int32_t kBlock = 4096;
+  RunState& run_;
+  std::array<std::int32_t, kBlock> a_{}, b_{}, c_{};
+};
+
 std::int32_t FlipTrial(RunState& run) {
   std::int32_t sum = 0;
-  for (std::int32_t flip = 1; flip <= FlipsPerTrial; ++flip) sum += FlipCoin(run.s1, run.s2, run.s3);
+  std::array<std::int8_t, 4096> flips;
+  for (std::int32_t left = FlipsPerTrial; left > 0;) {
+    const std::int32_t count = std::min<std::int32_t>(left, flips.size());
+    FlipCoins(run.s1, run.s2, run.s3, flips.data(), count);
+    for (std::int32_t i = 0; i < count; ++i) sum += flips[static_cast<std::size_t>(i)];
+    left -= count;
+  }
   run.total += sum;
   return sum;
 }
@@ -154,30 +183,36 @@ std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, RawLines& r
   const std::size_t trialSize = trialText.size;
   SteppingNumber flipNumber(0), sum(0), total(run.total);
   std::int32_t trialSum = 0;
-  int value = FlipsPerTrial > 0 ? FlipCoin(run.s1, run.s2, run.s3) : 0;
-  for (std::int32_t flip = 1; flip <= FlipsPerTrial; ++flip) {
-    trialSum += value;
-    flipNumber.Up();
-    sum.Step(value);
-    total.Step(value);
-    const char* flipSlot = kFlipTexts[(value + 1) >> 1].chars.data();
-    // The next flip is drawn before the line is copied out, by which time
-    // the steps above have reached memory (copied at once, they would stall).
-    const int next = flip < FlipsPerTrial ? FlipCoin(run.s1, run.s2, run.s3) : 0;
-    // Pointers and sizes are taken before the copies, which may alias them.
-    const char* flipNumberSlot = flipNumber.Slot();
-    const char* sumSlot = sum.Slot();
-    const char* totalSlot = total.Slot();
-    const std::size_t flipNumberSize = flipNumber.Size(), sumSize = sum.Size(), totalSize = total.Size();
-    char* out = raw.LineStart();
-    out = Put(out, trialSlot, trialSize);
-    out = Put(out, flipNumberSlot, flipNumberSize);
-    out = Put(out, flipSlot, kFlipTextSize);
-    out = Put(out, sumSlot, sumSize);
-    out = Put(out, totalSlot, totalSize);
-    out = Put(out, kLineEnd.chars.data(), kLineEnd.size);
-    raw.LineEnd(out);
-    value = next;
+  Flips flips(run);
+  for (std::int32_t left = FlipsPerTrial; left > 0;) {
+    const std::int32_t count = flips.Draw(left);
+    left -= count;
+    int value = flips[0];
+    for (std::int32_t i = 0; i < count; ++i) {
+      trialSum += value;
+      flipNumber.Up();
+      sum.Step(value);
+      total.Step(value);
+      const char* flipSlot = kFlipTexts[(value + 1) >> 1].chars.data();
+      // The next flip is worked out before the line is copied out, by which
+      // time the steps above have reached memory (copied at once, they
+      // would stall).
+      const int next = i + 1 < count ? flips[i + 1] : 0;
+      // Pointers and sizes are taken before the copies, which may alias them.
+      const char* flipNumberSlot = flipNumber.Slot();
+      const char* sumSlot = sum.Slot();
+      const char* totalSlot = total.Slot();
+      const std::size_t flipNumberSize = flipNumber.Size(), sumSize = sum.Size(), totalSize = total.Size();
+      char* out = raw.LineStart();
+      out = Put(out, trialSlot, trialSize);
+      out = Put(out, flipNumberSlot, flipNumberSize);
+      out = Put(out, flipSlot, kFlipTextSize);
+      out = Put(out, sumSlot, sumSize);
+      out = Put(out, totalSlot, totalSize);
+      out = Put(out, kLineEnd.chars.data(), kLineEnd.size);
+      raw.LineEnd(out);
+      value = next;
+    }
   }
   raw.Hand();
   run.total += trialSum;
