@@ -62,9 +62,7 @@ std::string ReadProgramIndex() {
 void AskToGoOnWithoutHelp() {
   ClearWorkArea(5);
   TextLines[1] = "  Cannot find HELP file.  Do you wish to continue?  ";
-  int answer = 0;
-  AskYesNo(10, 0, ColorTable[kError].fg, ColorTable[kError].bg, ColorTable[kError].fg, ColorTable[kError].bg, 1,
-           answer);
+  const int answer = AskInErrorColours(10, 1);
   ClearWorkArea(8);
   if (answer == 1) StopProgram();
 }

@@ -223,9 +223,7 @@ bool ConfirmRun() {
   TextLines[1] = " WARNING!!  This test will take a few minutes to run! ";
   TextLines[2] = " Do you wish to proceed? ";
   ClearWorkArea(7);
-  const ColorPair error = ColorTable[kError];
-  int answer = 0;
-  AskYesNo(7, 0, error.fg, error.bg, error.fg, error.bg, 2, answer);
+  const int answer = AskInErrorColours(7, 2);
   ClearWorkArea(7);
   return answer == 2;
 }

@@ -197,3 +197,10 @@ void AskYesNo(int top, int col, int frameFg, int frameBg, int textFg, int textBg
   int choiceCol = -1;
   MenuSelect(top + 4, choiceCol, frameFg, frameBg, frameFg, frameBg, 2, 2, "", answer);
 }
+
+int AskInErrorColours(int top, int lines) {
+  const ColorPair error = ColorTable[kError];
+  int answer = 0;
+  AskYesNo(top, 0, error.fg, error.bg, error.fg, error.bg, lines, answer);
+  return answer;
+}

@@ -16,6 +16,9 @@ void RestoreScreen(int top, int left, int bottom, int right);
 void MenuSelect(int top, int& col, int frameFg, int frameBg, int itemFg, int itemBg, int items,
                 int visible, std::string_view windowText, int& result);
 void AskYesNo(int top, int col, int frameFg, int frameBg, int textFg, int textBg, int lines, int& answer);
+// The program's warning question: TextLines 1 to lines, centred, frame and
+// text in the Error colours; gives AskYesNo's answer (1 No, 2 Yes, 0 Esc).
+int AskInErrorColours(int top, int lines);
 
 // Shows lines[1..n] (entry 0 unused) in the scrolling box.
 void BrowseList(int top, int n, const std::vector<std::string>& lines);

@@ -179,10 +179,7 @@ Outcome EditScreen(SetupValues& v, bool& changed) {
 bool AskToSave() {
   Beep();
   TextLines[1] = " YOU HAVE NOT SAVED YOUR CHANGES.  Save them now? ";
-  const ColorPair error = ColorTable[kError];
-  int answer = 0;
-  AskYesNo(12, 0, error.fg, error.bg, error.fg, error.bg, 1, answer);
-  return answer == 2;
+  return AskInErrorColours(12, 1) == 2;
 }
 
 }  // namespace

@@ -39,9 +39,7 @@ int ShowMainMenu() {
 bool ConfirmExit() {
   ClearWorkArea(5);
   TextLines[1] = "      Are you sure you wish to exit Vespran Tester       ";
-  int answer = 0;
-  AskYesNo(10, 0, ColorTable[kError].fg, ColorTable[kError].bg, ColorTable[kError].fg, ColorTable[kError].bg, 1,
-           answer);
+  const int answer = AskInErrorColours(10, 1);
   ClearWorkArea(8);
   return answer == 2;
 }
