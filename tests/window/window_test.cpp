@@ -260,3 +260,24 @@ TEST_F(Window, ToneIsQueuedWithoutWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no display SDL would fall back to a driver that shows nothing; the
+// backend refuses it, so --window says why instead of waiting unseen.
+TEST(WindowWithoutDisplay, IsRefusedWithTheReason) {
+  const char* previous = std::getenv("SDL_VIDEODRIVER");
+  const std::string saved = previous ? previous : "";
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  std::string whyNot;
+  auto backend = pc::MakeWindowBackend(whyNot);
+  if (previous) {
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  } else {
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  EXPECT_EQ(backend, nullptr);
+  EXPECT_NE(whyNot.find("no display"), std::string::npos) << whyNot;
+}
+
+}  // namespace

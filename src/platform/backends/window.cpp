@@ -107,6 +107,14 @@ class WindowBackend final : public Backend {
       return false;
     }
     sdlStarted_ = true;
+    // Without a display SDL falls back to drivers that show nothing; a
+    // window nobody can see would leave the program waiting unseen.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+      whyNot = "cannot open a window: no display (SDL video driver '" + driver + "')";
+      Shutdown();
+      return false;
+    }
     int scale = InitialScale();
     window_ = SDL_CreateWindow("Vespran Tester", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShownWidth * scale,
                                kShownHeight * scale, SDL_WINDOW_RESIZABLE);
