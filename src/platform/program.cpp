@@ -27,12 +27,21 @@ void PrintUsage(const char* name) {
 }
 
 // The last screen's rows from the first to the last non-blank one, as
-// plain text (CP437 shown as UTF-8 by the caller's terminal).
-void PrintLastScreen(const std::string& utf8Rows) { std::fputs(utf8Rows.c_str(), stdout); }
+// plain text in UTF-8, as a DOS program leaves its last screen standing.
+std::string LastScreenAsUtf8() {
+  int last = kRows;
+  while (last >= 1 && RowText(last).empty()) --last;
+  int first = 1;
+  while (first <= last && RowText(first).empty()) ++first;
+  std::string out;
+  for (int r = first; r <= last; ++r) {
+    out += Cp437ToUtf8(RowText(r));
+    out += '\n';
+  }
+  return out;
+}
 
 }  // namespace
-
-std::string LastScreenAsUtf8();
 
 int RunProgram(int argc, char** argv, const char* name, void (*body)()) {
   bool window = false;
@@ -81,25 +90,8 @@ int RunProgram(int argc, char** argv, const char* name, void (*body)()) {
     status = closed.status;
   }
   TheBackend().Shutdown();
-  PrintLastScreen(LastScreenAsUtf8());
+  std::fputs(LastScreenAsUtf8().c_str(), stdout);
   return status;
-}
-
-}  // namespace pc
-
-namespace pc {
-
-std::string LastScreenAsUtf8() {
-  int last = kRows;
-  while (last >= 1 && RowText(last).empty()) --last;
-  int first = 1;
-  while (first <= last && RowText(first).empty()) ++first;
-  std::string out;
-  for (int r = first; r <= last; ++r) {
-    out += Cp437ToUtf8(RowText(r));
-    out += '\n';
-  }
-  return out;
 }
 
 }  // namespace pc
