@@ -27,14 +27,14 @@ std::string TableBytes() {
     std::snprintf(fileCode, sizeof fileCode, "%03d", k % 300);
     std::snprintf(date, sizeof date, "%02d-%02d-%04d", 1 + k % 12, 1 + k % 28, 1990 + k % 2);
     std::string record(kTestRecordLength, '\0');
-    PutText(record, kRecFileName.offset, kRecFileName.width,
+    PutText(record, kRecFileName,
             code + digits + "." + (code == "BL" ? std::string("tbl") : std::string(fileCode)));
-    PutText(record, kRecSubjectName.offset, kRecSubjectName.width, "Subject " + std::string(fileCode));
-    PutText(record, kRecSessionNumber.offset, kRecSessionNumber.width, digits);
-    PutText(record, kRecTestDate.offset, kRecTestDate.width, date);
-    PutText(record, kRecTestTime.offset, kRecTestTime.width, "10:30");
+    PutText(record, kRecSubjectName, "Subject " + std::string(fileCode));
+    PutText(record, kRecSessionNumber, digits);
+    PutText(record, kRecTestDate, date);
+    PutText(record, kRecTestTime, "10:30");
     PutInt16(record, kRecTrials.offset, 10);
-    PutText(record, kRecBeginNotes.offset, kRecBeginNotes.width, "notes");
+    PutText(record, kRecBeginNotes, "notes");
     bytes += record;
   }
   return bytes;

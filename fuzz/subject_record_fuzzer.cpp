@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::int32_t k = 1; k <= count; ++k) {
     std::string record;
     fuzz::Require(table.Read(k, record) == 0 && record.size() == 85, "record not 85 bytes");
-    std::string name = GetText(record, kSubjectName.offset, kSubjectName.width);
+    std::string name = GetText(record, kSubjectName);
     std::string rewritten = record;
     PutText(rewritten, kSubjectName.offset, 25, name.substr(0, 25));
     fuzz::Require(rewritten.size() == 85, "rewritten record grew");

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int k = 1; k <= 6; ++k) fuzz::Require(again.f[k] == line.f[k], "written line reads back differently");
   }
   std::string record(bytes.substr(0, kTestRecordLength));
-  fuzz::Require(GetText(record, kRecFileName.offset, kRecFileName.width).size() == 12, "file name width");
-  fuzz::Require(GetText(record, kRecClosingNotes.offset, kRecClosingNotes.width).size() == 70, "notes width");
+  fuzz::Require(GetText(record, kRecFileName).size() == 12, "file name width");
+  fuzz::Require(GetText(record, kRecClosingNotes).size() == 70, "notes width");
   return 0;
 }

@@ -28,13 +28,13 @@ int NextFreeSession(std::string_view testCode, std::int16_t& number, std::string
 
 std::string NewSessionRecord(std::string_view trialName, std::int16_t number) {
   std::string record(kTestRecordLength, '\0');
-  PutText(record, kRecFileName.offset, kRecFileName.width, trialName);
-  PutText(record, kRecSubjectName.offset, kRecSubjectName.width, SubjectName);
-  PutText(record, kRecSessionNumber.offset, kRecSessionNumber.width, SessionDigits(number));
-  PutText(record, kRecTestDate.offset, kRecTestDate.width, NumberToDate(TestDate));
-  PutText(record, kRecTestTime.offset, kRecTestTime.width, TestTime);
+  PutText(record, kRecFileName, trialName);
+  PutText(record, kRecSubjectName, SubjectName);
+  PutText(record, kRecSessionNumber, SessionDigits(number));
+  PutText(record, kRecTestDate, NumberToDate(TestDate));
+  PutText(record, kRecTestTime, TestTime);
   PutInt16(record, kRecTrials.offset, TrialCount);
-  PutText(record, kRecBeginNotes.offset, kRecBeginNotes.width, SessionNotes);
+  PutText(record, kRecBeginNotes, SessionNotes);
   return record;
 }
 

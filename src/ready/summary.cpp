@@ -89,7 +89,7 @@ int CompleteLastRecord(std::int16_t correct, std::string_view closingNotes) {
   error = table.Read(last, record);
   if (error != pc::kNoError) return error;
   PutInt16(record, kRecCorrect.offset, correct);
-  PutText(record, kRecClosingNotes.offset, kRecClosingNotes.width, closingNotes);
+  PutText(record, kRecClosingNotes, closingNotes);
   return table.Write(last, record);
 }
 

@@ -63,8 +63,8 @@ struct Entry {
   std::string record = std::string(kSubjectRecordLength, '\0');
   std::int32_t recordNumber = 0;
 
-  std::string Get(SubjectField f) const { return GetText(record, f.offset, f.width); }
-  void Put(SubjectField f, std::string_view text) { PutText(record, f.offset, f.width, text); }
+  std::string Get(FieldSpan f) const { return GetText(record, f); }
+  void Put(FieldSpan f, std::string_view text) { PutText(record, f, text); }
 };
 
 std::string SubjectTableName() { return DataPath + std::string(kSubjectFileName); }
@@ -80,8 +80,8 @@ int ListSubjects(Entry& e, std::vector<std::string>& items, std::vector<std::str
   std::string record;
   for (std::int32_t k = 1; k <= n; ++k) {
     if (int err = e.table.Read(k, record)) return err;
-    std::string code = GetText(record, kSubjectFileCode.offset, kSubjectFileCode.width);
-    items.push_back(GetText(record, kSubjectName.offset, kSubjectName.width) + "  " + code);
+    std::string code = GetText(record, kSubjectFileCode);
+    items.push_back(GetText(record, kSubjectName) + "  " + code);
     codes.push_back(code);
   }
   return pc::kNoError;
@@ -112,7 +112,7 @@ bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
     WaitKey();
     return false;
   }
-  for (SubjectField f : {kSubjectName, kSubjectLastDate, kSubjectLastTime, kSubjectSex, kSubjectBirthday}) e.Put(f, "");
+  for (FieldSpan f : {kSubjectName, kSubjectLastDate, kSubjectLastTime, kSubjectSex, kSubjectBirthday}) e.Put(f, "");
   e.Put(kSubjectFileCode, code);
   e.Put(kSubjectLineEnd, kCrLf);
   e.recordNumber = e.table.Count() + 1;

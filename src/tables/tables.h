@@ -109,15 +109,21 @@ void PutInt32(std::string& record, std::size_t offset, std::int32_t value);
 std::string GetText(std::string_view record, std::size_t offset, std::size_t width);
 void PutText(std::string& record, std::size_t offset, std::size_t width, std::string_view text);
 
+// Where a field lies in a record.
+struct FieldSpan {
+  std::size_t offset, width;
+};
+inline std::string GetText(std::string_view record, FieldSpan f) { return GetText(record, f.offset, f.width); }
+inline void PutText(std::string& record, FieldSpan f, std::string_view text) {
+  PutText(record, f.offset, f.width, text);
+}
+
 // ---- VTSUBJCT.TBL --------------------------------------------------------
 
 inline constexpr std::string_view kSubjectFileName = "VTSUBJCT.TBL";
 inline constexpr int kSubjectRecordLength = 85;
 
-struct SubjectField {
-  std::size_t offset, width;
-};
-inline constexpr SubjectField kSubjectName{0, 35}, kSubjectFileCode{35, 3}, kSubjectLastDate{38, 10},
+inline constexpr FieldSpan kSubjectName{0, 35}, kSubjectFileCode{35, 3}, kSubjectLastDate{38, 10},
     kSubjectLastTime{48, 4}, kSubjectSex{52, 1}, kSubjectBirthday{53, 10}, kSubjectReserved{63, 20},
     kSubjectLineEnd{83, 2};
 
@@ -146,10 +152,7 @@ int ReadCounter(std::string_view programPath, int k, std::int16_t& value);
 inline constexpr std::string_view kRecordFileName = "VTRECORD.TBL";
 inline constexpr int kTestRecordLength = 202;
 
-struct RecordField {
-  std::size_t offset, width;
-};
-inline constexpr RecordField kRecFileName{0, 12}, kRecSubjectName{12, 25}, kRecSessionNumber{37, 6},
+inline constexpr FieldSpan kRecFileName{0, 12}, kRecSubjectName{12, 25}, kRecSessionNumber{37, 6},
     kRecTestDate{43, 10}, kRecTestTime{53, 5}, kRecTrials{58, 2}, kRecBeginNotes{60, 70},
     kRecCorrect{130, 2}, kRecClosingNotes{132, 70};
 

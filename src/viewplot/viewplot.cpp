@@ -18,7 +18,7 @@ void PrintAt(int row, int col, std::string_view text) {
   pc::Print(text);
 }
 
-std::string_view Field(std::string_view record, RecordField field) {
+std::string_view Field(std::string_view record, FieldSpan field) {
   return record.substr(field.offset, field.width);
 }
 
@@ -44,7 +44,7 @@ bool RecordMatches(std::string_view record, const PlotCriteria& criteria) {
 std::string ListLine(std::string_view record) {
   std::string line;
   line.reserve(68);
-  for (RecordField field : {kRecFileName, kRecSubjectName, kRecSessionNumber, kRecTestDate, kRecTestTime}) {
+  for (FieldSpan field : {kRecFileName, kRecSubjectName, kRecSessionNumber, kRecTestDate, kRecTestTime}) {
     line += Field(record, field);
     line += "  ";
   }
