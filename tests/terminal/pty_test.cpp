@@ -250,6 +250,57 @@ TEST(TerminalOnPty, CtrlZRestoresAndResumeRepaints) {
   EXPECT_NE(child.Output().find("KEYS:113, COOKED", stop), std::string::npos) << child.Output();
 }
 
+// Ctrl-Z, "bg", "fg": resumed without the terminal, the job stops again;
+// the shell's "fg" then brings it back. Returns 24 when the job went on
+// running in the background instead.
+int ShellWithOneJobPutInTheBackground() {
+  signal(SIGTTOU, SIG_IGN);
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    while (tcgetpgrp(STDIN_FILENO) != getpid()) usleep(1000);
+    signal(SIGTTOU, SIG_DFL);
+    _exit(RunBackend(1));
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  int status = 0;
+  waitpid(job, &status, WUNTRACED);
+  if (!WIFSTOPPED(status)) return 20;
+  tcsetpgrp(STDIN_FILENO, getpgrp());
+  kill(-job, SIGCONT);  // "bg"
+  bool stoppedAgain = false;
+  for (int i = 0; i < 300 && !stoppedAgain; ++i) {
+    stoppedAgain = waitpid(job, &status, WUNTRACED | WNOHANG) == job && WIFSTOPPED(status);
+    if (!stoppedAgain) usleep(10000);
+  }
+  if (!stoppedAgain) return 24;
+  const char stopped[] = "\r\nJOB-STOPPED-AGAIN\r\n";
+  if (write(STDOUT_FILENO, stopped, sizeof stopped - 1) < 0) return 21;
+  tcsetpgrp(STDIN_FILENO, job);  // "fg"
+  kill(-job, SIGCONT);
+  waitpid(job, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 23;
+}
+
+TEST(TerminalOnPty, ResumedInTheBackgroundStopsUntilForeground) {
+  PtyChild child(ShellWithOneJobPutInTheBackground);
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor("Hello"));
+  child.Send("\x1a");
+  ASSERT_TRUE(child.WaitFor("JOB-STOPPED-AGAIN")) << child.Output();
+  const std::size_t stop = child.Output().find("JOB-STOPPED-AGAIN");
+  ASSERT_TRUE(child.WaitFor("Hello", stop)) << child.Output();
+  termios t{};
+  ASSERT_TRUE(child.Modes(t));
+  EXPECT_TRUE(RawModes(t));
+  child.Send("q");
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(child.Output().find("KEYS:113, COOKED", stop), std::string::npos) << child.Output();
+}
+
 TEST(TerminalOnPty, ResizeShowsTheNoticeThenRepaints) {
   PtyChild child([] { return RunBackend(1); });
   ASSERT_TRUE(child.Started());

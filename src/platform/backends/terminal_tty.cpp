@@ -74,6 +74,19 @@ void EnterModes() {
 
 bool InForeground() { return tcgetpgrp(g_state.fd) == getpgrp(); }
 
+// Async-signal-safe. After a stop: back in the foreground the modes return;
+// resumed in the background ("bg") the process stops again, as a read of
+// the terminal would stop it, so that the shell's "fg" sends the SIGCONT
+// that brings the modes back (a shell sends none to a job already running).
+void ResumeOrStopAgain() {
+  if (InForeground()) {
+    EnterModes();
+  } else {
+    raise(SIGTTIN);
+  }
+  g_resumed = 1;
+}
+
 void OnFatalSignal(int sig) {
   const int savedErrno = errno;
   LeaveModes();
@@ -88,10 +101,7 @@ void OnNotedSignal(int sig) {
   const int savedErrno = errno;
   switch (sig) {
     case SIGWINCH: g_resized = 1; break;
-    case SIGCONT:
-      if (InForeground()) EnterModes();
-      g_resumed = 1;
-      break;
+    case SIGCONT: ResumeOrStopAgain(); break;
     case SIGTSTP: {
       LeaveModes();
       struct sigaction stop {};
@@ -105,8 +115,7 @@ void OnNotedSignal(int sig) {
       sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
       raise(SIGTSTP);  // stops here until SIGCONT
       sigaction(SIGTSTP, &ours, nullptr);
-      if (InForeground()) EnterModes();
-      g_resumed = 1;
+      ResumeOrStopAgain();
       break;
     }
     default: g_endInput = 1; break;

@@ -7,7 +7,8 @@
 //   restored (async-signal-safe: write and tcsetattr on prepared data), then
 //   the signal goes on to the handler that was there before, or its default.
 // - SIGTSTP: restored, then the process stops; SIGCONT re-applies every
-//   mode and asks for a full repaint.
+//   mode and asks for a full repaint. Resumed in the background ("bg"),
+//   the process stops again (SIGTTIN) until it is in the foreground.
 // - SIGINT, SIGTERM, SIGHUP: noted; input ends so the program can unwind
 //   and close its files (ISIG stays on, so Ctrl-C is a signal).
 // - SIGWINCH: noted; the size is read again and everything repainted.
