@@ -60,6 +60,7 @@ const std::vector<Case>& Cases() {
        0,
        {Ext(72), Ext(59), Ext(83), Ext(73)}},
       {"rxvt shifted Del", {{"\x1b[3$", 0}}, 0, {Ext(83)}},
+      {"rxvt shifted F11 and F12 swallowed", {{"\x1b[23$\x1b[24$z", 0}}, 0, {"z"}},
       {"shift tab", {{"\x1b[Z", 0}}, 0, {Ext(15)}},
       {"keypad enter", {{"\x1bOM", 0}}, 0, {"\r"}},
       {"unknown CSI swallowed whole", {{"\x1b[99~x\x1b[5;3zy", 0}}, 0, {"x", "y"}},

@@ -135,7 +135,9 @@ KeyDecoder::Step KeyDecoder::ParseCsiOrSs3(std::string_view s) const {
       !params.empty() && std::all_of(params.begin(), params.end(), [](char p) { return p >= '0' && p <= '9'; });
   // rxvt's Shift forms end in '$' after a plain number (ESC [ 3 $).
   if (intro == '[' && digitsOnly && i < s.size() && s[i] == '$') {
-    return Step{Kind::kKey, i + 1, TildeKey(FirstNumber(params, 0))};
+    std::string key = TildeKey(FirstNumber(params, 0));
+    if (key.empty()) return Step{Kind::kSwallow, i + 1};
+    return Step{Kind::kKey, i + 1, key};
   }
   while (i < s.size() && IsIntermediateByte(s[i])) ++i;
   if (i >= kLongestSequence) return Step{Kind::kSwallow, i};
