@@ -1,5 +1,6 @@
 #include "platform/backends/headless.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace pc {
@@ -16,7 +17,10 @@ int DaysIn(int month, int year) {
 }  // namespace
 
 void HeadlessClock::Advance(long long milliseconds) {
-  long long h = now_.hundredths + milliseconds / 10;
+  if (milliseconds <= 0) return;
+  spareMilliseconds_ += milliseconds;
+  long long h = now_.hundredths + spareMilliseconds_ / 10;
+  spareMilliseconds_ %= 10;
   now_.hundredths = static_cast<int>(h % 100);
   long long s = now_.second + h / 100;
   now_.second = static_cast<int>(s % 60);
@@ -61,7 +65,7 @@ void HeadlessBackend::Present(const Machine&) { ++presents_; }
 
 bool HeadlessBackend::Poll(int timeoutMilliseconds, std::deque<std::string>& keys) {
   auto& clock = static_cast<HeadlessClock&>(TheClock());
-  long long budget = timeoutMilliseconds;
+  long long budget = std::max(0, timeoutMilliseconds);
   while (!script_.empty()) {
     Item& item = script_.front();
     if (auto* key = std::get_if<std::string>(&item)) {

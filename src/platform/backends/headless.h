@@ -21,11 +21,17 @@ class HeadlessClock final : public ClockSource {
   explicit HeadlessClock(LocalTime start) : now_(start) {}
   LocalTime Now() override { return now_; }
   void Sleep(int milliseconds) override { Advance(milliseconds); }
-  void Set(LocalTime t) { now_ = t; }
+  void Set(LocalTime t) {
+    now_ = t;
+    spareMilliseconds_ = 0;
+  }
+  // Moves the clock on; milliseconds short of a hundredth are kept for the
+  // next advance, so many short sleeps add up. Negative amounts do nothing.
   void Advance(long long milliseconds);
 
  private:
   LocalTime now_;
+  long long spareMilliseconds_ = 0;
 };
 
 class HeadlessBackend final : public Backend {
