@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "platform/font.h"
@@ -32,7 +33,7 @@ constexpr int kCellSize = 8;
 
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
-  bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+  bool Contains(long long x, long long y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
 
 // What the drawing operations remember between calls. Every graphics screen
@@ -56,20 +57,26 @@ Rect ScreenRect() { return Rect{0, 0, TheMachine().gfxWidth - 1, kHeight - 1}; }
 // Where drawing may put pixels: the viewport when one is set, else the screen.
 Rect ClipRect() { return State().viewportSet ? State().viewport : ScreenRect(); }
 
-std::size_t PixelIndex(int x, int y) { return static_cast<std::size_t>(y * TheMachine().gfxWidth + x); }
+std::size_t PixelIndex(long long x, long long y) { return static_cast<std::size_t>(y * TheMachine().gfxWidth + x); }
 
 int ColorMask() { return TheMachine().mode == ScreenMode::kCga320 ? 3 : 1; }
 
 int ForegroundColor() { return ColorMask(); }
 
-void Plot(const Rect& clip, int x, int y, int color) {
+void Plot(const Rect& clip, long long x, long long y, int color) {
   if (clip.Contains(x, y)) TheMachine().pixels[PixelIndex(x, y)] = static_cast<std::uint8_t>(color & ColorMask());
 }
 
-void RasterLine(const Rect& clip, int x1, int y1, int x2, int y2, int color) {
-  int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+int RoundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+bool ClipSegment(const Rect& clip, double& x1, double& y1, double& x2, double& y2);
+
+// Bresenham's line from (x1, y1) to (x2, y2), in 64 bits so that no
+// coordinate overflows.
+void TraceLine(const Rect& clip, long long x1, long long y1, long long x2, long long y2, int color) {
+  long long dx = std::llabs(x2 - x1), dy = -std::llabs(y2 - y1);
   int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
+  long long err = dx + dy;
   for (;;) {
     Plot(clip, x1, y1, color);
     if (x1 == x2 && y1 == y2) return;
@@ -83,6 +90,22 @@ void RasterLine(const Rect& clip, int x1, int y1, int x2, int y2, int color) {
       y1 += sy;
     }
   }
+}
+
+// A line is traced pixel by pixel; one that reaches further than this
+// beyond the screen is first cut to the clip rectangle, so that a far-out
+// coordinate costs no more than a screen's worth of steps.
+constexpr long long kTraceReach = 1 << 16;
+
+void RasterLine(const Rect& clip, int x1, int y1, int x2, int y2, int color) {
+  const bool near = std::max({std::llabs(x1), std::llabs(y1), std::llabs(x2), std::llabs(y2)}) <= kTraceReach;
+  if (near) {
+    TraceLine(clip, x1, y1, x2, y2, color);
+    return;
+  }
+  double fx1 = x1, fy1 = y1, fx2 = x2, fy2 = y2;
+  if (ClipSegment(clip, fx1, fy1, fx2, fy2))
+    TraceLine(clip, RoundToInt(fx1), RoundToInt(fy1), RoundToInt(fx2), RoundToInt(fy2), color);
 }
 
 // The pixels of the 4-connected region around (x, y) whose colour is not
@@ -132,18 +155,29 @@ int TilePixel(std::string_view tile, int x, int y) {
 // taller than wide on a 4:3 screen.
 double Aspect() { return TheMachine().mode == ScreenMode::kCga320 ? 5.0 / 6.0 : 5.0 / 12.0; }
 
-void PlotFourWay(const Rect& clip, int cx, int cy, int dx, int dy, int color) {
+void PlotFourWay(const Rect& clip, long long cx, long long cy, long long dx, long long dy, int color) {
   Plot(clip, cx + dx, cy + dy, color);
   Plot(clip, cx - dx, cy + dy, color);
   Plot(clip, cx + dx, cy - dy, color);
   Plot(clip, cx - dx, cy - dy, color);
 }
 
-int RoundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+// Calls visit(d) for each offset d in 0..limit that puts centre + d or
+// centre - d inside low..high (some twice): the only offsets of a circle
+// that can show.
+template <typename Visit>
+void ForVisibleOffsets(long long centre, long long limit, int low, int high, Visit visit) {
+  auto run = [&](long long from, long long to) {
+    for (long long d = std::max(from, 0LL); d <= std::min(to, limit); ++d) visit(d);
+  };
+  run(low - centre, high - centre);
+  run(centre - high, centre - low);
+}
 
 // The turtle language's reader.
 class TurtleReader {
  public:
+  static constexpr int kMaxNumber = 1000000;
   explicit TurtleReader(std::string_view text) : text_(text) {}
   bool AtEnd() {
     SkipBlanks();
@@ -154,7 +188,8 @@ class TurtleReader {
     SkipBlanks();
     return pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-');
   }
-  // A number with an optional sign; missing digits give the fallback.
+  // A number with an optional sign; missing digits give the fallback. All
+  // its digits are read; the value stops growing at kMaxNumber.
   int Number(int fallback) {
     SkipBlanks();
     int sign = 1;
@@ -162,8 +197,8 @@ class TurtleReader {
     SkipBlanks();
     if (pos_ >= text_.size() || !std::isdigit(static_cast<unsigned char>(text_[pos_]))) return fallback * sign;
     int value = 0;
-    while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])) && value < 100000)
-      value = value * 10 + (text_[pos_++] - '0');
+    while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
+      value = std::min(value * 10 + (text_[pos_++] - '0'), kMaxNumber);
     return value * sign;
   }
   void SkipComma() {
@@ -178,6 +213,11 @@ class TurtleReader {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+// A pen coordinate moved by an offset, held within int's range.
+int Moved(int from, long long by) {
+  return static_cast<int>(std::clamp<long long>(from + by, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 void TurtleMove(int toX, int toY, bool draw) {
   DrawState& s = State();
@@ -305,14 +345,15 @@ void Circle(int cx, int cy, int radius, int color) {
   double a = radius, b = radius * Aspect();
   // One sweep over the columns and one over the rows, so the outline has
   // no gaps where it runs steep or flat.
-  for (int dx = 0; dx <= radius; ++dx) {
-    double f = radius == 0 ? 0 : 1.0 - (dx * dx) / (a * a);
+  // Only the columns and rows inside the clip rectangle are visited.
+  ForVisibleOffsets(cx, radius, clip.left, clip.right, [&](long long dx) {
+    double f = radius == 0 ? 0 : 1.0 - (static_cast<double>(dx) * dx) / (a * a);
     PlotFourWay(clip, cx, cy, dx, RoundToInt(b * std::sqrt(std::max(0.0, f))), color);
-  }
-  for (int dy = 0; dy <= RoundToInt(b); ++dy) {
-    double f = b == 0 ? 0 : 1.0 - (dy * dy) / (b * b);
+  });
+  ForVisibleOffsets(cy, RoundToInt(b), clip.top, clip.bottom, [&](long long dy) {
+    double f = b == 0 ? 0 : 1.0 - (static_cast<double>(dy) * dy) / (b * b);
     PlotFourWay(clip, cx, cy, RoundToInt(a * std::sqrt(std::max(0.0, f))), dy, color);
-  }
+  });
   State().penX = cx;
   State().penY = cy;
   MarkChanged();
@@ -328,16 +369,16 @@ void Draw(std::string_view commands) {
       case 'B':
         draw = false;
         continue;
-      case 'U': TurtleMove(s.penX, s.penY - reader.Number(1), draw); break;
-      case 'D': TurtleMove(s.penX, s.penY + reader.Number(1), draw); break;
-      case 'L': TurtleMove(s.penX - reader.Number(1), s.penY, draw); break;
-      case 'R': TurtleMove(s.penX + reader.Number(1), s.penY, draw); break;
+      case 'U': TurtleMove(s.penX, Moved(s.penY, -reader.Number(1)), draw); break;
+      case 'D': TurtleMove(s.penX, Moved(s.penY, reader.Number(1)), draw); break;
+      case 'L': TurtleMove(Moved(s.penX, -reader.Number(1)), s.penY, draw); break;
+      case 'R': TurtleMove(Moved(s.penX, reader.Number(1)), s.penY, draw); break;
       case 'M': {
         bool relative = reader.NextIsSign();
         int x = reader.Number(0);
         reader.SkipComma();
         int y = reader.Number(0);
-        if (relative) TurtleMove(s.penX + x, s.penY + y, draw);
+        if (relative) TurtleMove(Moved(s.penX, x), Moved(s.penY, y), draw);
         else TurtleMove(x, y, draw);
         break;
       }
@@ -354,20 +395,30 @@ int PenY() { return State().penY; }
 PixelBlock GetBlock(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
+  const Rect screen = ScreenRect();
+  x1 = std::max(x1, screen.left);
+  y1 = std::max(y1, screen.top);
+  x2 = std::min(x2, screen.right);
+  y2 = std::min(y2, screen.bottom);
   PixelBlock block;
+  if (x1 > x2 || y1 > y2) return block;
   block.width = x2 - x1 + 1;
   block.height = y2 - y1 + 1;
   block.pixels.reserve(static_cast<std::size_t>(block.width * block.height));
   for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) block.pixels.push_back(static_cast<std::uint8_t>(std::max(0, Point(x, y))));
+    for (int x = x1; x <= x2; ++x) block.pixels.push_back(static_cast<std::uint8_t>(Point(x, y)));
   return block;
 }
 
 void PutBlock(int x, int y, const PixelBlock& block) {
   Rect clip = ClipRect();
+  const bool whole = block.width > 0 && block.height > 0 &&
+                     block.pixels.size() >= static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height);
+  if (!whole) return;
   for (int by = 0; by < block.height; ++by)
     for (int bx = 0; bx < block.width; ++bx)
-      Plot(clip, x + bx, y + by, block.pixels[static_cast<std::size_t>(by * block.width + bx)]);
+      Plot(clip, static_cast<long long>(x) + bx, static_cast<long long>(y) + by,
+           block.pixels[static_cast<std::size_t>(by * block.width + bx)]);
   MarkChanged();
 }
 

@@ -47,8 +47,10 @@ struct PixelBlock {
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;  // row by row, one colour per pixel
 };
+// The block of the rectangle's part on the screen (empty when none is).
 PixelBlock GetBlock(int x1, int y1, int x2, int y2);
-void PutBlock(int x, int y, const PixelBlock& block);  // replaces what is there
+// Replaces what is there; a block with fewer pixels than its size is ignored.
+void PutBlock(int x, int y, const PixelBlock& block);
 
 // Plot viewport: a clipping rectangle in pixels, and the plot coordinates
 // mapped onto it (x1 at the left edge, x2 at the right, y1 at the bottom,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,76 @@ TEST_F(Cga320, ColoursFollowTheGraphicPair) {
   EXPECT_EQ(pc::PixelPcColor(m, 0), 1);
   EXPECT_EQ(pc::PixelPcColor(m, 1), 2);
   EXPECT_EQ(pc::GraphicsWidth(), 320);
+}
+
+// Coordinates far outside the screen: only what lies on the screen is
+// drawn, nothing overflows, and no call walks the far-out part pixel by
+// pixel.
+TEST_F(Cga320, LinesReachingFarOutDrawTheirPartOnTheScreen) {
+  struct Case {
+    int x1, y1, x2, y2;
+    int pixels;
+    std::pair<int, int> drawn;
+  };
+  const Case cases[] = {
+      {INT_MIN, 100, INT_MAX, 100, 320, {0, 100}},
+      {-2000000000, 5, 2000000000, 5, 320, {319, 5}},
+      {7, INT_MIN, 7, INT_MAX, 200, {7, 199}},
+      {0, 0, INT_MAX, INT_MAX, 200, {199, 199}},
+      {INT_MIN, INT_MIN, INT_MIN + 5, INT_MIN, 0, {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    pc::SetScreenMode(pc::ScreenMode::kCga320);
+    pc::Line(c.x1, c.y1, c.x2, c.y2, 2);
+    EXPECT_EQ(CountPixels(2), c.pixels) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    if (c.pixels > 0) {
+      EXPECT_EQ(pc::Point(c.drawn.first, c.drawn.second), 2);
+    }
+    EXPECT_EQ(pc::PenX(), c.x2);
+  }
+}
+
+TEST_F(Cga320, HugeCircleDrawsOnlyItsArcOnTheScreen) {
+  pc::Circle(-100000, 100, 100160, 3);  // passes through (160, 100)
+  EXPECT_EQ(pc::Point(160, 100), 3);
+  EXPECT_EQ(CountPixels(3, 0, 0, 150, 199), 0);
+  pc::SetScreenMode(pc::ScreenMode::kCga320);
+  pc::Circle(160, 100, INT_MAX, 3);
+  EXPECT_EQ(CountPixels(3), 0);
+  pc::Circle(INT_MAX, INT_MIN, INT_MAX, 3);
+  EXPECT_EQ(pc::PenX(), INT_MAX);
+}
+
+TEST_F(Cga320, TurtleCountsBeyondTheScreenStopAtTheEdgeOfIntegers) {
+  pc::PSet(INT_MAX - 5, 10, 0);
+  pc::Draw("R100");
+  EXPECT_EQ(pc::PenX(), INT_MAX);
+  pc::PSet(INT_MIN + 5, 10, 0);
+  pc::Draw("L100 M-5,+0");
+  EXPECT_EQ(pc::PenX(), INT_MIN);
+  EXPECT_EQ(CountPixels(3), 0);
+  pc::Draw("BM10,10 R1234567 BM10,20 U5");
+  EXPECT_EQ(pc::PenY(), 15);  // every digit of the count belongs to R
+  EXPECT_EQ(CountPixels(3, 0, 10, 319, 10), 310);
+  EXPECT_EQ(CountPixels(3, 10, 15, 10, 20), 6);
+}
+
+TEST_F(Cga320, BlocksOfOddRectangles) {
+  pc::BoxOutline(0, 0, 319, 199, 1);
+  const pc::PixelBlock all = pc::GetBlock(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  EXPECT_EQ(all.width, 320);
+  EXPECT_EQ(all.height, 200);
+  ASSERT_EQ(all.pixels.size(), 320u * 200u);
+  EXPECT_EQ(all.pixels[0], 1);
+  const pc::PixelBlock corner = pc::GetBlock(-5, -5, 1, 1);
+  EXPECT_EQ(corner.width, 2);
+  EXPECT_EQ(corner.height, 2);
+  const pc::PixelBlock none = pc::GetBlock(400, 0, 500, 10);
+  EXPECT_EQ(none.width * none.height, 0);
+  pc::PutBlock(50, 50, none);
+  pc::PutBlock(50, 50, pc::PixelBlock{10, 10, {}});  // fewer pixels than its size
+  pc::PutBlock(INT_MAX - 3, INT_MAX - 3, all);
+  EXPECT_EQ(CountPixels(1), 2 * 320 + 2 * 198);
 }
 
 }  // namespace
