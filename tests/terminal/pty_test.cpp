@@ -2,6 +2,7 @@
 // terminal (answers the DA1 query, types keys, sends signals) and checks
 // what the backend wrote and the terminal modes it left behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -299,6 +301,38 @@ TEST(TerminalOnPty, ResumedInTheBackgroundStopsUntilForeground) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(child.Output().find("KEYS:113, COOKED", stop), std::string::npos) << child.Output();
+}
+
+// A terminal left in non-blocking mode (by whatever ran before) refuses
+// bytes while it is busy; every frame still arrives whole.
+TEST(TerminalOnPty, FramesArriveWholeOnANonBlockingTerminal) {
+  constexpr int kFrames = 40;
+  PtyChild child([] {
+    fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    std::string why;
+    std::unique_ptr<pc::Backend> backend = pc::MakeTerminalBackend(why);
+    if (!backend) return 10;
+    pc::Machine m;
+    for (int frame = 0; frame < kFrames; ++frame) {
+      for (pc::Cell& cell : m.text) {
+        cell.ch = static_cast<std::uint8_t>(frame + 1 == kFrames ? 'Z' : 0xB0 + frame % 3);
+        cell.fg = static_cast<std::uint8_t>(frame % 16);
+      }
+      backend->Present(m);
+    }
+    backend->Shutdown();
+    fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) & ~O_NONBLOCK);
+    const char done[] = "\r\nFRAMES-DONE\r\n";
+    return write(STDOUT_FILENO, done, sizeof done - 1) < 0 ? 11 : 0;
+  });
+  ASSERT_TRUE(child.Started());
+  usleep(300000);  // the terminal is slow to read: its buffer fills up
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string& out = child.Output();
+  ASSERT_NE(out.find("FRAMES-DONE"), std::string::npos);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'Z'), pc::kRows * pc::kCols);
 }
 
 TEST(TerminalOnPty, ResizeShowsTheNoticeThenRepaints) {

@@ -1,6 +1,7 @@
 #include "platform/backends/terminal_tty.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -39,10 +40,22 @@ constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIG
 struct sigaction g_previous[NSIG];
 bool g_handlersInstalled = false;
 
+// How long a terminal that takes no bytes (a descriptor left non-blocking
+// by whatever ran before, with the terminal busy) is waited for before the
+// rest is given up.
+constexpr int kDrainWaitMs = 1000;
+
+// Async-signal-safe.
 void WriteAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     const ssize_t n = write(fd, bytes, length);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{fd, POLLOUT, 0};
+      const int ready = poll(&writable, 1, kDrainWaitMs);
+      if (ready > 0 || (ready < 0 && errno == EINTR)) continue;
+      return;
+    }
     if (n <= 0) return;
     bytes += n;
     length -= static_cast<std::size_t>(n);
