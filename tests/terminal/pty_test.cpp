@@ -335,6 +335,21 @@ TEST(TerminalOnPty, FramesArriveWholeOnANonBlockingTerminal) {
   EXPECT_EQ(std::count(out.begin(), out.end(), 'Z'), pc::kRows * pc::kCols);
 }
 
+TEST(TerminalOnPty, ATerminalWithoutASizeIsTakenToBe80By25) {
+  PtyChild child([] { return RunBackend(1); });
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor("Hello"));
+  child.Resize(0, 0);
+  const std::size_t resized = child.Output().size();
+  ASSERT_TRUE(child.WaitFor("Hello", resized)) << child.Output();
+  EXPECT_EQ(child.Output().find("Please enlarge"), std::string::npos);
+  child.Send("q");
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(child.Output().find("KEYS:113, COOKED"), std::string::npos) << child.Output();
+}
+
 TEST(TerminalOnPty, ResizeShowsTheNoticeThenRepaints) {
   PtyChild child([] { return RunBackend(1); });
   ASSERT_TRUE(child.Started());

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/screen.h"
+
 namespace pc::term {
 
 namespace {
@@ -261,6 +263,9 @@ void Tty::Restore() {
 TtySize Tty::Size() const {
   winsize ws{};
   if (ioctl(out_, TIOCGWINSZ, &ws) != 0) return TtySize{};
+  // A terminal that does not know its size (0 x 0, as some pseudo-terminals
+  // start out) is taken to be the PC's size rather than too small for any.
+  if (ws.ws_col == 0 || ws.ws_row == 0) return TtySize{kCols, kRows, 0, 0};
   return TtySize{ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
 }
 

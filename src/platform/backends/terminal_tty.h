@@ -54,6 +54,7 @@ class Tty {
   // Unwinds every step; safe to call twice.
   void Restore();
 
+  // The terminal's size; 80 x 25 when it reports none.
   TtySize Size() const;
   SignalEvents TakeSignalEvents();
   // Writes all bytes (one write() unless the terminal takes them in parts).
