@@ -178,6 +178,23 @@ TEST(TerminalOnPty, SigtermEndsInputAndRestores) {
   EXPECT_NE(child.Output().find("ENDED: COOKED"), std::string::npos) << child.Output();
 }
 
+TEST(TerminalOnPty, OtherEndingSignalsRestoreTheTerminalThenEnd) {
+  for (int sig : {SIGUSR1, SIGALRM, SIGXCPU}) {
+    PtyChild child([] { return RunBackend(100); });
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor("Hello"));
+    kill(child.Pid(), sig);
+    const int status = child.Exit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    const std::size_t frame = child.Output().find("Hello");
+    EXPECT_NE(child.Output().find("\x1b[?1049l", frame), std::string::npos) << sig;
+    termios t{};
+    ASSERT_TRUE(child.Modes(t));
+    EXPECT_TRUE(CookedModes(t)) << sig;
+  }
+}
+
 TEST(TerminalOnPty, CrashRestoresTheTerminalThenDies) {
   PtyChild child([] {
     std::string why;

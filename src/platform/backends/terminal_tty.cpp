@@ -38,6 +38,9 @@ volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_resumed = 0;
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Signals whose default action ends the process (without a crash); caught
+// only while nobody else handles them, and then handled as the fatal ones.
+constexpr int kEndingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP};
 constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP};
 struct sigaction g_previous[NSIG];
 bool g_handlersInstalled = false;
@@ -146,6 +149,11 @@ void InstallHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnFatalSignal;
   for (int sig : kFatalSignals) sigaction(sig, &action, &g_previous[sig]);
+  for (int sig : kEndingSignals) {
+    sigaction(sig, nullptr, &g_previous[sig]);
+    const bool byDefault = !(g_previous[sig].sa_flags & SA_SIGINFO) && g_previous[sig].sa_handler == SIG_DFL;
+    if (byDefault) sigaction(sig, &action, nullptr);
+  }
   action.sa_handler = OnNotedSignal;
   action.sa_flags = SA_RESTART;
   for (int sig : kNotedSignals) sigaction(sig, &action, &g_previous[sig]);
@@ -155,6 +163,7 @@ void RemoveHandlers() {
   if (!g_handlersInstalled) return;
   g_handlersInstalled = false;
   for (int sig : kFatalSignals) sigaction(sig, &g_previous[sig], nullptr);
+  for (int sig : kEndingSignals) sigaction(sig, &g_previous[sig], nullptr);
   for (int sig : kNotedSignals) sigaction(sig, &g_previous[sig], nullptr);
 }
 

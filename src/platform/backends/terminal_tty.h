@@ -6,6 +6,9 @@
 // - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT: the terminal is
 //   restored (async-signal-safe: write and tcsetattr on prepared data), then
 //   the signal goes on to the handler that was there before, or its default.
+//   So do SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+//   SIGSYS and SIGTRAP where they have their default action (which ends
+//   the process).
 // - SIGTSTP: restored, then the process stops; SIGCONT re-applies every
 //   mode and asks for a full repaint. Resumed in the background ("bg"),
 //   the process stops again (SIGTTIN) until it is in the foreground.
