@@ -88,6 +88,11 @@ int RunProgram(int argc, char** argv, const char* name, void (*body)()) {
     status = end.status;
   } catch (const InputClosed& closed) {
     status = closed.status;
+  } catch (...) {
+    // A fault: the host is given back first, so that its report is read on
+    // the normal screen.
+    TheBackend().Shutdown();
+    throw;
   }
   TheBackend().Shutdown();
   std::fputs(LastScreenAsUtf8().c_str(), stdout);

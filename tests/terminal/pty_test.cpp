@@ -17,11 +17,13 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "platform/backends/terminal.h"
 #include "platform/machine.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -215,6 +217,28 @@ TEST(TerminalOnPty, CrashRestoresTheTerminalThenDies) {
   ASSERT_NE(frame, std::string::npos);
   EXPECT_NE(out.find("\x1b[?1049l", frame), std::string::npos);
   EXPECT_NE(out.find("\x1b[?25h", frame), std::string::npos);
+}
+
+TEST(TerminalOnPty, AnEscapingExceptionIsReportedOnTheRestoredTerminal) {
+  // noexcept: the exception ends the child here, not in the test framework.
+  PtyChild child([]() noexcept {
+    char name[] = "prog";
+    char* argv[] = {name, nullptr};
+    return pc::RunProgram(1, argv, name, [] {
+      pc::TheMachine().text[0].ch = 'Z';
+      pc::MarkChanged();
+      pc::PresentIfChanged();
+      throw std::runtime_error("the fault's own words");
+    });
+  });
+  ASSERT_TRUE(child.Started());
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  const std::string& out = child.Output();
+  const std::size_t leave = out.find("\x1b[?1049l", out.find('Z'));
+  ASSERT_NE(leave, std::string::npos) << out;
+  EXPECT_NE(out.find("the fault's own words", leave), std::string::npos) << out;
 }
 
 // Ctrl-Z as a shell sees it: the backend runs in its own foreground process
