@@ -69,7 +69,34 @@ void Plot(const Rect& clip, long long x, long long y, int color) {
 
 int RoundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
-bool ClipSegment(const Rect& clip, double& x1, double& y1, double& x2, double& y2);
+// Cuts the segment to the clip rectangle widened by half a pixel (the area
+// whose pixels round into it); false when nothing of it is inside.
+bool ClipSegment(const Rect& clip, double& x1, double& y1, double& x2, double& y2) {
+  double t0 = 0, t1 = 1;
+  double dx = x2 - x1, dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - (clip.left - 0.5), (clip.right + 0.5) - x1, y1 - (clip.top - 0.5),
+                       (clip.bottom + 0.5) - y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    double t = q[i] / p[i];
+    if (p[i] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+  }
+  if (t0 > t1) return false;
+  double ox = x1, oy = y1;
+  x1 = ox + t0 * dx;
+  y1 = oy + t0 * dy;
+  x2 = ox + t1 * dx;
+  y2 = oy + t1 * dy;
+  return true;
+}
 
 // Bresenham's line from (x1, y1) to (x2, y2), in 64 bits so that no
 // coordinate overflows.
@@ -80,7 +107,7 @@ void TraceLine(const Rect& clip, long long x1, long long y1, long long x2, long 
   for (;;) {
     Plot(clip, x1, y1, color);
     if (x1 == x2 && y1 == y2) return;
-    int e2 = 2 * err;
+    const long long e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;
       x1 += sx;
@@ -234,35 +261,6 @@ std::pair<double, double> MapToPixels(double x, double y) {
   double px = area.left + (x - s.windowLeft) * (area.right - area.left) / (s.windowRight - s.windowLeft);
   double py = area.bottom - (y - s.windowBottom) * (area.bottom - area.top) / (s.windowTop - s.windowBottom);
   return {px, py};
-}
-
-// Cuts the segment to the clip rectangle widened by half a pixel (the area
-// whose pixels round into it); false when nothing of it is inside.
-bool ClipSegment(const Rect& clip, double& x1, double& y1, double& x2, double& y2) {
-  double t0 = 0, t1 = 1;
-  double dx = x2 - x1, dy = y2 - y1;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x1 - (clip.left - 0.5), (clip.right + 0.5) - x1, y1 - (clip.top - 0.5),
-                       (clip.bottom + 0.5) - y1};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    double t = q[i] / p[i];
-    if (p[i] < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-  }
-  if (t0 > t1) return false;
-  double ox = x1, oy = y1;
-  x1 = ox + t0 * dx;
-  y1 = oy + t0 * dy;
-  x2 = ox + t1 * dx;
-  y2 = oy + t1 * dy;
-  return true;
 }
 
 }  // namespace
