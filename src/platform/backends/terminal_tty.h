@@ -60,7 +60,8 @@ class Tty {
   // The terminal's size; 80 x 25 when it reports none.
   TtySize Size() const;
   SignalEvents TakeSignalEvents();
-  // Writes all bytes (one write() unless the terminal takes them in parts).
+  // Writes all bytes (one write() unless the terminal takes them in parts;
+  // a full terminal is waited for, up to a second at a time).
   void Write(std::string_view bytes);
 
  private:
