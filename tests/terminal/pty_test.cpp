@@ -241,10 +241,10 @@ TEST(TerminalOnPty, AnEscapingExceptionIsReportedOnTheRestoredTerminal) {
   EXPECT_NE(out.find("the fault's own words", leave), std::string::npos) << out;
 }
 
-// Ctrl-Z as a shell sees it: the backend runs in its own foreground process
-// group under a small job-control "shell" that takes the terminal back when
-// the job stops and gives it back on "fg".
-int ShellWithOneJob() {
+// The backend as a job in its own foreground process group under a small
+// job-control "shell": started, and waited for until Ctrl-Z stops it, the
+// shell then taking the terminal back. Gives the job, or 0 when it did not stop.
+pid_t StartJobUntilItStops() {
   signal(SIGTTOU, SIG_IGN);
   const pid_t job = fork();
   if (job == 0) {
@@ -257,16 +257,31 @@ int ShellWithOneJob() {
   tcsetpgrp(STDIN_FILENO, job);
   int status = 0;
   waitpid(job, &status, WUNTRACED);
-  if (!WIFSTOPPED(status)) return 20;
+  if (!WIFSTOPPED(status)) return 0;
   tcsetpgrp(STDIN_FILENO, getpgrp());
-  const char stopped[] = "\r\nJOB-STOPPED\r\n";
-  if (write(STDOUT_FILENO, stopped, sizeof stopped - 1) < 0) return 21;
-  char line[16];
-  if (read(STDIN_FILENO, line, sizeof line) <= 0) return 22;  // "fg"
+  return job;
+}
+
+// The shell's "fg": the terminal to the job, which goes on; its exit status.
+int BringToForeground(pid_t job) {
   tcsetpgrp(STDIN_FILENO, job);
   kill(-job, SIGCONT);
+  int status = 0;
   waitpid(job, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 23;
+}
+
+bool Say(const char* text) { return write(STDOUT_FILENO, text, std::strlen(text)) >= 0; }
+
+// Ctrl-Z as a shell sees it: the job stops, the shell reads "fg" and gives
+// the terminal back.
+int ShellWithOneJob() {
+  const pid_t job = StartJobUntilItStops();
+  if (job == 0) return 20;
+  if (!Say("\r\nJOB-STOPPED\r\n")) return 21;
+  char line[16];
+  if (read(STDIN_FILENO, line, sizeof line) <= 0) return 22;  // "fg"
+  return BringToForeground(job);
 }
 
 TEST(TerminalOnPty, CtrlZRestoresAndResumeRepaints) {
@@ -297,33 +312,18 @@ TEST(TerminalOnPty, CtrlZRestoresAndResumeRepaints) {
 // the shell's "fg" then brings it back. Returns 24 when the job went on
 // running in the background instead.
 int ShellWithOneJobPutInTheBackground() {
-  signal(SIGTTOU, SIG_IGN);
-  const pid_t job = fork();
-  if (job == 0) {
-    setpgid(0, 0);
-    while (tcgetpgrp(STDIN_FILENO) != getpid()) usleep(1000);
-    signal(SIGTTOU, SIG_DFL);
-    _exit(RunBackend(1));
-  }
-  setpgid(job, job);
-  tcsetpgrp(STDIN_FILENO, job);
-  int status = 0;
-  waitpid(job, &status, WUNTRACED);
-  if (!WIFSTOPPED(status)) return 20;
-  tcsetpgrp(STDIN_FILENO, getpgrp());
+  const pid_t job = StartJobUntilItStops();
+  if (job == 0) return 20;
   kill(-job, SIGCONT);  // "bg"
   bool stoppedAgain = false;
+  int status = 0;
   for (int i = 0; i < 300 && !stoppedAgain; ++i) {
     stoppedAgain = waitpid(job, &status, WUNTRACED | WNOHANG) == job && WIFSTOPPED(status);
     if (!stoppedAgain) usleep(10000);
   }
   if (!stoppedAgain) return 24;
-  const char stopped[] = "\r\nJOB-STOPPED-AGAIN\r\n";
-  if (write(STDOUT_FILENO, stopped, sizeof stopped - 1) < 0) return 21;
-  tcsetpgrp(STDIN_FILENO, job);  // "fg"
-  kill(-job, SIGCONT);
-  waitpid(job, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 23;
+  if (!Say("\r\nJOB-STOPPED-AGAIN\r\n")) return 21;
+  return BringToForeground(job);
 }
 
 TEST(TerminalOnPty, ResumedInTheBackgroundStopsUntilForeground) {
