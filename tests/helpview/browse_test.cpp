@@ -136,10 +136,7 @@ TEST(BrowseList, BoxAndRestoredScreen) {
 
   h.keys.Then([] {
     // Three lines: interior rows 5 to 8, frame rows 4 and 9, columns 4 and 76.
-    EXPECT_EQ(pc::ScreenChar(4, 4), 201);
-    EXPECT_EQ(pc::ScreenChar(4, 76), 187);
-    EXPECT_EQ(pc::ScreenChar(9, 4), 200);
-    EXPECT_EQ(pc::ScreenChar(9, 76), 188);
+    testenv::ExpectFrame(4, 4, 9, 76);
     EXPECT_EQ(pc::ScreenChar(8, 4), 186);
     EXPECT_EQ(testenv::Fg(4, 4), 14);
     EXPECT_EQ(testenv::Fg(5, 6), 14);

@@ -56,10 +56,7 @@ bool InstalledHelpPresent() {
                                               "or in the help directory; the question cannot show"
 
 void ExpectInstructionWindow() {
-  EXPECT_EQ(pc::ScreenChar(9, 1), 0xC9);
-  EXPECT_EQ(pc::ScreenChar(9, 80), 0xBB);
-  EXPECT_EQ(pc::ScreenChar(13, 1), 0xC8);
-  EXPECT_EQ(pc::ScreenChar(13, 80), 0xBC);
+  testenv::ExpectFrame(9, 1, 13, 80);
   EXPECT_EQ(pc::ScreenChar(11, 1), 0xBA);
   EXPECT_EQ(testenv::Fg(10, 15), 7);
   EXPECT_EQ(testenv::Bg(10, 15), 0);

@@ -16,11 +16,7 @@ class Windows : public ::testing::Test {
 
 TEST_F(Windows, MessageAreaFrameAndTitle) {
   DrawWindow(21, 2, 22, 79, 2, 0, " Message Area ");
-  EXPECT_EQ(pc::ScreenChar(20, 1), 201);
-  EXPECT_EQ(pc::ScreenChar(20, 80), 187);
-  EXPECT_EQ(pc::ScreenChar(23, 1), 200);
-  EXPECT_EQ(pc::ScreenChar(23, 80), 188);
-  EXPECT_EQ(pc::ScreenChar(21, 1), 186);
+  testenv::ExpectFrame(20, 1, 23, 80);
   EXPECT_EQ(pc::ScreenChar(20, 33), 181);
   EXPECT_EQ(pc::ScreenText(20, 34, 14), " Message Area ");
   EXPECT_EQ(pc::ScreenChar(20, 48), 198);

@@ -1,5 +1,7 @@
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -67,6 +69,14 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& contents) {
   std::ofstream out(path, std::ios::binary);
   out << contents;
+}
+
+void ExpectFrame(int topRow, int leftCol, int bottomRow, int rightCol) {
+  EXPECT_EQ(pc::ScreenChar(topRow, leftCol), 201);
+  EXPECT_EQ(pc::ScreenChar(topRow, rightCol), 187);
+  EXPECT_EQ(pc::ScreenChar(bottomRow, leftCol), 200);
+  EXPECT_EQ(pc::ScreenChar(bottomRow, rightCol), 188);
+  EXPECT_EQ(pc::ScreenChar(topRow + 1, leftCol), 186);
 }
 
 std::string Row(int row) { return pc::ScreenText(row, 1, 80); }

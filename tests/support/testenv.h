@@ -38,6 +38,10 @@ void InstallColourSetup();
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
 
+// Checks the double-line frame's corners on the given rows and columns,
+// and its left edge on the row below the top.
+void ExpectFrame(int topRow, int leftCol, int bottomRow, int rightCol);
+
 // The text of a whole row (80 cells) and the colours of a cell.
 std::string Row(int row);
 int Fg(int row, int col);
