@@ -53,9 +53,9 @@ std::string ReadProgramIndex() {
   RecordFile index;
   if (int err = index.Open(ProgramPath + std::string(kHelpIndexName), kHelpIndexRecordLength))
     StartupError(err, ErrorRegion::kIndex);
-  index.Close();
-  std::string indexBytes;
-  pc::ReadWholeFile(ProgramPath + std::string(kHelpIndexName), indexBytes);
+  std::string indexBytes, record;
+  const std::int32_t records = std::min(index.Count(), static_cast<std::int32_t>(kMaxHelpTopics));
+  for (std::int32_t k = 1; k <= records && index.Read(k, record) == 0; ++k) indexBytes += record;
   return indexBytes;
 }
 
