@@ -22,6 +22,13 @@ const char* ErrorText(int error);
 // text and the file's name in the message area, until the next key.
 void WarnFileError(int error, std::string_view fileName);
 
+// The text without blanks at either end.
+std::string Trim(std::string_view text);
+// A directory text as both programs complete it: trimmed; a text that is
+// not empty and ends in neither "/" nor "\" gets the platform's separator.
+// Empty stays empty: the current directory.
+std::string CompleteDirectory(std::string_view text);
+
 // Number text: the sign position (a blank or "-"), the digits, one blank.
 std::string NumberText(long long n);
 // Rounds to the nearest integer, an exact half to the even neighbour.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
+#include "platform/files.h"
 
 long long RoundHalfEven(double value) { return static_cast<long long>(std::nearbyint(value)); }
 
@@ -44,4 +45,17 @@ double FieldValue(std::string_view text) {
   for (char c : text)
     if (c != ' ' && c != '\t' && c != '\n') packed += c;
   return LeadingNumber(packed);
+}
+
+std::string Trim(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string CompleteDirectory(std::string_view text) {
+  std::string directory = Trim(text);
+  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += pc::kDirSeparator;
+  return directory;
 }

@@ -28,11 +28,4 @@ void PrintAt(int row, int col, std::string_view text, ColorPair colours) {
   pc::Print(text);
 }
 
-std::string Trim(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
 }  // namespace forms

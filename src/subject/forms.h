@@ -34,7 +34,4 @@ int NextField(int current, int key, int count);
 
 void PrintAt(int row, int col, std::string_view text, ColorPair colours);
 
-// The text without blanks at either end.
-std::string Trim(std::string_view text);
-
 }  // namespace forms

@@ -10,7 +10,6 @@
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
 #include "initglob/initglob.h"
-#include "platform/files.h"
 #include "scrwind/scrwind.h"
 #include "subject/forms.h"
 #include "subject/subject.h"
@@ -84,14 +83,6 @@ void DrawScreen(const SetupValues& v) {
   }
   for (int r = 0; r < 8; ++r) forms::PrintAt(8 + r, 47, kColourLegend[r], normal);
   ShowKeyLegend(1);
-}
-
-// Blanks trimmed; a non-empty text gets a closing separator unless it
-// already ends in one.
-std::string CompleteDirectory(std::string_view text) {
-  std::string directory = forms::Trim(text);
-  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += pc::kDirSeparator;
-  return directory;
 }
 
 long long RoundedValue(std::string_view text) { return RoundHalfEven(FieldValue(text)); }

@@ -11,7 +11,6 @@
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
 #include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
@@ -60,20 +59,6 @@ std::string AskLetter(int row, int col, const std::string& prompt, int fieldCol,
     if (IsYesOrNo(answer)) return answer;
     Beep();
   }
-}
-
-std::string Trim(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-// Trimmed, and completed with the separator unless empty or complete.
-std::string CompleteDirectory(std::string_view answer) {
-  std::string dir = Trim(answer);
-  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += pc::kDirSeparator;
-  return dir;
 }
 
 // Asks for a directory until CheckDirectory accepts it.
