@@ -49,11 +49,6 @@ TypeInfo InfoFor(int testType) {
   }
 }
 
-void PrintAt(int row, int col, std::string_view text) {
-  pc::Locate(row, col);
-  pc::Print(text);
-}
-
 // The key code: the character of an ordinary key, the scan code of an
 // extended one.
 int KeyCode(const std::string& key) { return static_cast<unsigned char>(key.size() > 1 ? key[1] : key[0]); }
@@ -80,11 +75,11 @@ void DrawCardScreen() {
   pc::Cls();
   pc::ArmHelpKey(false);
   pc::SetCgaColors(ColorTable[kGraphic].fg, ColorTable[kGraphic].bg);
-  PrintAt(1, 1, "VESPRAN TESTER ----");
-  PrintAt(24, 31, "ESC-Exit");
+  pc::PrintAt(1, 1, "VESPRAN TESTER ----");
+  pc::PrintAt(24, 31, "ESC-Exit");
   for (int place = 1; place <= kTargetPlace; ++place) DrawCard(place, place);
   static constexpr int kNameColumns[] = {0, 2, 10, 18, 26, 33};
-  for (int card = 1; card <= 5; ++card) PrintAt(12, kNameColumns[card], CardName[card]);
+  for (int card = 1; card <= 5; ++card) pc::PrintAt(12, kNameColumns[card], CardName[card]);
 }
 
 void LeaveCardScreen() {
@@ -126,12 +121,12 @@ std::string CardRawLine(int set, int card, int target, int call, int matches) {
 
 // Shows whether the call matched the target, counting the matches.
 void GiveFeedback(int target, int call, SetResult& result) {
-  PrintAt(17, 30, CardName[target]);
+  pc::PrintAt(17, 30, CardName[target]);
   if (call == target) {
-    PrintAt(17, 1, "   A MATCH!     ");
+    pc::PrintAt(17, 1, "   A MATCH!     ");
     ++result.matches;
   } else {
-    PrintAt(17, 1, "Sorry, No Match.");
+    pc::PrintAt(17, 1, "Sorry, No Match.");
   }
 }
 
@@ -143,16 +138,16 @@ SetResult PlaySet(int testType, int set, SessionFiles& session) {
   DrawCardScreen();
   const char* title = InfoFor(testType).title;
   for (int card = 1; card <= kCardsPerSet; ++card) {
-    PrintAt(24, 1, "Trial" + NumberText(set) + "Card" + NumberText(card));
-    PrintAt(1, 21, title);
+    pc::PrintAt(24, 1, "Trial" + NumberText(set) + "Card" + NumberText(card));
+    pc::PrintAt(1, 21, title);
     int target = 0;
     if (!PlayCard(testType, seeds, target, result.lastCall)) break;
     GiveFeedback(target, result.lastCall, result);
     session.WriteRawText(CardRawLine(set, card, target, result.lastCall, result.matches));
     session.FlushRaw();
     if (session.error != pc::kNoError) break;
-    PrintAt(19, 1, "Press Any Key");
-    PrintAt(20, 1, "to Continue...");
+    pc::PrintAt(19, 1, "Press Any Key");
+    pc::PrintAt(20, 1, "to Continue...");
     if (KeyCode(WaitKey()) == kEsc) break;
     MarkCard(result.lastCall, 0);
     DrawCard(kTargetPlace, kBlankArea);
@@ -165,12 +160,12 @@ SetResult PlaySet(int testType, int set, SessionFiles& session) {
 }  // namespace
 
 void SelectTarget(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, int& target) {
-  PrintAt(15, 7, "SELECTING....");
+  pc::PrintAt(15, 7, "SELECTING....");
   float u = 0;
   NextRandom(seed1, seed2, seed3, u);
   target = static_cast<int>(std::floor(5.0f * u)) + 1;
   pc::WaitSeconds(1);
-  PrintAt(15, 7, std::string(13, ' '));
+  pc::PrintAt(15, 7, std::string(13, ' '));
 }
 
 void ChooseCard(int& call) {

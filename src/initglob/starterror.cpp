@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::string_view kRunInstaller = "RUN 'VSSETUP3' TO SET UP DIRECTORIES!";
 
-void PrintAt(int row, int col, std::string_view text) {
-  pc::Locate(row, col);
-  pc::Print(text);
-}
-
 // The instruction screen: a plain window on rows 9 to 13 with the problem
 // on row 10 and the instruction on row 12; the program ends normally.
 [[noreturn]] void InstallationProblem(const std::string& problem, int instructionCol) {
@@ -26,8 +21,8 @@ void PrintAt(int row, int col, std::string_view text) {
   pc::Cls();
   DrawWindow(10, 2, 12, 79, 7, 0, "");
   pc::Color(7, 0);
-  PrintAt(10, 15, problem);
-  PrintAt(12, instructionCol, kRunInstaller);
+  pc::PrintAt(10, 15, problem);
+  pc::PrintAt(12, instructionCol, kRunInstaller);
   pc::EndProgram(0);
 }
 

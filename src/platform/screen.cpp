@@ -69,6 +69,11 @@ void Print(std::string_view text) {
   MarkChanged();
 }
 
+void PrintAt(int row, int col, std::string_view text) {
+  Locate(row, col);
+  Print(text);
+}
+
 void NewLine() {
   Machine& m = TheMachine();
   m.wrapPending = false;

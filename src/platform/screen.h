@@ -33,6 +33,8 @@ int CursorCol();
 // After the last column the cursor waits there and wraps to the next row
 // before the next byte is written; below row 25 the screen scrolls.
 void Print(std::string_view text);
+// Locate, then Print.
+void PrintAt(int row, int col, std::string_view text);
 // Moves the cursor to column 1 of the next row (scrolling at the bottom).
 void NewLine();
 // Fills the screen with blanks in the selected colours; cursor to (1, 1).

@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kForeground = 1;
 
-void PrintAt(int row, int col, std::string_view text) {
-  pc::Locate(row, col);
-  pc::Print(text);
-}
-
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
@@ -100,11 +95,11 @@ bool PlotLines(pc::File& file, Curve& curve) {
 void DrawFrame(std::int32_t width, std::int32_t s, std::string_view title) {
   pc::SetViewport(20, 10, 620, 180);
   pc::SetWindow(0, -s, width, s);
-  PrintAt(1, 1, NumberText(s));
-  PrintAt(24, 1, NumberText(-s));
-  PrintAt(12, 1, "0");
-  PrintAt(1, 55, "Trial Scale: 0 -" + NumberText(width));
-  PrintAt(1, 20, title);
+  pc::PrintAt(1, 1, NumberText(s));
+  pc::PrintAt(24, 1, NumberText(-s));
+  pc::PrintAt(12, 1, "0");
+  pc::PrintAt(1, 55, "Trial Scale: 0 -" + NumberText(width));
+  pc::PrintAt(1, 20, title);
   pc::PlotLine(0, -s, 0, s, kForeground);
   pc::PlotLine(0, 0, width, 0, kForeground);
   pc::PlotMoveTo(0, 0);
@@ -127,14 +122,14 @@ void DrawPlot(std::string_view fileName, std::int32_t trialCount, std::int16_t s
   curve.filter = filter;
   pc::File file;
   if (!OpenTrialData(fileName, file)) {
-    PrintAt(3, 55, "Data File Not Found");
+    pc::PrintAt(3, 55, "Data File Not Found");
   } else if (!PlotLines(file, curve)) {
-    PrintAt(2, 55, "Point set incomplete");
+    pc::PrintAt(2, 55, "Point set incomplete");
   }
   file.Close();
-  if (width > curve.points) PrintAt(2, 55, "Point set incomplete");
+  if (width > curve.points) pc::PrintAt(2, 55, "Point set incomplete");
 
-  PrintAt(24, 20, "press any key to continue...");
+  pc::PrintAt(24, 20, "press any key to continue...");
   WaitKey();
   pc::SetScreenMode(pc::ScreenMode::kText);
   pc::ArmHelpKey(true);

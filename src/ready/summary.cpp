@@ -14,17 +14,12 @@ namespace {
 
 constexpr std::int16_t kMinimumTrials = 100;
 
-void PrintAt(int row, int col, std::string_view text) {
-  pc::Locate(row, col);
-  pc::Print(text);
-}
-
 void SetColors(ColorRole role) { pc::Color(ColorTable[role].fg, ColorTable[role].bg); }
 
 void DrawBanner() {
   SetColors(kBold);
-  PrintAt(1, 1, std::string(80, ' '));
-  PrintAt(1, 22, "--------<<  VESPRAN TESTER  >>--------");
+  pc::PrintAt(1, 1, std::string(80, ' '));
+  pc::PrintAt(1, 22, "--------<<  VESPRAN TESTER  >>--------");
   SetColors(kNormal);
 }
 
@@ -41,10 +36,10 @@ void ShowScore(std::int16_t correct, std::int16_t attempts, float chanceLevel) {
   DrawWindow(8, 4, 11, 76, normal.fg, normal.bg, "  Results for Test Number" + DecimalText(TestNumber) + "  ");
   SetColors(kNormal);
   const float percentage = static_cast<float>(correct) / static_cast<float>(attempts) * 100.0f;
-  PrintAt(8, 8, "Number of Correct Calls:" + NumberText(correct));
-  PrintAt(9, 8, "Total Attempts:" + NumberText(attempts));
-  PrintAt(10, 8, PercentageLine(percentage));
-  PrintAt(11, 8, Verdict(percentage, chanceLevel, TrialCount));
+  pc::PrintAt(8, 8, "Number of Correct Calls:" + NumberText(correct));
+  pc::PrintAt(9, 8, "Total Attempts:" + NumberText(attempts));
+  pc::PrintAt(10, 8, PercentageLine(percentage));
+  pc::PrintAt(11, 8, Verdict(percentage, chanceLevel, TrialCount));
 }
 
 // The operator's observations; false when the edit was left with Esc.
@@ -53,7 +48,7 @@ bool AskClosingNotes(std::string& notes) {
   const ColorPair normal = ColorTable[kNormal];
   DrawWindow(16, 2, 17, 79, normal.fg, normal.bg, "");
   SetColors(kNormal);
-  PrintAt(16, 3, "Closing Notes:");
+  pc::PrintAt(16, 3, "Closing Notes:");
   ShowKeyLegend(0);
   const ColorPair warning = ColorTable[kWarning];
   DrawWindow(21, 2, 22, 79, warning.fg, warning.bg, " Message Area ");

@@ -16,11 +16,6 @@ constexpr char kTopLeft = '\xC9', kHorizontal = '\xCD', kTopRight = '\xBB', kVer
 // places titles and captions: (w - length) / 2 - 1, a half to even.
 int CentreOffset(int w, int length) { return static_cast<int>(RoundHalfEven((w - length) / 2.0 - 1)); }
 
-void PrintAt(int row, int col, std::string_view text) {
-  pc::Locate(row, col);
-  pc::Print(text);
-}
-
 std::string Edge(char left, char fill, char right, int w) {
   std::string line(1, left);
   line.append(static_cast<std::size_t>(std::max(w, 0)), fill);
@@ -44,21 +39,21 @@ void DrawWindow(int top, int left, int bottom, int right, int fg, int bg, std::s
   int topEdge = top - 1;
   if (hasCaption) {
     topEdge = top - 3;
-    PrintAt(top - 3, left - 1, Edge(kTopLeft, kHorizontal, kTopRight, w));
-    PrintAt(top - 2, left - 1, Edge(kVertical, ' ', kVertical, w));
-    PrintAt(top - 1, left - 1, Edge(kDividerLeft, kHorizontal, kDividerRight, w));
-    PrintAt(top - 2, left + CentreOffset(w, static_cast<int>(caption.size())), caption);
+    pc::PrintAt(top - 3, left - 1, Edge(kTopLeft, kHorizontal, kTopRight, w));
+    pc::PrintAt(top - 2, left - 1, Edge(kVertical, ' ', kVertical, w));
+    pc::PrintAt(top - 1, left - 1, Edge(kDividerLeft, kHorizontal, kDividerRight, w));
+    pc::PrintAt(top - 2, left + CentreOffset(w, static_cast<int>(caption.size())), caption);
   } else {
-    PrintAt(top - 1, left - 1, Edge(kTopLeft, kHorizontal, kTopRight, w));
+    pc::PrintAt(top - 1, left - 1, Edge(kTopLeft, kHorizontal, kTopRight, w));
   }
   if (!title.empty()) {
     std::string bracketed(1, kTitleLeft);
     bracketed.append(title);
     bracketed += kTitleRight;
-    PrintAt(topEdge, left + CentreOffset(w, static_cast<int>(title.size())), bracketed);
+    pc::PrintAt(topEdge, left + CentreOffset(w, static_cast<int>(title.size())), bracketed);
   }
-  for (int r = top; r <= bottom; ++r) PrintAt(r, left - 1, Edge(kVertical, ' ', kVertical, w));
-  PrintAt(bottom + 1, left - 1, Edge(kBottomLeft, kHorizontal, kBottomRight, w));
+  for (int r = top; r <= bottom; ++r) pc::PrintAt(r, left - 1, Edge(kVertical, ' ', kVertical, w));
+  pc::PrintAt(bottom + 1, left - 1, Edge(kBottomLeft, kHorizontal, kBottomRight, w));
 }
 
 void ShowTextWindow(int top, int& col, int frameFg, int frameBg, int textFg, int textBg, int lines,
@@ -75,7 +70,7 @@ void ShowTextWindow(int top, int& col, int frameFg, int frameBg, int textFg, int
     const std::string& line = TextLines[k];
     if (line.empty()) continue;
     int at = centredLines ? 40 - (static_cast<int>(line.size()) + 1) / 2 : col + 1;
-    PrintAt(top + k - 1, at, line);
+    pc::PrintAt(top + k - 1, at, line);
   }
 }
 

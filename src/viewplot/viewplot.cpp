@@ -13,11 +13,6 @@
 
 namespace {
 
-void PrintAt(int row, int col, std::string_view text) {
-  pc::Locate(row, col);
-  pc::Print(text);
-}
-
 std::string_view Field(std::string_view record, FieldSpan field) {
   return record.substr(field.offset, field.width);
 }
@@ -136,9 +131,9 @@ void DrawCriteriaForm(const std::string& shownFileCode) {
   DrawWindow(9, 23, 11, 79, normal.fg, normal.bg, " Selection Criteria ");
   HelpTopic = "VIEW PLOT--Selection";
   pc::Color(normal.fg, normal.bg);
-  PrintAt(9, 25, "Beginning Date Range:             (blank for earliest)");
-  PrintAt(10, 25, "   Ending Date Range:             (blank for latest)");
-  PrintAt(11, 25, " Subject's File Code: " + shownFileCode);
+  pc::PrintAt(9, 25, "Beginning Date Range:             (blank for earliest)");
+  pc::PrintAt(10, 25, "   Ending Date Range:             (blank for latest)");
+  pc::PrintAt(11, 25, " Subject's File Code: " + shownFileCode);
 }
 
 // ---- The list, the detail window and the scale ---------------------------
@@ -176,16 +171,16 @@ void ShowSessionDetail(std::string_view record) {
   const ColorPair normal = ColorTable[kNormal];
   DrawWindow(3, 2, 9, 79, normal.fg, normal.bg, "");
   pc::Color(normal.fg, normal.bg);
-  PrintAt(3, 3, "Session Number: " + std::string(Field(record, kRecSessionNumber)));
-  PrintAt(4, 3, "Subject Name: " + std::string(Field(record, kRecSubjectName)));
-  PrintAt(4, 45, "Test Date: " + std::string(Field(record, kRecTestDate)) + "  Time: " +
+  pc::PrintAt(3, 3, "Session Number: " + std::string(Field(record, kRecSessionNumber)));
+  pc::PrintAt(4, 3, "Subject Name: " + std::string(Field(record, kRecSubjectName)));
+  pc::PrintAt(4, 45, "Test Date: " + std::string(Field(record, kRecTestDate)) + "  Time: " +
                      std::string(Field(record, kRecTestTime)));
-  PrintAt(5, 3, "Number of Trials: " + NumberText(GetInt16(record, kRecTrials.offset)));
-  PrintAt(5, 45, "File Name: " + std::string(Field(record, kRecFileName)));
-  PrintAt(6, 3, "Begining Notes: ");
-  PrintAt(7, 6, Field(record, kRecBeginNotes));
-  PrintAt(8, 3, "Ending Notes: ");
-  PrintAt(9, 6, Field(record, kRecClosingNotes));
+  pc::PrintAt(5, 3, "Number of Trials: " + NumberText(GetInt16(record, kRecTrials.offset)));
+  pc::PrintAt(5, 45, "File Name: " + std::string(Field(record, kRecFileName)));
+  pc::PrintAt(6, 3, "Begining Notes: ");
+  pc::PrintAt(7, 6, Field(record, kRecBeginNotes));
+  pc::PrintAt(8, 3, "Ending Notes: ");
+  pc::PrintAt(9, 6, Field(record, kRecClosingNotes));
 }
 
 constexpr const char* kScaleLines[] = {

@@ -24,11 +24,6 @@ constexpr int kEsc = 27;
 constexpr int kDirectoryFieldLength = 35;
 constexpr std::string_view kBanner = "VESPRAN TESTER  --  Installation of the program and its data directories";
 
-void PrintAt(int row, int col, std::string_view text) {
-  pc::Locate(row, col);
-  pc::Print(text);
-}
-
 void UseInstallerColours() {
   for (int role = kNormal; role <= kError; ++role) ColorTable[role] = {7, 0};
   pc::Color(7, 0);
@@ -54,7 +49,7 @@ bool IsYesOrNo(std::string_view answer) { return answer == "Y" || answer == "N";
 std::string AskLetter(int row, int col, const std::string& prompt, int fieldCol, std::string answer) {
   for (;;) {
     pc::Color(7, 0);
-    PrintAt(row, col, prompt + answer);
+    pc::PrintAt(row, col, prompt + answer);
     answer = EditAnswer(row, fieldCol, 1);
     if (IsYesOrNo(answer)) return answer;
     Beep();
@@ -65,13 +60,13 @@ std::string AskLetter(int row, int col, const std::string& prompt, int fieldCol,
 std::string AskDirectory(int row, const std::string& question, std::string answer) {
   do {
     pc::Color(7, 0);
-    PrintAt(row, 4, question);
-    PrintAt(row + 1, 4, "---> " + answer);
+    pc::PrintAt(row, 4, question);
+    pc::PrintAt(row + 1, 4, "---> " + answer);
     answer = CompleteDirectory(EditAnswer(row + 1, 9, kDirectoryFieldLength));
     pc::Color(7, 0);
     std::string shown = answer;
     shown.resize(std::max<std::size_t>(shown.size(), kDirectoryFieldLength), ' ');
-    PrintAt(row + 1, 9, shown);
+    pc::PrintAt(row + 1, 9, shown);
     CheckDirectory(answer);
   } while (DirectoryOk != 1);
   return answer;
@@ -80,7 +75,7 @@ std::string AskDirectory(int row, const std::string& question, std::string answe
 void ShowBanner() {
   DrawWindow(2, 2, 2, 79, 7, 0, "");
   pc::Color(7, 0);
-  PrintAt(2, 5, kBanner);
+  pc::PrintAt(2, 5, kBanner);
   pc::WaitSeconds(1);
 }
 
@@ -147,12 +142,12 @@ void InstallerMain() {
   ShowBanner();
   DrawWindow(5, 2, 6, 79, 7, 0, "");
   pc::Color(7, 0);
-  PrintAt(24, 1, "ESC - EXIT PROGRAM");
+  pc::PrintAt(24, 1, "ESC - EXIT PROGRAM");
   std::string space;
   do {
     pc::Color(7, 0);
-    PrintAt(5, 4, " Do you have at least 300 Kbytes of storage on your target disk? ");
-    PrintAt(6, 4, " ---->  Y ");
+    pc::PrintAt(5, 4, " Do you have at least 300 Kbytes of storage on your target disk? ");
+    pc::PrintAt(6, 4, " ---->  Y ");
     space = EditAnswer(6, 12, 1);
     if (!IsYesOrNo(space)) Beep();
   } while (!IsYesOrNo(space));
