@@ -14,6 +14,8 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 [ -f /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
 [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
 [ -f /usr/include/term.h ] || need+=(libncurses-dev)
+[ -f /usr/include/nettle/sha2.h ] || need+=(nettle-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
 pkg-config --version >/dev/null 2>&1 || need+=(pkg-config)
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,7 +1,7 @@
 // The psychokinesis test: trials of coin flips aimed at HIGH or LOW.
 #include "kinesis/kinesis.h"
 
-#include <cmath>
+#include <memory>
 #include <string>
 
 #include "basfunct/basfunct.h"
@@ -17,13 +17,10 @@ enum Target { kHigh = 1, kLow = 2 };
 constexpr int kEsc = 27;
 constexpr int kCountdownSeconds = 3;
 
-struct Seeds {
-  std::int32_t s1 = 0, s2 = 0, s3 = 0;
-};
-
 struct Session {
   SessionFiles files;
-  Seeds seeds;
+  std::unique_ptr<rnd::Source> source;
+  bool sourceFailed = false;
   int target = kHigh;
   std::int32_t totals[3] = {};  // running totals of the HIGH and LOW trials
   int matches = 0;
@@ -62,12 +59,17 @@ void CountDown() {
   }
 }
 
-// Flips the trial's coins; returns the trial sum.
+// Flips the trial's coins; returns the trial sum. A source that fails
+// leaves the trial unfinished (sourceFailed).
 std::int32_t FlipCoins(Session& s, int trial) {
   std::int32_t sum = 0;
   std::int32_t& total = s.totals[s.target];
+  std::int8_t value = 0;
   for (std::int32_t flip = 1; flip <= FlipsPerTrial; ++flip) {
-    const int value = FlipCoin(s.seeds.s1, s.seeds.s2, s.seeds.s3);
+    if (!s.source->Flips(&value, 1)) {
+      s.sourceFailed = true;
+      return sum;
+    }
     total += value;
     sum += value;
     s.files.WriteRawText(FlipRawLine(trial, flip, value, sum, total));
@@ -85,7 +87,7 @@ void ShowResult(int result, bool match) {
 // One trial, up to its key wait; false when the session is to end.
 bool RunTrial(Session& s, int trial) {
   ShowTrialMessages(trial, s.matches);
-  SeedRandom(s.seeds.s1, s.seeds.s2, s.seeds.s3);
+  s.source->Reseed();
   s.target = s.target == kHigh ? kLow : kHigh;
   TextLines[1] = "  OBJECT -------- > " + TargetName[s.target] + "  ";
   ShowCentred(8, kBold, 1, " Trial #" + DecimalText(trial) + " ");
@@ -94,6 +96,8 @@ bool RunTrial(Session& s, int trial) {
   TextLines[1] = "  GENERATING!  ";
   ShowCentred(11, kWarning, 1, "");
   const std::int32_t sum = FlipCoins(s, trial);
+  // An unfinished trial gets no trial line; the flips it made keep theirs.
+  if (s.sourceFailed) return false;
   s.files.FlushRaw();
   s.files.WriteTrialLine(s.files.number, trial, sum, s.totals[s.target], Direction(s.target), FlipsPerTrial);
   if (s.files.error != pc::kNoError) return false;
@@ -101,6 +105,7 @@ bool RunTrial(Session& s, int trial) {
   const int result = sum > 0 ? kHigh : kLow;
   const bool match = result == s.target;
   if (match) ++s.matches;
+  s.files.hits = s.matches;
   ShowResult(result, match);
   TextLines[1] = "  Press Any Key to continue.  ";
   ShowCentred(16, kBold, 1, "");
@@ -114,9 +119,30 @@ void ClearSessionScreen() {
   ClearWorkArea(3);
 }
 
+// Ends the session after its last trial, as the closing entry tells it;
+// false when it ended by a failure, already reported.
+bool EndTrials(Session& s, const rnd::SourceSpec& spec) {
+  if (s.files.error != pc::kNoError) {
+    EndSession(s.files, journal::Ending::kFileError,
+               "error " + std::to_string(s.files.error) + " on " + s.files.errorFile.substr(DataPath.size()));
+    return false;
+  }
+  if (s.sourceFailed) {
+    EndSession(s.files, journal::Ending::kSourceFailure, s.source->Failure());
+    WarnSourceFailure(*s.source, spec);
+    return false;
+  }
+  if (s.trialsDone < TrialCount) {
+    EndSession(s.files, journal::Ending::kStopped, "stopped with Esc after trial " + std::to_string(s.trialsDone));
+  } else {
+    EndSession(s.files, journal::Ending::kCompleted, "");
+  }
+  return s.files.error == pc::kNoError;
+}
+
 }  // namespace
 
-void PsychokinesisTest() {
+void PsychokinesisTest(const rnd::SourceSpec& spec) {
   if (SubjectChosen == 1) {
     HelpTopic = "PSYCHOKINESIS";
     PrepareScreen();
@@ -127,19 +153,16 @@ void PsychokinesisTest() {
   }
   ShowSubjectWindow();
   Session s;
-  SeedRandom(s.seeds.s1, s.seeds.s2, s.seeds.s3);
-  if (RecordSession("KN", s.files) != pc::kNoError) return;
-  float u = 0;
-  NextRandom(s.seeds.s1, s.seeds.s2, s.seeds.s3, u);
-  s.target = static_cast<int>(std::floor(2.0f * u)) + 1;
-  for (int trial = 1; trial <= TrialCount; ++trial) {
+  s.source = OpenSessionSource(spec);
+  if (!s.source) return;
+  s.source->Reseed();
+  if (RecordSession("KN", s.files, spec.Name()) != pc::kNoError) return;
+  s.sourceFailed = !s.source->Either(s.target);
+  for (int trial = 1; trial <= TrialCount && !s.sourceFailed; ++trial) {
     if (!RunTrial(s, trial)) break;
   }
-  s.files.Close();
-  if (s.files.error != pc::kNoError) {
-    WarnFileError(s.files.error, s.files.errorFile);
-    return;
-  }
+  if (!EndTrials(s, spec)) return;
   ClearSessionScreen();
-  ShowSummary(static_cast<std::int16_t>(s.matches), static_cast<std::int16_t>(s.trialsDone), kCoinChance);
+  ShowSummary(static_cast<std::int16_t>(s.matches), static_cast<std::int16_t>(s.trialsDone), kCoinChance,
+              s.files.record);
 }

@@ -1,4 +1,8 @@
 // The psychokinesis test.
 #pragma once
 
-void PsychokinesisTest();
+#include "random/random.h"
+
+// The flips are drawn from the source spec names (the classic generator
+// unless told otherwise).
+void PsychokinesisTest(const rnd::SourceSpec& spec = {});

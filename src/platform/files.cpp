@@ -2,12 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 
 namespace pc {
 
@@ -190,6 +190,46 @@ int RemoveFile(std::string_view name) {
   if (::unlink(path.c_str()) == 0) return kNoError;
   return ErrorFromErrno(errno);
 }
+namespace {
+
+constexpr int kLockRetryMilliseconds = 20;
+
+bool TryLockRange(int fd, std::int64_t offset, std::int64_t length) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = offset;
+  range.l_len = length;
+  return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+}  // namespace
+
+int FileLock::Take(std::string_view name, std::int64_t offset, std::int64_t length, int waitMilliseconds) {
+  Release();
+  const std::string path = HostPath(name);
+  if (path.empty()) return kFileNotFound;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno);
+  for (int waited = 0;; waited += kLockRetryMilliseconds) {
+    if (TryLockRange(fd, offset, length)) {
+      fd_ = fd;
+      return kNoError;
+    }
+    const int err = errno;
+    if ((err != EAGAIN && err != EACCES && err != EINTR) || waited >= waitMilliseconds) {
+      ::close(fd);
+      return err == EAGAIN || err == EACCES ? kPermissionDenied : ErrorFromErrno(err);
+    }
+    ::usleep(kLockRetryMilliseconds * 1000);
+  }
+}
+
+void FileLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 
 bool FileExists(std::string_view name) { return Exists(HostPath(name)); }
 

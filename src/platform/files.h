@@ -75,6 +75,30 @@ class File {
   std::int64_t position_ = 0;
 };
 
+// An advisory write lock on a byte range of a file. It is an
+// open-file-description fcntl lock: it belongs to this object alone, so two
+// locks of one process exclude each other as those of two processes do,
+// closing another handle of the same file leaves it in place, and the
+// operating system drops it when the process ends. fcntl locks reach the
+// server of a network file system.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { Release(); }
+
+  // Takes the lock on `length` bytes from `offset` (the file is created when
+  // missing), trying again until `waitMilliseconds` have passed; a lock that
+  // another holder keeps all that time gives kPermissionDenied.
+  int Take(std::string_view name, std::int64_t offset, std::int64_t length, int waitMilliseconds);
+  bool Held() const { return fd_ >= 0; }
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
 int MakeDirectory(std::string_view name);
 int RemoveFile(std::string_view name);
 bool FileExists(std::string_view name);

@@ -16,14 +16,15 @@ namespace pc {
 
 namespace {
 
-void PrintUsage(const char* name) {
+void PrintUsage(const char* name, const char* extraUsage) {
   std::printf(
       "Usage: %s [--terminal | --window]\n"
       "  --terminal  run in this terminal (the default)\n"
       "  --window    run in a desktop window\n"
+      "%s"
       "  --help      show this text\n"
       "  --version   show the version\n",
-      name);
+      name, extraUsage);
 }
 
 // The last screen's rows from the first to the last non-blank one, as
@@ -43,15 +44,15 @@ std::string LastScreenAsUtf8() {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const char* name, void (*body)()) {
+int RunProgram(int argc, char** argv, const char* name, const std::function<void()>& body, const char* extraUsage) {
   bool window = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      PrintUsage(name);
+      PrintUsage(name, extraUsage);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s 3.0\n", name);
+      std::printf("%s %s\n", name, kProgramVersion);
       return 0;
     }
     if (std::strcmp(argv[i], "--window") == 0) {

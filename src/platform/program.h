@@ -4,8 +4,14 @@
 // leaves the last screen's non-blank rows standing on the normal screen.
 #pragma once
 
+#include <functional>
+
 namespace pc {
 
-int RunProgram(int argc, char** argv, const char* name, void (*body)());
+inline constexpr const char* kProgramVersion = "3.0";
+
+// extraUsage is added to the --help text, for a program's own options
+// (which the caller takes out of argv before this call).
+int RunProgram(int argc, char** argv, const char* name, const std::function<void()>& body, const char* extraUsage = "");
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,39 +125,38 @@ inline char* Put(char* out, const char* slot, std::size_t size) {
 }
 
 struct RunState {
-  std::int32_t s1 = 0, s2 = 0, s3 = 0;
+  explicit RunState(rnd::Source& from) : source(from) {}
+  rnd::Source& source;
   std::int32_t total = 0;
+  bool sourceFailed = false;  // the trial was broken off
 };
 
-// The trial's flips, a block at a time: the seeds of a block's steps are
-// worked out first, each flip then where it is needed.
+// The trial's flips, a block at a time.
 class Flips {
  public:
   explicit Flips(RunState& run) : run_(run) {}
-  // Steps the seeds for the next block of at most kBlock flips out of `left`.
+  // Draws the next block of at most kBlock flips out of `left`; 0 when the
+  // source failed.
   std::int32_t Draw(std::int32_t left) {
     const std::int32_t count = std::min(left, kBlock);
-    StepSeeds(run_.s1, run_.s2, run_.s3, a_.data(), b_.data(), c_.data(), count);
-    return count;
+    run_.sourceFailed = !run_.source.Flips(flips_.data(), count);
+    return run_.sourceFailed ? 0 : count;
   }
-  int operator[](std::int32_t i) const {
-    const auto k = static_cast<std::size_t>(i);
-    return FlipOf(a_[k], b_[k], c_[k]);
-  }
+  int operator[](std::int32_t i) const { return flips_[static_cast<std::size_t>(i)]; }
 
  private:
   static constexpr std::int32_t kBlock = 4096;
   RunState& run_;
-  std::array<std::int32_t, kBlock> a_{}, b_{}, c_{};
+  std::array<std::int8_t, kBlock> flips_{};
 };
 
 std::int32_t FlipTrial(RunState& run) {
   std::int32_t sum = 0;
-  std::array<std::int8_t, 4096> flips;
+  Flips flips(run);
   for (std::int32_t left = FlipsPerTrial; left > 0;) {
-    const std::int32_t count = std::min<std::int32_t>(left, flips.size());
-    FlipCoins(run.s1, run.s2, run.s3, flips.data(), count);
-    for (std::int32_t i = 0; i < count; ++i) sum += flips[static_cast<std::size_t>(i)];
+    const std::int32_t count = flips.Draw(left);
+    if (count == 0) return sum;
+    for (std::int32_t i = 0; i < count; ++i) sum += flips[i];
     left -= count;
   }
   run.total += sum;
@@ -186,6 +186,7 @@ std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, RawLines& r
   Flips flips(run);
   for (std::int32_t left = FlipsPerTrial; left > 0;) {
     const std::int32_t count = flips.Draw(left);
+    if (count == 0) break;
     left -= count;
     int value = flips[0];
     for (std::int32_t i = 0; i < count; ++i) {
@@ -229,14 +230,14 @@ bool ConfirmRun() {
 }
 
 // Records the run as a baseline session of its own subject and file code.
-int RecordBaseline(SessionFiles& files) {
+int RecordBaseline(SessionFiles& files, const rnd::SourceSpec& spec) {
   const std::string subjectCode = SubjectCode, subjectName = SubjectName;
   SubjectCode = "tbl";
   SubjectName = "ESTABLISH BASELINE";
   TestDate = DateToNumber(pc::DateText());
   TestTime = pc::TimeText().substr(0, 5);
   TrialCount = static_cast<std::int16_t>(kTrials);
-  const int error = RecordSession("BL", files);
+  const int error = RecordSession("BL", files, spec.Name());
   SubjectCode = subjectCode;
   SubjectName = subjectName;
   return error;
@@ -251,46 +252,55 @@ void ShowCounterWindow() {
   pc::Print("GENERATING TRIAL NUMBER 0");
 }
 
-// Runs the 100 trials; a file that cannot be written ends the run.
-void RunTrials(SessionFiles& files) {
+// Runs the 100 trials; a file that cannot be written, or a source that
+// fails, ends the run. False when the source failed.
+bool RunTrials(SessionFiles& files, rnd::Source& source) {
   std::optional<RawLines> raw;
   if (files.rawOpen) raw.emplace(files);
-  RunState run;
+  RunState run(source);
   for (std::int32_t trial = 1; trial <= kTrials; ++trial) {
-    SeedRandom(run.s1, run.s2, run.s3);
+    source.Reseed();
     pc::Locate(kCounterRow, kCounterCol);
     pc::Print(NumberText(trial));
     // Shown now: the trial runs without a pause that would show it.
     pc::PresentIfChanged();
     const std::int32_t sum = raw ? FlipTrialWithRawData(run, trial, *raw) : FlipTrial(run);
+    if (run.sourceFailed) return false;
     files.WriteTrialLine(0, trial, sum, run.total, 0, FlipsPerTrial);
-    if (files.error != pc::kNoError) return;
+    if (files.error != pc::kNoError) return true;
   }
+  return true;
 }
 
 // Writes the end of the run into its record: no correct calls, blank notes.
-void CompleteBaselineRecord() {
-  const int error = CompleteLastRecord(0, std::string(70, ' '));
+void CompleteBaselineRecord(std::int32_t record) {
+  const int error = CompleteRecord(record, 0, std::string(70, ' '));
   if (error != pc::kNoError) WarnFileError(error, DataPath + std::string(kRecordFileName));
+}
+
+void RunBaseline(SessionFiles& files, rnd::Source& source, const rnd::SourceSpec& spec) {
+  ShowCounterWindow();
+  if (!RunTrials(files, source)) {
+    EndSession(files, journal::Ending::kSourceFailure, source.Failure());
+    WarnSourceFailure(source, spec);
+  } else if (files.error != pc::kNoError) {
+    EndSession(files, journal::Ending::kFileError,
+               "error " + std::to_string(files.error) + " on " + files.errorFile.substr(DataPath.size()));
+  } else {
+    CompleteBaselineRecord(files.record);
+    EndSession(files, journal::Ending::kCompleted, "");
+    if (files.error == pc::kNoError) DrawPlot(files.trialFileName, kTrials, 250, 0, "BASE LINE");
+  }
 }
 
 }  // namespace
 
-void VerifyGenerator() {
+void VerifyGenerator(const rnd::SourceSpec& spec) {
   HelpTopic = "VERIFY";
   if (ConfirmRun()) {
+    const std::unique_ptr<rnd::Source> source = OpenSessionSource(spec);
     SessionFiles files;
-    if (RecordBaseline(files) == pc::kNoError) {
-      ShowCounterWindow();
-      RunTrials(files);
-      files.Close();
-      if (files.error != pc::kNoError) {
-        WarnFileError(files.error, files.errorFile);
-      } else {
-        CompleteBaselineRecord();
-        DrawPlot(files.trialFileName, kTrials, 250, 0, "BASE LINE");
-      }
-    }
+    if (source && RecordBaseline(files, spec) == pc::kNoError) RunBaseline(files, *source, spec);
   }
   ClearWorkArea(7);
 }

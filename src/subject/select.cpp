@@ -56,7 +56,8 @@ std::string_view TestName(int testKind) {
 }
 
 // The subject being entered: the open table, the record buffer and the
-// record number a commit writes.
+// record number a commit writes (0 for a new subject: the record is
+// appended at the commit).
 struct Entry {
   int testKind = 0;
   RecordFile table;
@@ -115,7 +116,7 @@ bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
   for (FieldSpan f : {kSubjectName, kSubjectLastDate, kSubjectLastTime, kSubjectSex, kSubjectBirthday}) e.Put(f, "");
   e.Put(kSubjectFileCode, code);
   e.Put(kSubjectLineEnd, kCrLf);
-  e.recordNumber = e.table.Count() + 1;
+  e.recordNumber = 0;
   return true;
 }
 
@@ -223,11 +224,28 @@ bool EditForm(Entry& e) {
   }
 }
 
+// Writes the record: in place, or appended after whatever other stations
+// appended meanwhile, under the table's lock.
+int WriteEntry(Entry& e) {
+  if (e.recordNumber > 0) return e.table.Write(e.recordNumber, e.record);
+  pc::FileLock lock;
+  if (int err = lock.Take(SubjectTableName(), 0, 0, kLockWaitMilliseconds)) return err;
+  const std::int32_t appended = e.table.Count() + 1;
+  if (int err = e.table.Write(appended, e.record)) return err;
+  e.recordNumber = appended;
+  return pc::kNoError;
+}
+
 void Commit(Entry& e) {
   e.Put(kSubjectLastDate, NumberToDate(TestDate));
   e.Put(kSubjectLastTime, TestTime);
-  if (int err = e.table.Write(e.recordNumber, e.record)) {
-    WarnFileError(err, SubjectTableName());
+  if (int err = WriteEntry(e)) {
+    if (err == pc::kPermissionDenied) {
+      forms::Refuse({"The subject table is in use by another station.", "Nothing was stored; please try again."});
+      WaitKey();
+    } else {
+      WarnFileError(err, SubjectTableName());
+    }
     return;
   }
   SubjectName = e.Get(kSubjectName);
