@@ -64,7 +64,8 @@ int RecordSession(std::string_view testCode, SessionFiles& session, std::string_
 // Ends a session: its closing entry, then the first file error met (the
 // session's own, else the journal's) in the message area.
 void EndSession(SessionFiles& session, journal::Ending ending, std::string detail);
-// The message area after the random source failed; the session is over.
+// The message area after the random source failed (the session is over):
+// the failure, and the source's name on the second line.
 void WarnSourceFailure(const rnd::Source& source, const rnd::SourceSpec& spec);
 // Opens the session's random source; null, with the reason in the message
 // area, when it cannot be had (nothing is recorded then).

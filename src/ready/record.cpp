@@ -177,8 +177,7 @@ void EndSession(SessionFiles& session, journal::Ending ending, std::string detai
 
 void WarnSourceFailure(const rnd::Source& source, const rnd::SourceSpec& spec) {
   Beep();
-  ShowMessage("The random source " + spec.Name() + " " + source.Failure() + ".",
-              "The session has ended; its finished lines are kept.");
+  ShowMessage("The random source " + source.Failure() + "; the session has ended.", spec.Name());
   WaitKey();
 }
 
@@ -187,7 +186,7 @@ std::unique_ptr<rnd::Source> OpenSessionSource(const rnd::SourceSpec& spec) {
   std::unique_ptr<rnd::Source> source = rnd::OpenSource(spec, why);
   if (!source) {
     Beep();
-    ShowMessage("The random source " + why + ".", "Nothing was recorded.");
+    ShowMessage("The random source cannot be used; nothing was recorded.", why);
     WaitKey();
   }
   return source;
