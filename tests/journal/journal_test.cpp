@@ -163,7 +163,12 @@ TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     auto* session = new SessionFiles;  // never destroyed: the process dies under it
-    const bool ok = RecordSession("KN", *session) == pc::kNoError;
+    bool ok = false;
+    try {
+      ok = RecordSession("KN", *session) == pc::kNoError;
+    } catch (...) {
+      ::_exit(13);  // never on into the parent's other tests
+    }
     session->WriteTrialLine(42, 1, 3, 3, 1, 5);
     session->WriteTrialLine(42, 2, -1, -1, -1, 5);
     char go = ok ? 'r' : 'f';
