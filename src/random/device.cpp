@@ -24,9 +24,11 @@ class DeviceReader : public ByteReader {
     ::close(fd_);
   }
 
-  bool Read(std::uint8_t* bytes, std::size_t n, std::string& why) override {
-    std::size_t got = 0;
-    while (got < n) {
+  // Takes what the device has, once it has something: a slow generator's
+  // every byte is used as it comes.
+  bool Read(std::uint8_t* bytes, std::size_t n, std::size_t& got, std::string& why) override {
+    got = 0;
+    for (;;) {
       pollfd ready{fd_, POLLIN, 0};
       const int polled = ::poll(&ready, 1, kDeviceTimeoutMilliseconds);
       if (polled < 0 && errno == EINTR) continue;
@@ -34,7 +36,7 @@ class DeviceReader : public ByteReader {
         why = "did not answer within a second";
         return false;
       }
-      const ssize_t r = polled < 0 ? -1 : ::read(fd_, bytes + got, n - got);
+      const ssize_t r = polled < 0 ? -1 : ::read(fd_, bytes, n);
       if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (r < 0) {
         why = std::string("could not be read (") + std::strerror(errno) + ")";
@@ -44,9 +46,9 @@ class DeviceReader : public ByteReader {
         why = "came to the end of its data";
         return false;
       }
-      got += static_cast<std::size_t>(r);
+      got = static_cast<std::size_t>(r);
+      return true;
     }
-    return true;
   }
 
  private:

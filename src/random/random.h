@@ -75,8 +75,9 @@ std::unique_ptr<Source> OpenSource(const SourceSpec& spec, std::string& why);
 class ByteReader {
  public:
   virtual ~ByteReader() = default;
-  // Fills the buffer; false with a reason when the source fails.
-  virtual bool Read(std::uint8_t* bytes, std::size_t n, std::string& why) = 0;
+  // Reads at least one and at most n bytes (got says how many); false
+  // with a reason when the source fails.
+  virtual bool Read(std::uint8_t* bytes, std::size_t n, std::size_t& got, std::string& why) = 0;
 };
 
 // A true source over its byte reader: health-tested bits, cards by

@@ -127,12 +127,13 @@ class BitSource : public Source {
   }
   bool Refill() {
     std::string why;
-    if (!reader_->Read(buffer_, kBufferBytes, why)) {
+    std::size_t got = 0;
+    if (!reader_->Read(buffer_, kBufferBytes, got, why)) {
       failure_ = why;
       return false;
     }
     next_ = 0;
-    bitsLeft_ = kBufferBytes * 8;
+    bitsLeft_ = got * 8;
     return true;
   }
 
@@ -147,8 +148,8 @@ class BitSource : public Source {
 // The operating system's generator.
 class SystemReader : public ByteReader {
  public:
-  bool Read(std::uint8_t* bytes, std::size_t n, std::string& why) override {
-    std::size_t got = 0;
+  bool Read(std::uint8_t* bytes, std::size_t n, std::size_t& got, std::string& why) override {
+    got = 0;
     while (got < n) {
       const ssize_t r = ::getrandom(bytes + got, n - got, 0);
       if (r < 0 && errno == EINTR) continue;

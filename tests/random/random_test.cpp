@@ -106,13 +106,14 @@ TEST(HealthTests, AdaptiveProportionCutoffIs589OfAWindowOf1024) {
 class ScriptedBytes : public rnd::ByteReader {
  public:
   explicit ScriptedBytes(std::deque<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  bool Read(std::uint8_t* out, std::size_t n, std::string& why) override {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (bytes_.empty()) {
-        why = "ran dry";
-        return false;
-      }
-      out[i] = bytes_.front();
+  // A few bytes at a time, as a slow device gives them.
+  bool Read(std::uint8_t* out, std::size_t n, std::size_t& got, std::string& why) override {
+    if (bytes_.empty()) {
+      why = "ran dry";
+      return false;
+    }
+    for (got = 0; got < std::min<std::size_t>(n, 3) && !bytes_.empty(); ++got) {
+      out[got] = bytes_.front();
       bytes_.pop_front();
     }
     return true;
@@ -165,6 +166,8 @@ TEST(BitSource, EachFlipAndEachChoiceIsOneBit) {
 
 TEST(BitSource, AReaderThatFailsEndsTheSourceWithItsReason) {
   auto source = rnd::MakeBitSource(std::make_unique<ScriptedBytes>(std::deque<std::uint8_t>(100, 0x55)));
+  std::vector<std::int8_t> flips(800);
+  ASSERT_TRUE(source->Flips(flips.data(), 800)) << "every byte the reader gave is used";
   std::int8_t flip = 0;
   EXPECT_FALSE(source->Flips(&flip, 1));
   EXPECT_EQ(source->Failure(), "ran dry");
@@ -263,6 +266,8 @@ TEST_F(Fifo, ADeviceThatClosesEndsTheSource) {
   ASSERT_GE(writer, 0);
   Feed(100);
   ::close(writer);
+  std::vector<std::int8_t> flips(800);
+  ASSERT_TRUE(source->Flips(flips.data(), 800)) << "every byte sent is used";
   std::int8_t flip = 0;
   EXPECT_FALSE(source->Flips(&flip, 1));
   EXPECT_EQ(source->Failure(), "came to the end of its data");
@@ -292,9 +297,10 @@ TEST(DeviceSource, ATerminalLineIsReadRawAndGivenBackAsItWas) {
     EXPECT_EQ(during.c_iflag & ICRNL, 0u);
     const std::string sent = "\r\n\x03\x7f\x11\x13\x04\xff";
     ASSERT_EQ(::write(master, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
-    std::vector<std::uint8_t> got(sent.size());
-    ASSERT_TRUE(reader->Read(got.data(), got.size(), why)) << why;
-    EXPECT_EQ(std::string(got.begin(), got.end()), sent);
+    std::vector<std::uint8_t> got(64);
+    std::size_t n = 0;
+    ASSERT_TRUE(reader->Read(got.data(), got.size(), n, why)) << why;
+    EXPECT_EQ(std::string(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(n)), sent);
     reader.reset();
     termios after{};
     ASSERT_EQ(::tcgetattr(probe, &after), 0);
