@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
+#include <filesystem>
 
 namespace pc {
 
@@ -16,12 +18,23 @@ int ErrorFromErrno(int errnum) {
     case 0: return kNoError;
     case ENOENT: return kFileNotFound;
     case ENOTDIR: return kPathNotFound;
-    case EACCES: case EPERM: case EROFS: case EEXIST: case EISDIR: case EBUSY: case ETXTBSY:
-      return kPathFileAccessError;
-    case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
-    case EMFILE: case ENFILE: return kTooManyFiles;
-    case ENAMETOOLONG: case EINVAL: case ELOOP: return kBadFileName;
-    case ENXIO: case ENODEV: return kDeviceUnavailable;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EEXIST:
+    case EISDIR:
+    case EBUSY:
+    case ETXTBSY: return kPathFileAccessError;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
+    case EMFILE:
+    case ENFILE: return kTooManyFiles;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP: return kBadFileName;
+    case ENXIO:
+    case ENODEV: return kDeviceUnavailable;
     default: return kDeviceIOError;
   }
 }
@@ -199,6 +212,18 @@ std::string ProgramDirectory() {
   if (n <= 0) return {};
   std::string path(buffer, static_cast<std::size_t>(n));
   return path.substr(0, path.rfind('/') + 1);
+}
+
+std::vector<std::string> InstalledDataDirectories() {
+  std::vector<std::string> dirs;
+  const std::string programDir = ProgramDirectory();
+  if (!programDir.empty()) {
+    const std::filesystem::path besideBin = std::filesystem::path(programDir) / VESP_DATA_FROM_BINDIR / "";
+    dirs.push_back(besideBin.lexically_normal().string());
+  }
+  const std::string built = std::filesystem::path(VESP_HELP_DIR "/").lexically_normal().string();
+  if (std::find(dirs.begin(), dirs.end(), built) == dirs.end()) dirs.push_back(built);
+  return dirs;
 }
 
 int ReadWholeFile(std::string_view name, std::string& contents) {

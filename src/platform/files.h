@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -42,10 +43,10 @@ constexpr char kDirSeparator = '/';
 class File {
  public:
   enum class Mode {
-    kRead,       // existing file, read only
-    kRandom,     // read and write, a missing file is created, never truncated
-    kCreate,     // write, created anew (an existing file is emptied)
-    kAppend,     // write at the end, a missing file is created
+    kRead,    // existing file, read only
+    kRandom,  // read and write, a missing file is created, never truncated
+    kCreate,  // write, created anew (an existing file is emptied)
+    kAppend,  // write at the end, a missing file is created
   };
   File() = default;
   File(const File&) = delete;
@@ -80,6 +81,12 @@ int RemoveFile(std::string_view name);
 bool FileExists(std::string_view name);
 // The directory holding the running program, ending in "/"; "" if unknown.
 std::string ProgramDirectory();
+// Where the files installed with the programs (help files, fonts) are
+// looked for, each ending in "/": the installation's data directory
+// reached from the running program's own directory (found even when the
+// installation was moved to another prefix), then the one the programs
+// were built for.
+std::vector<std::string> InstalledDataDirectories();
 // Reads a whole file; returns an error number.
 int ReadWholeFile(std::string_view name, std::string& contents);
 

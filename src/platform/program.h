@@ -6,6 +6,7 @@
 
 namespace pc {
 
-int RunProgram(int argc, char** argv, const char* name, void (*body)());
+// summary: what the program does, for --help.
+int RunProgram(int argc, char** argv, const char* name, const char* summary, void (*body)());
 
 }  // namespace pc

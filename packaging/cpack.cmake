@@ -1,0 +1,29 @@
+# `make package` (the package target): a Debian package of everything
+# `cmake --install` installs, under /usr, its dependencies found by
+# dpkg-shlibdeps from the programs' shared libraries.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vespran)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Vespran Tester developers <vespran@users.noreply.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-tests of extrasensory perception with cards and coin flips")
+# The summary above is the description's first line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "The Vespran Tester registers test subjects and runs sessions with them:
+three card-guessing tests with five symbols in sets of 25 cards
+(clairvoyance, precognition, telepathy), a psychokinesis test with runs of
+generated coin flips, a result summary with a verdict against chance, a
+baseline run of the random generator and cumulative-deviation plots.
+.
+It shows the PC's 80 x 25 colour text screen and graphics modes in any
+terminal or in a desktop window, and reads and writes the PC program's data
+files as they are.")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window draws with the system's code page 437 console fonts.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-data)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
