@@ -50,7 +50,7 @@ std::string LastScreenAsUtf8() {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const char* name, const char* summary, void (*body)()) {
+int RunProgram(int argc, char** argv, const char* name, void (*body)(), const char* summary) {
   bool window = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {

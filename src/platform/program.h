@@ -6,7 +6,7 @@
 
 namespace pc {
 
-// summary: what the program does, for --help.
-int RunProgram(int argc, char** argv, const char* name, const char* summary, void (*body)());
+// summary: what the program does, shown by --help.
+int RunProgram(int argc, char** argv, const char* name, void (*body)(), const char* summary = "");
 
 }  // namespace pc

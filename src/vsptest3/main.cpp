@@ -2,8 +2,7 @@
 #include "vsptest3/mainmenu.h"
 
 int main(int argc, char** argv) {
-  return pc::RunProgram(argc, argv, "vsptest3",
+  return pc::RunProgram(argc, argv, "vsptest3", MainMenu,
                         "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
-                        "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.",
-                        MainMenu);
+                        "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.");
 }

@@ -2,8 +2,7 @@
 #include "vssetup3/installer.h"
 
 int main(int argc, char** argv) {
-  return pc::RunProgram(argc, argv, "vssetup3",
+  return pc::RunProgram(argc, argv, "vssetup3", InstallerMain,
                         "The Vespran Tester's installer: asks for the program and data directories\n"
-                        "and writes VSPSETUP.TBL and SESSION.TBL for vsptest3.",
-                        InstallerMain);
+                        "and writes VSPSETUP.TBL and SESSION.TBL for vsptest3.");
 }
