@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The Debian package, built from the sources as `make package` builds it:
+# its name, version and dependencies, its contents, a lintian run with no
+# errors, and the programs run from a scratch root it was unpacked into;
+# then that root moved elsewhere, where the tester still finds its help.
+# Usage: deb_package.sh <source dir>
+set -u
+source_dir=$(cd "${1:?usage: deb_package.sh <source dir>}" && pwd)
+for tool in cmake dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+done
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# A release build of its own (the test build is sanitized), as make package does.
+cmake -S "$source_dir" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVESP_TESTS=OFF -DVESP_BENCH=OFF >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; fail "configure"; }
+cmake --build "$scratch/build" -j 4 --target package >"$scratch/build.log" 2>&1 || { tail -30 "$scratch/build.log"; fail "make package"; }
+
+version=$(sed -nE 's/^project\(vespran .*VERSION ([0-9.]+)\).*/\1/p' "$source_dir/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in CMakeLists.txt"
+deb="$scratch/build/vespran_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no package $deb"
+
+# Control fields.
+[ "$(dpkg-deb -f "$deb" Package)" = vespran ] || fail "package name is not vespran"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q 'libc6 (>= ' <<<"$depends" || fail "Depends has no versioned libc6 from dpkg-shlibdeps: $depends"
+
+# Contents: everything under /usr, nothing from the build machine.
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+programs="vsptest3 vssetup3"
+[ -x "$scratch/build/vspreport" ] && programs="$programs vspreport"
+expected="./usr/share/vespran/VESPRAN.HLP ./usr/share/vespran/VESPRAN.INX
+./usr/share/doc/vespran/VSPUSER3.DOC ./usr/share/doc/vespran/READ_ME.1ST
+./usr/share/doc/vespran/copyright ./usr/share/doc/vespran/changelog.gz
+./usr/share/applications/vespran.desktop ./usr/share/icons/hicolor/scalable/apps/vespran.svg
+./usr/share/icons/hicolor/48x48/apps/vespran.png ./usr/share/icons/hicolor/256x256/apps/vespran.png"
+for program in $programs; do expected="$expected ./usr/bin/$program ./usr/share/man/man1/$program.1.gz"; done
+for path in $expected; do
+  grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+done
+outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx '\./' || true)
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+grep -q "$scratch\|/usr/local" <<<"$contents" && fail "build paths in the package"
+
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1
+  cat "$scratch/lintian.log"
+  grep -q '^E: ' "$scratch/lintian.log" && fail "lintian reports errors"
+else
+  echo "SKIP (part): lintian is not installed"
+fi
+
+# Unpacked into a scratch root, the programs run from there.
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root" || fail "the package does not unpack"
+bin="$root/usr/bin"
+[ "$("$bin/vsptest3" --version)" = "vsptest3 $version" ] || fail "vsptest3 --version is not 'vsptest3 $version'"
+for program in $programs; do
+  [ "$program" = vsptest3 ] && continue
+  "$bin/$program" --help >"$scratch/help.txt" || fail "$program --help ends with an error"
+  grep -q "$program" "$scratch/help.txt" || fail "$program --help does not name the program"
+done
+
+# The window needs SDL2: a Depends when the programs link it, else a Recommends.
+if readelf -d "$bin/vsptest3" | grep -q 'NEEDED.*libSDL2'; then
+  grep -q 'libsdl2-2.0-0' <<<"$depends" || fail "vsptest3 links SDL2 but Depends lacks it: $depends"
+elif strings "$bin/vsptest3" | grep -q 'libSDL2'; then
+  grep -q 'libsdl2-2.0-0' <<<"$recommends" || fail "vsptest3 loads SDL2 at run time but Recommends lacks it: $recommends"
+fi
+
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$root/usr/share/applications/vespran.desktop" || fail "the desktop entry is not valid"
+fi
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+done
+
+# Moved to another prefix, the tester still finds its help files: run it
+# in a fresh directory (no help files of its own) in tmux and ask for help.
+moved="$scratch/elsewhere/prefix"
+mkdir -p "$(dirname "$moved")"
+mv "$root/usr" "$moved"
+build="$moved/bin"
+. "$source_dir/tests/e2e/lib.bash"
+trap 'cleanup; rm -rf "$scratch"' EXIT
+require_programs vsptest3
+write_setup
+start_program "$moved/bin/vsptest3"
+wait_for "EXIT PROGRAM|Cannot find HELP file" 10 || fail "the moved tester shows no main menu"
+screen | grep -q "Cannot find HELP file" && fail "the moved tester does not find its help files"
+keys F1
+wait_for "THE MAIN MENU" 5 || fail "F1 shows no help in the moved installation"
+keys Escape
+sleep 0.3
+exit_tester
+[ ! -s "$work/VESPRAN.HLP" ] || fail "help files were copied into the working directory"
+echo "PASS"
