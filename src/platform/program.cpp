@@ -27,7 +27,6 @@ void PrintUsage(const char* name, const char* summary) {
       "  --help      show this text and end\n"
       "  --version   show the version and end\n"
       "\n"
-      "Settings are read from VSPSETUP.TBL in the current directory.\n"
       "Environment: NO_COLOR (set: no colours in the terminal), TERM, COLORTERM,\n"
       "SDL_VIDEODRIVER (the window's video driver). See %s(1).\n",
       name, summary, name);

@@ -4,5 +4,6 @@
 int main(int argc, char** argv) {
   return pc::RunProgram(argc, argv, "vsptest3", MainMenu,
                         "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
-                        "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.");
+                        "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
+                        "Its settings are read from VSPSETUP.TBL in the current directory.");
 }

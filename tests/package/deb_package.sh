@@ -37,7 +37,7 @@ grep -q 'libc6 (>= ' <<<"$depends" || fail "Depends has no versioned libc6 from 
 # Contents: everything under /usr, nothing from the build machine.
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 programs="vsptest3 vssetup3"
-[ -x "$scratch/build/vspreport" ] && programs="$programs vspreport"
+ninja -C "$scratch/build" -t targets all | grep -q '^vspreport:' && programs="$programs vspreport"
 expected="./usr/share/vespran/VESPRAN.HLP ./usr/share/vespran/VESPRAN.INX
 ./usr/share/doc/vespran/VSPUSER3.DOC ./usr/share/doc/vespran/READ_ME.1ST
 ./usr/share/doc/vespran/copyright ./usr/share/doc/vespran/changelog.gz
