@@ -11,12 +11,14 @@ fail() {
   status=1
 }
 
-# Options in --help: the first word of each indented line that starts with --.
-help_options() { "$1" --help | sed -nE 's/^ +(--[a-z][a-z-]*).*/\1/p' | sort -u; }
-# Options in the page: the tags (.B or .BI lines right after .TP) of the OPTIONS section.
+# The first long option named on each line.
+first_long_option() { sed -nE 's/^[^-]*(-[a-zA-Z], *)?(--[a-z][a-z-]*).*/\2/p'; }
+# Options in --help: the indented lines that start with an option.
+help_options() { "$1" --help | grep -E '^ +-' | first_long_option | sort -u; }
+# Options in the page: the tags (the line after each .TP) of the OPTIONS section.
 page_options() {
   awk '/^\.SH /{section=$0; next} section==".SH OPTIONS" && prev==".TP" {print} {prev=$0}' "$1" |
-    sed -nE 's/^\.BI? +(\\-\\-[a-z][a-z\\-]*).*/\1/p' | sed 's/\\-/-/g' | sort -u
+    sed 's/\\-/-/g' | first_long_option | sort -u
 }
 # Variables the page's ENVIRONMENT section describes, leaving out those it
 # says the program does not use.
