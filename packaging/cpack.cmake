@@ -1,6 +1,7 @@
 # `make package` (the package target): a Debian package of everything
 # `cmake --install` installs, under /usr, its dependencies found by
-# dpkg-shlibdeps from the programs' shared libraries.
+# dpkg-shlibdeps (see shlibdeps.cmake). Included last, when every target
+# is defined.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vespran)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -22,8 +23,24 @@ baseline run of the random generator and cumulative-deviation plots.
 It shows the PC's 80 x 25 colour text screen and graphics modes in any
 terminal or in a desktop window, and reads and writes the PC program's data
 files as they are.")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window draws with the system's code page 437 console fonts.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-data)
+
+set(programs vsptest3 vssetup3 vspreport)
+set(depends_on "")
+foreach(program ${programs})
+  if(TARGET ${program})
+    list(APPEND depends_on "$<TARGET_FILE:${program}>")
+  endif()
+endforeach()
+set(recommends "")
+if(TARGET vespran-window)
+  list(APPEND recommends "$<TARGET_FILE:vespran-window>")
+endif()
+set(CPACK_VESP_BINARY_LISTS ${CMAKE_BINARY_DIR}/packaging/shlibdeps-binaries.cmake)
+file(GENERATE OUTPUT ${CPACK_VESP_BINARY_LISTS}
+     CONTENT "set(VESP_DEPENDS_ON \"${depends_on}\")\nset(VESP_RECOMMENDS \"${recommends}\")\n")
+set(CPACK_VESP_SHLIBDEPS_DIR ${CMAKE_BINARY_DIR}/packaging/shlibdeps)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/shlibdeps.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
