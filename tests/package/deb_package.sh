@@ -70,11 +70,17 @@ for program in $programs; do
   grep -q "$program" "$scratch/help.txt" || fail "$program --help does not name the program"
 done
 
-# The window needs SDL2: a Depends when the programs link it, else a Recommends.
-if readelf -d "$bin/vsptest3" | grep -q 'NEEDED.*libSDL2'; then
-  grep -q 'libsdl2-2.0-0' <<<"$depends" || fail "vsptest3 links SDL2 but Depends lacks it: $depends"
-elif strings "$bin/vsptest3" | grep -q 'libSDL2'; then
-  grep -q 'libsdl2-2.0-0' <<<"$recommends" || fail "vsptest3 loads SDL2 at run time but Recommends lacks it: $recommends"
+# SDL2 is a Depends when a program links it, else a Recommends when a
+# module the programs load (the window's) does.
+needs_sdl() { readelf -d "$1" 2>/dev/null | grep -q 'NEEDED.*libSDL2'; }
+programs_need_sdl=no modules_need_sdl=no
+for file in "$bin"/*; do needs_sdl "$file" && programs_need_sdl=yes; done
+while IFS= read -r file; do needs_sdl "$file" && modules_need_sdl=yes; done < <(find "$root/usr/lib" -name '*.so' 2>/dev/null)
+if [ "$programs_need_sdl" = yes ]; then
+  grep -q 'libsdl2-2.0-0' <<<"$depends" || fail "the programs link SDL2 but Depends lacks it: $depends"
+elif [ "$modules_need_sdl" = yes ]; then
+  grep -q 'libsdl2-2.0-0' <<<"$depends" && fail "SDL2 is loaded at run time only, yet is in Depends: $depends"
+  grep -q 'libsdl2-2.0-0' <<<"$recommends" || fail "SDL2 is loaded at run time but Recommends lacks it: $recommends"
 fi
 
 if command -v desktop-file-validate >/dev/null; then
