@@ -86,7 +86,7 @@ fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/vespran.desktop" || fail "the desktop entry is not valid"
 fi
-for page in "$root"/usr/share/man/man1/*.1.gz; do
+command -v man >/dev/null && for page in "$root"/usr/share/man/man1/*.1.gz; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
