@@ -86,6 +86,36 @@ fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/vespran.desktop" || fail "the desktop entry is not valid"
 fi
+# The desktop entry's command, with stand-ins for the two programs that
+# note where they ran: the installer runs first in ~/Vespran and the tester
+# follows once the settings are written; the next time the tester runs
+# alone; when the installer ends without settings (Esc) the tester does
+# not start.
+desktop_exec() {
+  # The value's own escapes (\\ for \) undone, what remains is shell quoting.
+  sed -n "s/^Exec=//p" "$root/usr/share/applications/vespran.desktop" | head -1 | sed 's/\\\\/\\/g'
+}
+stand_ins="$scratch/stand-ins"
+mkdir -p "$stand_ins"
+printf '#!/bin/sh\necho "vssetup3 $* in $PWD" >>"$LOG"\n[ -n "$WRITE" ] && : >VSPSETUP.TBL\nexit 0\n' >"$stand_ins/vssetup3"
+printf '#!/bin/sh\necho "vsptest3 $* in $PWD" >>"$LOG"\n' >"$stand_ins/vsptest3"
+chmod +x "$stand_ins"/*
+run_desktop_entry() {
+  HOME="$1" LOG="$1/log" WRITE="$2" PATH="$stand_ins:$PATH" COMMAND="$(desktop_exec)" sh -c 'eval "$COMMAND"'
+}
+home="$scratch/home"
+mkdir -p "$home"
+run_desktop_entry "$home" yes
+run_desktop_entry "$home" yes
+expected_log="vssetup3 --window in $home/Vespran
+vsptest3 --window in $home/Vespran
+vsptest3 --window in $home/Vespran"
+[ "$(cat "$home/log")" = "$expected_log" ] || fail "the desktop entry ran: $(cat "$home/log")"
+mkdir -p "$scratch/home2"
+run_desktop_entry "$scratch/home2" ""
+[ "$(cat "$scratch/home2/log")" = "vssetup3 --window in $scratch/home2/Vespran" ] ||
+  fail "the tester started without settings: $(cat "$scratch/home2/log")"
+
 command -v man >/dev/null && for page in "$root"/usr/share/man/man1/*.1.gz; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
