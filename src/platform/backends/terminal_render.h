@@ -55,7 +55,6 @@ struct MonochromeLook {
   bool bold = false;
   bool reverse = false;
   bool hidden = false;
-  friend bool operator==(const MonochromeLook&, const MonochromeLook&) = default;
 };
 MonochromeLook MonochromeLookOf(std::uint8_t fg, std::uint8_t bg);
 
