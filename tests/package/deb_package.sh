@@ -140,4 +140,20 @@ keys Escape
 sleep 0.3
 exit_tester
 [ ! -s "$work/VESPRAN.HLP" ] || fail "help files were copied into the working directory"
+
+# The window opens from the moved installation too (on a private Xvfb
+# server): the tester is still running when its time is up.
+if command -v Xvfb >/dev/null; then
+  exec {display_fd}<> <(:)
+  Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  read -r -t 10 -u "$display_fd" display || fail "Xvfb did not start"
+  (cd "$work" && DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 3 "$moved/bin/vsptest3" --window \
+    >"$scratch/window.txt" 2>&1)
+  window_status=$?
+  kill "$xvfb"
+  [ "$window_status" -eq 124 ] || fail "the moved tester's window did not stay open: $(cat "$scratch/window.txt")"
+else
+  echo "SKIP (part): Xvfb is not installed"
+fi
 echo "PASS"
