@@ -159,7 +159,10 @@ int Menu::Run() {
     std::string key = WaitKey();
     ShowMessage("", "");
     const bool extended = key.size() >= 2;
-    if (!extended && JumpToLetter(key[0])) continue;
+    // Enter and Esc act before the first-letter jump, so an item that
+    // starts with one of their bytes cannot keep the list from ending.
+    const bool endsList = !extended && (key[0] == 13 || key[0] == 27);
+    if (!extended && !endsList && JumpToLetter(key[0])) continue;
     int code = static_cast<unsigned char>(extended ? key[1] : key[0]);
     if (Act(code, extended, result)) return result;
   }

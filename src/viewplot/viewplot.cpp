@@ -265,7 +265,15 @@ void ViewPlots() {
     if (proceed == 0) return;
     std::int16_t direction = 0;
     SplitTestCode(criteria.testCode, direction);
-    table.Open(DataPath + std::string(kRecordFileName), pc::File::Mode::kRandom);
+    const std::string tableName = DataPath + std::string(kRecordFileName);
+    // Read only: a write-protected data directory still lists its
+    // sessions. A table that is missing lists none; a data directory that
+    // is missing, or a table that cannot be read, is a file error.
+    const int error = table.Open(tableName, pc::File::Mode::kRead);
+    if (error != pc::kNoError && error != pc::kFileNotFound) {
+      WarnFileError(error, tableName);
+      return;
+    }
     FindSessions(table, criteria, matches);
     if (matches.limitReached) {
       Beep();
