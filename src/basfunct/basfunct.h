@@ -76,8 +76,8 @@ void FlipCoins(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int8_t
 // The two halves of FlipCoins, for a caller that works out each flip where
 // it needs it: the seeds of the next n steps into a, b and c, and the flip
 // that one step's seeds give.
-void StepSeeds(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int32_t* a, std::int32_t* b,
-               std::int32_t* c, std::int32_t n);
+void StepSeeds(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int32_t* a, std::int32_t* b, std::int32_t* c,
+               std::int32_t n);
 int FlipOf(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3);
 // A coin flip as the psychokinesis test and the baseline run draw it.
 inline int FlipCoin(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3) {

@@ -2,15 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <limits>
 
 namespace pc {
 
@@ -19,12 +19,23 @@ int ErrorFromErrno(int errnum) {
     case 0: return kNoError;
     case ENOENT: return kFileNotFound;
     case ENOTDIR: return kPathNotFound;
-    case EACCES: case EPERM: case EROFS: case EEXIST: case EISDIR: case EBUSY: case ETXTBSY:
-      return kPathFileAccessError;
-    case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
-    case EMFILE: case ENFILE: return kTooManyFiles;
-    case ENAMETOOLONG: case EINVAL: case ELOOP: return kBadFileName;
-    case ENXIO: case ENODEV: return kDeviceUnavailable;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EEXIST:
+    case EISDIR:
+    case EBUSY:
+    case ETXTBSY: return kPathFileAccessError;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
+    case EMFILE:
+    case ENFILE: return kTooManyFiles;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP: return kBadFileName;
+    case ENXIO:
+    case ENODEV: return kDeviceUnavailable;
     default: return kDeviceIOError;
   }
 }

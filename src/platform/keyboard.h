@@ -9,9 +9,26 @@ namespace pc {
 
 // Extended scan codes.
 enum Scan : unsigned char {
-  kF1 = 59, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
-  kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
-  kDown = 80, kPgDn = 81, kIns = 82, kDel = 83,
+  kF1 = 59,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kHome = 71,
+  kUp = 72,
+  kPgUp = 73,
+  kLeft = 75,
+  kRight = 77,
+  kEnd = 79,
+  kDown = 80,
+  kPgDn = 81,
+  kIns = 82,
+  kDel = 83,
 };
 
 inline std::string ExtendedKey(unsigned char scan) { return std::string(1, '\0') + char(scan); }

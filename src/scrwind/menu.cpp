@@ -21,8 +21,14 @@ char FirstLetter(const std::string& item) {
 class Menu {
  public:
   Menu(const std::vector<std::string>& items, int top, int col, int fg, int bg, int visible)
-      : items_(items), n_(static_cast<int>(items.size()) - 1), top_(top), col_(col), fg_(fg), bg_(bg),
-        visible_(visible), bottom_(visible) {}
+      : items_(items),
+        n_(static_cast<int>(items.size()) - 1),
+        top_(top),
+        col_(col),
+        fg_(fg),
+        bg_(bg),
+        visible_(visible),
+        bottom_(visible) {}
 
   int Run();
 
@@ -141,8 +147,7 @@ bool Menu::Act(int code, bool extended, int& result) {
         Highlight();
       }
       break;
-    default:
-      Warn("I don't know what that key is.");
+    default: Warn("I don't know what that key is.");
   }
   return false;
 }
@@ -171,8 +176,7 @@ int Menu::Run() {
 }  // namespace
 
 void MenuSelectItems(int top, int& col, int frameFg, int frameBg, int itemFg, int itemBg,
-                     const std::vector<std::string>& items, int visible, std::string_view windowText,
-                     int& result) {
+                     const std::vector<std::string>& items, int visible, std::string_view windowText, int& result) {
   for (int k = 1; k <= visible; ++k) TextLines[k] = items[static_cast<std::size_t>(k)];
   ShowTextWindow(top, col, frameFg, frameBg, itemFg, itemBg, visible, windowText);
   Menu menu(items, top, col, itemFg, itemBg, visible);

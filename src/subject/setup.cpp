@@ -15,8 +15,8 @@
 
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
-#include "platform/files.h"
 #include "initglob/initglob.h"
+#include "platform/files.h"
 #include "scrwind/scrwind.h"
 #include "subject/forms.h"
 #include "subject/subject.h"

@@ -51,8 +51,8 @@ int NextSessionNumber(std::string_view programPath, std::int16_t& number) {
   return pc::kNoError;
 }
 
-int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
-                    std::string& code, bool& refused) {
+int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse, std::string& code,
+                    bool& refused) {
   refused = false;
   RecordFile file;
   if (int err = file.Open(CounterFileName(programPath), kSessionRecordLength)) return err;

@@ -92,8 +92,8 @@ bool ColourProblem(const std::array<std::int16_t, 6>& colours, std::string_view 
     const std::int16_t c = colours[static_cast<std::size_t>(p)];
     if (c >= 0 && c <= highest) continue;
     problem.setting = std::string(kPairNames[p]) + " " + std::string(side) + " colour:" + NumberText(c);
-    problem.rule = p == kGraphicPair ? "The Graphic colours must be between 0 and 7."
-                                     : "Colours must be between 0 and 15.";
+    problem.rule =
+        p == kGraphicPair ? "The Graphic colours must be between 0 and 7." : "Colours must be between 0 and 15.";
     return true;
   }
   return false;

@@ -13,9 +13,7 @@
 
 namespace {
 
-std::string_view Field(std::string_view record, FieldSpan field) {
-  return record.substr(field.offset, field.width);
-}
+std::string_view Field(std::string_view record, FieldSpan field) { return record.substr(field.offset, field.width); }
 
 // The text after the file name's first point, leading blanks removed,
 // equals the criterion.
@@ -57,7 +55,6 @@ std::string ReadRecords(pc::File& table, std::int32_t first, std::int32_t last) 
   table.ReadAt(static_cast<std::int64_t>(first - 1) * kTestRecordLength, bytes.data(), bytes.size(), got);
   return bytes;
 }
-
 
 // ---- The selection criteria form ----------------------------------------
 
@@ -161,8 +158,7 @@ int ChooseSession(const SessionMatches& matches) {
   for (int k = 1; k <= count; ++k) TextLines[k] = matches.lines[static_cast<std::size_t>(k - 1)];
   int col = 7, choice = 0;
   MenuSelect(6, col, Menu().fg, Menu().bg, Menu().fg, Menu().bg, count, std::min(count, 10),
-             " Recorded Data in System ~   File         Subject                 Session   Date      Time",
-             choice);
+             " Recorded Data in System ~   File         Subject                 Session   Date      Time", choice);
   return choice;
 }
 
@@ -173,8 +169,9 @@ void ShowSessionDetail(std::string_view record) {
   pc::Color(normal.fg, normal.bg);
   pc::PrintAt(3, 3, "Session Number: " + std::string(Field(record, kRecSessionNumber)));
   pc::PrintAt(4, 3, "Subject Name: " + std::string(Field(record, kRecSubjectName)));
-  pc::PrintAt(4, 45, "Test Date: " + std::string(Field(record, kRecTestDate)) + "  Time: " +
-                     std::string(Field(record, kRecTestTime)));
+  pc::PrintAt(
+      4, 45,
+      "Test Date: " + std::string(Field(record, kRecTestDate)) + "  Time: " + std::string(Field(record, kRecTestTime)));
   pc::PrintAt(5, 3, "Number of Trials: " + NumberText(GetInt16(record, kRecTrials.offset)));
   pc::PrintAt(5, 45, "File Name: " + std::string(Field(record, kRecFileName)));
   pc::PrintAt(6, 3, "Begining Notes: ");
@@ -292,8 +289,8 @@ void ViewPlots() {
     const std::int16_t scale = ChooseScale();
     if (scale == 0) return;
     table.Close();
-    DrawPlot(DataPath + std::string(Field(record, kRecFileName)), GetInt16(record, kRecTrials.offset), scale,
-             direction, description);
+    DrawPlot(DataPath + std::string(Field(record, kRecFileName)), GetInt16(record, kRecTrials.offset), scale, direction,
+             description);
     return;
   }
 }

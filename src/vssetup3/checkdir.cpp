@@ -119,15 +119,10 @@ void CheckDirectory(const std::string& d) {
       DirectoryOk = 1;
       pc::RemoveFile(testFile);
       break;
-    case pc::kPathFileAccessError:
-      ShowInvalidDirectory();
-      break;
+    case pc::kPathFileAccessError: ShowInvalidDirectory(); break;
     case pc::kPathNotFound:
     case pc::kBadRecordNumber:
-    case pc::kBadFileName:
-      OfferToCreate(d);
-      break;
-    default:
-      EndWithText("Error Encountered: " + NumberText(DirectoryError));
+    case pc::kBadFileName: OfferToCreate(d); break;
+    default: EndWithText("Error Encountered: " + NumberText(DirectoryError));
   }
 }

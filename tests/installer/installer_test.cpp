@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "vssetup3/installer.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,7 +12,6 @@
 #include "platform/screen.h"
 #include "support/testenv.h"
 #include "vssetup3/checkdir.h"
-#include "vssetup3/installer.h"
 
 namespace {
 

@@ -250,9 +250,8 @@ TEST_F(Setup, DirectoryRefusals) {
     const char* typed;
     Lines message;
   } cases[] = {
-      {kData, "c:\\a,b", comma},     {kData, "\"c:\\data", comma}, {kData, "data\"", accepted},
-      {kProgram, "x,", comma},       {kProgram, "nodir", missing},  {kProgram, "", accepted},
-      {kData, "nodir", accepted},
+      {kData, "c:\\a,b", comma},    {kData, "\"c:\\data", comma}, {kData, "data\"", accepted}, {kProgram, "x,", comma},
+      {kProgram, "nodir", missing}, {kProgram, "", accepted},     {kData, "nodir", accepted},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.field) + " " + c.typed);

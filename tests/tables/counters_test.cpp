@@ -118,14 +118,15 @@ std::vector<std::string> Codes(int from, int to) {
   return codes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, NextCode,
-    ::testing::Values(CodeCase{0, {}, false, "001", 1}, CodeCase{11, {}, false, "012", 12},
-                      CodeCase{149, {}, false, "150", 150}, CodeCase{200, {}, false, "201", 201},
-                      CodeCase{201, {}, true, "unchanged", 201}, CodeCase{5000, {}, true, "unchanged", 5000},
-                      // The counter set back by a new installation moves past the codes in use.
-                      CodeCase{0, Codes(1, 5), false, "006", 6}, CodeCase{3, {"004", "007"}, false, "005", 5},
-                      CodeCase{197, Codes(198, 201), true, "unchanged", 197}));
+INSTANTIATE_TEST_SUITE_P(Values, NextCode,
+                         ::testing::Values(CodeCase{0, {}, false, "001", 1}, CodeCase{11, {}, false, "012", 12},
+                                           CodeCase{149, {}, false, "150", 150}, CodeCase{200, {}, false, "201", 201},
+                                           CodeCase{201, {}, true, "unchanged", 201},
+                                           CodeCase{5000, {}, true, "unchanged", 5000},
+                                           // The counter set back by a new installation moves past the codes in use.
+                                           CodeCase{0, Codes(1, 5), false, "006", 6},
+                                           CodeCase{3, {"004", "007"}, false, "005", 5},
+                                           CodeCase{197, Codes(198, 201), true, "unchanged", 197}));
 
 // A negative add counter counts as 0: codes start again at 001, past the
 // codes in use, and never come from the counter's digits (-999 is not 998).
