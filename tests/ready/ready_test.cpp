@@ -193,6 +193,33 @@ TEST_F(Ready, FullDiskAtTheRecordIsReportedAndNothingMoreIsCreated) {
   EXPECT_FALSE(std::filesystem::exists(DataPath + "CL000042.007"));
 }
 
+// Links planted in the data directory may not carry the session's writes
+// elsewhere: the table's or a trial file's, made to point outside.
+TEST_F(Ready, PlantedLinksOutOfTheDataDirectoryAreRefused) {
+  for (const char* planted : {"VTRECORD.TBL", "CL000042.007", "CR000042.007"}) {
+    SCOPED_TRACE(planted);
+    SetUp();
+    testenv::WriteFile(dir / "victim", "precious");
+    std::filesystem::create_symlink(dir / "victim", DataPath + planted);
+    std::string shown;
+    h.keys.Then([&] { shown = Row(21).substr(2, 18); }).Key("\r");
+    SessionFiles session;
+    const int error = RecordSession("CL", session);
+    EXPECT_EQ(testenv::ReadFile(dir / "victim"), "precious");
+    // The table is refused outright; a trial file's name is passed over as
+    // taken, and the next session number's files are made.
+    if (std::string(planted) == "VTRECORD.TBL") {
+      EXPECT_EQ(error, pc::kPathFileAccessError);
+      EXPECT_EQ(shown, "Path/File access e");
+    } else {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(session.number, 43);
+    }
+    session.Close();
+    std::filesystem::remove_all(data);
+  }
+}
+
 TEST_F(Ready, DataDirectoryThatCannotHoldFilesIsReported) {
   testenv::WriteFile(dir / "plainfile", "not a directory");
   DataPath = dir / "plainfile/";
