@@ -6,6 +6,7 @@
 
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "plotdist/plotdist.h"
 #include "scrwind/scrwind.h"
@@ -208,6 +209,7 @@ void FindSessions(pc::File& table, const PlotCriteria& criteria, SessionMatches&
   matches = SessionMatches{};
   for (std::int32_t last = RecordCount(table.Length(), kTestRecordLength); last >= 1; last -= kBlockRecords) {
     const std::int32_t first = std::max(1, last - kBlockRecords + 1);
+    pc::CheckDuringWork();
     const std::string bytes = ReadRecords(table, first, last);
     for (std::int32_t k = last; k >= first; --k) {
       const std::string_view record =

@@ -1,6 +1,7 @@
 #include "initglob/initglob.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -158,6 +159,23 @@ TEST_F(InitGlobalsTest, UnreadableNumberStopsWithItsNumber) {
   EXPECT_EQ(pc::RowText(1), "Unexpected Error Encountered-- Number 13");
   EXPECT_EQ(pc::RowText(2), "Type Mismatch");
   EXPECT_EQ(pc::RowText(4), "STOP");
+}
+
+// A FIFO or a directory in place of the setup file is refused at once with
+// the access error; opening a FIFO for reading would wait for a writer.
+TEST_F(InitGlobalsTest, SetupFileThatIsNoRegularFileStopsWithError75) {
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "directory");
+    std::filesystem::remove_all("VSPSETUP.TBL");
+    if (fifo) {
+      ASSERT_EQ(mkfifo("VSPSETUP.TBL", 0644), 0);
+    } else {
+      std::filesystem::create_directory("VSPSETUP.TBL");
+    }
+    ASSERT_EQ(ExitStatus(InitGlobals), 1);
+    EXPECT_EQ(pc::RowText(1), "Unexpected Error Encountered-- Number 75");
+    EXPECT_EQ(pc::RowText(2), "Path/File access error");
+  }
 }
 
 // A value the setup screen would refuse stops the start-up with the file,
