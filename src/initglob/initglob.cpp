@@ -77,8 +77,10 @@ std::vector<std::string> InstalledHelpDirectories() {
 
 void LoadSetup() {
   SetupValues values;
-  if (int err = ReadSetupFile(ProgramPath + std::string(kSetupFileName), values))
-    StartupError(err, ErrorRegion::kSetup);
+  const std::string fileName = ProgramPath + std::string(kSetupFileName);
+  if (int err = ReadSetupFile(fileName, values)) StartupError(err, ErrorRegion::kSetup);
+  SetupProblem problem;
+  if (FindSetupProblem(values, problem)) SetupValueError(fileName, problem.setting, problem.rule);
   ApplySetup(values);
 }
 
