@@ -37,6 +37,7 @@ struct SessionData {
   std::string time;
   std::int32_t planned = 0;       // number of trials when the session began
   std::int32_t correctCalls = 0;  // as the record holds it
+  bool summarySaved = false;      // closing notes written (not the zero bytes of a new record)
   std::string beginNotes, closingNotes;
   std::vector<TrialLine> lines;  // the trial lines that read as six numbers, in file order
   bool rawRead = false;          // a raw-data file was found and read
@@ -45,7 +46,7 @@ struct SessionData {
 };
 
 struct DirectoryData {
-  std::string dataPath;  // the directory read, ending in "/"
+  std::string dataPath;               // the directory read, ending in "/"
   std::vector<SessionData> sessions;  // selected sessions, in record order
   // Sessions the date filters left out, by subject code and test.
   std::map<std::pair<std::string, std::string>, int> leftOut;

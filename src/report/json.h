@@ -3,9 +3,8 @@
 // writes it, and other outputs may read their data from it.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "report/analysis.h"
 
