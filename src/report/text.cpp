@@ -43,23 +43,28 @@ std::string Factor(double bf) {
   return Format("%.2f", bf);
 }
 
-// Writes text wrapped at 80 columns, each line after the first indented.
+// Writes text after a lead-in, wrapped at 80 columns; the lines after the
+// first are indented two more than the lead-in's blanks.
 void Wrapped(std::ostream& out, const std::string& first, const std::string& text) {
+  const std::string indent(
+      first.find_first_not_of(' ') == std::string::npos ? first.size() + 2 : first.find_first_not_of(' ') + 2, ' ');
   std::string line = first;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find(' ', pos);
     if (end == std::string::npos) end = text.size();
     const std::string word = text.substr(pos, end - pos);
-    if (line.size() + word.size() + 1 > kWidth && line.size() > std::string(kIndent).size()) {
+    if (line.size() + word.size() + 1 > kWidth && line.size() > indent.size()) {
       out << line << '\n';
-      line = std::string(kIndent) + "  ";
+      line = indent;
     }
     line += (line.empty() || line.back() == ' ' ? "" : " ") + word;
     pos = end + 1;
   }
   out << line << '\n';
 }
+
+std::string Sessions(std::size_t n) { return std::to_string(n) + (n == 1 ? " session" : " sessions"); }
 
 std::string Side(const char* label, const BinomialStats& s) {
   return Format("%s %lld/%lld p %s", label, static_cast<long long>(s.hits), static_cast<long long>(s.n),
@@ -103,9 +108,9 @@ void StatsLines(std::ostream& out, const BinomialStats& s, const std::string& un
 std::string Verdict(const SubjectResult& g) {
   const std::string unit = UnitName(g.test);
   std::string holm = g.significantHolm == 0 ? "not significant" : std::to_string(g.significantHolm) + " significant";
-  return Format("p = %s one-sided over %lld %s; %d of %zu sessions below 0.05; after Holm: %s",
-                P(g.stats.pExact).c_str(), static_cast<long long>(g.stats.n), unit.c_str(), g.significant,
-                g.sessions.size(), holm.c_str());
+  return Format("p = %s one-sided over %lld %s; %d of %s below 0.05; after Holm: %s", P(g.stats.pExact).c_str(),
+                static_cast<long long>(g.stats.n), unit.c_str(), g.significant, Sessions(g.sessions.size()).c_str(),
+                holm.c_str());
 }
 
 void SubjectBlock(std::ostream& out, const SubjectResult& g) {
@@ -113,8 +118,8 @@ void SubjectBlock(std::ostream& out, const SubjectResult& g) {
       g.firstDate.empty() ? "" : ", " + g.firstDate + (g.lastDate != g.firstDate ? " to " + g.lastDate : "");
   std::string leftOut = g.leftOut ? Format(" (%d left out)", g.leftOut) : "";
   Wrapped(out, "",
-          "Subject " + g.code + " " + g.name + " -- " + TestName(g.test) + ", " + std::to_string(g.sessions.size()) +
-              " sessions" + leftOut + dates);
+          "Subject " + g.code + " " + g.name + " -- " + TestName(g.test) + ", " + Sessions(g.sessions.size()) +
+              leftOut + dates);
   StatsLines(out, g.stats, UnitName(g.test));
   out << Format("  Stouffer Z %s, p %s\n", Fixed(g.stoufferZ, 2).c_str(), P(g.pStouffer).c_str());
   if (g.kinesis) Wrapped(out, "  ", KinesisLine(*g.kinesis));
@@ -124,7 +129,8 @@ void SubjectBlock(std::ostream& out, const SubjectResult& g) {
 }
 
 void OverallBlock(std::ostream& out, const OverallResult& o) {
-  out << Format("%s: %d sessions of %d subjects\n", TestName(o.test).c_str(), o.sessions, o.subjects);
+  out << Format("%s: %s of %d subject%s\n", TestName(o.test).c_str(), Sessions(o.sessions).c_str(), o.subjects,
+                o.subjects == 1 ? "" : "s");
   StatsLines(out, o.stats, UnitName(o.test));
   out << Format("  Stouffer Z %s, p %s\n\n", Fixed(o.stoufferZ, 2).c_str(), P(o.pStouffer).c_str());
 }
@@ -141,7 +147,7 @@ std::string FilterText(const Selection& s) {
 
 void WriteTextReport(const Report& report, std::ostream& out) {
   Wrapped(out, "", "Sessions in " + report.dataPath);
-  Wrapped(out, "", FilterText(report.selection) + "; " + std::to_string(report.sessions.size()) + " sessions");
+  Wrapped(out, "", FilterText(report.selection) + "; " + Sessions(report.sessions.size()));
   for (const std::string& w : report.warnings) Wrapped(out, "!", w);
   out << '\n'
       << "Session Date       Te Cod        N     Hits  Rate%      z   p(>=)   p(2s)   BF10\n"
