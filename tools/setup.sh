@@ -16,6 +16,10 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 [ -f /usr/include/term.h ] || need+=(libncurses-dev)
 [ -f /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
 pkg-config --version >/dev/null 2>&1 || need+=(pkg-config)
+[ -f /usr/include/boost/math/distributions/binomial.hpp ] || need+=(libboost-math-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+[ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
+python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   SUDO=""

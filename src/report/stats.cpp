@@ -16,12 +16,18 @@ namespace {
 
 namespace bm = boost::math;
 
+// Errors give NaN or infinity instead of exceptions: a report goes on
+// whatever numbers a damaged file holds.
+using Quiet = bm::policies::policy<
+    bm::policies::domain_error<bm::policies::ignore_error>, bm::policies::overflow_error<bm::policies::ignore_error>,
+    bm::policies::evaluation_error<bm::policies::ignore_error>, bm::policies::pole_error<bm::policies::ignore_error>>;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Counts whose probability is within this ratio of the observed one count
 // as equally likely in the two-sided p (rounding of the pmf).
 constexpr double kTieTolerance = 1 + 1e-7;
 
-using Dist = bm::binomial_distribution<double>;
+using Dist = bm::binomial_distribution<double, Quiet>;
 
 double Pmf(const Dist& d, std::int64_t k) { return bm::pdf(d, static_cast<double>(k)); }
 double AtMost(const Dist& d, std::int64_t k) { return k < 0 ? 0.0 : bm::cdf(d, static_cast<double>(k)); }
@@ -66,7 +72,9 @@ double LogChanceLikelihood(std::int64_t hits, std::int64_t n, double p) {
   return (k > 0 ? k * std::log(p) : 0.0) + (m > 0 ? m * std::log1p(-p) : 0.0);
 }
 
-double LogBeta(double a, double b) { return bm::lgamma(a) + bm::lgamma(b) - bm::lgamma(a + b); }
+double LogBeta(double a, double b) {
+  return bm::lgamma(a, Quiet()) + bm::lgamma(b, Quiet()) - bm::lgamma(a + b, Quiet());
+}
 
 // Bayes factor of a Beta(a, b) prior on the hit rate against chance p:
 // B(k + a, n - k + b) / B(a, b) / (p^k q^(n-k)).
@@ -117,7 +125,7 @@ const BinomialStats& BinomialCache::Get(std::int64_t hits, std::int64_t n, int c
 
 double NormalUpper(double z) {
   if (std::isnan(z)) return kNaN;
-  return bm::cdf(bm::complement(bm::normal_distribution<double>(), z));
+  return bm::cdf(bm::complement(bm::normal_distribution<double, Quiet>(), z));
 }
 
 double StoufferZ(const std::vector<double>& z, const std::vector<std::int64_t>& n) {
@@ -150,7 +158,7 @@ ChiSquare ChiSquareTest(double value, std::int64_t df) {
   c.value = value;
   c.df = df;
   if (df <= 0) return c;
-  const bm::chi_squared_distribution<double> d(static_cast<double>(df));
+  const bm::chi_squared_distribution<double, Quiet> d(static_cast<double>(df));
   c.p = bm::cdf(bm::complement(d, value));
   c.pLower = bm::cdf(d, value);
   return c;
