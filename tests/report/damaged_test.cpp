@@ -151,8 +151,10 @@ TEST_F(DamagedDirectory, SelectionOptions) {
       {{"--subject", "003"}, {}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"--format", "json", data});
+    // The directory right after the options: --test takes one value each time.
+    std::vector<std::string> args = {"--format", "json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(data);
     const auto run = Report(args);
     ASSERT_EQ(run.status, 0) << run.err;
     const json doc = json::parse(run.out);
