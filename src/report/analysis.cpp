@@ -253,7 +253,8 @@ std::string UnitName(const std::string& test) { return IsCardTest(test) ? "cards
 SessionResult AnalyseSession(SessionData data, BinomialCache& cache) {
   SessionResult r;
   r.data = std::move(data);
-  r.warnings = r.data.warnings;
+  r.warnings = std::move(r.data.warnings);
+  r.data.warnings.clear();
   if (IsCardTest(r.data.test)) {
     AnalyseCards(r, cache);
   } else if (r.data.test == "KN") {

@@ -299,36 +299,23 @@ bool IsKnownTest(const std::string& test) {
 
 }  // namespace
 
-bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, const ReadOptions& options,
-                       DirectoryData& out, std::string& error) {
-  out = DirectoryData{};
-  out.dataPath = WithSlash(dataPath);
-  NameIndex names(out.dataPath);
-  const std::string recordName = names.Find(std::string(kRecordFileName));
-  std::string table;
-  int err = recordName.empty() ? ENOENT : ReadBytes(out.dataPath + recordName, table);
-  if (err != 0) {
-    error = out.dataPath + std::string(kRecordFileName) + ": " + ErrorText(err);
-    return false;
-  }
-  const std::string subjectName = names.Find(std::string(kSubjectFileName));
-  const auto subjects = subjectName.empty() ? std::map<std::string, std::string>{}
-                                            : SubjectNames(out.dataPath + subjectName, out.warnings);
-  if (table.size() % kTestRecordLength != 0)
-    out.warnings.push_back(std::string(kRecordFileName) + " is " + std::to_string(table.size()) +
-                           " bytes long, not a whole number of 202-byte records");
+namespace {
 
+// The records of the table as sessions, the selected ones kept; the others
+// counted as left out when only their date keeps them out. Every session
+// learns whether a later record took over its file name.
+void ReadRecords(std::string_view table, const std::map<std::string, std::string>& subjects, const Selection& selection,
+                 DirectoryData& out, std::map<std::string, std::int32_t>& lastOfFile) {
   const std::int32_t count = RecordCount(static_cast<std::int64_t>(table.size()), kTestRecordLength);
-  std::map<std::string, std::int32_t> lastRecordOfFile;
   for (std::int32_t k = 1; k <= count; ++k) {
-    std::string_view record = std::string_view(table).substr(static_cast<std::size_t>(k - 1) * kTestRecordLength);
-    SessionData s = SessionFromRecord(record.substr(0, kTestRecordLength), k);
+    std::string_view record = table.substr(static_cast<std::size_t>(k - 1) * kTestRecordLength, kTestRecordLength);
+    SessionData s = SessionFromRecord(record, k);
     if (!IsKnownTest(s.test)) {
       out.warnings.push_back("record " + std::to_string(k) + " names no session (\"" + pc::Cp437ToUtf8(s.file) +
                              "\"); left out");
       continue;
     }
-    lastRecordOfFile[Upper(s.file)] = k;
+    lastOfFile[Upper(s.file)] = k;
     if (!selection.TakesTest(s.test) || !selection.TakesSubject(s.code)) continue;
     if (!selection.TakesDate(s.date)) {
       ++out.leftOut[{s.code, s.test}];
@@ -337,10 +324,32 @@ bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, 
     if (auto it = subjects.find(s.code); it != subjects.end() && !it->second.empty()) s.subject = it->second;
     out.sessions.push_back(std::move(s));
   }
+}
+
+}  // namespace
+
+bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, const ReadOptions& options,
+                       DirectoryData& out, std::string& error) {
+  out = DirectoryData{};
+  out.dataPath = WithSlash(dataPath);
+  const NameIndex names(out.dataPath);
+  const std::string recordName = names.Find(std::string(kRecordFileName));
+  std::string table;
+  if (int err = recordName.empty() ? ENOENT : ReadBytes(out.dataPath + recordName, table)) {
+    error = out.dataPath + std::string(kRecordFileName) + ": " + ErrorText(err);
+    return false;
+  }
+  if (table.size() % kTestRecordLength != 0)
+    out.warnings.push_back(std::string(kRecordFileName) + " is " + std::to_string(table.size()) +
+                           " bytes long, not a whole number of 202-byte records");
+  const std::string subjectName = names.Find(std::string(kSubjectFileName));
+  const auto subjects = subjectName.empty() ? std::map<std::string, std::string>{}
+                                            : SubjectNames(out.dataPath + subjectName, out.warnings);
+  std::map<std::string, std::int32_t> lastOfFile;
+  ReadRecords(table, subjects, selection, out, lastOfFile);
   for (std::size_t i = 0; i < out.sessions.size(); ++i) {
     SessionData& s = out.sessions[i];
-    const std::int32_t last = lastRecordOfFile[Upper(s.file)];
-    if (last != s.record) {
+    if (const std::int32_t last = lastOfFile[Upper(s.file)]; last != s.record) {
       s.warnings.push_back("its files were overwritten by the session of record " + std::to_string(last) +
                            " (same file name); no trials read");
     } else {
