@@ -72,26 +72,6 @@ int ReadBytes(const std::string& path, std::string& contents) {
   return err;
 }
 
-// The names of a directory by their upper-case form, so that files copied
-// from a DOS disk are found whatever their case, with one listing.
-class NameIndex {
- public:
-  explicit NameIndex(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) names_.emplace(Upper(e->d_name), e->d_name);
-    closedir(d);
-  }
-  // The name as it is on disk; empty when there is none.
-  std::string Find(const std::string& name) const {
-    auto it = names_.find(Upper(name));
-    return it == names_.end() ? std::string() : it->second;
-  }
-
- private:
-  std::unordered_map<std::string, std::string> names_;
-};
-
 std::string ErrorText(int err) {
   return err == ENOENT ? "it is missing" : std::string("it cannot be read: ") + std::strerror(err);
 }
@@ -162,7 +142,41 @@ bool AllZeroBytes(std::string_view record, FieldSpan f) {
   return std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; });
 }
 
+// Parses the lines of a raw-data file: each readable one to `each`, the
+// numbers of the others to `bad`.
+void ParseRawText(std::string_view text, bool cards, const std::function<void(const RawLine&)>& each,
+                  const std::function<void(std::size_t)>& bad) {
+  ForEachLine(text, [&](std::string_view line, std::size_t number) {
+    RawLine raw;
+    if (ParseRawLine(line, cards, raw)) {
+      each(raw);
+    } else {
+      bad(number);
+    }
+  });
+}
+
 }  // namespace
+
+NameIndex::NameIndex(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) names_.emplace(Upper(e->d_name), e->d_name);
+  closedir(d);
+}
+
+std::string NameIndex::Find(const std::string& name) const {
+  auto it = names_.find(Upper(name));
+  return it == names_.end() ? std::string() : it->second;
+}
+
+bool RawDataReader::ForEach(const SessionData& session, const std::function<void(const RawLine&)>& each) const {
+  const std::string name = names_.Find(RawFileName(session.file));
+  std::string contents;
+  if (name.empty() || ReadBytes(dataPath_ + name, contents) != 0) return false;
+  ParseRawText(contents, IsCardTest(session.test), each, [](std::size_t) {});
+  return true;
+}
 
 SessionData SessionFromRecord(std::string_view record, std::int32_t number) {
   SessionData s;
@@ -208,17 +222,14 @@ void ReadTrialText(std::string_view text, SessionData& session) {
 }
 
 void ReadRawText(std::string_view text, SessionData& session) {
-  const bool cards = IsCardTest(session.test);
-  int unreadable = 0;
   session.rawRead = true;
-  ForEachLine(text, [&](std::string_view line, std::size_t number) {
-    RawLine raw;
-    if (ParseRawLine(line, cards, raw)) {
-      session.raw.push_back(std::move(raw));
-    } else if (++unreadable <= kMaxLineWarnings) {
-      session.warnings.push_back("raw-data line " + std::to_string(number) + " cannot be read; left out");
-    }
-  });
+  int unreadable = 0;
+  ParseRawText(
+      text, IsCardTest(session.test), [&](const RawLine& raw) { session.raw.push_back(raw); },
+      [&](std::size_t number) {
+        if (++unreadable <= kMaxLineWarnings)
+          session.warnings.push_back("raw-data line " + std::to_string(number) + " cannot be read; left out");
+      });
   NoteMoreUnreadable(session, "raw-data", unreadable);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,12 +55,39 @@ struct DirectoryData {
 };
 
 struct ReadOptions {
-  // Read the raw-data files of psychokinesis and baseline sessions too (one
-  // line per flip). Card sessions' raw data are always read when present:
-  // they tell how many cards a set cut short had.
+  // Keep the raw-data lines of psychokinesis and baseline sessions too (one
+  // line per flip, held in memory: RawDataReader streams them instead).
+  // Card sessions' raw data are always read when present: they tell how
+  // many cards a set cut short had.
   bool allRaw = false;
   // Called after each selected session with (done, total).
   std::function<void(std::size_t, std::size_t)> progress;
+};
+
+// The names of a directory by their upper-case form, so that files copied
+// from a DOS disk are found whatever their case, with one listing.
+class NameIndex {
+ public:
+  explicit NameIndex(const std::string& dir);
+  // The name as it is on disk; empty when there is none.
+  std::string Find(const std::string& name) const;
+
+ private:
+  std::unordered_map<std::string, std::string> names_;
+};
+
+// The raw-data files of a data directory, one session at a time, for
+// outputs that write them line by line.
+class RawDataReader {
+ public:
+  explicit RawDataReader(const std::string& dataPath) : dataPath_(dataPath), names_(dataPath) {}
+  // Calls each for every readable line of the session's raw-data file;
+  // false when the session has no such file or it cannot be read.
+  bool ForEach(const SessionData& session, const std::function<void(const RawLine&)>& each) const;
+
+ private:
+  std::string dataPath_;
+  NameIndex names_;
 };
 
 // The data directory of dir: dir itself when it holds VTRECORD.TBL, the data

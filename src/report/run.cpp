@@ -98,7 +98,7 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   {
     ProgressBar bar("reading sessions");
     ReadOptions read;
-    read.allRaw = options.raw;
+    read.allRaw = options.raw && options.format == Format::kJson;
     read.progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); };
     if (!ReadDataDirectory(dataPath, options.selection, read, data, error)) {
       err << "vspreport: " << error << "\n";
