@@ -233,33 +233,47 @@ void ReadRawText(std::string_view text, SessionData& session) {
   NoteMoreUnreadable(session, "raw-data", unreadable);
 }
 
+namespace {
+
+// The data directory a setup file names, taken from dir when relative;
+// empty, with the reason, when it holds no test record table.
+std::string DataDirectoryOfSetup(const std::string& base, const std::string& setupName, std::string& error) {
+  SetupValues setup;
+  if (int err = ReadSetupFile(base + setupName, setup)) {
+    error = base + setupName + " cannot be read (error " + std::to_string(err) + ")";
+    return {};
+  }
+  std::string data = setup.dataPath;
+  std::replace(data.begin(), data.end(), '\\', '/');
+  data = TrimBoth(data);
+  if (data.size() >= 2 && data[1] == ':') {
+    error = base + setupName + " names the data directory " + setup.dataPath +
+            ", a DOS drive; give the data directory itself";
+    return {};
+  }
+  if (data.empty() || data.front() != '/') data = base + data;
+  data = WithSlash(pc::HostPath(data));
+  if (NameIndex(data).Find(std::string(kRecordFileName)).empty()) {
+    error = "no " + std::string(kRecordFileName) + " in the data directory " + data + " named by " + base + setupName;
+    return {};
+  }
+  return data;
+}
+
+}  // namespace
+
 std::string FindDataDirectory(const std::string& dir, std::string& error) {
   const std::string base = WithSlash(dir);
-  NameIndex names(base);
+  const NameIndex names(base);
+  const bool holdsTable = !names.Find(std::string(kRecordFileName)).empty();
   const std::string setupName = names.Find(std::string(kSetupFileName));
   if (!setupName.empty()) {
-    SetupValues setup;
-    if (int err = ReadSetupFile(base + setupName, setup)) {
-      error = base + setupName + " cannot be read (error " + std::to_string(err) + ")";
-      return {};
-    }
-    std::string data = setup.dataPath;
-    std::replace(data.begin(), data.end(), '\\', '/');
-    data = TrimBoth(data);
-    if (data.size() >= 2 && data[1] == ':') {
-      error = base + setupName + " names the data directory " + setup.dataPath +
-              ", a DOS drive; give the data directory itself";
-      return {};
-    }
-    if (data.empty() || data.front() != '/') data = base + data;
-    data = WithSlash(pc::HostPath(data));
-    if (NameIndex(data).Find(std::string(kRecordFileName)).empty()) {
-      error = "no " + std::string(kRecordFileName) + " in the data directory " + data + " named by " + base + setupName;
-      return {};
-    }
+    std::string data = DataDirectoryOfSetup(base, setupName, error);
+    // A program directory moved from another machine may hold its tables itself.
+    if (data.empty() && holdsTable) return base;
     return data;
   }
-  if (!names.Find(std::string(kRecordFileName)).empty()) return base;
+  if (holdsTable) return base;
   struct stat st;
   error = ::stat(base.c_str(), &st) != 0
               ? "cannot open the directory " + dir + ": " + std::strerror(errno)

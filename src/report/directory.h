@@ -90,9 +90,10 @@ class RawDataReader {
   NameIndex names_;
 };
 
-// The data directory of dir: dir itself when it holds VTRECORD.TBL, the data
-// path of its VSPSETUP.TBL when it holds one (a relative path taken from
-// dir). Gives "" and an error text when neither can be found.
+// The data directory of dir: the data path of its VSPSETUP.TBL when it holds
+// one (a relative path taken from dir), else dir itself when it holds
+// VTRECORD.TBL, as it also does when the setup's data directory cannot be
+// found. Gives "" and an error text when there is none.
 std::string FindDataDirectory(const std::string& dir, std::string& error);
 
 // Reads the selected sessions of a data directory. Gives false (and an

@@ -49,7 +49,8 @@ bool WriteOutput(const Options& options, const std::string& name, std::ostream& 
 bool WriteFormat(const Options& options, const Report& report, std::ostream& out, std::ostream& err) {
   switch (options.format) {
     case Format::kText:
-      return WriteOutput(options, "report.txt", out, err, [&](std::ostream& o) { WriteTextReport(report, o); });
+      return WriteOutput(options, "report.txt", out, err,
+                         [&](std::ostream& o) { WriteTextReport(report, o, options.trials); });
     case Format::kJson: {
       JsonOptions json{options.trials, options.raw, UtcTimestamp()};
       return WriteOutput(options, "report.json", out, err, [&](std::ostream& o) {

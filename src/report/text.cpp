@@ -82,6 +82,16 @@ std::string ChiLine(const ChiSquare& c) {
                 static_cast<long long>(c.df), P(c.p).c_str(), P(c.pLower).c_str());
 }
 
+void TrialRows(std::ostream& out, const SessionResult& r) {
+  const bool cards = IsCardTest(r.data.test);
+  for (const TrialPoint& t : r.trials) {
+    const char* target = t.target == 1 ? "HIGH" : t.target == -1 ? "LOW" : "";
+    out << Format("%s%-5s %4d %-4s %7lld %s %7lld hits %+8.1f dev %+8.1f running\n", kIndent, cards ? "set" : "trial",
+                  t.trial, target, static_cast<long long>(t.flips), cards ? "cards" : "flips",
+                  static_cast<long long>(t.hits), t.deviation, t.running);
+  }
+}
+
 void SessionRow(std::ostream& out, const SessionResult& r) {
   const SessionData& s = r.data;
   const BinomialStats& st = r.stats;
@@ -145,14 +155,17 @@ std::string FilterText(const Selection& s) {
 
 }  // namespace
 
-void WriteTextReport(const Report& report, std::ostream& out) {
+void WriteTextReport(const Report& report, std::ostream& out, bool trials) {
   Wrapped(out, "", "Sessions in " + report.dataPath);
   Wrapped(out, "", FilterText(report.selection) + "; " + Sessions(report.sessions.size()));
   for (const std::string& w : report.warnings) Wrapped(out, "!", w);
   out << '\n'
       << "Session Date       Te Cod        N     Hits  Rate%      z   p(>=)   p(2s)   BF10\n"
       << std::string(kWidth - 1, '-') << '\n';
-  for (const SessionResult& r : report.sessions) SessionRow(out, r);
+  for (const SessionResult& r : report.sessions) {
+    SessionRow(out, r);
+    if (trials) TrialRows(out, r);
+  }
   out << "\np(>=): exact one-sided binomial p of the hits; p(2s): two-sided; BF10: Bayes\n"
          "factor against chance, uniform prior. Warnings are marked !.\n\n";
   if (!report.subjects.empty()) out << "Per subject and test\n" << std::string(kWidth - 1, '-') << '\n';

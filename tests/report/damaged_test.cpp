@@ -211,6 +211,11 @@ TEST_F(DamagedDirectory, ProgramDirectoryWithADosDrivePathIsAClearError) {
   const auto run = Report({dir.path()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("a DOS drive; give the data directory itself"), std::string::npos) << run.err;
+  // The same setup file in a directory that holds the tables itself.
+  ASSERT_EQ(WriteSetupFile(data + "/VSPSETUP.TBL", setup, SetupLayout::kCompact), 0);
+  const auto here = Report({"--format", "csv", data});
+  EXPECT_EQ(here.status, 0) << here.err;
+  EXPECT_EQ(reporttest::CsvRecords(here.out).size(), 7u);
 }
 
 }  // namespace

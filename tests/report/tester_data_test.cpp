@@ -206,7 +206,7 @@ TEST_F(TesterData, CsvFilesReadBackToTheSameNumbers) {
 }
 
 TEST_F(TesterData, TextFitsEightyColumnsAndSaysWhatItFound) {
-  const auto run = Report({data});
+  const auto run = Report({"--trials", data});
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream in(run.out);
   for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 80u) << line;
@@ -219,6 +219,8 @@ TEST_F(TesterData, TextFitsEightyColumnsAndSaysWhatItFound) {
   EXPECT_NE(run.out.find("! set 2 was cut short: 10 cards called"), std::string::npos);
   EXPECT_NE(run.out.find("chi-square"), std::string::npos);
   EXPECT_NE(run.out.find("trials matched"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("\n {8}set +2 +10 cards +[0-9]+ hits +[-+][0-9]+\\.0 dev")))
+      << run.out;
 }
 
 TEST_F(TesterData, ReadOnlyCopyReportsAlikeAndStaysUntouched) {
