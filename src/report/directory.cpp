@@ -291,6 +291,7 @@ void ReadSessionFiles(const std::string& dataPath, const NameIndex& names, const
     s.warnings.push_back("trial data file " + s.file + ": " + ErrorText(err));
     return;
   }
+  s.trialsRead = true;
   ReadTrialText(contents, s);
   if (!IsCardTest(s.test) && !options.allRaw) return;
   const std::string rawName = names.Find(RawFileName(s.file));

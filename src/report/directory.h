@@ -41,6 +41,7 @@ struct SessionData {
   bool summarySaved = false;      // closing notes written (not the zero bytes of a new record)
   std::string beginNotes, closingNotes;
   std::vector<TrialLine> lines;  // the trial lines that read as six numbers, in file order
+  bool trialsRead = false;       // the trial data file was found and read
   bool rawRead = false;          // a raw-data file was found and read
   std::vector<RawLine> raw;
   std::vector<std::string> warnings;
@@ -101,8 +102,8 @@ std::string FindDataDirectory(const std::string& dir, std::string& error);
 bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, const ReadOptions& options,
                        DirectoryData& out, std::string& error);
 
-// The pieces, for tests and fuzzing: a record of VTRECORD.TBL (without its
-// files), a trial data file's text, a raw-data file's text.
+// The pieces of the reading: a record of VTRECORD.TBL as a session without
+// its files; a trial data file's text and a raw-data file's text added to it.
 SessionData SessionFromRecord(std::string_view record, std::int32_t number);
 void ReadTrialText(std::string_view text, SessionData& session);
 void ReadRawText(std::string_view text, SessionData& session);

@@ -105,6 +105,10 @@ void SessionRow(std::ostream& out, const SessionResult& r) {
 }
 
 void StatsLines(std::ostream& out, const BinomialStats& s, const std::string& unit) {
+  if (s.n == 0) {
+    out << "  no " << unit << " recorded\n";
+    return;
+  }
   out << Format("  %lld %s, %lld hits, expected %.1f, rate %s%% (95%% %s-%s%%)\n", static_cast<long long>(s.n),
                 unit.c_str(), static_cast<long long>(s.hits), s.expected, Fixed(100 * s.hitRate, 2).c_str(),
                 Fixed(100 * s.ciLow, 1).c_str(), Fixed(100 * s.ciHigh, 1).c_str());
@@ -131,10 +135,10 @@ void SubjectBlock(std::ostream& out, const SubjectResult& g) {
           "Subject " + g.code + " " + g.name + " -- " + TestName(g.test) + ", " + Sessions(g.sessions.size()) +
               leftOut + dates);
   StatsLines(out, g.stats, UnitName(g.test));
-  out << Format("  Stouffer Z %s, p %s\n", Fixed(g.stoufferZ, 2).c_str(), P(g.pStouffer).c_str());
+  if (g.stats.n > 0) out << Format("  Stouffer Z %s, p %s\n", Fixed(g.stoufferZ, 2).c_str(), P(g.pStouffer).c_str());
   if (g.kinesis) Wrapped(out, "  ", KinesisLine(*g.kinesis));
   if (g.chiSquare) Wrapped(out, "  ", ChiLine(*g.chiSquare));
-  Wrapped(out, "  ", Verdict(g));
+  if (g.stats.n > 0) Wrapped(out, "  ", Verdict(g));
   out << '\n';
 }
 
@@ -142,7 +146,8 @@ void OverallBlock(std::ostream& out, const OverallResult& o) {
   out << Format("%s: %s of %d subject%s\n", TestName(o.test).c_str(), Sessions(o.sessions).c_str(), o.subjects,
                 o.subjects == 1 ? "" : "s");
   StatsLines(out, o.stats, UnitName(o.test));
-  out << Format("  Stouffer Z %s, p %s\n\n", Fixed(o.stoufferZ, 2).c_str(), P(o.pStouffer).c_str());
+  if (o.stats.n > 0) out << Format("  Stouffer Z %s, p %s\n", Fixed(o.stoufferZ, 2).c_str(), P(o.pStouffer).c_str());
+  out << '\n';
 }
 
 std::string FilterText(const Selection& s) {

@@ -94,7 +94,7 @@ TEST_F(DamagedDirectory, EachProblemIsAWarningOfItsSession) {
   EXPECT_EQ(s[1]["n"], 0);
   EXPECT_TRUE(s[1]["p_exact"].is_null());
   EXPECT_TRUE(s[1]["ci95"].is_null());
-  EXPECT_NE(Warnings(s[1]).find("trial data file PC000002.001: it is missing"), std::string::npos) << Warnings(s[1]);
+  EXPECT_EQ(s[1]["warnings"], json::array({"trial data file PC000002.001: it is missing"}));
 
   EXPECT_NE(Warnings(s[2]).find("the record's correct calls (17) disagree with the trial file (sets scored 6)"),
             std::string::npos)
