@@ -16,6 +16,11 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 [ -f /usr/include/term.h ] || need+=(libncurses-dev)
 [ -f /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
 pkg-config --version >/dev/null 2>&1 || need+=(pkg-config)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+[ -f /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
+[ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
+command -v python3 >/dev/null || need+=(python3)
+command -v chromium >/dev/null || need+=(chromium)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   SUDO=""
