@@ -130,7 +130,7 @@ std::string Page(const std::string& title, const std::string& root, const std::s
 }
 
 std::string PlotFigure(const std::string& base, const Plot& plot) {
-  return "<figure>\n<img src=\"" + EscapeMarkup(base) + ".svg\" width=\"" + std::to_string(kPlotWidth) +
+  return "<figure id=\"plot\">\n<img src=\"" + EscapeMarkup(base) + ".svg\" width=\"" + std::to_string(kPlotWidth) +
          "\" height=\"" + std::to_string(kPlotHeight) + "\" alt=\"Cumulative deviation: " + EscapeMarkup(plot.title) +
          ", " + EscapeMarkup(plot.subtitle) +
          "\">\n<figcaption>Cumulative deviation from chance with the 95 % envelope " +

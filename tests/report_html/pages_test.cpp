@@ -1,6 +1,7 @@
 // The page set of the HTML report, its links, its escaping and its structure.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -131,6 +132,20 @@ TEST_F(HtmlReport, PagesAreBalancedHtml5AndPlotsAreSvgDocuments) {
   if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "python3 is not installed";
   const std::string command = "python3 '" VESP_SOURCE_DIR "/tests/report_html/check_report.py' '" + out_.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(HtmlReport, OpensInHeadlessChromiumWithItsTablesAndPlot) {
+  const std::string command = "bash '" VESP_SOURCE_DIR "/tests/report_html/open_in_browser.sh' '" + out_.string() +
+                              "' sessions/session-4-kn000005-007.html 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = pclose(pipe);
+  if (output.rfind("SKIP", 0) == 0) GTEST_SKIP() << output;
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("PASS"), std::string::npos) << output;
 }
 
 TEST(HtmlReportFailure, AnOutputDirectoryThatCannotBeMadeIsAnError) {
