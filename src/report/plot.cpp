@@ -163,7 +163,7 @@ void DrawGrid(cairo_t* cr, const Plot& plot, const Frame& frame) {
 }
 
 void DrawEnvelope(cairo_t* cr, const Plot& plot, const Frame& frame) {
-  constexpr int kSteps = 200;
+  constexpr int kSteps = 80;  // enough for a smooth square-root curve at this size
   const auto n = [&](int step) { return frame.xMax * step / kSteps; };
   cairo_move_to(cr, frame.X(0), frame.Y(0));
   for (int step = 1; step <= kSteps; ++step) cairo_line_to(cr, frame.X(n(step)), frame.Y(Envelope(plot, n(step))));
