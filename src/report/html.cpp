@@ -1,9 +1,13 @@
 #include "report/html.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <vector>
 
 #include "report/html_style.h"
@@ -409,6 +413,31 @@ bool MakeDirectories(const fs::path& outDir, std::string& error) {
   return true;
 }
 
+// Runs write(i, error) for every i below count on all processors, until one
+// fails; gives false with that failure's error. Item 0 runs first on this
+// thread, so that fontconfig and cairo's font caches are set up before
+// the workers share them.
+bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::string&)>& write, std::string& error) {
+  if (count == 0) return true;
+  if (!write(0, error)) return false;
+  std::atomic<size_t> next = 1;
+  std::atomic<bool> failed = false;
+  std::mutex errorLock;
+  const auto work = [&] {
+    std::string failure;
+    for (size_t i = next++; i < count && !failed; i = next++) {
+      if (write(i, failure)) continue;
+      const std::lock_guard lock(errorLock);
+      if (!failed.exchange(true)) error = failure;
+    }
+  };
+  std::vector<std::jthread> workers(std::max(1u, std::thread::hardware_concurrency()) - 1);
+  for (std::jthread& worker : workers) worker = std::jthread(work);
+  work();
+  workers.clear();
+  return !failed;
+}
+
 }  // namespace
 
 bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error) {
@@ -419,21 +448,20 @@ bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error
   if (!WriteFile(outDir / "report.css", kReportStyle, error) ||
       !WriteFile(outDir / "index.html", Page("Session report", "", IndexBody(doc, layout), doc), error))
     return false;
-  for (size_t i = 0; i < subjects.size(); ++i) {
+  const auto subjectPage = [&](size_t i, std::string& failure) {
     std::vector<const json*> chained;
     for (const size_t s : layout.sessionsOfSubject[i]) chained.push_back(&sessions[s]);
     const Plot plot = SubjectPlot(subjects[i], chained);
     const std::string body = SubjectBody(doc, i, layout, plot);
-    if (!WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, doc), plot, error))
-      return false;
-  }
-  for (size_t i = 0; i < sessions.size(); ++i) {
+    return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, doc), plot, failure);
+  };
+  const auto sessionPage = [&](size_t i, std::string& failure) {
     const Plot plot = SessionPlot(sessions[i]);
     const std::string body = SessionBody(doc, i, layout, plot);
-    if (!WritePage(outDir / "sessions", layout.sessionPages[i], Page(plot.title, "../", body, doc), plot, error))
-      return false;
-  }
-  return true;
+    return WritePage(outDir / "sessions", layout.sessionPages[i], Page(plot.title, "../", body, doc), plot, failure);
+  };
+  return ForEachInParallel(subjects.size(), subjectPage, error) &&
+         ForEachInParallel(sessions.size(), sessionPage, error);
 }
 
 }  // namespace report
