@@ -1,0 +1,14 @@
+// The report as an 80-column table for the terminal: the sessions with
+// their p values and warnings, then each subject and test pooled, with a
+// plain-language line.
+#pragma once
+
+#include <ostream>
+
+#include "report/analysis.h"
+
+namespace report {
+
+void WriteTextReport(const Report& report, std::ostream& out);
+
+}  // namespace report
