@@ -134,14 +134,14 @@ std::string Page(const std::string& title, const std::string& root, const std::s
 }
 
 std::string PlotFigure(const std::string& base, const Plot& plot) {
-  return "<figure id=\"plot\">\n<img src=\"" + EscapeMarkup(base) + ".svg\" width=\"" + std::to_string(kPlotWidth) +
+  return "<figure>\n<img src=\"" + EscapeMarkup(base) + ".svg\" width=\"" + std::to_string(kPlotWidth) +
          "\" height=\"" + std::to_string(kPlotHeight) + "\" alt=\"Cumulative deviation: " + EscapeMarkup(plot.title) +
          ", " + EscapeMarkup(plot.subtitle) +
          "\">\n<figcaption>Cumulative deviation from chance with the 95 % envelope " +
          "(\xC2\xB1"
          "1.96 \xE2\x88\x9A(Npq) after N " +
-         plot.unit + "). " + Link(base + ".png", "PNG") + " " + Link(base + ".svg", "SVG") +
-         "</figcaption>\n</figure>\n";
+         plot.unit + "); each trace is drawn against its own " + plot.unit + ". " + Link(base + ".png", "PNG") + " " +
+         Link(base + ".svg", "SVG") + "</figcaption>\n</figure>\n";
 }
 
 // File names of the pages, numbered in the document's order so that no two
@@ -229,12 +229,19 @@ std::string SessionTable(const json& sessions, const std::vector<size_t>& list, 
          SessionRows(sessions, list, layout, dir) + "</tbody>\n</table>\n";
 }
 
+std::string FilterValue(const json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (!value.is_array()) return value.dump();
+  std::string text;
+  for (const json& item : value) text += (text.empty() ? "" : ", ") + FilterValue(item);
+  return text;
+}
+
 std::string FiltersText(const json& doc) {
   std::string text;
   for (const auto& [key, value] : Field(doc, "filters").items()) {
     if (value.is_null() || (value.is_array() && value.empty())) continue;
-    std::string shown = value.is_string() ? value.get<std::string>() : value.dump();
-    text += (text.empty() ? "" : "; ") + EscapeMarkup(key) + " " + EscapeMarkup(shown);
+    text += (text.empty() ? "" : "; ") + EscapeMarkup(key) + " " + EscapeMarkup(FilterValue(value));
   }
   return text.empty() ? "all recorded sessions" : text;
 }
@@ -320,8 +327,8 @@ std::string SubjectBody(const json& doc, size_t index, const Layout& layout, con
   std::vector<std::pair<std::string, const json*>> columns = {{"All sessions", &subject}};
   if (Field(subject, "high").is_object()) columns.emplace_back("HIGH aim", &Field(subject, "high"));
   if (Field(subject, "low").is_object()) columns.emplace_back("LOW aim", &Field(subject, "low"));
-  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + ChiSquareTable(subject);
   html += PlotFigure(layout.subjectPages[index], plot);
+  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + ChiSquareTable(subject);
   html += "<h2>Sessions</h2>\n" +
           SessionTable(Field(doc, "sessions"), layout.sessionsOfSubject[index], layout, "../sessions/");
   return html + "</main>\n";

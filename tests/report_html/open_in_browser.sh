@@ -39,7 +39,9 @@ grep -q '<table class="details">' "$work/session.dom" || fail "$page shows no de
 grep -q '<table class="figures">' "$work/session.dom" || fail "$page shows no results table"
 grep -Eq '<img src="session-[0-9]+[a-z0-9-]*\.svg"' "$work/session.dom" || fail "$page shows no plot"
 
-chrome --window-size=1000,600 --screenshot="$work/session.png" "file://$report/$page#plot" >/dev/null ||
+# The plot lies within the first 900 rows of a session page; virtual time lets
+# the image load before the shot however busy the machine is.
+chrome --window-size=1000,900 --virtual-time-budget=10000 --screenshot="$work/session.png" "file://$report/$page" >/dev/null ||
   fail "chromium took no screenshot"
 python3 "$here/check_report.py" --screenshot "$work/session.png" || fail "the screenshot of $page shows no plot"
 echo "PASS: $report opened in chromium"
