@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "report/html_text.h"
 
@@ -157,7 +158,7 @@ void DrawGrid(cairo_t* cr, const Plot& plot, const Frame& frame) {
   DrawText(cr, XAxisLabel(plot), kLeft + frame.width / 2, kTop + frame.height + 36, 0.5);
   cairo_save(cr);
   cairo_translate(cr, 20, kTop + frame.height / 2);
-  cairo_rotate(cr, -M_PI / 2);
+  cairo_rotate(cr, -std::numbers::pi / 2);
   DrawText(cr, YAxisLabel(plot), 0, 0, 0.5);
   cairo_restore(cr);
 }
