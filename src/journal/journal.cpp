@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cp437.h"
-#include "platform/program.h"
 #include "tables/tables.h"
 
 namespace journal {
@@ -115,7 +114,7 @@ Json OpeningJson(const Opening& o) {
           {"flipsPerTrial", o.flipsPerTrial == 0 ? Json() : Json(o.flipsPerTrial)},
           {"source", o.source},
           {"program", "vsptest3"},
-          {"version", pc::kProgramVersion},
+          {"version", VESP_VERSION},
           {"host", HostName()},
           {"pid", static_cast<long>(::getpid())},
           {"time", o.time}};

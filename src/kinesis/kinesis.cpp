@@ -7,6 +7,7 @@
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "ready/ready.h"
 #include "scrwind/scrwind.h"
 
@@ -59,6 +60,11 @@ void CountDown() {
   }
 }
 
+// Every so many flips the raw-data lines made so far go to the file (a
+// trial's lines are never all held in memory) and the program looks
+// whether it is to end.
+constexpr std::int32_t kFlipsBetweenChecks = 4096;
+
 // Flips the trial's coins; returns the trial sum. A source that fails
 // leaves the trial unfinished (sourceFailed).
 std::int32_t FlipCoins(Session& s, int trial) {
@@ -73,6 +79,10 @@ std::int32_t FlipCoins(Session& s, int trial) {
     total += value;
     sum += value;
     s.files.WriteRawText(FlipRawLine(trial, flip, value, sum, total));
+    if (flip % kFlipsBetweenChecks == 0) {
+      s.files.FlushRaw();
+      pc::CheckDuringWork();
+    }
   }
   return sum;
 }
@@ -95,6 +105,7 @@ bool RunTrial(Session& s, int trial) {
   ClearWorkArea(11);
   TextLines[1] = "  GENERATING!  ";
   ShowCentred(11, kWarning, 1, "");
+  pc::CheckDuringWork();
   const std::int32_t sum = FlipCoins(s, trial);
   // An unfinished trial gets no trial line; the flips it made keep theirs.
   if (s.sourceFailed) return false;

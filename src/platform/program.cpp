@@ -16,15 +16,21 @@ namespace pc {
 
 namespace {
 
-void PrintUsage(const char* name, const char* extraUsage) {
+void PrintUsage(const char* name, const char* summary, const char* options) {
   std::printf(
       "Usage: %s [--terminal | --window]\n"
-      "  --terminal  run in this terminal (the default)\n"
+      "%s\n"
+      "\n"
+      "Options:\n"
+      "  --terminal  run in this terminal, at least 80 x 25 (the default)\n"
       "  --window    run in a desktop window\n"
       "%s"
-      "  --help      show this text\n"
-      "  --version   show the version\n",
-      name, extraUsage);
+      "  --help      show this text and end\n"
+      "  --version   show the version and end\n"
+      "\n"
+      "Environment: NO_COLOR (set: no colours in the terminal), TERM, COLORTERM,\n"
+      "SDL_VIDEODRIVER (the window's video driver). See %s(1).\n",
+      name, summary, options, name);
 }
 
 // The last screen's rows from the first to the last non-blank one, as
@@ -44,15 +50,16 @@ std::string LastScreenAsUtf8() {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const char* name, const std::function<void()>& body, const char* extraUsage) {
+int RunProgram(int argc, char** argv, const char* name, const std::function<void()>& body, const char* summary,
+               const char* options) {
   bool window = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      PrintUsage(name, extraUsage);
+      PrintUsage(name, summary, options);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s %s\n", name, kProgramVersion);
+      std::printf("%s %s\n", name, VESP_VERSION);
       return 0;
     }
     if (std::strcmp(argv[i], "--window") == 0) {

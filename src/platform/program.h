@@ -8,10 +8,10 @@
 
 namespace pc {
 
-inline constexpr const char* kProgramVersion = "3.0";
-
-// extraUsage is added to the --help text, for a program's own options
-// (which the caller takes out of argv before this call).
-int RunProgram(int argc, char** argv, const char* name, const std::function<void()>& body, const char* extraUsage = "");
+// summary: what the program does, shown by --help; options: the lines
+// of the program's own options for --help (the caller takes them out of
+// argv before this call).
+int RunProgram(int argc, char** argv, const char* name, const std::function<void()>& body, const char* summary = "",
+               const char* options = "");
 
 }  // namespace pc

@@ -88,10 +88,10 @@ int NumberAndCreate(std::string_view testCode, SessionFiles& session, std::strin
   failedFile = DataPath + std::string(kRecordFileName);
   if (int error = AppendSessionRecord(trialName, session.number, session.record)) return error;
   session.trialFileName = failedFile = DataPath + trialName;
-  if (int error = session.trial.Open(session.trialFileName, pc::File::Mode::kCreate)) return error;
+  if (int error = session.trial.Open(session.trialFileName, pc::File::Mode::kCreateNew)) return error;
   if (RecordRawData == "Y") {
     session.rawFileName = failedFile = DataPath + RawFileName(trialName);
-    if (int error = session.raw.Open(session.rawFileName, pc::File::Mode::kCreate)) return error;
+    if (int error = session.raw.Open(session.rawFileName, pc::File::Mode::kCreateNew)) return error;
     session.rawOpen = true;
   }
   failedFile = DataPath + std::string(journal::kJournalFileName);

@@ -15,6 +15,7 @@
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
 #include "plotdist/plotdist.h"
@@ -262,8 +263,9 @@ bool RunTrials(SessionFiles& files, rnd::Source& source) {
     source.Reseed();
     pc::Locate(kCounterRow, kCounterCol);
     pc::Print(NumberText(trial));
-    // Shown now: the trial runs without a pause that would show it.
-    pc::PresentIfChanged();
+    // Shown now: the trial runs without a pause that would show it; and a
+    // SIGTERM or a closed terminal ends the run here.
+    pc::CheckDuringWork();
     const std::int32_t sum = raw ? FlipTrialWithRawData(run, trial, *raw) : FlipTrial(run);
     if (run.sourceFailed) return false;
     files.WriteTrialLine(0, trial, sum, run.total, 0, FlipsPerTrial);

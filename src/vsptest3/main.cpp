@@ -42,5 +42,9 @@ int main(int argc, char** argv) {
   rnd::SourceSpec spec;
   if (!TakeRandomOption(argc, argv, spec)) return 2;
   return pc::RunProgram(
-      argc, argv, "vsptest3", [&spec] { MainMenu(spec); }, kRandomUsage);
+      argc, argv, "vsptest3", [&spec] { MainMenu(spec); },
+      "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
+      "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
+      "Its settings are read from VSPSETUP.TBL in the current directory.",
+      kRandomUsage);
 }

@@ -58,7 +58,7 @@ TEST_F(Journal, ASessionIsJournalledFromOpeningToCloseAndVerifies) {
   EXPECT_EQ(open["flipsPerTrial"], 5);
   EXPECT_EQ(open["source"], "classic");
   EXPECT_EQ(open["program"], "vsptest3");
-  EXPECT_EQ(open["version"], "3.0");
+  EXPECT_TRUE(std::regex_match(open["version"].get<std::string>(), std::regex(R"(\d+\.\d+\.\d+)"))) << open["version"];
   const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
   EXPECT_TRUE(std::regex_match(open["time"].get<std::string>(), iso)) << open["time"];
 
