@@ -37,7 +37,9 @@ constexpr const char* kFooter =
     "adjusted p values over the listed sessions.\n"
     "\n"
     "Exit status: 0 done (damaged data are warnings in the report), 1 an error,\n"
-    "2 a usage error.";
+    "2 a usage error. With --verify: 0 nothing tampered with or damaged (sessions\n"
+    "without journal entries, stopped early or interrupted are listed), 1 the\n"
+    "journal or the data were tampered with or damaged.";
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -91,6 +93,9 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
                  "index.html with subjects/ and sessions/ (pages and plots as SVG and PNG)");
   app.add_flag("--trials", options.trials, "add one row per set of cards or trial of flips");
   app.add_flag("--raw", options.raw, "add one row per card or flip from the raw-data files (implies --trials)");
+  app.add_flag("--verify", options.verify,
+               "check the session journal's chain and every session's files against the hashes it recorded, and "
+               "list what was found; exit 1 when the journal or the data were tampered with or damaged");
   std::ostringstream out, err;
   try {
     app.parse(argc, argv);
