@@ -194,7 +194,7 @@ void EndCardSession(SessionFiles& session, const SetResult& last, int set, const
     EndSession(session, journal::Ending::kSourceFailure, source.Failure());
     WarnSourceFailure(source, spec);
   } else if (last.lastCall == 0) {
-    EndSession(session, journal::Ending::kStopped, "stopped with Esc in set " + std::to_string(set));
+    EndSession(session, journal::Ending::kStopped, "Esc in set " + std::to_string(set));
   } else {
     EndSession(session, journal::Ending::kCompleted, "");
   }

@@ -144,7 +144,7 @@ bool EndTrials(Session& s, const rnd::SourceSpec& spec) {
     return false;
   }
   if (s.trialsDone < TrialCount) {
-    EndSession(s.files, journal::Ending::kStopped, "stopped with Esc after trial " + std::to_string(s.trialsDone));
+    EndSession(s.files, journal::Ending::kStopped, "Esc after trial " + std::to_string(s.trialsDone));
   } else {
     EndSession(s.files, journal::Ending::kCompleted, "");
   }

@@ -34,7 +34,7 @@ struct JournalFacts {
   bool closed = false;       // a closing entry follows
   std::int32_t done = 0;     // sets or trials with their line, from the closing entry
   std::string ended;         // "completed", "stopped", "interrupted", "file-error", "source-failure"
-  std::string detail;        // how, e.g. "stopped with Esc after trial 2"
+  std::string detail;        // how, e.g. "Esc after trial 2"
 };
 
 // A session as its files give it. Texts are UTF-8 with trailing blanks and

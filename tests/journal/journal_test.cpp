@@ -145,7 +145,7 @@ TEST_F(Journal, SessionsWithoutEntriesStoppedOrInterruptedAreListedButNoError) {
   ASSERT_EQ(v.findings.size(), 2u);
   EXPECT_EQ(v.findings[0].kind, Kind::kEndedEarly);
   EXPECT_EQ(journal::FindingLine(v.findings[0]),
-            "KN000042.007: stopped (stopped with Esc after trial 1), 1 of 4 trials");
+            "KN000042.007: stopped (Esc after trial 1), 1 of 4 trials");
   EXPECT_EQ(v.findings[1].kind, Kind::kNotJournalled);
   EXPECT_EQ(v.findings[1].file, "CL000007.001");
   EXPECT_EQ(Entries()[1]["ended"], "stopped");
