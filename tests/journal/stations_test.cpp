@@ -8,8 +8,10 @@
 #include <set>
 
 #include "journal/journal_fixture.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "ready/ready.h"
+#include "subject/subject.h"
 
 namespace {
 
@@ -125,6 +127,49 @@ TEST_F(Stations, SubjectCodesStayUniqueWhenStationsTakeThemAtOnce) {
   std::int16_t added = 0;
   ASSERT_EQ(ReadCounter(ProgramPath, 2, added), 0);
   EXPECT_EQ(added, kCodeStations * kCodesEach);
+}
+
+TEST_F(Stations, SubjectsAddedAtOnceAllLandInTheTableWithTheirOwnCodes) {
+  constexpr int kAddingStations = 4, kSubjectsEach = 10;
+  std::vector<pid_t> children;
+  for (int station = 1; station <= kAddingStations; ++station) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        for (int k = 1; k <= kSubjectsEach; ++k) {
+          h.keys.Key("\r").Type("STATION " + std::to_string(station) + " SUBJECT " + std::to_string(k));
+          h.keys.Press(pc::kF3);
+          SelectSubject(2);
+          if (SubjectChosen != 1) ::_exit(1);
+        }
+      } catch (...) {
+        ::_exit(13);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+  }
+  const std::string table = DataFile("VTSUBJCT.TBL");
+  ASSERT_EQ(table.size(), static_cast<std::size_t>(kAddingStations * kSubjectsEach * 85));
+  std::set<std::string> names, codes;
+  for (std::size_t k = 0; k < table.size() / 85; ++k) {
+    names.insert(table.substr(k * 85, 35));
+    codes.insert(table.substr(k * 85 + 35, 3));
+  }
+  EXPECT_EQ(codes.size(), static_cast<std::size_t>(kAddingStations * kSubjectsEach));
+  for (int station = 1; station <= kAddingStations; ++station) {
+    for (int k = 1; k <= kSubjectsEach; ++k) {
+      std::string name = "STATION " + std::to_string(station) + " SUBJECT " + std::to_string(k);
+      name.resize(35, ' ');
+      EXPECT_EQ(names.count(name), 1u) << name;
+    }
+  }
 }
 
 // A lock that another station keeps: the message says so after a few
