@@ -63,11 +63,16 @@ int InUse(int error) {
 
 std::string FileNameOnly(const std::string& fullName) { return fullName.substr(DataPath.size()); }
 
+std::string WithoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 journal::Opening OpeningOf(std::string_view testCode, const SessionFiles& session, std::string_view sourceName) {
   journal::Opening o;
   o.test = testCode;
-  o.subjectCode = SubjectCode;
-  o.subjectName = SubjectName;
+  o.subjectCode = WithoutTrailingBlanks(SubjectCode);
+  o.subjectName = WithoutTrailingBlanks(SubjectName);
   o.session = session.number;
   o.record = session.record;
   o.trialFile = FileNameOnly(session.trialFileName);

@@ -51,7 +51,7 @@ TEST_F(Journal, ASessionIsJournalledFromOpeningToCloseAndVerifies) {
   EXPECT_EQ(open["session"], 42);
   EXPECT_EQ(open["record"], 1);
   EXPECT_EQ(open["subjectCode"], "007");
-  EXPECT_EQ(open["subjectName"], fixture::kSubjectName);
+  EXPECT_EQ(open["subjectName"], "JANE Q. TESTPERSON-LONGERNAME");  // without the field's trailing blanks
   EXPECT_EQ(open["trialFile"], "KN000042.007");
   EXPECT_EQ(open["rawFile"], "KR000042.007");
   EXPECT_EQ(open["planned"], 2);
