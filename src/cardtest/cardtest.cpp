@@ -3,7 +3,6 @@
 // place.
 #include "cardtest/cardtest.h"
 
-#include <cmath>
 #include <string>
 
 #include "basfunct/basfunct.h"

@@ -97,7 +97,7 @@ int AppendEntry(std::string_view dataPath, Json entry) {
   return file.Sync();
 }
 
-std::string RawNameOrEmpty(const Json& j, const char* key) {
+std::string TextOrEmpty(const Json& j, const char* key) {
   return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
 }
 
@@ -141,7 +141,7 @@ bool ParseOpening(const Json& j, Opening& o) {
   o.subjectCode = j.at("subjectCode").get<std::string>();
   o.subjectName = j.at("subjectName").get<std::string>();
   o.trialFile = j.at("trialFile").get<std::string>();
-  o.rawFile = RawNameOrEmpty(j, "rawFile");
+  o.rawFile = TextOrEmpty(j, "rawFile");
   o.planned = j.at("planned").get<std::int32_t>();
   o.flipsPerTrial = j.at("flipsPerTrial").is_null() ? 0 : j.at("flipsPerTrial").get<std::int32_t>();
   o.source = j.at("source").get<std::string>();
@@ -154,7 +154,7 @@ bool ParseClosing(const Json& j, Closing& c) {
   c.hits = j.at("hits").get<std::int32_t>();
   c.detail = j.at("detail").get<std::string>();
   c.trialSha256 = j.at("trialSha256").get<std::string>();
-  c.rawSha256 = RawNameOrEmpty(j, "rawSha256");
+  c.rawSha256 = TextOrEmpty(j, "rawSha256");
   c.time = j.at("time").get<std::string>();
   return EndingFromName(j.at("ended").get<std::string>(), c.ended);
 }
@@ -275,7 +275,6 @@ std::vector<Session> SessionsOf(const std::vector<Line>& lines) {
     try {
       if (j["entry"] == "open") {
         Session s;
-        s.openingLine = k + 1;
         if (ParseOpening(j, s.opening)) sessions.push_back(std::move(s));
       } else if (j["entry"] == "close") {
         const std::int32_t record = j.at("record").get<std::int32_t>();

@@ -66,7 +66,6 @@ int ReadLines(std::string_view dataPath, std::vector<Line>& lines);
 struct Session {
   Opening opening;
   std::optional<Closing> closing;
-  std::size_t openingLine = 0;  // from 1
 };
 // The sessions of the journal's whole entries, in the order they opened.
 std::vector<Session> SessionsOf(const std::vector<Line>& lines);
