@@ -97,13 +97,24 @@ int ChooseFromList(const std::vector<std::string>& items) {
   return result;
 }
 
+// A lock another station kept for more than a few seconds: nothing was
+// stored. Held until a key, as the screen changes right after.
+void RefuseInUse(const std::string& what) {
+  forms::Refuse({what, "Nothing was stored; please try again."});
+  WaitKey();
+}
+
 // Prepares the buffer for a new record at the end of the table; false
 // when no code can be handed out.
 bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
   std::string code;
   bool refused = false;
   if (int err = NextSubjectCode(ProgramPath, codes, code, refused)) {
-    WarnFileError(err, ProgramPath + std::string(kSessionFileName));
+    if (err == pc::kPermissionDenied) {
+      RefuseInUse("The subject counter is in use by another station.");
+    } else {
+      WarnFileError(err, ProgramPath + std::string(kSessionFileName));
+    }
     return false;
   }
   if (refused) {
@@ -247,8 +258,7 @@ void Commit(Entry& e) {
   e.Put(kSubjectLastTime, TestTime);
   if (int err = WriteEntry(e)) {
     if (err == pc::kPermissionDenied) {
-      forms::Refuse({"The subject table is in use by another station.", "Nothing was stored; please try again."});
-      WaitKey();
+      RefuseInUse("The subject table is in use by another station.");
     } else {
       WarnFileError(err, SubjectTableName());
     }

@@ -198,4 +198,39 @@ TEST_F(Stations, ALockHeldElsewhereLeavesEverythingUntouched) {
   }
 }
 
+// The counter is taken when an addition begins, the table when the form is
+// committed.
+TEST_F(Stations, ASubjectCounterOrTableHeldElsewhereStoresNothing) {
+  struct Case {
+    std::string held, message, typed;
+  } cases[] = {{ProgramPath + "SESSION.TBL", "The subject counter is in use by another station.", ""},
+               {DataPath + "VTSUBJCT.TBL", "The subject table is in use by another station.", "WAITING SUBJECT"}};
+  for (const Case& c : cases) {
+    const std::string counters = testenv::ReadFile(ProgramPath + "SESSION.TBL");
+    pc::FileLock other;
+    ASSERT_EQ(other.Take(c.held, 0, 0, 0), 0);
+    h.keys.Key("\r");
+    if (!c.typed.empty()) h.keys.Type(c.typed).Press(pc::kF3);
+    bool shown = false;
+    h.keys.Then([&] {
+      shown = true;
+      EXPECT_EQ(pc::RowText(21).substr(2), c.message);
+      EXPECT_EQ(pc::RowText(22).substr(2), "Nothing was stored; please try again.");
+    });
+    h.keys.Key(" ");
+    SubjectChosen = 0;
+    try {
+      SelectSubject(2);
+    } catch (const pc::InputClosed&) {
+      // a screen still waiting when the script ends
+    }
+    EXPECT_TRUE(shown) << c.held;
+    EXPECT_EQ(SubjectChosen, 0) << c.held;
+    EXPECT_EQ(DataFile("VTSUBJCT.TBL"), "") << c.held;
+    if (c.typed.empty()) {
+      EXPECT_EQ(testenv::ReadFile(ProgramPath + "SESSION.TBL"), counters) << "the counter did not move";
+    }
+  }
+}
+
 }  // namespace
