@@ -6,6 +6,11 @@
 
 namespace pc {
 
-int RunProgram(int argc, char** argv, const char* name, void (*body)());
+// What the window does with the last screen when the body has ended: close
+// at once, or keep it until a key or the window's close (for a program
+// whose last screen is its result, such as the installer's closing box).
+enum class LastScreen { kClose, kHoldInWindow };
+
+int RunProgram(int argc, char** argv, const char* name, void (*body)(), LastScreen last = LastScreen::kClose);
 
 }  // namespace pc

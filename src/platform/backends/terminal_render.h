@@ -41,12 +41,15 @@ class Grid {
   std::vector<TermCell> cells_;
 };
 
-enum class ColorDepth { kAnsi16, kTrueColor };
+enum class ColorDepth { kAnsi16, kPalette256, kTrueColor };
 
 // The SGR parameters that select PC colour c (0-15) as foreground or
-// background: "38;2;r;g;b" / "48;2;r;g;b" in 24-bit colour, else the
-// nearest ANSI colour (the PC's order of the eight base colours differs
-// from ANSI's: blue and red, cyan and brown trade places).
+// background: "38;2;r;g;b" / "48;2;r;g;b" in 24-bit colour; with the
+// 256-colour palette "38;5;n" / "48;5;n", n the nearest of its fixed
+// entries 16-255 (the colour cube and the grey ramp; the first 16 are the
+// terminal's own, set by its user); else the nearest ANSI colour (the PC's
+// order of the eight base colours differs from ANSI's: blue and red, cyan
+// and brown trade places).
 std::string ColorParameters(std::uint8_t pcColor, bool background, ColorDepth depth);
 
 // The text screen at the top-left of a terminal of the given size.
