@@ -33,11 +33,15 @@ class PtyChild {
  public:
   // Runs body in a child process whose controlling terminal is a new
   // 80 x 25 pseudo-terminal; the child exits with body's result.
-  explicit PtyChild(const std::function<int()>& body, std::string da1Reply = "\x1b[?62;22c")
+  // widthPx and heightPx: the pixel size the terminal reports (0: none).
+  explicit PtyChild(const std::function<int()>& body, std::string da1Reply = "\x1b[?62;22c", int widthPx = 0,
+                    int heightPx = 0)
       : da1Reply_(std::move(da1Reply)) {
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;
+    ws.ws_xpixel = static_cast<unsigned short>(widthPx);
+    ws.ws_ypixel = static_cast<unsigned short>(heightPx);
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ == 0) {
       rlimit noCore{0, 0};
@@ -424,6 +428,59 @@ TEST(TerminalOnPty, GraphicsGoOutAsThePictureTheTerminalOffers) {
     const int status = child.Exit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.picture;
   }
+}
+
+// xterm answers no cell-size query; its pixels come from the window-size
+// ioctl (800 x 500 for 80 x 25 cells of 10 x 20): the image covers 80
+// columns and 24 rows.
+TEST(TerminalOnPty, SixelIsSizedFromTheTerminalsPixelsWhenTheCellSizeIsNotAnswered) {
+  PtyChild child([] { return RunBackend(1, pc::ScreenMode::kCga320); }, "\x1b[?63;4;22c", 804, 504);
+  ASSERT_TRUE(child.Started());
+  EXPECT_TRUE(child.WaitFor("\x1bPq\"1;1;800;480"));
+  child.Send("q");
+  const int status = child.Exit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A text screen full of X, then a graphics screen: the frame that brings
+// the picture clears the old text before the image, which is placed in
+// front of the text.
+int TextThenPicture() {
+  std::string why;
+  std::unique_ptr<pc::Backend> backend = pc::MakeTerminalBackend(why);
+  if (!backend) return 10;
+  pc::Machine m;
+  for (pc::Cell& cell : m.text) cell.ch = 'X';
+  backend->Present(m);
+  if (write(STDOUT_FILENO, "<<", 2) != 2) return 11;
+  m.mode = pc::ScreenMode::kCga320;
+  m.gfxWidth = 320;
+  m.pixels.assign(320 * 200, 3);
+  backend->Present(m);
+  if (write(STDOUT_FILENO, ">>", 2) != 2) return 11;
+  std::deque<std::string> keys;
+  for (int tries = 0; keys.empty() && tries < 50; ++tries) backend->Poll(100, keys);
+  backend->Shutdown();
+  return 0;
+}
+
+TEST(TerminalOnPty, KittyPictureReplacesTheOldTextInOneFrame) {
+  PtyChild child(TextThenPicture, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c");
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor(">>"));
+  const std::string& out = child.Output();
+  const std::size_t from = out.find("<<"), to = out.find(">>");
+  ASSERT_LT(from, to);
+  const std::string frame = out.substr(from + 2, to - from - 2);
+  const std::size_t clear = frame.find("\x1b[2J"), image = frame.find("\x1b_Ga=T");
+  ASSERT_NE(clear, std::string::npos);
+  ASSERT_NE(image, std::string::npos);
+  EXPECT_LT(clear, image);
+  EXPECT_EQ(frame.find('X'), std::string::npos);
+  EXPECT_EQ(frame.find("z=-"), std::string::npos);  // not behind the text
+  child.Send("q");
+  const int status = child.Exit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
