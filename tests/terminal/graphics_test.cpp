@@ -190,10 +190,14 @@ INSTANTIATE_TEST_SUITE_P(Terminals, Placement,
                              // xterm at 80 x 25 with 10 x 20 cells: 640 x 480 in the middle of 800 x 480.
                              PlacementCase{ScreenMode::kCga320, 80, 25, 10, 20, 800, 480, 80, 0, 640, 480},
                              PlacementCase{ScreenMode::kCga640, 80, 25, 10, 20, 800, 480, 80, 0, 640, 480},
-                             // 100 x 30: 29 rows are 580 pixel rows, 576 in whole bands.
-                             PlacementCase{ScreenMode::kCga640, 100, 30, 10, 20, 1000, 576, 180, 48, 640, 480},
+                             // 100 x 30: 29 rows are 580 pixel rows, 576 in whole bands;
+                             // the picture centred in the 580.
+                             PlacementCase{ScreenMode::kCga640, 100, 30, 10, 20, 1000, 576, 180, 50, 640, 480},
+                             // 100 x 30 with 6 x 13 cells: 377 rows, 372 in whole bands, all
+                             // taken by the picture, which cannot go lower.
+                             PlacementCase{ScreenMode::kCga640, 100, 30, 6, 13, 600, 372, 52, 0, 496, 372},
                              // 200 x 60: 1280 x 960, four times 320 x 240.
-                             PlacementCase{ScreenMode::kCga320, 200, 60, 10, 20, 2000, 1176, 360, 108, 1280, 960},
+                             PlacementCase{ScreenMode::kCga320, 200, 60, 10, 20, 2000, 1176, 360, 110, 1280, 960},
                              // Too small for 640 x 480: the largest 4:3 picture that fits.
                              PlacementCase{ScreenMode::kCga640, 80, 25, 6, 13, 480, 312, 32, 0, 416, 312},
                              PlacementCase{ScreenMode::kCga320, 80, 25, 0, 0, 640, 384, 64, 0, 512, 384}));

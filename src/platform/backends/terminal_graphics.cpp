@@ -159,13 +159,15 @@ ImagePlacement PlaceImage(const Machine& m, int columns, int rows, int cellWidth
   ImagePlacement place;
   place.columns = columns;
   place.widthPx = columns * cw;
-  place.heightPx = std::max(1, rows - 1) * ch / kSixelBand * kSixelBand;
+  const int areaHeight = std::max(1, rows - 1) * ch;
+  place.heightPx = areaHeight / kSixelBand * kSixelBand;
   place.rows = (place.heightPx + ch - 1) / ch;
   const PictureSize picture = FitPicture(m.mode, place.widthPx, place.heightPx);
   place.pictureWidth = picture.width;
   place.pictureHeight = picture.height;
   place.pictureX = (place.widthPx - picture.width) / 2;
-  place.pictureY = (place.heightPx - picture.height) / 2;
+  // Centred in the rows above the last, as far as the image reaches.
+  place.pictureY = std::min((areaHeight - picture.height) / 2, place.heightPx - picture.height);
   return place;
 }
 

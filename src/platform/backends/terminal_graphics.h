@@ -24,8 +24,8 @@ Grid ComposeGraphics(const Machine& m, int width, int height);
 // Where a picture goes. The image covers the terminal from its top-left
 // cell: its whole width and every row but the last (so the terminal never
 // scrolls), its height cut to whole sixel bands of six pixel rows. The
-// screen's 4:3 picture (FitPicture) is centred in it and the rest of the
-// image is the screen's background colour.
+// screen's 4:3 picture (FitPicture) is centred in those rows and the rest
+// of the image is the screen's background colour.
 struct ImagePlacement {
   int widthPx = 0, heightPx = 0;                                        // the image
   int columns = 0, rows = 0;                                            // the cells it covers
