@@ -168,7 +168,7 @@ class WindowBackend final : public Backend {
       blinkOn_ = true;
       nextBlink_ = SDL_GetTicks() + kBlinkHalfPeriodMs;
     }
-    Upload();
+    Rescale();
     Repaint();
   }
 
@@ -236,7 +236,7 @@ class WindowBackend final : public Backend {
       case SDL_QUIT: closed_ = true; break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Upload();
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Rescale();
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           Repaint();
         break;
@@ -263,15 +263,14 @@ class WindowBackend final : public Backend {
     Repaint();
   }
 
-  // Scales the frame of the current blink phase to the picture's size in
-  // the window and hands it to the renderer.
-  void Upload() {
+  // Scales the frames of both blink phases to the picture's size in the
+  // window, then shows the current one.
+  void Rescale() {
     if (!renderer_ || shown_.on.pixels.empty()) return;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     const PictureSize size = FitPicture(shown_.mode, w, h);
     if (size.width <= 0 || size.height <= 0) return;
-    const RgbImage picture = ScaleImage(blinks_ && !blinkOn_ ? shown_.off : shown_.on, size.width, size.height);
     if (!texture_ || size.width != textureWidth_ || size.height != textureHeight_) {
       if (texture_) SDL_DestroyTexture(texture_);
       texture_ =
@@ -279,11 +278,22 @@ class WindowBackend final : public Backend {
       textureWidth_ = size.width;
       textureHeight_ = size.height;
     }
-    if (!texture_) return;
-    std::vector<Uint32> argb(picture.pixels.size());
-    std::transform(picture.pixels.begin(), picture.pixels.end(), argb.begin(),
+    onArgb_ = Argb(ScaleImage(shown_.on, size.width, size.height));
+    offArgb_ = blinks_ ? Argb(ScaleImage(shown_.off, size.width, size.height)) : std::vector<Uint32>{};
+    Upload();
+  }
+
+  static std::vector<Uint32> Argb(const RgbImage& image) {
+    std::vector<Uint32> argb(image.pixels.size());
+    std::transform(image.pixels.begin(), image.pixels.end(), argb.begin(),
                    [](std::uint32_t rgb) { return 0xFF000000u | rgb; });
-    SDL_UpdateTexture(texture_, nullptr, argb.data(), size.width * static_cast<int>(sizeof(Uint32)));
+    return argb;
+  }
+
+  void Upload() {
+    const std::vector<Uint32>& pixels = blinks_ && !blinkOn_ ? offArgb_ : onArgb_;
+    if (!texture_ || pixels.empty()) return;
+    SDL_UpdateTexture(texture_, nullptr, pixels.data(), textureWidth_ * static_cast<int>(sizeof(Uint32)));
   }
 
   // Draws the picture centred on its margin colour; returns where it went.
@@ -329,6 +339,7 @@ class WindowBackend final : public Backend {
   bool audioTried_ = false;
   int textureWidth_ = 0, textureHeight_ = 0;
   Shown shown_;
+  std::vector<Uint32> onArgb_, offArgb_;  // the frames as scaled for the window
   bool blinks_ = false, blinkOn_ = true;
   Uint32 nextBlink_ = 0;
   bool closed_ = false;
