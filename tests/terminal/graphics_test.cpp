@@ -289,6 +289,21 @@ TEST(Sixel, PictureIsCentredAtFourToThreeOnTheBackgroundColour) {
   }
 }
 
+// xterm's own 6 x 13 font gives 480 x 312 pixels: the 640 mode shrinks to
+// 416 columns, and no line one pixel thin may fall between them.
+TEST(Sixel, ThinLinesSurviveAPictureNarrowerThanTheScreen) {
+  Machine m = Blank(ScreenMode::kCga640);
+  int lines = 0;
+  for (int x = 3; x < 640; x += 7, ++lines)
+    for (int y = 20; y < 180; ++y) Set(m, x, y, 1);
+  const auto place = pc::term::PlaceImage(m, 80, 25, 6, 13);
+  ASSERT_EQ(place.pictureWidth, 416);
+  const SixelPicture sixel = DecodeSixel(pc::term::SixelImage(m, place));
+  int whiteColumns = 0;
+  for (int x = 0; x < sixel.width; ++x) whiteColumns += sixel.At(x, place.pictureY + place.pictureHeight / 2) == 15;
+  EXPECT_EQ(whiteColumns, lines);
+}
+
 TEST(PictureBackground, EveryCellABlankOfTheBackgroundColour) {
   Machine m = Blank(ScreenMode::kCga320);
   m.cgaBackground = 4;

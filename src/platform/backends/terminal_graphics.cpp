@@ -173,17 +173,47 @@ ImagePlacement PlaceImage(const Machine& m, int columns, int rows, int cellWidth
 
 namespace {
 
+// The source pixels [first, last) each shown pixel stands for along one
+// axis: the one under its centre when the picture is at least as large as
+// the screen, else all it covers.
+struct Span {
+  int first, last;
+};
+std::vector<Span> SourceSpans(int shownSize, int sourceSize) {
+  std::vector<Span> spans(static_cast<std::size_t>(shownSize));
+  for (int i = 0; i < shownSize; ++i) {
+    if (shownSize >= sourceSize) {
+      const int at = SourceCoordinate(i, shownSize, sourceSize);
+      spans[static_cast<std::size_t>(i)] = {at, at + 1};
+    } else {
+      const int first = i * sourceSize / shownSize;
+      spans[static_cast<std::size_t>(i)] = {first, std::max(first + 1, (i + 1) * sourceSize / shownSize)};
+    }
+  }
+  return spans;
+}
+
+// The colour a shown pixel takes from its source pixels: the first that is
+// not the background, so that lines and text one pixel thin stay visible
+// in a picture smaller than the screen.
+std::uint8_t SpanColor(const Machine& m, const Span& across, const Span& down, std::uint8_t background) {
+  for (int y = down.first; y < down.last; ++y)
+    for (int x = across.first; x < across.last; ++x)
+      if (const std::uint8_t c = PixelColor(m, x, y); c != background) return c;
+  return background;
+}
+
 // The PC colour of each pixel of the image, row by row: the screen's
-// pixels repeated to the picture's size, the background colour around it.
+// pixels scaled to the picture's size, the background colour around it.
 std::vector<std::uint8_t> ScaledPicture(const Machine& m, const ImagePlacement& place) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(place.widthPx * place.heightPx), BackgroundColor(m));
-  std::vector<int> sourceX(static_cast<std::size_t>(place.pictureWidth));
-  for (int x = 0; x < place.pictureWidth; ++x)
-    sourceX[static_cast<std::size_t>(x)] = SourceCoordinate(x, place.pictureWidth, m.gfxWidth);
+  const std::uint8_t background = BackgroundColor(m);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(place.widthPx * place.heightPx), background);
+  const std::vector<Span> across = SourceSpans(place.pictureWidth, m.gfxWidth);
+  const std::vector<Span> down = SourceSpans(place.pictureHeight, kGfxRows);
   for (int y = 0; y < place.pictureHeight; ++y) {
-    const int sy = SourceCoordinate(y, place.pictureHeight, kGfxRows);
     std::uint8_t* row = &out[static_cast<std::size_t>((place.pictureY + y) * place.widthPx + place.pictureX)];
-    for (int x = 0; x < place.pictureWidth; ++x) row[x] = PixelColor(m, sourceX[static_cast<std::size_t>(x)], sy);
+    for (int x = 0; x < place.pictureWidth; ++x)
+      row[x] = SpanColor(m, across[static_cast<std::size_t>(x)], down[static_cast<std::size_t>(y)], background);
   }
   return out;
 }
