@@ -11,6 +11,8 @@ namespace pc {
 // whose last screen is its result, such as the installer's closing box).
 enum class LastScreen { kClose, kHoldInWindow };
 
-int RunProgram(int argc, char** argv, const char* name, void (*body)(), LastScreen last = LastScreen::kClose);
+// summary: what the program does, shown by --help.
+int RunProgram(int argc, char** argv, const char* name, void (*body)(), const char* summary = "",
+               LastScreen last = LastScreen::kClose);
 
 }  // namespace pc

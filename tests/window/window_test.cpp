@@ -490,7 +490,7 @@ TEST_P(LastScreen, StaysUntilAKeyOrTheClose) {
   eventToSend = GetParam().event;
   char name[] = "vssetup3", option[] = "--window";
   char* argv[] = {name, option, nullptr};
-  EXPECT_EQ(pc::RunProgram(2, argv, "vssetup3", ShowClosingBox, GetParam().last), 0);
+  EXPECT_EQ(pc::RunProgram(2, argv, "vssetup3", ShowClosingBox, "", GetParam().last), 0);
   EXPECT_EQ(eventSent, GetParam().waitsForTheEvent);
 }
 

@@ -42,6 +42,7 @@ struct EnvironmentHints {
   bool tmux = false;         // TMUX set
   bool terminfoRgb = false;  // the terminfo entry has the RGB or Tc flag
   int terminfoColors = 0;    // the terminfo entry's number of colours
+  bool noColor = false;      // NO_COLOR set and not empty
 };
 EnvironmentHints ReadEnvironmentHints();
 

@@ -189,6 +189,10 @@ class WindowBackend final : public Backend {
     }
   }
 
+  // The window closed, or SIGTERM or SIGINT (which SDL turns into a quit
+  // event); the events waiting are left for the next Poll.
+  bool InputEnded() override { return closed_ || SDL_QuitRequested(); }
+
   void Tone(int hertz, int milliseconds) override {
     if (hertz <= 0 || milliseconds <= 0 || !OpenAudio()) return;
     std::vector<Sint16> samples(static_cast<std::size_t>(kSampleRate) * static_cast<std::size_t>(milliseconds) / 1000);
