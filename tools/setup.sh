@@ -10,6 +10,7 @@ compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >
 command -v tmux >/dev/null || need+=(tmux)
 command -v Xvfb >/dev/null || need+=(xvfb)
 command -v xterm >/dev/null || need+=(xterm)
+command -v kitty >/dev/null || need+=(kitty)
 command -v import >/dev/null || need+=(imagemagick)
 command -v python3 >/dev/null || need+=(python3)
 [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || need+=(fonts-dejavu-core)

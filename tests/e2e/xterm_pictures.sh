@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The graphics screens in a real terminal emulator: xterm under Xvfb, as a
-# VT340 with sixel graphics and as a VT100 with text only. The tester runs
+# The graphics screens in real terminal emulators under Xvfb: xterm as a
+# VT340 with sixel graphics and as a VT100 with text only, and kitty with
+# its graphics protocol where it is installed. The tester runs
 # on a pseudo-terminal relay (key_relay.py) that types the keys; the
 # screenshots of the baseline plot and of the card screen are checked on
 # their pixels (picture_checks.py): 4:3, centred, the background colour
@@ -76,12 +77,13 @@ type_keys() {
   sleep 0.4
 }
 
-# Starts the tester in an xterm of the given type and size, in a colour
+# Starts the tester in a terminal of $columns x $rows cells, in a colour
 # installation whose Graphic colours are a blue background with palette 1
 # and whose baseline run is short (11 flips a trial); sets cell_width and
-# cell_height from the pixel size the terminal reports.
-start_xterm() {
-  local type=$1
+# cell_height from the pixel size the terminal reports. The arguments are
+# the terminal's command line, which runs the rest (the relay) in it;
+# false when no main menu appears.
+start_terminal() {
   [ -n "$terminal" ] && kill "$terminal" 2>/dev/null && wait "$terminal" 2>/dev/null
   rm -rf "$work/run" "$work/keys" "$work/log"
   mkdir "$work/run"
@@ -89,17 +91,22 @@ start_xterm() {
   cp "$build/VESPRAN.HLP" "$build/VESPRAN.INX" "$work/run/" 2>/dev/null
   mkfifo "$work/keys"
   : >"$work/log"
-  (cd "$work/run" && exec xterm -ti "$type" -geometry "${columns}x${rows}+0+0" -b 0 -bw 0 "${font[@]}" \
-    -e python3 "$here/key_relay.py" "$work/keys" "$work/log" "$build/vsptest3") &
+  (cd "$work/run" && exec "$@" python3 "$here/key_relay.py" "$work/keys" "$work/log" "$build/vsptest3" \
+    >"$work/terminal.out" 2>&1) &
   terminal=$!
-  wait_log "EXIT PROGRAM" 15 || fail "no main menu in the $type xterm"
+  wait_log "EXIT PROGRAM" 15 || return 1
   local size
   read -r size <"$work/log"
   read -r _ _ width height <<<"${size#SIZE=}"
   cell_width=$((width / columns))
   cell_height=$((height / rows))
-  echo "$type xterm: $columns x $rows cells of $cell_width x $cell_height pixels"
+  echo "${*:1:3}: $columns x $rows cells of $cell_width x $cell_height pixels"
   [ "$cell_width" -gt 0 ] && [ "$cell_height" -gt 0 ] || fail "the xterm reports no pixel size"
+}
+
+start_xterm() {
+  start_terminal xterm -ti "$1" -geometry "${columns}x${rows}+0+0" -b 0 -bw 0 "${font[@]}" -e ||
+    fail "no main menu in the $1 xterm"
 }
 
 shot() {
@@ -158,6 +165,20 @@ card_screen
 shot sixel_cards_80x25
 check cards sixel_cards_80x25
 
+# --- kitty's graphics protocol at 100 x 30, after the text screens ---
+if command -v kitty >/dev/null; then
+  columns=100 rows=30
+  if start_terminal kitty --config NONE -o initial_window_width=${columns}c -o initial_window_height=${rows}c \
+    -o remember_window_size=no -o window_padding_width=0 -o placement_strategy=top-left \
+    -o font_family="DejaVu Sans Mono" -o font_size=12; then
+    card_screen
+    shot kitty_cards
+    check cards kitty_cards
+  else
+    echo "kitty did not start here (it needs OpenGL 3.3): $(tail -1 "$work/terminal.out")"
+  fi
+fi
+
 # --- braille cells: xterm as a VT100 at 100 x 30 ---
 columns=100 rows=30
 start_xterm vt100
@@ -166,4 +187,4 @@ shot braille_plot
 check braille braille_plot
 
 keep_shots
-echo "PASS: the graphics screens in xterm, with sixel and in braille"
+echo "PASS: the graphics screens in xterm, with sixel and in braille, and in kitty"
