@@ -1,8 +1,8 @@
 // The terminal backend on a real pseudo-terminal: this test plays the
 // terminal (answers the DA1 query, types keys, sends signals) and checks
 // what the backend wrote and the terminal modes it left behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
