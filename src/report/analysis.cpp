@@ -51,6 +51,7 @@ void CheckRecordedCalls(SessionResult& r, std::int64_t fromTrials, const std::ve
 void NoteEarlyEnd(SessionResult& r, const char* unit) {
   const SessionData& s = r.data;
   const auto done = static_cast<std::int32_t>(r.trials.size());
+  if (!s.trialsRead) return;  // its own warning says why
   if (done < s.planned)
     r.warnings.push_back("the session ended after " + std::to_string(done) + " of " + std::to_string(s.planned) + " " +
                          unit);
@@ -253,7 +254,8 @@ std::string UnitName(const std::string& test) { return IsCardTest(test) ? "cards
 SessionResult AnalyseSession(SessionData data, BinomialCache& cache) {
   SessionResult r;
   r.data = std::move(data);
-  r.warnings = r.data.warnings;
+  r.warnings = std::move(r.data.warnings);
+  r.data.warnings.clear();
   if (IsCardTest(r.data.test)) {
     AnalyseCards(r, cache);
   } else if (r.data.test == "KN") {

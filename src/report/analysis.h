@@ -33,7 +33,7 @@ struct KinesisResult {
 };
 
 struct SessionResult {
-  SessionData data;  // identity, notes, lines and the reader's warnings
+  SessionData data;  // identity, notes and lines (its warnings moved to `warnings`)
   BinomialStats stats;
   std::optional<KinesisResult> kinesis;
   std::optional<ChiSquare> chiSquare;  // baseline runs

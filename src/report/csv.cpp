@@ -131,9 +131,10 @@ void WriteTrialsCsv(const Report& report, std::ostream& out) {
 void WriteRawCsv(const Report& report, std::ostream& out) {
   Row(out).Text("file").Text("session").Text("trial").Text("number").Text("target").Text("call").Text("flip").Text(
       "so_far");
+  const RawDataReader reader(report.dataPath);
   for (const SessionResult& r : report.sessions) {
     const bool cards = IsCardTest(r.data.test);
-    for (const RawLine& raw : r.data.raw) {
+    reader.ForEach(r.data, [&](const RawLine& raw) {
       Row row(out);
       row.Text(r.data.file).Int(r.data.session).Int(raw.trial).Int(raw.number).Text(raw.target).Text(raw.call);
       if (cards) {
@@ -142,7 +143,7 @@ void WriteRawCsv(const Report& report, std::ostream& out) {
         row.Int(raw.flip);
       }
       row.Int(raw.soFar);
-    }
+    });
   }
 }
 

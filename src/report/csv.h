@@ -15,7 +15,8 @@ namespace report {
 void WriteSessionsCsv(const Report& report, std::ostream& out);
 // trials.csv: one row per set or trial.
 void WriteTrialsCsv(const Report& report, std::ostream& out);
-// raw.csv: one row per card or flip read from the raw-data files.
+// raw.csv: one row per card or flip, read from the raw-data files one
+// session at a time (a long run holds millions of flips).
 void WriteRawCsv(const Report& report, std::ostream& out);
 
 // One field, quoted when it needs to be.

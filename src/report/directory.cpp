@@ -72,26 +72,6 @@ int ReadBytes(const std::string& path, std::string& contents) {
   return err;
 }
 
-// The names of a directory by their upper-case form, so that files copied
-// from a DOS disk are found whatever their case, with one listing.
-class NameIndex {
- public:
-  explicit NameIndex(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) names_.emplace(Upper(e->d_name), e->d_name);
-    closedir(d);
-  }
-  // The name as it is on disk; empty when there is none.
-  std::string Find(const std::string& name) const {
-    auto it = names_.find(Upper(name));
-    return it == names_.end() ? std::string() : it->second;
-  }
-
- private:
-  std::unordered_map<std::string, std::string> names_;
-};
-
 std::string ErrorText(int err) {
   return err == ENOENT ? "it is missing" : std::string("it cannot be read: ") + std::strerror(err);
 }
@@ -162,7 +142,41 @@ bool AllZeroBytes(std::string_view record, FieldSpan f) {
   return std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; });
 }
 
+// Parses the lines of a raw-data file: each readable one to `each`, the
+// numbers of the others to `bad`.
+void ParseRawText(std::string_view text, bool cards, const std::function<void(const RawLine&)>& each,
+                  const std::function<void(std::size_t)>& bad) {
+  ForEachLine(text, [&](std::string_view line, std::size_t number) {
+    RawLine raw;
+    if (ParseRawLine(line, cards, raw)) {
+      each(raw);
+    } else {
+      bad(number);
+    }
+  });
+}
+
 }  // namespace
+
+NameIndex::NameIndex(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) names_.emplace(Upper(e->d_name), e->d_name);
+  closedir(d);
+}
+
+std::string NameIndex::Find(const std::string& name) const {
+  auto it = names_.find(Upper(name));
+  return it == names_.end() ? std::string() : it->second;
+}
+
+bool RawDataReader::ForEach(const SessionData& session, const std::function<void(const RawLine&)>& each) const {
+  const std::string name = names_.Find(RawFileName(session.file));
+  std::string contents;
+  if (name.empty() || ReadBytes(dataPath_ + name, contents) != 0) return false;
+  ParseRawText(contents, IsCardTest(session.test), each, [](std::size_t) {});
+  return true;
+}
 
 SessionData SessionFromRecord(std::string_view record, std::int32_t number) {
   SessionData s;
@@ -208,47 +222,58 @@ void ReadTrialText(std::string_view text, SessionData& session) {
 }
 
 void ReadRawText(std::string_view text, SessionData& session) {
-  const bool cards = IsCardTest(session.test);
-  int unreadable = 0;
   session.rawRead = true;
-  ForEachLine(text, [&](std::string_view line, std::size_t number) {
-    RawLine raw;
-    if (ParseRawLine(line, cards, raw)) {
-      session.raw.push_back(std::move(raw));
-    } else if (++unreadable <= kMaxLineWarnings) {
-      session.warnings.push_back("raw-data line " + std::to_string(number) + " cannot be read; left out");
-    }
-  });
+  int unreadable = 0;
+  ParseRawText(
+      text, IsCardTest(session.test), [&](const RawLine& raw) { session.raw.push_back(raw); },
+      [&](std::size_t number) {
+        if (++unreadable <= kMaxLineWarnings)
+          session.warnings.push_back("raw-data line " + std::to_string(number) + " cannot be read; left out");
+      });
   NoteMoreUnreadable(session, "raw-data", unreadable);
 }
 
+namespace {
+
+// The data directory a setup file names, taken from dir when relative;
+// empty, with the reason, when it holds no test record table.
+std::string DataDirectoryOfSetup(const std::string& base, const std::string& setupName, std::string& error) {
+  SetupValues setup;
+  if (int err = ReadSetupFile(base + setupName, setup)) {
+    error = base + setupName + " cannot be read (error " + std::to_string(err) + ")";
+    return {};
+  }
+  std::string data = setup.dataPath;
+  std::replace(data.begin(), data.end(), '\\', '/');
+  data = TrimBoth(data);
+  if (data.size() >= 2 && data[1] == ':') {
+    error = base + setupName + " names the data directory " + setup.dataPath +
+            ", a DOS drive; give the data directory itself";
+    return {};
+  }
+  if (data.empty() || data.front() != '/') data = base + data;
+  data = WithSlash(pc::HostPath(data));
+  if (NameIndex(data).Find(std::string(kRecordFileName)).empty()) {
+    error = "no " + std::string(kRecordFileName) + " in the data directory " + data + " named by " + base + setupName;
+    return {};
+  }
+  return data;
+}
+
+}  // namespace
+
 std::string FindDataDirectory(const std::string& dir, std::string& error) {
   const std::string base = WithSlash(dir);
-  NameIndex names(base);
+  const NameIndex names(base);
+  const bool holdsTable = !names.Find(std::string(kRecordFileName)).empty();
   const std::string setupName = names.Find(std::string(kSetupFileName));
   if (!setupName.empty()) {
-    SetupValues setup;
-    if (int err = ReadSetupFile(base + setupName, setup)) {
-      error = base + setupName + " cannot be read (error " + std::to_string(err) + ")";
-      return {};
-    }
-    std::string data = setup.dataPath;
-    std::replace(data.begin(), data.end(), '\\', '/');
-    data = TrimBoth(data);
-    if (data.size() >= 2 && data[1] == ':') {
-      error = base + setupName + " names the data directory " + setup.dataPath +
-              ", a DOS drive; give the data directory itself";
-      return {};
-    }
-    if (data.empty() || data.front() != '/') data = base + data;
-    data = WithSlash(pc::HostPath(data));
-    if (NameIndex(data).Find(std::string(kRecordFileName)).empty()) {
-      error = "no " + std::string(kRecordFileName) + " in the data directory " + data + " named by " + base + setupName;
-      return {};
-    }
+    std::string data = DataDirectoryOfSetup(base, setupName, error);
+    // A program directory moved from another machine may hold its tables itself.
+    if (data.empty() && holdsTable) return base;
     return data;
   }
-  if (!names.Find(std::string(kRecordFileName)).empty()) return base;
+  if (holdsTable) return base;
   struct stat st;
   error = ::stat(base.c_str(), &st) != 0
               ? "cannot open the directory " + dir + ": " + std::strerror(errno)
@@ -266,6 +291,7 @@ void ReadSessionFiles(const std::string& dataPath, const NameIndex& names, const
     s.warnings.push_back("trial data file " + s.file + ": " + ErrorText(err));
     return;
   }
+  s.trialsRead = true;
   ReadTrialText(contents, s);
   if (!IsCardTest(s.test) && !options.allRaw) return;
   const std::string rawName = names.Find(RawFileName(s.file));
@@ -299,36 +325,23 @@ bool IsKnownTest(const std::string& test) {
 
 }  // namespace
 
-bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, const ReadOptions& options,
-                       DirectoryData& out, std::string& error) {
-  out = DirectoryData{};
-  out.dataPath = WithSlash(dataPath);
-  NameIndex names(out.dataPath);
-  const std::string recordName = names.Find(std::string(kRecordFileName));
-  std::string table;
-  int err = recordName.empty() ? ENOENT : ReadBytes(out.dataPath + recordName, table);
-  if (err != 0) {
-    error = out.dataPath + std::string(kRecordFileName) + ": " + ErrorText(err);
-    return false;
-  }
-  const std::string subjectName = names.Find(std::string(kSubjectFileName));
-  const auto subjects = subjectName.empty() ? std::map<std::string, std::string>{}
-                                            : SubjectNames(out.dataPath + subjectName, out.warnings);
-  if (table.size() % kTestRecordLength != 0)
-    out.warnings.push_back(std::string(kRecordFileName) + " is " + std::to_string(table.size()) +
-                           " bytes long, not a whole number of 202-byte records");
+namespace {
 
+// The records of the table as sessions, the selected ones kept; the others
+// counted as left out when only their date keeps them out. Every session
+// learns whether a later record took over its file name.
+void ReadRecords(std::string_view table, const std::map<std::string, std::string>& subjects, const Selection& selection,
+                 DirectoryData& out, std::map<std::string, std::int32_t>& lastOfFile) {
   const std::int32_t count = RecordCount(static_cast<std::int64_t>(table.size()), kTestRecordLength);
-  std::map<std::string, std::int32_t> lastRecordOfFile;
   for (std::int32_t k = 1; k <= count; ++k) {
-    std::string_view record = std::string_view(table).substr(static_cast<std::size_t>(k - 1) * kTestRecordLength);
-    SessionData s = SessionFromRecord(record.substr(0, kTestRecordLength), k);
+    std::string_view record = table.substr(static_cast<std::size_t>(k - 1) * kTestRecordLength, kTestRecordLength);
+    SessionData s = SessionFromRecord(record, k);
     if (!IsKnownTest(s.test)) {
       out.warnings.push_back("record " + std::to_string(k) + " names no session (\"" + pc::Cp437ToUtf8(s.file) +
                              "\"); left out");
       continue;
     }
-    lastRecordOfFile[Upper(s.file)] = k;
+    lastOfFile[Upper(s.file)] = k;
     if (!selection.TakesTest(s.test) || !selection.TakesSubject(s.code)) continue;
     if (!selection.TakesDate(s.date)) {
       ++out.leftOut[{s.code, s.test}];
@@ -337,10 +350,32 @@ bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, 
     if (auto it = subjects.find(s.code); it != subjects.end() && !it->second.empty()) s.subject = it->second;
     out.sessions.push_back(std::move(s));
   }
+}
+
+}  // namespace
+
+bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, const ReadOptions& options,
+                       DirectoryData& out, std::string& error) {
+  out = DirectoryData{};
+  out.dataPath = WithSlash(dataPath);
+  const NameIndex names(out.dataPath);
+  const std::string recordName = names.Find(std::string(kRecordFileName));
+  std::string table;
+  if (int err = recordName.empty() ? ENOENT : ReadBytes(out.dataPath + recordName, table)) {
+    error = out.dataPath + std::string(kRecordFileName) + ": " + ErrorText(err);
+    return false;
+  }
+  if (table.size() % kTestRecordLength != 0)
+    out.warnings.push_back(std::string(kRecordFileName) + " is " + std::to_string(table.size()) +
+                           " bytes long, not a whole number of 202-byte records");
+  const std::string subjectName = names.Find(std::string(kSubjectFileName));
+  const auto subjects = subjectName.empty() ? std::map<std::string, std::string>{}
+                                            : SubjectNames(out.dataPath + subjectName, out.warnings);
+  std::map<std::string, std::int32_t> lastOfFile;
+  ReadRecords(table, subjects, selection, out, lastOfFile);
   for (std::size_t i = 0; i < out.sessions.size(); ++i) {
     SessionData& s = out.sessions[i];
-    const std::int32_t last = lastRecordOfFile[Upper(s.file)];
-    if (last != s.record) {
+    if (const std::int32_t last = lastOfFile[Upper(s.file)]; last != s.record) {
       s.warnings.push_back("its files were overwritten by the session of record " + std::to_string(last) +
                            " (same file name); no trials read");
     } else {

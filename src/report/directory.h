@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct SessionData {
   bool summarySaved = false;      // closing notes written (not the zero bytes of a new record)
   std::string beginNotes, closingNotes;
   std::vector<TrialLine> lines;  // the trial lines that read as six numbers, in file order
+  bool trialsRead = false;       // the trial data file was found and read
   bool rawRead = false;          // a raw-data file was found and read
   std::vector<RawLine> raw;
   std::vector<std::string> warnings;
@@ -54,17 +56,45 @@ struct DirectoryData {
 };
 
 struct ReadOptions {
-  // Read the raw-data files of psychokinesis and baseline sessions too (one
-  // line per flip). Card sessions' raw data are always read when present:
-  // they tell how many cards a set cut short had.
+  // Keep the raw-data lines of psychokinesis and baseline sessions too (one
+  // line per flip, held in memory: RawDataReader streams them instead).
+  // Card sessions' raw data are always read when present: they tell how
+  // many cards a set cut short had.
   bool allRaw = false;
   // Called after each selected session with (done, total).
   std::function<void(std::size_t, std::size_t)> progress;
 };
 
-// The data directory of dir: dir itself when it holds VTRECORD.TBL, the data
-// path of its VSPSETUP.TBL when it holds one (a relative path taken from
-// dir). Gives "" and an error text when neither can be found.
+// The names of a directory by their upper-case form, so that files copied
+// from a DOS disk are found whatever their case, with one listing.
+class NameIndex {
+ public:
+  explicit NameIndex(const std::string& dir);
+  // The name as it is on disk; empty when there is none.
+  std::string Find(const std::string& name) const;
+
+ private:
+  std::unordered_map<std::string, std::string> names_;
+};
+
+// The raw-data files of a data directory, one session at a time, for
+// outputs that write them line by line.
+class RawDataReader {
+ public:
+  explicit RawDataReader(const std::string& dataPath) : dataPath_(dataPath), names_(dataPath) {}
+  // Calls each for every readable line of the session's raw-data file;
+  // false when the session has no such file or it cannot be read.
+  bool ForEach(const SessionData& session, const std::function<void(const RawLine&)>& each) const;
+
+ private:
+  std::string dataPath_;
+  NameIndex names_;
+};
+
+// The data directory of dir: the data path of its VSPSETUP.TBL when it holds
+// one (a relative path taken from dir), else dir itself when it holds
+// VTRECORD.TBL, as it also does when the setup's data directory cannot be
+// found. Gives "" and an error text when there is none.
 std::string FindDataDirectory(const std::string& dir, std::string& error);
 
 // Reads the selected sessions of a data directory. Gives false (and an
@@ -72,8 +102,8 @@ std::string FindDataDirectory(const std::string& dir, std::string& error);
 bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, const ReadOptions& options,
                        DirectoryData& out, std::string& error);
 
-// The pieces, for tests and fuzzing: a record of VTRECORD.TBL (without its
-// files), a trial data file's text, a raw-data file's text.
+// The pieces of the reading: a record of VTRECORD.TBL as a session without
+// its files; a trial data file's text and a raw-data file's text added to it.
 SessionData SessionFromRecord(std::string_view record, std::int32_t number);
 void ReadTrialText(std::string_view text, SessionData& session);
 void ReadRawText(std::string_view text, SessionData& session);

@@ -81,7 +81,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
   std::vector<std::string> tests;
   app.add_option("DIR", options.directory, "program or data directory (default .)");
   app.add_option("--subject", subject, "only the subject with this file code (e.g. 007; tbl: baseline runs)");
-  app.add_option("--test", tests, "only these tests, e.g. CL,PC,TL,KN,BL")->delimiter(',');
+  app.add_option("--test", tests, "only these tests, e.g. CL,PC,TL,KN,BL")->delimiter(',')->allow_extra_args(false);
   app.add_option("--from", from, "only sessions on or after DATE (mm-dd-yyyy or yyyy-mm-dd)");
   app.add_option("--to", to, "only sessions on or before DATE");
   app.add_option("--format", format, "text (default), csv, json or html")

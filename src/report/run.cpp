@@ -59,7 +59,8 @@ bool WriteHtmlPages(const Options& options, const Report& report, std::string& e
 bool WriteFormat(const Options& options, const Report& report, std::ostream& out, std::ostream& err) {
   switch (options.format) {
     case Format::kText:
-      return WriteOutput(options, "report.txt", out, err, [&](std::ostream& o) { WriteTextReport(report, o); });
+      return WriteOutput(options, "report.txt", out, err,
+                         [&](std::ostream& o) { WriteTextReport(report, o, options.trials); });
     case Format::kJson: {
       JsonOptions json{options.trials, options.raw, UtcTimestamp()};
       return WriteOutput(options, "report.json", out, err, [&](std::ostream& o) {
@@ -114,7 +115,7 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   {
     ProgressBar bar("reading sessions");
     ReadOptions read;
-    read.allRaw = options.raw;
+    read.allRaw = options.raw && options.format == Format::kJson;
     read.progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); };
     if (!ReadDataDirectory(dataPath, options.selection, read, data, error)) {
       err << "vspreport: " << error << "\n";

@@ -10,7 +10,11 @@ bool Selection::TakesTest(const std::string& test) const {
   return tests.empty() || std::find(tests.begin(), tests.end(), test) != tests.end();
 }
 
-bool Selection::TakesSubject(const std::string& code) const { return !subject || *subject == code; }
+bool Selection::TakesSubject(const std::string& code) const {
+  return !subject || (subject->size() == code.size() &&
+                      std::equal(code.begin(), code.end(), subject->begin(),
+                                 [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); }));
+}
 
 bool Selection::TakesDate(const std::string& isoDate) const {
   if (!from && !to) return true;

@@ -11,7 +11,7 @@ namespace report {
 inline const std::vector<std::string> kAllTests = {"CL", "PC", "TL", "KN", "BL"};
 
 struct Selection {
-  std::optional<std::string> subject;  // a subject file code ("007", "tbl"); all when empty
+  std::optional<std::string> subject;  // a subject file code ("007", "tbl", any case); all when empty
   std::vector<std::string> tests;      // test codes; every test when empty
   std::optional<std::string> from;     // yyyy-mm-dd, inclusive
   std::optional<std::string> to;       // yyyy-mm-dd, inclusive

@@ -82,6 +82,16 @@ std::string ChiLine(const ChiSquare& c) {
                 static_cast<long long>(c.df), P(c.p).c_str(), P(c.pLower).c_str());
 }
 
+void TrialRows(std::ostream& out, const SessionResult& r) {
+  const bool cards = IsCardTest(r.data.test);
+  for (const TrialPoint& t : r.trials) {
+    const char* target = t.target == 1 ? "HIGH" : t.target == -1 ? "LOW" : "";
+    out << Format("%s%-5s %4d %-4s %7lld %s %7lld hits %+8.1f dev %+8.1f running\n", kIndent, cards ? "set" : "trial",
+                  t.trial, target, static_cast<long long>(t.flips), cards ? "cards" : "flips",
+                  static_cast<long long>(t.hits), t.deviation, t.running);
+  }
+}
+
 void SessionRow(std::ostream& out, const SessionResult& r) {
   const SessionData& s = r.data;
   const BinomialStats& st = r.stats;
@@ -95,6 +105,10 @@ void SessionRow(std::ostream& out, const SessionResult& r) {
 }
 
 void StatsLines(std::ostream& out, const BinomialStats& s, const std::string& unit) {
+  if (s.n == 0) {
+    out << "  no " << unit << " recorded\n";
+    return;
+  }
   out << Format("  %lld %s, %lld hits, expected %.1f, rate %s%% (95%% %s-%s%%)\n", static_cast<long long>(s.n),
                 unit.c_str(), static_cast<long long>(s.hits), s.expected, Fixed(100 * s.hitRate, 2).c_str(),
                 Fixed(100 * s.ciLow, 1).c_str(), Fixed(100 * s.ciHigh, 1).c_str());
@@ -121,10 +135,10 @@ void SubjectBlock(std::ostream& out, const SubjectResult& g) {
           "Subject " + g.code + " " + g.name + " -- " + TestName(g.test) + ", " + Sessions(g.sessions.size()) +
               leftOut + dates);
   StatsLines(out, g.stats, UnitName(g.test));
-  out << Format("  Stouffer Z %s, p %s\n", Fixed(g.stoufferZ, 2).c_str(), P(g.pStouffer).c_str());
+  if (g.stats.n > 0) out << Format("  Stouffer Z %s, p %s\n", Fixed(g.stoufferZ, 2).c_str(), P(g.pStouffer).c_str());
   if (g.kinesis) Wrapped(out, "  ", KinesisLine(*g.kinesis));
   if (g.chiSquare) Wrapped(out, "  ", ChiLine(*g.chiSquare));
-  Wrapped(out, "  ", Verdict(g));
+  if (g.stats.n > 0) Wrapped(out, "  ", Verdict(g));
   out << '\n';
 }
 
@@ -132,7 +146,8 @@ void OverallBlock(std::ostream& out, const OverallResult& o) {
   out << Format("%s: %s of %d subject%s\n", TestName(o.test).c_str(), Sessions(o.sessions).c_str(), o.subjects,
                 o.subjects == 1 ? "" : "s");
   StatsLines(out, o.stats, UnitName(o.test));
-  out << Format("  Stouffer Z %s, p %s\n\n", Fixed(o.stoufferZ, 2).c_str(), P(o.pStouffer).c_str());
+  if (o.stats.n > 0) out << Format("  Stouffer Z %s, p %s\n", Fixed(o.stoufferZ, 2).c_str(), P(o.pStouffer).c_str());
+  out << '\n';
 }
 
 std::string FilterText(const Selection& s) {
@@ -145,14 +160,17 @@ std::string FilterText(const Selection& s) {
 
 }  // namespace
 
-void WriteTextReport(const Report& report, std::ostream& out) {
+void WriteTextReport(const Report& report, std::ostream& out, bool trials) {
   Wrapped(out, "", "Sessions in " + report.dataPath);
   Wrapped(out, "", FilterText(report.selection) + "; " + Sessions(report.sessions.size()));
   for (const std::string& w : report.warnings) Wrapped(out, "!", w);
   out << '\n'
       << "Session Date       Te Cod        N     Hits  Rate%      z   p(>=)   p(2s)   BF10\n"
       << std::string(kWidth - 1, '-') << '\n';
-  for (const SessionResult& r : report.sessions) SessionRow(out, r);
+  for (const SessionResult& r : report.sessions) {
+    SessionRow(out, r);
+    if (trials) TrialRows(out, r);
+  }
   out << "\np(>=): exact one-sided binomial p of the hits; p(2s): two-sided; BF10: Bayes\n"
          "factor against chance, uniform prior. Warnings are marked !.\n\n";
   if (!report.subjects.empty()) out << "Per subject and test\n" << std::string(kWidth - 1, '-') << '\n';

@@ -9,6 +9,7 @@
 
 namespace report {
 
-void WriteTextReport(const Report& report, std::ostream& out);
+// With trials, each session's sets or trials follow its row.
+void WriteTextReport(const Report& report, std::ostream& out, bool trials = false);
 
 }  // namespace report

@@ -94,7 +94,7 @@ TEST_F(DamagedDirectory, EachProblemIsAWarningOfItsSession) {
   EXPECT_EQ(s[1]["n"], 0);
   EXPECT_TRUE(s[1]["p_exact"].is_null());
   EXPECT_TRUE(s[1]["ci95"].is_null());
-  EXPECT_NE(Warnings(s[1]).find("trial data file PC000002.001: it is missing"), std::string::npos) << Warnings(s[1]);
+  EXPECT_EQ(s[1]["warnings"], json::array({"trial data file PC000002.001: it is missing"}));
 
   EXPECT_NE(Warnings(s[2]).find("the record's correct calls (17) disagree with the trial file (sets scored 6)"),
             std::string::npos)
@@ -151,8 +151,10 @@ TEST_F(DamagedDirectory, SelectionOptions) {
       {{"--subject", "003"}, {}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"--format", "json", data});
+    // The directory right after the options: --test takes one value each time.
+    std::vector<std::string> args = {"--format", "json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(data);
     const auto run = Report(args);
     ASSERT_EQ(run.status, 0) << run.err;
     const json doc = json::parse(run.out);
@@ -209,6 +211,11 @@ TEST_F(DamagedDirectory, ProgramDirectoryWithADosDrivePathIsAClearError) {
   const auto run = Report({dir.path()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("a DOS drive; give the data directory itself"), std::string::npos) << run.err;
+  // The same setup file in a directory that holds the tables itself.
+  ASSERT_EQ(WriteSetupFile(data + "/VSPSETUP.TBL", setup, SetupLayout::kCompact), 0);
+  const auto here = Report({"--format", "csv", data});
+  EXPECT_EQ(here.status, 0) << here.err;
+  EXPECT_EQ(reporttest::CsvRecords(here.out).size(), 7u);
 }
 
 }  // namespace

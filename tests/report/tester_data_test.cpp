@@ -55,12 +55,12 @@ class TesterData : public fixture::Session {
   void Clairvoyance() {
     h.keys.Key("\r").Type("ANNA TESTER").Press(pc::kF3).Key("\r");
     for (int c = 1; c <= 25; ++c) h.keys.Key("\r").Key(" ");
-    h.keys.Type("first, \"quoted\"").Key("\r");
+    h.keys.Type("first").Key("\r");
     h.keys.Key("x");
     for (int c = 1; c <= 10; ++c) h.keys.Key("\r").Key(c == 10 ? "\x1b" : " ");
     h.keys.Type("second").Key("\r");
     h.keys.Key("x").Key("\t");
-    h.keys.Type("third").Key("\r");
+    h.keys.Type("third, \"done\"").Key("\r");
     CardTest(2);
   }
 
@@ -108,7 +108,7 @@ TEST_F(TesterData, JsonHoldsTheFilesNumbersAndMeetsItsSchema) {
   EXPECT_EQ(cl["date"], "1990-05-03");
   EXPECT_EQ(cl["planned"], 3);
   EXPECT_EQ(cl["done"], 3);
-  EXPECT_EQ(cl["notes"]["closing"], "third");
+  EXPECT_EQ(cl["notes"]["closing"], "third, \"done\"");
   // The cards called are the raw-data lines of each set; the hits the
   // trial lines' field 3 plus 5.
   long long hits = 0, cards = 0;
@@ -182,6 +182,7 @@ TEST_F(TesterData, CsvFilesReadBackToTheSameNumbers) {
     EXPECT_DOUBLE_EQ(std::stod(sessions[i].at("ci95_high")), j["ci95"][1].get<double>());
   }
   EXPECT_EQ(sessions[0].at("notes_begin"), "calm, rested");
+  EXPECT_EQ(sessions[0].at("notes_closing"), "third, \"done\"");
   EXPECT_EQ(sessions[0].at("test_name"), "Clairvoyance");
   EXPECT_NE(sessions[0].at("warnings").find("cut short"), std::string::npos);
   EXPECT_EQ(sessions[1].at("high_n"), json["sessions"][1]["high"]["n"].dump());
@@ -205,7 +206,7 @@ TEST_F(TesterData, CsvFilesReadBackToTheSameNumbers) {
 }
 
 TEST_F(TesterData, TextFitsEightyColumnsAndSaysWhatItFound) {
-  const auto run = Report({data});
+  const auto run = Report({"--trials", data});
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream in(run.out);
   for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 80u) << line;
@@ -218,6 +219,8 @@ TEST_F(TesterData, TextFitsEightyColumnsAndSaysWhatItFound) {
   EXPECT_NE(run.out.find("! set 2 was cut short: 10 cards called"), std::string::npos);
   EXPECT_NE(run.out.find("chi-square"), std::string::npos);
   EXPECT_NE(run.out.find("trials matched"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("\n {8}set +2 +10 cards +[0-9]+ hits +[-+][0-9]+\\.0 dev")))
+      << run.out;
 }
 
 TEST_F(TesterData, ReadOnlyCopyReportsAlikeAndStaysUntouched) {
