@@ -10,7 +10,8 @@ The terminal's text area starts at the screenshot's top-left pixel.
 usage: picture_checks.py CHECK SHOT.ppm COLUMNS ROWS CELL_WIDTH CELL_HEIGHT
   CHECK: plot (the baseline plot as a sixel picture), cards (the card
   screen as a sixel picture, blue background), braille (the baseline plot
-  in braille cells).
+  in braille cells), palette (the main menu in a terminal with 256
+  colours but not 24-bit colour).
 Prints what it measured; exits 1 with the reason when a check fails.
 """
 import sys
@@ -153,6 +154,18 @@ def check_braille(shot, columns, rows, cell_width, cell_height):
     print("row 0: the labels")
 
 
+def check_palette(shot, rows, cell_width, cell_height):
+    # The banner (row 0) and the key legend (row 23) are on the PC's blue,
+    # 0000AA; the 256-colour palette's nearest is its cube entry 19,
+    # 0000AF (the cube's levels are 0, 95, 135, 175, 215, 255).
+    # The middle of a blank cell of each (clear of a terminal's own margin).
+    for row, column in ((0, 2), (rows - 2, 40)):
+        x, y = column * cell_width + cell_width // 2, row * cell_height + cell_height // 2
+        if not near(shot.at(x, y), (0, 0, 175), 2):
+            fail(f"row {row} is {shot.at(x, y)} at ({x}, {y}), not the palette's 0000AF")
+        print(f"row {row}: {shot.at(x, y)}")
+
+
 def main():
     check, path = sys.argv[1], sys.argv[2]
     columns, rows, cell_width, cell_height = (int(a) for a in sys.argv[3:7])
@@ -167,6 +180,8 @@ def main():
         check_cards(shot, width, height, area_height)
     elif check == "braille":
         check_braille(shot, columns, rows, cell_width, cell_height)
+    elif check == "palette":
+        check_palette(shot, rows, cell_width, cell_height)
     else:
         fail("unknown check " + check)
     print("PASS: " + check)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The graphics screens in real terminal emulators under Xvfb: xterm as a
-# VT340 with sixel graphics and as a VT100 with text only, and kitty with
-# its graphics protocol where it is installed. The tester runs
+# VT340 with sixel graphics and as a VT100 with text only, kitty with its
+# graphics protocol and mlterm with its 256 colours where they are
+# installed. The tester runs
 # on a pseudo-terminal relay (key_relay.py) that types the keys; the
 # screenshots of the baseline plot and of the card screen are checked on
 # their pixels (picture_checks.py): 4:3, centred, the background colour
 # all around and nothing left of the text screens before; in braille no
-# dots beside the labels. Skipped where Xvfb, xterm, ImageMagick or
+# dots beside the labels; in mlterm the 256-colour palette's PC colours.
+# Skipped where Xvfb, xterm, ImageMagick or
 # python3 cannot be had. KEEP_SHOTS=<dir> keeps the screenshots there.
 #   $1: the CMake binary directory (the program is $1/vsptest3).
 set -u
@@ -179,6 +181,14 @@ if command -v kitty >/dev/null; then
   fi
 fi
 
+# --- mlterm: 256 colours but not 24-bit colour ---
+if command -v mlterm >/dev/null; then
+  columns=80 rows=25
+  start_terminal mlterm --sb=false -g "${columns}x${rows}+0+0" -e || fail "no main menu in mlterm"
+  shot mlterm_menu
+  check palette mlterm_menu
+fi
+
 # --- braille cells: xterm as a VT100 at 100 x 30 ---
 columns=100 rows=30
 start_xterm vt100
@@ -187,4 +197,4 @@ shot braille_plot
 check braille braille_plot
 
 keep_shots
-echo "PASS: the graphics screens in xterm, with sixel and in braille, and in kitty"
+echo "PASS: the graphics screens in xterm, with sixel and in braille, in kitty, and mlterm's colours"
