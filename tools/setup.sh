@@ -16,6 +16,9 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 [ -f /usr/include/term.h ] || need+=(libncurses-dev)
 [ -f /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
 pkg-config --version >/dev/null 2>&1 || need+=(pkg-config)
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v lintian >/dev/null || need+=(lintian)
+command -v desktop-file-validate >/dev/null || need+=(desktop-file-utils)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   SUDO=""

@@ -70,9 +70,9 @@ void AskToGoOnWithoutHelp() {
 }  // namespace
 
 std::vector<std::string> InstalledHelpDirectories() {
-  std::string installed = VESP_HELP_DIR;
-  if (!installed.empty() && installed.back() != '/') installed += '/';
-  return {pc::ProgramDirectory(), installed};
+  std::vector<std::string> dirs = {pc::ProgramDirectory()};
+  for (std::string& dir : pc::InstalledDataDirectories()) dirs.push_back(std::move(dir));
+  return dirs;
 }
 
 void LoadSetup() {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 namespace pc {
@@ -292,6 +293,18 @@ std::string ProgramDirectory() {
   if (n <= 0) return {};
   std::string path(buffer, static_cast<std::size_t>(n));
   return path.substr(0, path.rfind('/') + 1);
+}
+
+std::vector<std::string> InstalledDataDirectories() {
+  std::vector<std::string> dirs;
+  const std::string programDir = ProgramDirectory();
+  if (!programDir.empty()) {
+    const std::filesystem::path besideBin = std::filesystem::path(programDir) / VESP_DATA_FROM_BINDIR / "";
+    dirs.push_back(besideBin.lexically_normal().string());
+  }
+  const std::string built = std::filesystem::path(VESP_HELP_DIR "/").lexically_normal().string();
+  if (std::find(dirs.begin(), dirs.end(), built) == dirs.end()) dirs.push_back(built);
+  return dirs;
 }
 
 int ReadFileStart(std::string_view name, std::size_t limit, std::string& contents) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -94,6 +95,12 @@ bool FileExists(std::string_view name);
 bool DirectoryExists(std::string_view name);
 // The directory holding the running program, ending in "/"; "" if unknown.
 std::string ProgramDirectory();
+// Where the files installed with the programs (help files, fonts) are
+// looked for, each ending in "/": the installation's data directory
+// reached from the running program's own directory (found even when the
+// installation was moved to another prefix), then the one the programs
+// were built for.
+std::vector<std::string> InstalledDataDirectories();
 // Reads a whole file; returns an error number.
 int ReadWholeFile(std::string_view name, std::string& contents);
 // Reads at most limit bytes from the start of a file.

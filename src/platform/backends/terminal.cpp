@@ -108,7 +108,9 @@ bool TerminalBackend::Start(std::string& whyNot) {
   hints.terminfoRgb = terminfo.trueColor;
   ProbeCapabilities();
   caps_ = Combine(caps_, hints);
-  renderer_ = Renderer(caps_.trueColor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16);
+  renderer_ = Renderer(hints.noColor     ? ColorDepth::kMonochrome
+                       : caps_.trueColor ? ColorDepth::kTrueColor
+                                         : ColorDepth::kAnsi16);
   size_ = tty_->Size();
   return true;
 }
