@@ -1,6 +1,9 @@
 // The desktop window, checked against the headless frame images. Runs on
 // the display in DISPLAY, or on a private Xvfb server started for the
 // test when there is none; skipped when neither can be had.
+#include "platform/backends/window.h"
+
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,15 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <SDL.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "cardtest/cardtest.h"
 #include "globals/globals.h"
-#include "platform/backends/window.h"
 #include "platform/frame_image.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -222,9 +222,9 @@ TEST_F(Window, KeysArriveAsPcKeyTexts) {
   PushKey(SDLK_DELETE);
   PushKey(SDLK_F1);
   PushKey(SDLK_F10);
-  PushKey(SDLK_KP_4);               // keypad arrow without Num Lock
-  PushKey(SDLK_KP_4, KMOD_NUM);     // with Num Lock the digit comes as text
-  PushKey(SDLK_LSHIFT);             // no key of its own
+  PushKey(SDLK_KP_4);            // keypad arrow without Num Lock
+  PushKey(SDLK_KP_4, KMOD_NUM);  // with Num Lock the digit comes as text
+  PushKey(SDLK_LSHIFT);          // no key of its own
   std::deque<std::string> keys;
   Keys(keys);
   const std::deque<std::string> expected = {"a",
@@ -249,6 +249,19 @@ TEST_F(Window, ClosingTheWindowEndsTheInput) {
   std::deque<std::string> keys;
   EXPECT_FALSE(pc::TheBackend().Poll(1000, keys));
   EXPECT_FALSE(pc::TheBackend().Poll(0, keys));
+}
+
+// Long work looks whether to end without reading keys: a quit (the window
+// closed, or SIGTERM, which SDL turns into a quit) ends it; keys typed
+// meanwhile stay for the next key wait.
+TEST_F(Window, QuitEndsLongWorkAndKeysStayWaiting) {
+  PushText("x");
+  EXPECT_NO_THROW(pc::CheckDuringWork());
+  std::deque<std::string> keys;
+  Keys(keys);
+  EXPECT_EQ(keys, std::deque<std::string>{"x"});
+  raise(SIGTERM);
+  EXPECT_THROW(pc::CheckDuringWork(), pc::InputClosed);
 }
 
 TEST_F(Window, ToneIsQueuedWithoutWaiting) {
