@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "platform/backends/terminal.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 
@@ -77,6 +78,12 @@ class PtyChild {
     exited_ = true;
     Pump([] { return false; }, 100);
     return status;
+  }
+
+  // Closes the terminal, as closing its window does.
+  void HangUp() {
+    close(master_);
+    master_ = -1;
   }
 
   bool Modes(termios& t) const { return tcgetattr(master_, &t) == 0; }
@@ -481,6 +488,64 @@ TEST(TerminalOnPty, KittyPictureReplacesTheOldTextInOneFrame) {
   child.Send("q");
   const int status = child.Exit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Long work that looks every millisecond whether to end, for at most five
+// seconds; the job's exit status is 40 when the five seconds ran out.
+bool g_workTimedOut = false;
+
+void LongWork() {
+  const std::string working = "WORKING";
+  for (std::size_t i = 0; i < working.size(); ++i) pc::TheMachine().text[i].ch = static_cast<std::uint8_t>(working[i]);
+  pc::MarkChanged();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    pc::CheckDuringWork();
+    usleep(1000);
+  }
+  g_workTimedOut = true;
+}
+
+// A job-control shell that outlives its terminal (it ignores SIGHUP) runs
+// the long work as its foreground job. Gives 0 when the job ended by
+// itself, 30 when it stopped instead, 31 when it never started.
+int ShellThatOutlivesItsTerminal() {
+  signal(SIGHUP, SIG_IGN);
+  signal(SIGTTOU, SIG_IGN);
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    while (tcgetpgrp(STDIN_FILENO) != getpid()) usleep(1000);
+    signal(SIGHUP, SIG_DFL);
+    signal(SIGTTOU, SIG_DFL);
+    char name[] = "job";
+    char* argv[] = {name, nullptr};
+    const int status = pc::RunProgram(1, argv, name, LongWork);
+    _exit(g_workTimedOut ? 40 : status);
+  }
+  if (job < 0) return 31;
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  int status = 0;
+  waitpid(job, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(job, SIGKILL);
+    return 30;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) != 40 ? 0 : WEXITSTATUS(status);
+}
+
+// The terminal closed while the program works, under a shell that stays
+// (it ignores SIGHUP): the work ends at its next look, and the program
+// neither stops nor runs on.
+TEST(TerminalOnPty, ClosedTerminalEndsLongWorkWithoutStoppingIt) {
+  PtyChild child(ShellThatOutlivesItsTerminal);
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor("WORKING"));
+  child.HangUp();
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

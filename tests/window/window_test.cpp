@@ -499,6 +499,19 @@ INSTANTIATE_TEST_SUITE_P(Ends, LastScreen,
                                            LastScreenCase{pc::LastScreen::kHoldInWindow, SDL_QUIT, true},
                                            LastScreenCase{pc::LastScreen::kClose, SDL_KEYDOWN, false}));
 
+// Long work looks whether to end without reading keys: a quit (the window
+// closed, or SIGTERM, which SDL turns into a quit) ends it; keys typed
+// meanwhile stay for the next key wait.
+TEST_F(Window, QuitEndsLongWorkAndKeysStayWaiting) {
+  PushText("x");
+  EXPECT_NO_THROW(pc::CheckDuringWork());
+  std::deque<std::string> keys;
+  Keys(keys);
+  EXPECT_EQ(keys, std::deque<std::string>{"x"});
+  raise(SIGTERM);
+  EXPECT_THROW(pc::CheckDuringWork(), pc::InputClosed);
+}
+
 TEST_F(Window, ToneIsQueuedWithoutWaiting) {
   pc::Tone(1047, 59);
   PushText("x");
