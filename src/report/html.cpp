@@ -150,6 +150,7 @@ struct Layout {
   std::vector<std::string> sessionPages, subjectPages;  // without directory and extension
   std::vector<int> subjectOfSession;                    // -1: no subject object lists it
   std::vector<std::vector<size_t>> sessionsOfSubject;   // in date order
+  std::vector<size_t> placeInSubject;                   // a session's index in its subject's list
 };
 
 std::string Numbered(const char* kind, size_t index, size_t count, const std::string& name) {
@@ -193,7 +194,13 @@ Layout LayoutOf(const json& doc) {
     layout.subjectOfSession.push_back(owner == subjectIndex.end() ? -1 : owner->second);
     if (owner != subjectIndex.end()) layout.sessionsOfSubject[owner->second].push_back(i);
   }
-  for (size_t s = 0; s < subjects.size(); ++s) ChainInFileOrder(subjects[s], sessions, layout.sessionsOfSubject[s]);
+  layout.placeInSubject.resize(sessions.size());
+  for (size_t s = 0; s < subjects.size(); ++s) {
+    ChainInFileOrder(subjects[s], sessions, layout.sessionsOfSubject[s]);
+    for (size_t place = 0; place < layout.sessionsOfSubject[s].size(); ++place) {
+      layout.placeInSubject[layout.sessionsOfSubject[s][place]] = place;
+    }
+  }
   return layout;
 }
 
@@ -369,6 +376,22 @@ std::string DetailRow(const char* label, const std::string& html) {
   return "<tr><th scope=\"row\">" + std::string(label) + "</th>" + Cell(html) + "</tr>\n";
 }
 
+// Links to the sessions of the same subject and test before and after this one in date order.
+std::string NeighbourLinks(size_t index, const Layout& layout) {
+  const int owner = layout.subjectOfSession[index];
+  if (owner < 0) return "";
+  const std::vector<size_t>& list = layout.sessionsOfSubject[owner];
+  const size_t place = layout.placeInSubject[index];
+  std::string html;
+  if (place > 0) {
+    html += " \xC2\xB7 " + Link(layout.sessionPages[list[place - 1]] + ".html", "\xE2\x80\xB9 earlier session");
+  }
+  if (place + 1 < list.size()) {
+    html += " \xC2\xB7 " + Link(layout.sessionPages[list[place + 1]] + ".html", "later session \xE2\x80\xBA");
+  }
+  return html;
+}
+
 std::string SessionBody(const json& doc, size_t index, const Layout& layout, const Plot& plot) {
   const json& session = Field(doc, "sessions")[index];
   const int owner = layout.subjectOfSession[index];
@@ -376,8 +399,8 @@ std::string SessionBody(const json& doc, size_t index, const Layout& layout, con
       owner < 0 ? Escaped(session, "subject")
                 : Link("../subjects/" + layout.subjectPages[owner] + ".html", Escaped(session, "subject"));
   std::string html = "<nav>" + Link("../index.html", "Report") + (owner < 0 ? "" : " \xE2\x80\xBA " + subject) +
-                     "</nav>\n<main>\n<h1>" + Escaped(session, "test_name") + " session " +
-                     Escaped(session, "session") + "</h1>\n";
+                     NeighbourLinks(index, layout) + "</nav>\n<main>\n<h1>" + Escaped(session, "test_name") +
+                     " session " + Escaped(session, "session") + "</h1>\n";
   html += "<table class=\"details\">\n<tbody>\n" + DetailRow("Subject", subject) +
           DetailRow("Code", Escaped(session, "code")) + DetailRow("File", Escaped(session, "file")) +
           DetailRow("Date", Escaped(session, "date")) + DetailRow("Time", Escaped(session, "time")) +
