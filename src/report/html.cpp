@@ -118,12 +118,15 @@ std::string ResultsTable(const std::vector<std::pair<std::string, const json*>>&
   return html + "</tbody>\n</table>\n";
 }
 
+// The pages load only their stylesheet and plots, from beside them (file: for
+// browsers that give each file on disk an origin of its own): no script runs
+// and nothing is fetched from the network, whatever the data hold.
 std::string Page(const std::string& title, const std::string& root, const std::string& body, const json& doc) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self'; style-src "
-      "'self'\">\n<title>" +
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self' file:; style-src "
+      "'self' file:\">\n<title>" +
       EscapeMarkup(title) + "</title>\n<link rel=\"stylesheet\" href=\"" + root + "report.css\">\n</head>\n<body>\n";
   html += body;
   const json& generator = Field(doc, "generator");
