@@ -35,10 +35,10 @@ Colour TraceColour(TraceKind kind) {
 
 std::string TraceLabel(TraceKind kind, const std::string& unit) {
   switch (kind) {
-    case TraceKind::kAll: return unit == "cards" ? "hits" : "all trials, aimed direction";
+    case TraceKind::kAll: return unit == "cards" ? "hits" : "all trials";
     case TraceKind::kHigh: return "HIGH aim";
     case TraceKind::kLow: return "LOW aim";
-    case TraceKind::kBaseline: return "baseline, +1 flips";
+    case TraceKind::kBaseline: return "baseline run, +1 flips";
   }
   return {};
 }
@@ -217,37 +217,56 @@ struct LegendEntry {
   Colour colour;
 };
 
-// One row under the plot: a sample of each trace, the envelope and, where drawn, the session boundaries.
-void DrawLegend(cairo_t* cr, const Plot& plot) {
+std::vector<LegendEntry> LegendEntries(const Plot& plot) {
   std::vector<LegendEntry> entries;
   for (const PlotTrace& trace : plot.traces) {
     entries.push_back({TraceLabel(trace.kind, plot.unit), Swatch::kLine, TraceColour(trace.kind)});
   }
   entries.push_back({"95 % envelope of chance", Swatch::kBand, {0.55, 0.65, 0.80}});
   if (!plot.sessionStarts.empty() && plot.sessionStarts.size() <= kMostSessionMarks) {
-    entries.push_back({"start of a session", Swatch::kDots, {0.45, 0.45, 0.45}});
+    // HIGH and LOW trials run on flips of their own: the marks belong to the trace of all trials.
+    const char* label = plot.traces.size() > 1 ? "session start (all trials)" : "session start";
+    entries.push_back({label, Swatch::kDots, {0.45, 0.45, 0.45}});
   }
-  UseFont(cr, 11);
+  return entries;
+}
+
+void DrawSwatch(cairo_t* cr, const LegendEntry& entry, double x, double row) {
+  if (entry.swatch == Swatch::kBand) {
+    cairo_rectangle(cr, x, row - 5, 22, 10);
+    SetColour(cr, entry.colour, 0.35);
+    cairo_fill(cr);
+    return;
+  }
+  const double dots[] = {1, 3};
+  if (entry.swatch == Swatch::kDots) cairo_set_dash(cr, dots, 2, 0);
+  cairo_set_line_width(cr, entry.swatch == Swatch::kDots ? 1 : 2);
+  cairo_move_to(cr, x, row);
+  cairo_line_to(cr, x + 22, row);
+  SetColour(cr, entry.colour);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+// One row under the plot, its text made smaller where it would not fit.
+void DrawLegend(cairo_t* cr, const Plot& plot) {
+  constexpr double kSwatch = 28, kGap = 20;  // a sample and the space before its label; the space after the label
+  const std::vector<LegendEntry> entries = LegendEntries(plot);
+  const auto width = [&](double size) {
+    UseFont(cr, size);
+    double total = -kGap;
+    for (const LegendEntry& entry : entries) total += kSwatch + TextWidth(cr, entry.label) + kGap;
+    return total;
+  };
+  double size = 11;
+  while (width(size) > kPlotWidth - kLeft - kRight && size > 7) --size;
   double x = kLeft;
   const double row = kPlotHeight - 16;
   for (const LegendEntry& entry : entries) {
-    if (entry.swatch == Swatch::kBand) {
-      cairo_rectangle(cr, x, row - 5, 22, 10);
-      SetColour(cr, entry.colour, 0.35);
-      cairo_fill(cr);
-    } else {
-      const double dots[] = {1, 3};
-      if (entry.swatch == Swatch::kDots) cairo_set_dash(cr, dots, 2, 0);
-      cairo_set_line_width(cr, entry.swatch == Swatch::kDots ? 1 : 2);
-      cairo_move_to(cr, x, row);
-      cairo_line_to(cr, x + 22, row);
-      SetColour(cr, entry.colour);
-      cairo_stroke(cr);
-      cairo_set_dash(cr, nullptr, 0, 0);
-    }
+    DrawSwatch(cr, entry, x, row);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    DrawText(cr, entry.label, x + 28, row + 4);
-    x += 28 + TextWidth(cr, entry.label) + 20;
+    DrawText(cr, entry.label, x + kSwatch, row + 4);
+    x += kSwatch + TextWidth(cr, entry.label) + kGap;
   }
 }
 
