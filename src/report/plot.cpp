@@ -109,17 +109,19 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, double a
   cairo_show_text(cr, text.c_str());
 }
 
+// Removes the last UTF-8 character: its continuation bytes, then its first byte.
+void DropLastCharacter(std::string& text) {
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+  if (!text.empty()) text.pop_back();
+}
+
 // The text shrunk, then cut with an ellipsis at a character boundary, to fit the width.
 void DrawFittedText(cairo_t* cr, std::string text, double x, double y, double size, double width, bool bold) {
   UseFont(cr, size, bold);
   while (TextWidth(cr, text) > width && size > 11) UseFont(cr, --size, bold);
   if (TextWidth(cr, text) > width) {
     const std::string ellipsis = "\xE2\x80\xA6";
-    while (!text.empty() && TextWidth(cr, text + ellipsis) > width) {
-      do text.pop_back();
-      while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80);
-      if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
-    }
+    while (!text.empty() && TextWidth(cr, text + ellipsis) > width) DropLastCharacter(text);
     text += ellipsis;
   }
   DrawText(cr, text, x, y);
