@@ -49,7 +49,7 @@ std::string Capitalised(std::string text) {
 }
 
 std::string XAxisLabel(const Plot& plot) { return Capitalised(plot.unit); }
-std::string YAxisLabel(const Plot&) { return "Cumulative deviation (hits above chance)"; }
+constexpr const char* kYAxisLabel = "Cumulative deviation (hits above chance)";
 
 double Envelope(const Plot& plot, double n) { return kEnvelopeZ * std::sqrt(n * plot.chance * (1 - plot.chance)); }
 
@@ -161,7 +161,7 @@ void DrawGrid(cairo_t* cr, const Plot& plot, const Frame& frame) {
   cairo_save(cr);
   cairo_translate(cr, 20, kTop + frame.height / 2);
   cairo_rotate(cr, -std::numbers::pi / 2);
-  DrawText(cr, YAxisLabel(plot), 0, 0, 0.5);
+  DrawText(cr, kYAxisLabel, 0, 0, 0.5);
   cairo_restore(cr);
 }
 
@@ -313,7 +313,7 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
 
 std::string Description(const Plot& plot) {
   std::string text =
-      plot.subtitle + ". Horizontal axis: " + XAxisLabel(plot) + ". Vertical axis: " + YAxisLabel(plot) + ". Traces:";
+      plot.subtitle + ". Horizontal axis: " + XAxisLabel(plot) + ". Vertical axis: " + kYAxisLabel + ". Traces:";
   for (const PlotTrace& trace : plot.traces) {
     text += " " + TraceLabel(trace.kind, plot.unit) + " (ends at " +
             FormatFigure(trace.points.back().deviation, Figure::kDecimal) + " after " +
