@@ -8,10 +8,15 @@
 
 namespace pc {
 
-// summary: what the program does, shown by --help; options: the lines
-// of the program's own options for --help (the caller takes them out of
-// argv before this call).
+// What the window does with the last screen when the body has ended: close
+// at once, or keep it until a key or the window's close (for a program
+// whose last screen is its result, such as the installer's closing box).
+enum class LastScreen { kClose, kHoldInWindow };
+
+// summary: what the program does, shown by --help; options: the lines of
+// the program's own options for --help (the caller takes them out of argv
+// before this call).
 int RunProgram(int argc, char** argv, const char* name, const std::function<void()>& body, const char* summary = "",
-               const char* options = "");
+               LastScreen last = LastScreen::kClose, const char* options = "");
 
 }  // namespace pc

@@ -118,12 +118,15 @@ std::string ResultsTable(const std::vector<std::pair<std::string, const json*>>&
   return html + "</tbody>\n</table>\n";
 }
 
+// The pages load only their stylesheet and plots, from beside them (file: for
+// browsers that give each file on disk an origin of its own): no script runs
+// and nothing is fetched from the network, whatever the data hold.
 std::string Page(const std::string& title, const std::string& root, const std::string& body, const json& doc) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self'; style-src "
-      "'self'\">\n<title>" +
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self' file:; style-src "
+      "'self' file:\">\n<title>" +
       EscapeMarkup(title) + "</title>\n<link rel=\"stylesheet\" href=\"" + root + "report.css\">\n</head>\n<body>\n";
   html += body;
   const json& generator = Field(doc, "generator");
@@ -150,6 +153,7 @@ struct Layout {
   std::vector<std::string> sessionPages, subjectPages;  // without directory and extension
   std::vector<int> subjectOfSession;                    // -1: no subject object lists it
   std::vector<std::vector<size_t>> sessionsOfSubject;   // in date order
+  std::vector<size_t> placeInSubject;                   // a session's index in its subject's list
 };
 
 std::string Numbered(const char* kind, size_t index, size_t count, const std::string& name) {
@@ -193,7 +197,13 @@ Layout LayoutOf(const json& doc) {
     layout.subjectOfSession.push_back(owner == subjectIndex.end() ? -1 : owner->second);
     if (owner != subjectIndex.end()) layout.sessionsOfSubject[owner->second].push_back(i);
   }
-  for (size_t s = 0; s < subjects.size(); ++s) ChainInFileOrder(subjects[s], sessions, layout.sessionsOfSubject[s]);
+  layout.placeInSubject.resize(sessions.size());
+  for (size_t s = 0; s < subjects.size(); ++s) {
+    ChainInFileOrder(subjects[s], sessions, layout.sessionsOfSubject[s]);
+    for (size_t place = 0; place < layout.sessionsOfSubject[s].size(); ++place) {
+      layout.placeInSubject[layout.sessionsOfSubject[s][place]] = place;
+    }
+  }
   return layout;
 }
 
@@ -369,6 +379,22 @@ std::string DetailRow(const char* label, const std::string& html) {
   return "<tr><th scope=\"row\">" + std::string(label) + "</th>" + Cell(html) + "</tr>\n";
 }
 
+// Links to the sessions of the same subject and test before and after this one in date order.
+std::string NeighbourLinks(size_t index, const Layout& layout) {
+  const int owner = layout.subjectOfSession[index];
+  if (owner < 0) return "";
+  const std::vector<size_t>& list = layout.sessionsOfSubject[owner];
+  const size_t place = layout.placeInSubject[index];
+  std::string html;
+  if (place > 0) {
+    html += " \xC2\xB7 " + Link(layout.sessionPages[list[place - 1]] + ".html", "\xE2\x80\xB9 earlier session");
+  }
+  if (place + 1 < list.size()) {
+    html += " \xC2\xB7 " + Link(layout.sessionPages[list[place + 1]] + ".html", "later session \xE2\x80\xBA");
+  }
+  return html;
+}
+
 std::string SessionBody(const json& doc, size_t index, const Layout& layout, const Plot& plot) {
   const json& session = Field(doc, "sessions")[index];
   const int owner = layout.subjectOfSession[index];
@@ -376,8 +402,8 @@ std::string SessionBody(const json& doc, size_t index, const Layout& layout, con
       owner < 0 ? Escaped(session, "subject")
                 : Link("../subjects/" + layout.subjectPages[owner] + ".html", Escaped(session, "subject"));
   std::string html = "<nav>" + Link("../index.html", "Report") + (owner < 0 ? "" : " \xE2\x80\xBA " + subject) +
-                     "</nav>\n<main>\n<h1>" + Escaped(session, "test_name") + " session " +
-                     Escaped(session, "session") + "</h1>\n";
+                     NeighbourLinks(index, layout) + "</nav>\n<main>\n<h1>" + Escaped(session, "test_name") +
+                     " session " + Escaped(session, "session") + "</h1>\n";
   html += "<table class=\"details\">\n<tbody>\n" + DetailRow("Subject", subject) +
           DetailRow("Code", Escaped(session, "code")) + DetailRow("File", Escaped(session, "file")) +
           DetailRow("Date", Escaped(session, "date")) + DetailRow("Time", Escaped(session, "time")) +
@@ -423,19 +449,25 @@ bool MakeDirectories(const fs::path& outDir, std::string& error) {
 // Runs write(i, error) for every i below count on all processors, until one
 // fails; gives false with that failure's error. Item 0 runs first on this
 // thread, so that fontconfig and cairo's font caches are set up before
-// the workers share them.
-bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::string&)>& write, std::string& error) {
+// the workers share them. written() is called after each item, one call at a time.
+bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::string&)>& write,
+                       const std::function<void()>& written, std::string& error) {
   if (count == 0) return true;
   if (!write(0, error)) return false;
+  written();
   std::atomic<size_t> next = 1;
   std::atomic<bool> failed = false;
-  std::mutex errorLock;
+  std::mutex lock;
   const auto work = [&] {
     std::string failure;
     for (size_t i = next++; i < count && !failed; i = next++) {
-      if (write(i, failure)) continue;
-      const std::lock_guard lock(errorLock);
-      if (!failed.exchange(true)) error = failure;
+      const bool ok = write(i, failure);
+      const std::lock_guard guard(lock);
+      if (ok) {
+        written();
+      } else if (!failed.exchange(true)) {
+        error = failure;
+      }
     }
   };
   std::vector<std::jthread> workers(std::max(1u, std::thread::hardware_concurrency()) - 1);
@@ -447,7 +479,7 @@ bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::strin
 
 }  // namespace
 
-bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error) {
+bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error, const HtmlProgress& progress) {
   if (!MakeDirectories(outDir, error)) return false;
   const Layout layout = LayoutOf(doc);
   const json& sessions = Field(doc, "sessions");
@@ -467,8 +499,12 @@ bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error
     const std::string body = SessionBody(doc, i, layout, plot);
     return WritePage(outDir / "sessions", layout.sessionPages[i], Page(plot.title, "../", body, doc), plot, failure);
   };
-  return ForEachInParallel(subjects.size(), subjectPage, error) &&
-         ForEachInParallel(sessions.size(), sessionPage, error);
+  size_t pages = 0;
+  const auto written = [&] {
+    if (progress) progress(++pages, subjects.size() + sessions.size());
+  };
+  return ForEachInParallel(subjects.size(), subjectPage, written, error) &&
+         ForEachInParallel(sessions.size(), sessionPage, written, error);
 }
 
 }  // namespace report

@@ -46,5 +46,5 @@ int main(int argc, char** argv) {
       "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
       "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
       "Its settings are read from VSPSETUP.TBL in the current directory.",
-      kRandomUsage);
+      pc::LastScreen::kClose, kRandomUsage);
 }

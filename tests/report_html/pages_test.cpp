@@ -112,6 +112,18 @@ TEST_F(HtmlReport, ASubjectPageListsItsSessionsInDateOrderUnderItsPlot) {
   EXPECT_NE(page.find("href=\"subject-1-a-b-cl.png\""), std::string::npos);
 }
 
+TEST_F(HtmlReport, ASessionPageLinksTheSubjectsEarlierAndLaterSessions) {
+  const std::string earlier = Page("sessions/session-2-cl000001-a-b.html");  // 2026-03-01
+  const std::string later = Page("sessions/session-1-cl000003-a-b.html");    // 2026-03-02
+  EXPECT_NE(earlier.find("href=\"session-1-cl000003-a-b.html\">later session"), std::string::npos);
+  EXPECT_EQ(earlier.find("earlier session"), std::string::npos);
+  EXPECT_NE(later.find("href=\"session-2-cl000001-a-b.html\">\xE2\x80\xB9 earlier session"), std::string::npos);
+  EXPECT_EQ(later.find("later session"), std::string::npos);
+  const std::string alone = Page("sessions/session-3-cl000001-a-b.html");
+  EXPECT_EQ(alone.find("earlier session"), std::string::npos);
+  EXPECT_EQ(alone.find("later session"), std::string::npos);
+}
+
 TEST_F(HtmlReport, ASessionPageHasDetailsResultsNotesPlotAndTrials) {
   const std::string pk = Page("sessions/session-4-kn000005-007.html");
   for (const char* text :
@@ -154,6 +166,17 @@ TEST(HtmlReportFailure, AnOutputDirectoryThatCannotBeMadeIsAnError) {
   std::string error;
   EXPECT_FALSE(report::WriteHtmlReport(fixture::Report(), dir / "file/report", error));
   EXPECT_NE(error.find("file/report"), std::string::npos) << error;
+}
+
+TEST(HtmlReportProgress, CountsEveryPageOnceInOrder) {
+  testenv::TempDir dir;
+  std::vector<std::pair<size_t, size_t>> calls;
+  std::string error;
+  ASSERT_TRUE(report::WriteHtmlReport(fixture::Report(), dir / "out", error, [&](size_t done, size_t total) {
+    calls.emplace_back(done, total);
+  })) << error;
+  ASSERT_EQ(calls.size(), 9u);  // four subjects, five sessions
+  for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], std::make_pair(i + 1, size_t{9}));
 }
 
 TEST(HtmlReportEmpty, ADocumentWithoutSessionsGivesAnIndexOnly) {

@@ -74,6 +74,8 @@ class TerminalBackend final : public Backend {
   void ReadInput(long long nowMs);
   void RepaintAll();
   bool PixelGraphics() const { return caps_.sixel || caps_.kittyGraphics; }
+  int CellWidthPx() const;
+  int CellHeightPx() const;
   void AppendPicture(const Machine& m, std::string& out);
   void Bell();
 
@@ -106,10 +108,12 @@ bool TerminalBackend::Start(std::string& whyNot) {
   tty_->PushMode("", "\x1b[0m");
   EnvironmentHints hints = ReadEnvironmentHints();
   hints.terminfoRgb = terminfo.trueColor;
+  hints.terminfoColors = terminfo.colors;
   ProbeCapabilities();
   caps_ = Combine(caps_, hints);
   renderer_ = Renderer(hints.noColor     ? ColorDepth::kMonochrome
                        : caps_.trueColor ? ColorDepth::kTrueColor
+                       : caps_.colors256 ? ColorDepth::kPalette256
                                          : ColorDepth::kAnsi16);
   size_ = tty_->Size();
   return true;
@@ -137,8 +141,20 @@ void TerminalBackend::ProbeCapabilities() {
   decoder_.Feed(scanner.TakeOther(), NowMs(), decoded_);
 }
 
+// The cell size: the terminal's answer, else its size in pixels from the
+// window-size ioctl divided by its cells (xterm answers no query for it),
+// else 0 (not known).
+int TerminalBackend::CellWidthPx() const {
+  if (caps_.cellWidthPx > 0) return caps_.cellWidthPx;
+  return size_.widthPx > 0 && size_.columns > 0 ? size_.widthPx / size_.columns : 0;
+}
+int TerminalBackend::CellHeightPx() const {
+  if (caps_.cellHeightPx > 0) return caps_.cellHeightPx;
+  return size_.heightPx > 0 && size_.rows > 0 ? size_.heightPx / size_.rows : 0;
+}
+
 void TerminalBackend::AppendPicture(const Machine& m, std::string& out) {
-  const ImagePlacement place = PlaceImage(m, size_.columns, size_.rows, caps_.cellWidthPx, caps_.cellHeightPx);
+  const ImagePlacement place = PlaceImage(m, size_.columns, size_.rows, CellWidthPx(), CellHeightPx());
   out += "\x1b[H";
   out += caps_.kittyGraphics ? KittyImage(m, place) : SixelImage(m, place);
   renderer_.CursorMoved();
@@ -163,7 +179,10 @@ void TerminalBackend::Present(const Machine& m) {
   } else if (m.mode == ScreenMode::kText) {
     renderer_.Render(ComposeText(m.text, w, h), out);
   } else if (pixels) {
-    renderer_.Render(Grid(w, h), out);
+    // Coming from text, the screen is cleared in this frame, so no old
+    // text stays beside or under the picture.
+    if (!pictureOnScreen_) renderer_.Invalidate();
+    renderer_.Render(PictureBackground(m, w, h), out);
     if (!picture_.Same(m)) {
       AppendPicture(m, out);
       picture_.Remember(m);
