@@ -185,13 +185,13 @@ namespace {
 
 // How the session ended, for its closing entry.
 void EndCardSession(SessionFiles& session, const SetResult& last, int set, const rnd::Source& source,
-                    const rnd::SourceSpec& spec) {
+                    const rnd::SourceChoice& choice) {
   if (session.error != pc::kNoError) {
     EndSession(session, journal::Ending::kFileError,
                "error " + std::to_string(session.error) + " on " + session.errorFile.substr(DataPath.size()));
   } else if (last.sourceFailed) {
     EndSession(session, journal::Ending::kSourceFailure, source.Failure());
-    WarnSourceFailure(source, spec);
+    WarnSourceFailure(source, choice);
   } else if (last.lastCall == 0) {
     EndSession(session, journal::Ending::kStopped, "Esc in set " + std::to_string(set));
   } else {
@@ -201,7 +201,7 @@ void EndCardSession(SessionFiles& session, const SetResult& last, int set, const
 
 }  // namespace
 
-void RunCardSession(int testType, const rnd::SourceSpec& spec) {
+void RunCardSession(int testType, const rnd::SourceChoice& choice) {
   const TypeInfo info = InfoFor(testType);
   HelpTopic = info.helpTopic;
   if (testType == kTelepathy) {
@@ -210,10 +210,10 @@ void RunCardSession(int testType, const rnd::SourceSpec& spec) {
     PrepareScreen();
   }
   if (SubjectChosen != 1) return;
-  const std::unique_ptr<rnd::Source> source = OpenSessionSource(spec);
+  const std::unique_ptr<rnd::Source> source = OpenSessionSource(choice);
   if (!source) return;
   SessionFiles session;
-  if (RecordSession(info.testCode, session, spec.Name()) != pc::kNoError) return;
+  if (RecordSession(info.testCode, session, choice.Name()) != pc::kNoError) return;
   std::int32_t runningTotal = 0;
   SetResult result;
   int set = 1;
@@ -233,10 +233,10 @@ void RunCardSession(int testType, const rnd::SourceSpec& spec) {
     ShowSummary(static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance, session.record);
     if (result.lastCall == 0) break;
   }
-  EndCardSession(session, result, set, *source, spec);
+  EndCardSession(session, result, set, *source, choice);
 }
 
-void CardTest(int testType, const rnd::SourceSpec& spec) {
+void CardTest(int testType, const rnd::SourceChoice& choice) {
   SelectSubject(testType);
-  if (SubjectChosen == 1) RunCardSession(testType, spec);
+  if (SubjectChosen == 1) RunCardSession(testType, choice);
 }

@@ -5,12 +5,12 @@
 
 #include "random/random.h"
 
-// The card symbols are drawn from the source spec names (the classic
+// The card symbols are drawn from the chosen source (the classic
 // generator unless told otherwise).
-void CardTest(int testType, const rnd::SourceSpec& spec = {});
+void CardTest(int testType, const rnd::SourceChoice& choice = {});
 // The session of a card test once its subject is chosen (SubjectChosen 1
 // and the session variables set): preparation, recording, the sets.
-void RunCardSession(int testType, const rnd::SourceSpec& spec = {});
+void RunCardSession(int testType, const rnd::SourceChoice& choice = {});
 void DrawCard(int place, int picture);
 void MarkCard(int place, int color);
 // Draws the target (1 to 5) with "SELECTING...." shown; false when the

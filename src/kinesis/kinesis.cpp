@@ -132,7 +132,7 @@ void ClearSessionScreen() {
 
 // Ends the session after its last trial, as the closing entry tells it;
 // false when it ended by a failure, already reported.
-bool EndTrials(Session& s, const rnd::SourceSpec& spec) {
+bool EndTrials(Session& s, const rnd::SourceChoice& choice) {
   if (s.files.error != pc::kNoError) {
     EndSession(s.files, journal::Ending::kFileError,
                "error " + std::to_string(s.files.error) + " on " + s.files.errorFile.substr(DataPath.size()));
@@ -140,7 +140,7 @@ bool EndTrials(Session& s, const rnd::SourceSpec& spec) {
   }
   if (s.sourceFailed) {
     EndSession(s.files, journal::Ending::kSourceFailure, s.source->Failure());
-    WarnSourceFailure(*s.source, spec);
+    WarnSourceFailure(*s.source, choice);
     return false;
   }
   if (s.trialsDone < TrialCount) {
@@ -153,7 +153,7 @@ bool EndTrials(Session& s, const rnd::SourceSpec& spec) {
 
 }  // namespace
 
-void PsychokinesisTest(const rnd::SourceSpec& spec) {
+void PsychokinesisTest(const rnd::SourceChoice& choice) {
   if (SubjectChosen == 1) {
     HelpTopic = "PSYCHOKINESIS";
     PrepareScreen();
@@ -164,15 +164,15 @@ void PsychokinesisTest(const rnd::SourceSpec& spec) {
   }
   ShowSubjectWindow();
   Session s;
-  s.source = OpenSessionSource(spec);
+  s.source = OpenSessionSource(choice);
   if (!s.source) return;
   s.source->Reseed();
-  if (RecordSession("KN", s.files, spec.Name()) != pc::kNoError) return;
+  if (RecordSession("KN", s.files, choice.Name()) != pc::kNoError) return;
   s.sourceFailed = !s.source->Either(s.target);
   for (int trial = 1; trial <= TrialCount && !s.sourceFailed; ++trial) {
     if (!RunTrial(s, trial)) break;
   }
-  if (!EndTrials(s, spec)) return;
+  if (!EndTrials(s, choice)) return;
   ClearSessionScreen();
   ShowSummary(static_cast<std::int16_t>(s.matches), static_cast<std::int16_t>(s.trialsDone), kCoinChance,
               s.files.record);

@@ -3,6 +3,6 @@
 
 #include "random/random.h"
 
-// The flips are drawn from the source spec names (the classic generator
+// The flips are drawn from the chosen source (the classic generator
 // unless told otherwise).
-void PsychokinesisTest(const rnd::SourceSpec& spec = {});
+void PsychokinesisTest(const rnd::SourceChoice& choice = {});

@@ -12,7 +12,7 @@
 namespace rnd {
 
 // What --random= names.
-struct SourceSpec {
+struct SourceChoice {
   enum class Kind { kClassic, kSystem, kDevice };
   Kind kind = Kind::kClassic;
   std::string devicePath;  // for kDevice
@@ -23,7 +23,7 @@ struct SourceSpec {
 };
 
 // Reads "classic", "system" or "device:PATH"; false with a reason otherwise.
-bool ParseSourceSpec(std::string_view text, SourceSpec& spec, std::string& why);
+bool ParseSourceChoice(std::string_view text, SourceChoice& choice, std::string& why);
 
 // The two continuous health tests for a binary source with one bit of
 // entropy per bit (false positive rate 2^-20 each): the repetition count
@@ -68,8 +68,8 @@ class Source {
   virtual std::string Failure() const = 0;
 };
 
-// Opens the source the spec names; null with a reason when it cannot be had.
-std::unique_ptr<Source> OpenSource(const SourceSpec& spec, std::string& why);
+// Opens the chosen source; null with a reason when it cannot be had.
+std::unique_ptr<Source> OpenSource(const SourceChoice& choice, std::string& why);
 
 // The bits of a true source, a byte at a time, least significant bit first.
 class ByteReader {

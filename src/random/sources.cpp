@@ -10,7 +10,7 @@
 
 namespace rnd {
 
-std::string SourceSpec::Name() const {
+std::string SourceChoice::Name() const {
   switch (kind) {
     case Kind::kSystem: return "system";
     case Kind::kDevice: return "device:" + devicePath;
@@ -19,14 +19,14 @@ std::string SourceSpec::Name() const {
   return "classic";
 }
 
-bool ParseSourceSpec(std::string_view text, SourceSpec& spec, std::string& why) {
+bool ParseSourceChoice(std::string_view text, SourceChoice& choice, std::string& why) {
   constexpr std::string_view kDevicePrefix = "device:";
   if (text == "classic") {
-    spec = SourceSpec{};
+    choice = SourceChoice{};
   } else if (text == "system") {
-    spec = SourceSpec{SourceSpec::Kind::kSystem, ""};
+    choice = SourceChoice{SourceChoice::Kind::kSystem, ""};
   } else if (text.substr(0, kDevicePrefix.size()) == kDevicePrefix && text.size() > kDevicePrefix.size()) {
-    spec = SourceSpec{SourceSpec::Kind::kDevice, std::string(text.substr(kDevicePrefix.size()))};
+    choice = SourceChoice{SourceChoice::Kind::kDevice, std::string(text.substr(kDevicePrefix.size()))};
   } else {
     why = "unknown random source '" + std::string(text) + "' (classic, system or device:PATH)";
     return false;
@@ -169,14 +169,14 @@ std::unique_ptr<Source> MakeBitSource(std::unique_ptr<ByteReader> reader) {
   return std::make_unique<BitSource>(std::move(reader));
 }
 
-std::unique_ptr<Source> OpenSource(const SourceSpec& spec, std::string& why) {
-  switch (spec.kind) {
-    case SourceSpec::Kind::kSystem: return MakeBitSource(std::make_unique<SystemReader>());
-    case SourceSpec::Kind::kDevice: {
-      std::unique_ptr<ByteReader> device = OpenDeviceReader(spec.devicePath, why);
+std::unique_ptr<Source> OpenSource(const SourceChoice& choice, std::string& why) {
+  switch (choice.kind) {
+    case SourceChoice::Kind::kSystem: return MakeBitSource(std::make_unique<SystemReader>());
+    case SourceChoice::Kind::kDevice: {
+      std::unique_ptr<ByteReader> device = OpenDeviceReader(choice.devicePath, why);
       return device ? MakeBitSource(std::move(device)) : nullptr;
     }
-    case SourceSpec::Kind::kClassic: break;
+    case SourceChoice::Kind::kClassic: break;
   }
   return std::make_unique<ClassicSource>();
 }

@@ -66,10 +66,10 @@ int RecordSession(std::string_view testCode, SessionFiles& session, std::string_
 void EndSession(SessionFiles& session, journal::Ending ending, std::string detail);
 // The message area after the random source failed (the session is over):
 // the failure, and the source's name on the second line.
-void WarnSourceFailure(const rnd::Source& source, const rnd::SourceSpec& spec);
+void WarnSourceFailure(const rnd::Source& source, const rnd::SourceChoice& choice);
 // Opens the session's random source; null, with the reason in the message
 // area, when it cannot be had (nothing is recorded then).
-std::unique_ptr<rnd::Source> OpenSessionSource(const rnd::SourceSpec& spec);
+std::unique_ptr<rnd::Source> OpenSessionSource(const rnd::SourceChoice& choice);
 
 // The chance levels the verdict is judged against, in percent.
 inline constexpr float kCardChance = 20.0f;  // one of five symbols

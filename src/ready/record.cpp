@@ -180,15 +180,15 @@ void EndSession(SessionFiles& session, journal::Ending ending, std::string detai
   }
 }
 
-void WarnSourceFailure(const rnd::Source& source, const rnd::SourceSpec& spec) {
+void WarnSourceFailure(const rnd::Source& source, const rnd::SourceChoice& choice) {
   Beep();
-  ShowMessage("The random source " + source.Failure() + "; the session has ended.", spec.Name());
+  ShowMessage("The random source " + source.Failure() + "; the session has ended.", choice.Name());
   WaitKey();
 }
 
-std::unique_ptr<rnd::Source> OpenSessionSource(const rnd::SourceSpec& spec) {
+std::unique_ptr<rnd::Source> OpenSessionSource(const rnd::SourceChoice& choice) {
   std::string why;
-  std::unique_ptr<rnd::Source> source = rnd::OpenSource(spec, why);
+  std::unique_ptr<rnd::Source> source = rnd::OpenSource(choice, why);
   if (!source) {
     Beep();
     ShowMessage("The random source cannot be used; nothing was recorded.", why);

@@ -231,14 +231,14 @@ bool ConfirmRun() {
 }
 
 // Records the run as a baseline session of its own subject and file code.
-int RecordBaseline(SessionFiles& files, const rnd::SourceSpec& spec) {
+int RecordBaseline(SessionFiles& files, const rnd::SourceChoice& choice) {
   const std::string subjectCode = SubjectCode, subjectName = SubjectName;
   SubjectCode = "tbl";
   SubjectName = "ESTABLISH BASELINE";
   TestDate = DateToNumber(pc::DateText());
   TestTime = pc::TimeText().substr(0, 5);
   TrialCount = static_cast<std::int16_t>(kTrials);
-  const int error = RecordSession("BL", files, spec.Name());
+  const int error = RecordSession("BL", files, choice.Name());
   SubjectCode = subjectCode;
   SubjectName = subjectName;
   return error;
@@ -280,11 +280,11 @@ void CompleteBaselineRecord(std::int32_t record) {
   if (error != pc::kNoError) WarnFileError(error, DataPath + std::string(kRecordFileName));
 }
 
-void RunBaseline(SessionFiles& files, rnd::Source& source, const rnd::SourceSpec& spec) {
+void RunBaseline(SessionFiles& files, rnd::Source& source, const rnd::SourceChoice& choice) {
   ShowCounterWindow();
   if (!RunTrials(files, source)) {
     EndSession(files, journal::Ending::kSourceFailure, source.Failure());
-    WarnSourceFailure(source, spec);
+    WarnSourceFailure(source, choice);
   } else if (files.error != pc::kNoError) {
     EndSession(files, journal::Ending::kFileError,
                "error " + std::to_string(files.error) + " on " + files.errorFile.substr(DataPath.size()));
@@ -297,12 +297,12 @@ void RunBaseline(SessionFiles& files, rnd::Source& source, const rnd::SourceSpec
 
 }  // namespace
 
-void VerifyGenerator(const rnd::SourceSpec& spec) {
+void VerifyGenerator(const rnd::SourceChoice& choice) {
   HelpTopic = "VERIFY";
   if (ConfirmRun()) {
-    const std::unique_ptr<rnd::Source> source = OpenSessionSource(spec);
+    const std::unique_ptr<rnd::Source> source = OpenSessionSource(choice);
     SessionFiles files;
-    if (source && RecordBaseline(files, spec) == pc::kNoError) RunBaseline(files, *source, spec);
+    if (source && RecordBaseline(files, choice) == pc::kNoError) RunBaseline(files, *source, choice);
   }
   ClearWorkArea(7);
 }

@@ -3,6 +3,6 @@
 
 #include "random/random.h"
 
-// The run's flips come from the source spec names (the classic generator
+// The run's flips come from the chosen source (the classic generator
 // unless told otherwise): a true source's baseline run is its control run.
-void VerifyGenerator(const rnd::SourceSpec& spec = {});
+void VerifyGenerator(const rnd::SourceChoice& choice = {});

@@ -17,7 +17,7 @@ constexpr std::string_view kRandomOption = "--random=";
 
 // Takes --random=SOURCE out of the arguments; false with a message when
 // the source is not one the program knows.
-bool TakeRandomOption(int& argc, char** argv, rnd::SourceSpec& spec) {
+bool TakeRandomOption(int& argc, char** argv, rnd::SourceChoice& choice) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -26,7 +26,7 @@ bool TakeRandomOption(int& argc, char** argv, rnd::SourceSpec& spec) {
       continue;
     }
     std::string why;
-    if (!rnd::ParseSourceSpec(arg.substr(kRandomOption.size()), spec, why)) {
+    if (!rnd::ParseSourceChoice(arg.substr(kRandomOption.size()), choice, why)) {
       std::fprintf(stderr, "vsptest3: %s\n", why.c_str());
       return false;
     }
@@ -39,10 +39,10 @@ bool TakeRandomOption(int& argc, char** argv, rnd::SourceSpec& spec) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  rnd::SourceSpec spec;
-  if (!TakeRandomOption(argc, argv, spec)) return 2;
+  rnd::SourceChoice choice;
+  if (!TakeRandomOption(argc, argv, choice)) return 2;
   return pc::RunProgram(
-      argc, argv, "vsptest3", [&spec] { MainMenu(spec); },
+      argc, argv, "vsptest3", [&choice] { MainMenu(choice); },
       "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
       "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
       "Its settings are read from VSPSETUP.TBL in the current directory.",

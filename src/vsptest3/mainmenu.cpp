@@ -45,17 +45,17 @@ bool ConfirmExit() {
   return answer == 2;
 }
 
-void RunAction(int choice, const rnd::SourceSpec& spec) {
+void RunAction(int choice, const rnd::SourceChoice& source) {
   switch (choice) {
-    case 1: CardTest(2, spec); break;
-    case 2: CardTest(1, spec); break;
+    case 1: CardTest(2, source); break;
+    case 2: CardTest(1, source); break;
     case 3:
       SelectSubject(4);
-      PsychokinesisTest(spec);
+      PsychokinesisTest(source);
       break;
-    case 4: CardTest(3, spec); break;
+    case 4: CardTest(3, source); break;
     case 5: ProgramSetup(); break;
-    case 6: VerifyGenerator(spec); break;
+    case 6: VerifyGenerator(source); break;
     case 7: ViewPlots(); break;
   }
 }
@@ -74,7 +74,7 @@ void DrawMainScreen() {
   ShowKeyLegend(0);
 }
 
-void MainMenu(const rnd::SourceSpec& spec) {
+void MainMenu(const rnd::SourceChoice& source) {
   ResetGlobals();
   pc::SetScreenMode(pc::ScreenMode::kText);
   InitGlobals();
@@ -88,7 +88,7 @@ void MainMenu(const rnd::SourceSpec& spec) {
   for (;;) {
     int choice = ShowMainMenu();
     if (choice >= 1 && choice <= 7) {
-      RunAction(choice, spec);
+      RunAction(choice, source);
       DrawMainScreen();
     } else if (ConfirmExit()) {
       pc::Cls();

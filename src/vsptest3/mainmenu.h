@@ -3,7 +3,7 @@
 
 #include "random/random.h"
 
-// The tests draw from the source spec names (the classic generator unless
+// The tests draw from the chosen source (the classic generator unless
 // told otherwise).
-void MainMenu(const rnd::SourceSpec& spec = {});
+void MainMenu(const rnd::SourceChoice& source = {});
 void DrawMainScreen();

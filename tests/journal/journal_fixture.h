@@ -53,12 +53,12 @@ class Journalled : public fixture::Session {
 
   // A psychokinesis session: `done` trials, then Esc (or the summary when
   // all planned trials are done), notes "ok".
-  void RunKinesis(int planned, int done, const rnd::SourceSpec& spec = {}) {
+  void RunKinesis(int planned, int done, const rnd::SourceChoice& choice = {}) {
     TrialCount = static_cast<std::int16_t>(planned);
     h.keys.Key("\r");
     for (int t = 1; t <= done; ++t) h.keys.Wait(3000).Key(t == done && done < planned ? "\x1b" : " ");
     h.keys.Type("ok").Key("\r");
-    PsychokinesisTest(spec);
+    PsychokinesisTest(choice);
     ASSERT_TRUE(h.keys.ScriptDone());
   }
 

@@ -19,30 +19,30 @@ namespace {
 
 // ---- Naming the source ------------------------------------------------------
 
-TEST(SourceSpec, NamesAreReadAndWrittenBack) {
+TEST(SourceChoice, NamesAreReadAndWrittenBack) {
   struct Case {
     const char* text;
     bool ok;
-    rnd::SourceSpec::Kind kind;
+    rnd::SourceChoice::Kind kind;
     const char* name;
   } cases[] = {
-      {"classic", true, rnd::SourceSpec::Kind::kClassic, "classic"},
-      {"system", true, rnd::SourceSpec::Kind::kSystem, "system"},
-      {"device:/dev/hwrng", true, rnd::SourceSpec::Kind::kDevice, "device:/dev/hwrng"},
-      {"device:", false, rnd::SourceSpec::Kind::kClassic, ""},
-      {"System", false, rnd::SourceSpec::Kind::kClassic, ""},
-      {"", false, rnd::SourceSpec::Kind::kClassic, ""},
+      {"classic", true, rnd::SourceChoice::Kind::kClassic, "classic"},
+      {"system", true, rnd::SourceChoice::Kind::kSystem, "system"},
+      {"device:/dev/hwrng", true, rnd::SourceChoice::Kind::kDevice, "device:/dev/hwrng"},
+      {"device:", false, rnd::SourceChoice::Kind::kClassic, ""},
+      {"System", false, rnd::SourceChoice::Kind::kClassic, ""},
+      {"", false, rnd::SourceChoice::Kind::kClassic, ""},
   };
   for (const Case& c : cases) {
-    rnd::SourceSpec spec;
+    rnd::SourceChoice choice;
     std::string why;
-    ASSERT_EQ(rnd::ParseSourceSpec(c.text, spec, why), c.ok) << c.text;
+    ASSERT_EQ(rnd::ParseSourceChoice(c.text, choice, why), c.ok) << c.text;
     if (!c.ok) {
       EXPECT_NE(why.find("classic, system or device:PATH"), std::string::npos) << why;
       continue;
     }
-    EXPECT_EQ(spec.kind, c.kind);
-    EXPECT_EQ(spec.Name(), c.name);
+    EXPECT_EQ(choice.kind, c.kind);
+    EXPECT_EQ(choice.Name(), c.name);
   }
 }
 
@@ -175,7 +175,7 @@ TEST(BitSource, AReaderThatFailsEndsTheSourceWithItsReason) {
 
 TEST(SystemSource, CardsAreUniformAndFlipsBalanced) {
   std::string why;
-  auto source = rnd::OpenSource(rnd::SourceSpec{rnd::SourceSpec::Kind::kSystem, ""}, why);
+  auto source = rnd::OpenSource(rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""}, why);
   ASSERT_TRUE(source);
   constexpr int kCards = 50000;
   int counts[6] = {};
@@ -200,7 +200,7 @@ TEST(SystemSource, CardsAreUniformAndFlipsBalanced) {
 
 // ---- Devices ------------------------------------------------------------------
 
-rnd::SourceSpec Device(const std::string& path) { return {rnd::SourceSpec::Kind::kDevice, path}; }
+rnd::SourceChoice Device(const std::string& path) { return {rnd::SourceChoice::Kind::kDevice, path}; }
 
 TEST(DeviceSource, ZeroBytesFailTheRepetitionTestAtTheTwentyFirstBit) {
   testenv::TempDir dir;

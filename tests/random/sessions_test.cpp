@@ -14,7 +14,7 @@ namespace {
 
 using testenv::Row;
 
-const rnd::SourceSpec kSystem{rnd::SourceSpec::Kind::kSystem, ""};
+const rnd::SourceChoice kSystem{rnd::SourceChoice::Kind::kSystem, ""};
 
 // The numbers of a line written as sign position, digits and one blank
 // each, followed by CR LF; empty when the line has another form.
@@ -158,7 +158,7 @@ TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
     EXPECT_EQ(pc::RowText(22).substr(2), "device:/dev/zero");
   });
   h.keys.Key(" ");
-  PsychokinesisTest(rnd::SourceSpec{rnd::SourceSpec::Kind::kDevice, "/dev/zero"});
+  PsychokinesisTest(rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, "/dev/zero"});
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
   EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 3u);
@@ -189,7 +189,7 @@ TEST_F(SourceSessions, AFileOfZerosEndsACardSetAtItsSeventhCard) {
     EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
   });
   h.keys.Key(" ");
-  RunCardSession(2, rnd::SourceSpec{rnd::SourceSpec::Kind::kDevice, dir / "z"});
+  RunCardSession(2, rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, dir / "z"});
   EXPECT_TRUE(h.keys.ScriptDone());
   const std::vector<std::string> raw = CrLfLines(DataFile("CR000042.007"));
   ASSERT_EQ(raw.size(), 6u);
@@ -205,7 +205,7 @@ TEST_F(SourceSessions, ADeviceThatCannotBeOpenedRecordsNothing) {
     EXPECT_NE(Row(22).find("cannot open /nonexistent/rng"), std::string::npos) << Row(22);
   });
   h.keys.Key(" ");
-  PsychokinesisTest(rnd::SourceSpec{rnd::SourceSpec::Kind::kDevice, "/nonexistent/rng"});
+  PsychokinesisTest(rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, "/nonexistent/rng"});
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_FALSE(std::filesystem::exists(DataPath + "VTRECORD.TBL"));
   EXPECT_FALSE(std::filesystem::exists(JournalPath()));
