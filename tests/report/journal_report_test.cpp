@@ -83,6 +83,19 @@ TEST_F(JournalReport, EverySessionShowsWhetherItIsJournalledPlannedAgainstDoneAn
   EXPECT_EQ(doc["sessions"][2]["journal"],
             nlohmann::json::parse(R"({"journalled":false,"source":null,"planned":null,"done":null,)"
                                   R"("ended":null,"detail":null})"));
+
+  const std::string html = dir / "html";
+  ASSERT_EQ(Report({"--format", "html", "--out", html, data}).status, 0);
+  const std::pair<const char*, const char*> pages[] = {
+      {"session-1-kn000042-007", "classic source, 2 planned, 2 done, completed"},
+      {"session-2-kn000043-007", "system source, 4 planned, 1 done, stopped (Esc after trial 1)"},
+      {"session-3-cl000007-001", "no entry"}};
+  for (const auto& [page, journal] : pages) {
+    const std::string text = testenv::ReadFile(html + "/sessions/" + page + ".html");
+    EXPECT_NE(text.find(std::string("<th scope=\"row\">Journal</th><td>") + journal + "</td>"), std::string::npos)
+        << page;
+  }
+
   if (!reporttest::HaveJsonSchema()) GTEST_SKIP() << "python3 jsonschema not available";
   EXPECT_EQ(reporttest::SchemaProblems(out + "/report.json", dir.path()), "");
 }
