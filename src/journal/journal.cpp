@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/cp437.h"
@@ -92,7 +93,9 @@ int AppendEntry(std::string_view dataPath, Json entry) {
   if (int err = LastLine(file, previous, torn)) return err;
   Json line = {{"prev", Sha256Hex(previous)}};
   line.update(entry);
-  std::string text = (torn ? "\n" : "") + line.dump() + "\n";
+  // Every text was made UTF-8 before; a host name that is not is cut to
+  // replacement characters rather than lost with the entry.
+  std::string text = (torn ? "\n" : "") + line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
   if (int err = file.WriteAt(file.Length(), text.data(), text.size())) return err;
   return file.Sync();
 }
@@ -108,8 +111,8 @@ Json OpeningJson(const Opening& o) {
           {"test", o.test},
           {"subjectCode", pc::Cp437ToUtf8(o.subjectCode)},
           {"subjectName", pc::Cp437ToUtf8(o.subjectName)},
-          {"trialFile", o.trialFile},
-          {"rawFile", o.rawFile.empty() ? Json() : Json(o.rawFile)},
+          {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
+          {"rawFile", o.rawFile.empty() ? Json() : Json(pc::Cp437ToUtf8(o.rawFile))},
           {"planned", o.planned},
           {"flipsPerTrial", o.flipsPerTrial == 0 ? Json() : Json(o.flipsPerTrial)},
           {"source", o.source},
@@ -124,7 +127,7 @@ Json ClosingJson(const Opening& o, const Closing& c) {
   return {{"entry", "close"},
           {"session", o.session},
           {"record", o.record},
-          {"trialFile", o.trialFile},
+          {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
           {"done", c.done},
           {"hits", c.hits},
           {"ended", EndingName(c.ended)},
@@ -163,7 +166,7 @@ bool ParseClosing(const Json& j, Closing& c) {
 // session closed at a later start is recorded with.
 void CountFromTrialFile(std::string_view dataPath, const Opening& o, Closing& c) {
   std::string contents;
-  if (pc::ReadWholeFile(std::string(dataPath) + o.trialFile, contents) != pc::kNoError) return;
+  if (pc::ReadWholeFile(std::string(dataPath) + FileOnDisk(dataPath, o.trialFile), contents) != pc::kNoError) return;
   std::size_t start = 0;
   while (start < contents.size()) {
     std::size_t end = contents.find('\n', start);
@@ -213,6 +216,17 @@ std::string FileSha256(std::string_view name) {
   std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
   sha256_digest(&context, digest.size(), digest.data());
   return Hex(digest.data(), digest.size());
+}
+
+std::string FileOnDisk(std::string_view dataPath, const std::string& name) {
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return name;
+  std::error_code ec;
+  const std::string dir = dataPath.empty() ? std::string(".") : std::string(dataPath);
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string onDisk = entry.path().filename().string();
+    if (pc::Cp437ToUtf8(onDisk) == name) return onDisk;
+  }
+  return name;
 }
 
 int LockDataDirectory(std::string_view dataPath, pc::FileLock& lock) {
@@ -332,8 +346,10 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
     c.ended = Ending::kInterrupted;
     c.detail = "found open at a later start";
     CountFromTrialFile(dataPath, s.opening, c);
-    c.trialSha256 = FileSha256(std::string(dataPath) + s.opening.trialFile);
-    if (!s.opening.rawFile.empty()) c.rawSha256 = FileSha256(std::string(dataPath) + s.opening.rawFile);
+    c.trialSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.trialFile));
+    if (!s.opening.rawFile.empty()) {
+      c.rawSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.rawFile));
+    }
     c.time = NowText();
     if (int err = AppendEntry(dataPath, ClosingJson(s.opening, c))) return err;
     ++closed;

@@ -31,10 +31,12 @@ enum class Ending { kCompleted, kStopped, kInterrupted, kFileError, kSourceFailu
 std::string EndingName(Ending ending);
 bool EndingFromName(std::string_view name, Ending& ending);
 
+// The texts of an entry are code page 437 bytes where a session writes it
+// and UTF-8 where the journal is read back (as the journal holds them).
 struct Opening {
   std::string test;  // "CL", "PC", "TL", "KN" or "BL"
   std::string subjectCode;
-  std::string subjectName;  // code page 437 bytes; UTF-8 in the journal
+  std::string subjectName;
   std::int16_t session = 0;
   std::int32_t record = 0;         // the session's record number in VTRECORD.TBL
   std::string trialFile;           // file names without the directory
@@ -54,6 +56,10 @@ struct Closing {
   std::string rawSha256;  // empty when there is no raw-data file
   std::string time;
 };
+
+// The name on disk of a file an entry read back names: the journal holds
+// names in UTF-8, the data directory in code page 437 bytes.
+std::string FileOnDisk(std::string_view dataPath, const std::string& name);
 
 // One journal line as it was read: its text without the line end, and
 // whether the line end was missing (a torn last line).

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "journal/journal.h"
+#include "platform/cp437.h"
 #include "tables/tables.h"
 
 namespace journal {
@@ -40,7 +41,8 @@ void CheckChain(const std::vector<Line>& lines, std::vector<Finding>& findings) 
 }
 
 struct RecordIds {
-  std::vector<std::pair<std::string, std::string>> byNumber;  // file name, session digits; from record 1
+  // File name (UTF-8, as the journal names it) and session digits, from record 1.
+  std::vector<std::pair<std::string, std::string>> byNumber;
 };
 
 int ReadRecords(std::string_view dataPath, RecordIds& ids) {
@@ -51,7 +53,7 @@ int ReadRecords(std::string_view dataPath, RecordIds& ids) {
   const std::int32_t count = RecordCount(static_cast<std::int64_t>(table.size()), kTestRecordLength);
   for (std::int32_t k = 0; k < count; ++k) {
     const std::string_view record = std::string_view(table).substr(static_cast<std::size_t>(k) * kTestRecordLength);
-    ids.byNumber.emplace_back(GetText(record, kRecFileName), GetText(record, kRecSessionNumber));
+    ids.byNumber.emplace_back(pc::Cp437ToUtf8(GetText(record, kRecFileName)), GetText(record, kRecSessionNumber));
   }
   return pc::kNoError;
 }
@@ -64,7 +66,7 @@ bool RecordMatches(const RecordIds& ids, const Opening& o) {
 
 void CheckFile(std::string_view dataPath, const std::string& fileName, const std::string& recorded,
                const std::string& trialFile, std::vector<Finding>& findings) {
-  const std::string name = std::string(dataPath) + fileName;
+  const std::string name = std::string(dataPath) + FileOnDisk(dataPath, fileName);
   if (!pc::FileExists(name)) {
     findings.push_back({Finding::Kind::kFileChanged, trialFile, fileName + " is gone"});
   } else if (FileSha256(name) != recorded) {

@@ -78,6 +78,23 @@ TEST_F(Journal, ASessionIsJournalledFromOpeningToCloseAndVerifies) {
   EXPECT_EQ(v.ExitStatus(), 0);
 }
 
+// A subject code of code page 437 letters (from a subject table written
+// elsewhere) names files whose names are not ASCII: the journal holds them
+// in UTF-8 and still finds the files by them.
+TEST_F(Journal, FileNamesBeyondAsciiAreJournalledInUtf8AndFound) {
+  SubjectCode = "\x82\x81\x80";  // e with acute, u with diaeresis, C with cedilla
+  RunKinesis(2, 2);
+  const std::vector<nlohmann::json> e = Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0]["trialFile"], "KN000042.\u00e9\u00fc\u00c7");
+  EXPECT_EQ(e[0]["subjectCode"], "\u00e9\u00fc\u00c7");
+  EXPECT_EQ(e[1]["trialSha256"], jfix::Sha256Sum(DataPath + "KN000042.\x82\x81\x80"));
+  const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+  EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
+  testenv::WriteFile(DataPath + "KR000042.\x82\x81\x80", "changed");
+  EXPECT_EQ(FindingKinds(), std::vector<Kind>{Kind::kFileChanged});
+}
+
 TEST_F(Journal, TamperingAndDamageAreFoundAndFail) {
   RecordRawData = "Y";
   RunKinesis(2, 2);
@@ -144,8 +161,7 @@ TEST_F(Journal, SessionsWithoutEntriesStoppedOrInterruptedAreListedButNoError) {
   EXPECT_EQ(v.ExitStatus(), 0);
   ASSERT_EQ(v.findings.size(), 2u);
   EXPECT_EQ(v.findings[0].kind, Kind::kEndedEarly);
-  EXPECT_EQ(journal::FindingLine(v.findings[0]),
-            "KN000042.007: stopped (Esc after trial 1), 1 of 4 trials");
+  EXPECT_EQ(journal::FindingLine(v.findings[0]), "KN000042.007: stopped (Esc after trial 1), 1 of 4 trials");
   EXPECT_EQ(v.findings[1].kind, Kind::kNotJournalled);
   EXPECT_EQ(v.findings[1].file, "CL000007.001");
   EXPECT_EQ(Entries()[1]["ended"], "stopped");
