@@ -83,7 +83,7 @@ int LastLine(pc::File& file, std::string& line, bool& torn) {
 }
 
 // Appends one entry with the hash of the line before it, in one write,
-// and puts the journal on the disk. A torn last line is ended first, so
+// and puts the journal (and a new journal's directory entry) on the disk. A torn last line is ended first, so
 // that it stays a line of its own and is never joined to this entry.
 int AppendEntry(std::string_view dataPath, Json entry) {
   pc::File file;
@@ -96,8 +96,10 @@ int AppendEntry(std::string_view dataPath, Json entry) {
   // Every text was made UTF-8 before; a host name that is not is cut to
   // replacement characters rather than lost with the entry.
   std::string text = (torn ? "\n" : "") + line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  const bool created = file.Length() == 0;
   if (int err = file.WriteAt(file.Length(), text.data(), text.size())) return err;
-  return file.Sync();
+  if (int err = file.Sync()) return err;
+  return created ? pc::SyncDirectory(dataPath) : pc::kNoError;
 }
 
 std::string TextOrEmpty(const Json& j, const char* key) {

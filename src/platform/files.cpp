@@ -267,6 +267,15 @@ int File::Sync() {
   return ::fdatasync(fd_) == 0 ? kNoError : ErrorFromErrno(errno);
 }
 
+int SyncDirectory(std::string_view name) {
+  const std::string path = HostPath(name);
+  const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  const int err = ::fsync(fd) == 0 ? kNoError : ErrorFromErrno(errno);
+  ::close(fd);
+  return err;
+}
+
 int MakeDirectory(std::string_view name) {
   std::string path = HostPath(name);
   if (::mkdir(path.c_str(), 0755) == 0) return kNoError;

@@ -114,6 +114,9 @@ class FileLock {
 };
 
 int MakeDirectory(std::string_view name);
+// Puts a directory's entries on the disk (after a file was created in it,
+// so that the file is found after a power cut); "" is the current directory.
+int SyncDirectory(std::string_view name);
 int RemoveFile(std::string_view name);
 bool FileExists(std::string_view name);
 // True when name is an existing directory; "" is the current directory.
