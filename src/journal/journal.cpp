@@ -83,8 +83,9 @@ int LastLine(pc::File& file, std::string& line, bool& torn) {
 }
 
 // Appends one entry with the hash of the line before it, in one write,
-// and puts the journal (and a new journal's directory entry) on the disk. A torn last line is ended first, so
-// that it stays a line of its own and is never joined to this entry.
+// and puts the journal (and a new journal's directory entry) on the disk.
+// A torn last line is ended first, so that it stays a line of its own and
+// is never joined to this entry.
 int AppendEntry(std::string_view dataPath, Json entry) {
   pc::File file;
   if (int err = file.Open(JournalName(dataPath), pc::File::Mode::kRandom)) return err;
