@@ -1,14 +1,18 @@
 // The psychokinesis test: trials of coin flips aimed at HIGH or LOW.
 #include "kinesis/kinesis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "basfunct/basfunct.h"
+#include "basfunct/flips.h"
 #include "globals/globals.h"
 #include "platform/clock.h"
 #include "ready/ready.h"
 #include "scrwind/scrwind.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -62,16 +66,25 @@ void CountDown() {
   }
 }
 
-// Flips the trial's coins; returns the trial sum.
+// Flips the trial's coins, each written as its raw-data line when raw
+// data are recorded; returns the trial sum.
 std::int32_t FlipCoins(Session& s, int trial) {
-  std::int32_t sum = 0;
   std::int32_t& total = s.totals[s.target];
-  for (std::int32_t flip = 1; flip <= FlipsPerTrial; ++flip) {
-    const int value = FlipCoin(s.seeds.s1, s.seeds.s2, s.seeds.s3);
-    total += value;
-    sum += value;
-    s.files.WriteRawText(FlipRawLine(trial, flip, value, sum, total));
+  if (!s.files.rawOpen) {
+    const auto sum = static_cast<std::int32_t>(FlipSum(s.seeds.s1, s.seeds.s2, s.seeds.s3, FlipsPerTrial));
+    total += sum;
+    return sum;
   }
+  RawLineWriter raw([&s](std::string_view piece) { s.files.WriteRawNow(piece); });
+  constexpr std::int32_t kBlock = 64 * 64;
+  std::uint64_t masks[kBlock / 64];
+  std::int32_t sum = 0;
+  for (std::int32_t done = 0; done < FlipsPerTrial; done += kBlock) {
+    const std::int32_t count = std::min(kBlock, FlipsPerTrial - done);
+    FlipMasks(s.seeds.s1, s.seeds.s2, s.seeds.s3, masks, count);
+    raw.FlipLines(trial, done + 1, masks, count, sum, total);
+  }
+  raw.Flush();
   return sum;
 }
 

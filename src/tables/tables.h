@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,8 +141,8 @@ int NextSessionNumber(std::string_view programPath, std::int16_t& number);
 // codes the subject table already holds (a new installation sets the
 // counter back while the table keeps its subjects), and code is the new
 // file code. Codes end at 201: no free code up to 201 is a refusal too.
-int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
-                    std::string& code, bool& refused);
+int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse, std::string& code,
+                    bool& refused);
 // Both counters to 0; the file is not truncated.
 int InitialiseCounters(std::string_view programPath);
 // Reads counter record k (1 or 2); a missing file, or missing or short
@@ -152,9 +154,8 @@ int ReadCounter(std::string_view programPath, int k, std::int16_t& value);
 inline constexpr std::string_view kRecordFileName = "VTRECORD.TBL";
 inline constexpr int kTestRecordLength = 202;
 
-inline constexpr FieldSpan kRecFileName{0, 12}, kRecSubjectName{12, 25}, kRecSessionNumber{37, 6},
-    kRecTestDate{43, 10}, kRecTestTime{53, 5}, kRecTrials{58, 2}, kRecBeginNotes{60, 70},
-    kRecCorrect{130, 2}, kRecClosingNotes{132, 70};
+inline constexpr FieldSpan kRecFileName{0, 12}, kRecSubjectName{12, 25}, kRecSessionNumber{37, 6}, kRecTestDate{43, 10},
+    kRecTestTime{53, 5}, kRecTrials{58, 2}, kRecBeginNotes{60, 70}, kRecCorrect{130, 2}, kRecClosingNotes{132, 70};
 
 // "CL000042.001" from "CL", 42, "001".
 std::string TrialFileName(std::string_view testCode, std::int16_t session, std::string_view fileCode);
@@ -167,13 +168,51 @@ struct TrialLine {
   std::int32_t f[7] = {};  // fields 1 to 6 (f[0] unused)
 };
 // One trial data line with its CR LF; the values are written as they are.
-std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4,
-                            std::int32_t f5, std::int32_t f6);
+std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4, std::int32_t f5,
+                            std::int32_t f6);
 // Reads the six numbers of a line (separated by blanks, tabs, commas or
 // line ends); false when it has fewer, or a field is not a number or does
 // not fit 32 bits (long runs write their sums and totals as their true
 // values, which may need more than 16 bits). Further text is ignored.
 bool ParseTrialLine(std::string_view line, TrialLine& out);
+
+// ---- Raw-data lines -------------------------------------------------------
+
+// The raw-data files' lines, written from tables of number texts: every
+// number as its sign position, digits and one blank (as AppendNumber
+// writes it), every line ended by CR LF. The lines are collected and
+// handed to the sink in pieces of exactly kRawPiece bytes, the rest when
+// Flush is called.
+inline constexpr std::size_t kRawPiece = std::size_t{1} << 20;
+
+class RawLineWriter {
+ public:
+  using Sink = std::function<void(std::string_view)>;
+  explicit RawLineWriter(Sink sink);
+  // A card: set, card, a blank, the target's name, two blanks, the call's
+  // name, the matches so far.
+  void CardLine(std::int32_t set, std::int32_t card, std::string_view target, std::string_view call,
+                std::int32_t matches);
+  // A coin flip: trial, flip, its value (+1 or -1), the trial sum so far,
+  // the running total.
+  void FlipLine(std::int32_t trial, std::int32_t flip, std::int32_t value, std::int32_t sum, std::int32_t total);
+  // count flips in a row from bit masks (as FlipMasks gives them, +1 where
+  // a bit is set), numbered from firstFlip; sum and total are carried on.
+  void FlipLines(std::int32_t trial, std::int32_t firstFlip, const std::uint64_t* masks, std::int64_t count,
+                 std::int32_t& sum, std::int32_t& total);
+  void Flush();
+
+ private:
+  char* Room();
+  void Used(char* end);
+  Sink sink_;
+  std::unique_ptr<char[]> buffer_;  // untouched pages cost no memory
+  std::size_t used_ = 0;
+};
+
+// The one-flip line as text, CR LF included.
+std::string FlipLineText(std::int32_t trial, std::int32_t flip, std::int32_t value, std::int32_t sum,
+                         std::int32_t total);
 
 // ---- VESPRAN.INX and VESPRAN.HLP ----------------------------------------
 
