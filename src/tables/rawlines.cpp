@@ -6,71 +6,79 @@
 namespace {
 
 // A number's text is built from groups of four digits: the leading group
-// (sign position and its digits, no leading zeros) from one table, the
-// following groups with their zeros from another. Each entry is copied
-// whole; a leading entry keeps its length in its last byte.
-constexpr int kGroup = 10000;
-constexpr std::size_t kLeadSize = 8, kLeadLength = kLeadSize - 1;
+// with its sign from one table (with the closing blank when it is the only
+// group), each following group with its zeros from another. Every entry is
+// eight bytes, copied whole; a leading entry keeps its length in its last
+// byte.
+constexpr std::int32_t kGroup = 10000;
+constexpr std::size_t kEntry = 8, kLength = kEntry - 1;
+using Entry = std::array<char, kEntry>;
+// Leading entries are indexed by the signed group, -9999 .. 9999.
+using LeadTable = std::array<Entry, 2 * kGroup - 1>;
 
-using LeadEntry = std::array<char, kLeadSize>;
-using GroupEntry = std::array<char, 4>;
-
-constexpr std::array<LeadEntry, kGroup> MakeLeads() {
-  std::array<LeadEntry, kGroup> leads{};
-  for (int n = 0; n < kGroup; ++n) {
+constexpr LeadTable MakeLeads(bool closingBlank) {
+  LeadTable leads{};
+  for (std::int32_t n = -(kGroup - 1); n < kGroup; ++n) {
     char digits[4];
     int count = 0;
-    for (int v = n; count == 0 || v > 0; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
-    LeadEntry& e = leads[static_cast<std::size_t>(n)];
-    e[0] = ' ';
-    for (int k = 0; k < count; ++k) e[static_cast<std::size_t>(1 + k)] = digits[count - 1 - k];
-    e[kLeadLength] = static_cast<char>(1 + count);
+    for (std::int32_t v = n < 0 ? -n : n; count == 0 || v > 0; v /= 10)
+      digits[count++] = static_cast<char>('0' + v % 10);
+    Entry& e = leads[static_cast<std::size_t>(n + kGroup - 1)];
+    std::size_t size = 0;
+    e[size++] = n < 0 ? '-' : ' ';
+    for (int k = count - 1; k >= 0; --k) e[size++] = digits[k];
+    if (closingBlank) e[size++] = ' ';
+    e[kLength] = static_cast<char>(size);
   }
   return leads;
 }
 
-constexpr std::array<GroupEntry, kGroup> MakeGroups() {
-  std::array<GroupEntry, kGroup> groups{};
-  for (int n = 0; n < kGroup; ++n)
-    for (int k = 0, v = n; k < 4; ++k, v /= 10)
-      groups[static_cast<std::size_t>(n)][3 - k] = static_cast<char>('0' + v % 10);
+constexpr std::array<Entry, kGroup> MakeGroups() {
+  std::array<Entry, kGroup> groups{};
+  for (std::int32_t n = 0; n < kGroup; ++n) {
+    Entry& e = groups[static_cast<std::size_t>(n)];
+    for (std::int32_t k = 0, v = n; k < 4; ++k, v /= 10)
+      e[static_cast<std::size_t>(3 - k)] = static_cast<char>('0' + v % 10);
+    e[4] = ' ';
+  }
   return groups;
 }
 
-constexpr std::array<LeadEntry, kGroup> kLeads = MakeLeads();
-constexpr std::array<GroupEntry, kGroup> kGroups = MakeGroups();
+constexpr LeadTable kWholeNumbers = MakeLeads(true);
+constexpr LeadTable kLeads = MakeLeads(false);
+constexpr std::array<Entry, kGroup> kGroups = MakeGroups();
 
 // The longest line: six ten-digit numbers with sign and blank, two names,
 // their blanks and CR LF, and the slack of a whole table entry.
 constexpr std::size_t kLongestLine = 256;
 
-inline char* PutLead(char* out, std::uint32_t group) {
-  const LeadEntry& e = kLeads[group];
-  std::memcpy(out, e.data(), kLeadSize);
-  return out + e[kLeadLength];
+inline char* PutLead(char* out, const LeadTable& table, std::int32_t group) {
+  const Entry& e = table[static_cast<std::size_t>(group + kGroup - 1)];
+  std::memcpy(out, e.data(), kEntry);
+  return out + e[kLength];
 }
 
-inline char* PutGroup(char* out, std::uint32_t group) {
-  std::memcpy(out, kGroups[group].data(), 4);
-  return out + 4;
+// A following group, with the closing blank or without it.
+inline char* PutGroup(char* out, std::uint32_t group, std::size_t size) {
+  std::memcpy(out, kGroups[group].data(), kEntry);
+  return out + size;
 }
 
-// The sign position, the digits and one blank; the output needs
-// kLeadSize bytes of room past the text.
+// The sign position, the digits and one blank; the output needs kEntry
+// bytes of room past the text.
 inline char* PutNumber(char* out, std::int32_t n) {
+  if (n > -kGroup && n < kGroup) [[likely]]
+    return PutLead(out, kWholeNumbers, n);
   const std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
-  char* const sign = out;
-  if (magnitude < kGroup) [[likely]] {
-    out = PutLead(out, magnitude);
-  } else if (magnitude < kGroup * kGroup) {
-    out = PutGroup(PutLead(out, magnitude / kGroup), magnitude % kGroup);
-  } else {
-    out = PutLead(out, magnitude / (kGroup * kGroup));
-    out = PutGroup(PutGroup(out, magnitude / kGroup % kGroup), magnitude % kGroup);
+  const std::int32_t sign = n < 0 ? -1 : 1;
+  constexpr std::uint32_t kTwoGroups = static_cast<std::uint32_t>(kGroup) * kGroup;
+  if (magnitude < kTwoGroups) {
+    out = PutLead(out, kLeads, sign * static_cast<std::int32_t>(magnitude / kGroup));
+    return PutGroup(out, magnitude % kGroup, 5);
   }
-  *sign = n < 0 ? '-' : ' ';
-  *out = ' ';
-  return out + 1;
+  out = PutLead(out, kLeads, sign * static_cast<std::int32_t>(magnitude / kTwoGroups));
+  out = PutGroup(out, magnitude / kGroup % kGroup, 4);
+  return PutGroup(out, magnitude % kGroup, 5);
 }
 
 inline char* PutText(char* out, std::string_view text) {
@@ -130,19 +138,25 @@ void RawLineWriter::FlipLines(std::int32_t trial, std::int32_t firstFlip, const 
   const std::size_t trialSize = static_cast<std::size_t>(PutNumber(trialText, trial) - trialText);
   static constexpr char kValueTexts[2][4] = {"-1 ", " 1 "};
   std::int32_t s = sum, t = total;
+  // The write position is kept here, not in the members, which the
+  // character stores could otherwise alias.
+  char* out = Room();
+  const char* const full = buffer_.get() + kRawPiece;
   for (std::int64_t i = 0; i < count; ++i) {
     const unsigned bit = (masks[i / 64] >> (i % 64)) & 1;
     const std::int32_t value = static_cast<std::int32_t>(2 * bit) - 1;
     s += value;
     t += value;
-    char* out = Room();
     std::memcpy(out, trialText, 16);
-    out += trialSize;
-    out = PutNumber(out, firstFlip + static_cast<std::int32_t>(i));
+    out = PutNumber(out + trialSize, firstFlip + static_cast<std::int32_t>(i));
     std::memcpy(out, kValueTexts[bit], 4);
-    out = PutNumber(PutNumber(out + 3, s), t);
-    Used(PutLineEnd(out));
+    out = PutLineEnd(PutNumber(PutNumber(out + 3, s), t));
+    if (out >= full) [[unlikely]] {
+      Used(out);
+      out = Room();
+    }
   }
+  Used(out);
   sum = s;
   total = t;
 }
