@@ -72,6 +72,9 @@ class TerminalBackend final : public Backend {
   void Shutdown() override;
 
  private:
+  Renderer NewRenderer() const {
+    return Renderer(caps_.trueColor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16, blanks_);
+  }
   bool TakeInput(std::string_view bytes, long long nowMs);
   bool ApplyCapabilities();
   void WaitForCapabilities();
@@ -91,6 +94,7 @@ class TerminalBackend final : public Backend {
   ReplyScanner scanner_;
   Capabilities replies_;
   EnvironmentHints hints_;
+  Blanks blanks_ = Blanks::kWritten;
   KeyDecoder decoder_;
   DecodedKeys decoded_;
   Renderer renderer_;
@@ -118,9 +122,10 @@ bool TerminalBackend::Start(std::string& whyNot) {
   tty_->PushMode("", "\x1b[0m");
   hints_ = ReadEnvironmentHints();
   hints_.terminfoRgb = terminfo.trueColor;
+  blanks_ = terminfo.backgroundErase ? Blanks::kErased : Blanks::kWritten;
   tty_->Write(CapabilityQueries());
   caps_ = Combine(replies_, hints_);
-  renderer_ = Renderer(caps_.trueColor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16);
+  renderer_ = NewRenderer();
   size_ = tty_->Size();
   return true;
 }
@@ -148,7 +153,7 @@ bool TerminalBackend::ApplyCapabilities() {
                        caps.kittyGraphics != caps_.kittyGraphics || caps.cellWidthPx != caps_.cellWidthPx ||
                        caps.cellHeightPx != caps_.cellHeightPx;
   caps_ = caps;
-  if (changed) renderer_ = Renderer(caps_.trueColor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16);
+  if (changed) renderer_ = NewRenderer();
   return changed;
 }
 

@@ -37,6 +37,7 @@ TerminfoFacts ReadTerminfo(int fd) {
     facts.keys.emplace_back(sequence, cap.text ? std::string(cap.text) : ExtendedKey(cap.scan));
   }
   facts.trueColor = tigetflag("RGB") > 0 || tigetflag("Tc") > 0;
+  facts.backgroundErase = tigetflag("bce") > 0;
   del_curterm(cur_term);
   return facts;
 }

@@ -11,7 +11,8 @@ namespace pc::term {
 struct TerminfoFacts {
   // Sequence and the PC key text it stands for.
   std::vector<std::pair<std::string, std::string>> keys;
-  bool trueColor = false;  // the RGB or Tc flag
+  bool trueColor = false;        // the RGB or Tc flag
+  bool backgroundErase = false;  // bce: erasing fills with the current background
 };
 
 // Reads the entry named by TERM; empty facts when there is none.
