@@ -13,9 +13,7 @@
 
 namespace {
 
-std::string_view Field(std::string_view record, FieldSpan field) {
-  return record.substr(field.offset, field.width);
-}
+std::string_view Field(std::string_view record, FieldSpan field) { return record.substr(field.offset, field.width); }
 
 // The text after the file name's first point, leading blanks removed,
 // equals the criterion.
@@ -28,9 +26,9 @@ bool FileCodeMatches(std::string_view fileName, const std::string& fileCode) {
   return code == fileCode;
 }
 
-bool RecordMatches(std::string_view record, const PlotCriteria& criteria) {
+bool RecordMatches(std::string_view record, const PlotCriteria& criteria, bool anyTest) {
   const std::string_view fileName = Field(record, kRecFileName);
-  if (criteria.testCode != "??" && fileName.substr(0, 2) != criteria.testCode) return false;
+  if (!anyTest && fileName.substr(0, 2) != criteria.testCode) return false;
   if (!FileCodeMatches(fileName, criteria.fileCode)) return false;
   const std::int32_t date = DateToNumber(Field(record, kRecTestDate));
   return date >= criteria.beginDate && date <= criteria.endDate;
@@ -50,14 +48,14 @@ std::string ListLine(std::string_view record) {
 // stays small whatever its size.
 constexpr std::int32_t kBlockRecords = 1024;
 
-// Records first to last, bytes past the end of the file read as zeros.
-std::string ReadRecords(pc::File& table, std::int32_t first, std::int32_t last) {
-  std::string bytes(static_cast<std::size_t>(last - first + 1) * kTestRecordLength, '\0');
+// Records first to last into bytes (its room used again from block to
+// block), bytes past the end of the file read as zeros.
+void ReadRecords(pc::File& table, std::int32_t first, std::int32_t last, std::string& bytes) {
+  bytes.resize(static_cast<std::size_t>(last - first + 1) * kTestRecordLength);
   std::size_t got = 0;
   table.ReadAt(static_cast<std::int64_t>(first - 1) * kTestRecordLength, bytes.data(), bytes.size(), got);
-  return bytes;
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(got, bytes.size())), bytes.end(), '\0');
 }
-
 
 // ---- The selection criteria form ----------------------------------------
 
@@ -161,8 +159,7 @@ int ChooseSession(const SessionMatches& matches) {
   for (int k = 1; k <= count; ++k) TextLines[k] = matches.lines[static_cast<std::size_t>(k - 1)];
   int col = 7, choice = 0;
   MenuSelect(6, col, Menu().fg, Menu().bg, Menu().fg, Menu().bg, count, std::min(count, 10),
-             " Recorded Data in System ~   File         Subject                 Session   Date      Time",
-             choice);
+             " Recorded Data in System ~   File         Subject                 Session   Date      Time", choice);
   return choice;
 }
 
@@ -173,8 +170,9 @@ void ShowSessionDetail(std::string_view record) {
   pc::Color(normal.fg, normal.bg);
   pc::PrintAt(3, 3, "Session Number: " + std::string(Field(record, kRecSessionNumber)));
   pc::PrintAt(4, 3, "Subject Name: " + std::string(Field(record, kRecSubjectName)));
-  pc::PrintAt(4, 45, "Test Date: " + std::string(Field(record, kRecTestDate)) + "  Time: " +
-                     std::string(Field(record, kRecTestTime)));
+  pc::PrintAt(
+      4, 45,
+      "Test Date: " + std::string(Field(record, kRecTestDate)) + "  Time: " + std::string(Field(record, kRecTestTime)));
   pc::PrintAt(5, 3, "Number of Trials: " + NumberText(GetInt16(record, kRecTrials.offset)));
   pc::PrintAt(5, 45, "File Name: " + std::string(Field(record, kRecFileName)));
   pc::PrintAt(6, 3, "Begining Notes: ");
@@ -209,13 +207,15 @@ void SplitTestCode(std::string& code, std::int16_t& direction) {
 
 void FindSessions(pc::File& table, const PlotCriteria& criteria, SessionMatches& matches) {
   matches = SessionMatches{};
+  const bool anyTest = criteria.testCode == "??";
+  std::string bytes;
   for (std::int32_t last = RecordCount(table.Length(), kTestRecordLength); last >= 1; last -= kBlockRecords) {
     const std::int32_t first = std::max(1, last - kBlockRecords + 1);
-    const std::string bytes = ReadRecords(table, first, last);
+    ReadRecords(table, first, last, bytes);
     for (std::int32_t k = last; k >= first; --k) {
       const std::string_view record =
           std::string_view(bytes).substr(static_cast<std::size_t>(k - first) * kTestRecordLength, kTestRecordLength);
-      if (!RecordMatches(record, criteria)) continue;
+      if (!RecordMatches(record, criteria, anyTest)) continue;
       matches.lines.push_back(ListLine(record));
       matches.records.push_back(k);
       if (matches.lines.size() == kMaxPlotMatches) {
@@ -279,13 +279,14 @@ void ViewPlots() {
     const int line = ChooseSession(matches);
     if (line == 0) return;
     const std::int32_t k = matches.records[static_cast<std::size_t>(line - 1)];
-    const std::string record = ReadRecords(table, k, k);
+    std::string record;
+    ReadRecords(table, k, k, record);
     ShowSessionDetail(record);
     const std::int16_t scale = ChooseScale();
     if (scale == 0) return;
     table.Close();
-    DrawPlot(DataPath + std::string(Field(record, kRecFileName)), GetInt16(record, kRecTrials.offset), scale,
-             direction, description);
+    DrawPlot(DataPath + std::string(Field(record, kRecFileName)), GetInt16(record, kRecTrials.offset), scale, direction,
+             description);
     return;
   }
 }
