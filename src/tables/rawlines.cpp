@@ -1,4 +1,5 @@
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "tables/tables.h"
@@ -52,10 +53,13 @@ constexpr std::array<Entry, kGroup> kGroups = MakeGroups();
 // their blanks and CR LF, and the slack of a whole table entry.
 constexpr std::size_t kLongestLine = 256;
 
+// One load for the text and its length (the entry's last byte).
 inline char* PutLead(char* out, const LeadTable& table, std::int32_t group) {
-  const Entry& e = table[static_cast<std::size_t>(group + kGroup - 1)];
-  std::memcpy(out, e.data(), kEntry);
-  return out + e[kLength];
+  std::uint64_t e;
+  std::memcpy(&e, table[static_cast<std::size_t>(group + kGroup - 1)].data(), kEntry);
+  std::memcpy(out, &e, kEntry);
+  if constexpr (std::endian::native == std::endian::little) return out + (e >> 56);
+  return out + (e & 0xff);
 }
 
 // A following group, with the closing blank or without it.
@@ -142,13 +146,28 @@ void RawLineWriter::FlipLines(std::int32_t trial, std::int32_t firstFlip, const 
   // character stores could otherwise alias.
   char* out = Room();
   const char* const full = buffer_.get() + kRawPiece;
+  // The flip numbers count up: their groups are carried along, not divided
+  // out of each one.
+  std::int32_t flipHigh = firstFlip / kGroup, flipLow = firstFlip % kGroup;
+  const bool stepped = firstFlip >= 0 && firstFlip + count < std::int64_t{kGroup} * kGroup;
   for (std::int64_t i = 0; i < count; ++i) {
     const unsigned bit = (masks[i / 64] >> (i % 64)) & 1;
     const std::int32_t value = static_cast<std::int32_t>(2 * bit) - 1;
     s += value;
     t += value;
     std::memcpy(out, trialText, 16);
-    out = PutNumber(out + trialSize, firstFlip + static_cast<std::int32_t>(i));
+    out += trialSize;
+    if (!stepped) [[unlikely]] {
+      out = PutNumber(out, firstFlip + static_cast<std::int32_t>(i));
+    } else if (flipHigh == 0) {
+      out = PutLead(out, kWholeNumbers, flipLow);
+    } else {
+      out = PutGroup(PutLead(out, kLeads, flipHigh), static_cast<std::uint32_t>(flipLow), 5);
+    }
+    if (++flipLow == kGroup) {
+      flipLow = 0;
+      ++flipHigh;
+    }
     std::memcpy(out, kValueTexts[bit], 4);
     out = PutLineEnd(PutNumber(PutNumber(out + 3, s), t));
     if (out >= full) [[unlikely]] {

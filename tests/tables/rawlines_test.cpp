@@ -56,24 +56,27 @@ TEST(RawLines, CardLine) {
 // sum and the total on from the line before; a mask word's bits in order.
 TEST(RawLines, FlipLinesFromMasksEqualOneLineAtATime) {
   const std::vector<std::uint64_t> masks = {0x8000000000000001ULL, 0x0123456789abcdefULL, 0xffffffffffffffffULL, 0};
-  for (std::int64_t count : {0, 1, 63, 64, 65, 200, 256}) {
-    std::int32_t sum = 5, total = -9998;
-    std::string expected;
-    std::int32_t es = sum, et = total;
-    for (std::int64_t i = 0; i < count; ++i) {
-      const int value = (masks[static_cast<std::size_t>(i / 64)] >> (i % 64)) & 1 ? 1 : -1;
-      es += value;
-      et += value;
-      expected += PcNumber(77) + PcNumber(9990 + i) + PcNumber(value) + PcNumber(es) + PcNumber(et) + "\r\n";
+  // Flip numbers across a group of four digits, across eight digits, and
+  // below zero, which the lines carry as they are.
+  for (std::int32_t firstFlip : {1, 0, 9990, 99999990, -3})
+    for (std::int64_t count : {0, 1, 63, 64, 65, 200, 256}) {
+      std::int32_t sum = 5, total = -9998;
+      std::string expected;
+      std::int32_t es = sum, et = total;
+      for (std::int64_t i = 0; i < count; ++i) {
+        const int value = (masks[static_cast<std::size_t>(i / 64)] >> (i % 64)) & 1 ? 1 : -1;
+        es += value;
+        et += value;
+        expected += PcNumber(77) + PcNumber(firstFlip + i) + PcNumber(value) + PcNumber(es) + PcNumber(et) + "\r\n";
+      }
+      Pieces pieces;
+      RawLineWriter raw(pieces.Sink());
+      raw.FlipLines(77, firstFlip, masks.data(), count, sum, total);
+      raw.Flush();
+      EXPECT_EQ(pieces.All(), expected) << count << " lines from flip " << firstFlip;
+      EXPECT_EQ(sum, es);
+      EXPECT_EQ(total, et);
     }
-    Pieces pieces;
-    RawLineWriter raw(pieces.Sink());
-    raw.FlipLines(77, 9990, masks.data(), count, sum, total);
-    raw.Flush();
-    EXPECT_EQ(pieces.All(), expected) << count << " lines";
-    EXPECT_EQ(sum, es);
-    EXPECT_EQ(total, et);
-  }
 }
 
 // Lines run across the pieces' ends: every piece but the last is exactly
