@@ -7,18 +7,22 @@
 namespace {
 
 // A number's text is built from groups of four digits: the leading group
-// with its sign from one table (with the closing blank when it is the only
-// group), each following group with its zeros from another. Every entry is
+// with its sign and the closing blank (which the next group, if any,
+// overwrites), then each following group with its zeros. Every entry is
 // eight bytes, copied whole; a leading entry keeps its length in its last
-// byte.
+// byte. The tables are made on first use: a program that writes no raw
+// data never has them in memory.
 constexpr std::int32_t kGroup = 10000;
 constexpr std::size_t kEntry = 8, kLength = kEntry - 1;
 using Entry = std::array<char, kEntry>;
-// Leading entries are indexed by the signed group, -9999 .. 9999.
-using LeadTable = std::array<Entry, 2 * kGroup - 1>;
 
-constexpr LeadTable MakeLeads(bool closingBlank) {
-  LeadTable leads{};
+struct NumberTables {
+  NumberTables();
+  std::array<Entry, 2 * kGroup - 1> leads;  // indexed by the signed group + 9999
+  std::array<Entry, kGroup> groups;
+};
+
+NumberTables::NumberTables() : leads{}, groups{} {
   for (std::int32_t n = -(kGroup - 1); n < kGroup; ++n) {
     char digits[4];
     int count = 0;
@@ -28,61 +32,58 @@ constexpr LeadTable MakeLeads(bool closingBlank) {
     std::size_t size = 0;
     e[size++] = n < 0 ? '-' : ' ';
     for (int k = count - 1; k >= 0; --k) e[size++] = digits[k];
-    if (closingBlank) e[size++] = ' ';
+    e[size++] = ' ';
     e[kLength] = static_cast<char>(size);
   }
-  return leads;
-}
-
-constexpr std::array<Entry, kGroup> MakeGroups() {
-  std::array<Entry, kGroup> groups{};
   for (std::int32_t n = 0; n < kGroup; ++n) {
     Entry& e = groups[static_cast<std::size_t>(n)];
     for (std::int32_t k = 0, v = n; k < 4; ++k, v /= 10)
       e[static_cast<std::size_t>(3 - k)] = static_cast<char>('0' + v % 10);
     e[4] = ' ';
   }
-  return groups;
 }
 
-constexpr LeadTable kWholeNumbers = MakeLeads(true);
-constexpr LeadTable kLeads = MakeLeads(false);
-constexpr std::array<Entry, kGroup> kGroups = MakeGroups();
+const NumberTables& Tables() {
+  static const NumberTables tables;
+  return tables;
+}
 
 // The longest line: six ten-digit numbers with sign and blank, two names,
 // their blanks and CR LF, and the slack of a whole table entry.
 constexpr std::size_t kLongestLine = 256;
 
+enum class Closing { kBlank, kMoreGroups };
+
 // One load for the text and its length (the entry's last byte).
-inline char* PutLead(char* out, const LeadTable& table, std::int32_t group) {
+inline char* PutLead(char* out, const NumberTables& t, std::int32_t group, Closing closing) {
   std::uint64_t e;
-  std::memcpy(&e, table[static_cast<std::size_t>(group + kGroup - 1)].data(), kEntry);
+  std::memcpy(&e, t.leads[static_cast<std::size_t>(group + kGroup - 1)].data(), kEntry);
   std::memcpy(out, &e, kEntry);
-  if constexpr (std::endian::native == std::endian::little) return out + (e >> 56);
-  return out + (e & 0xff);
+  const std::size_t size = std::endian::native == std::endian::little ? e >> 56 : e & 0xff;
+  return out + size - (closing == Closing::kBlank ? 0 : 1);
 }
 
 // A following group, with the closing blank or without it.
-inline char* PutGroup(char* out, std::uint32_t group, std::size_t size) {
-  std::memcpy(out, kGroups[group].data(), kEntry);
-  return out + size;
+inline char* PutGroup(char* out, const NumberTables& t, std::uint32_t group, Closing closing) {
+  std::memcpy(out, t.groups[group].data(), kEntry);
+  return out + (closing == Closing::kBlank ? 5 : 4);
 }
 
 // The sign position, the digits and one blank; the output needs kEntry
 // bytes of room past the text.
-inline char* PutNumber(char* out, std::int32_t n) {
+inline char* PutNumber(char* out, const NumberTables& t, std::int32_t n) {
   if (n > -kGroup && n < kGroup) [[likely]]
-    return PutLead(out, kWholeNumbers, n);
+    return PutLead(out, t, n, Closing::kBlank);
   const std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
   const std::int32_t sign = n < 0 ? -1 : 1;
   constexpr std::uint32_t kTwoGroups = static_cast<std::uint32_t>(kGroup) * kGroup;
   if (magnitude < kTwoGroups) {
-    out = PutLead(out, kLeads, sign * static_cast<std::int32_t>(magnitude / kGroup));
-    return PutGroup(out, magnitude % kGroup, 5);
+    out = PutLead(out, t, sign * static_cast<std::int32_t>(magnitude / kGroup), Closing::kMoreGroups);
+    return PutGroup(out, t, magnitude % kGroup, Closing::kBlank);
   }
-  out = PutLead(out, kLeads, sign * static_cast<std::int32_t>(magnitude / kTwoGroups));
-  out = PutGroup(out, magnitude / kGroup % kGroup, 4);
-  return PutGroup(out, magnitude % kGroup, 5);
+  out = PutLead(out, t, sign * static_cast<std::int32_t>(magnitude / kTwoGroups), Closing::kMoreGroups);
+  out = PutGroup(out, t, magnitude / kGroup % kGroup, Closing::kMoreGroups);
+  return PutGroup(out, t, magnitude % kGroup, Closing::kBlank);
 }
 
 inline char* PutText(char* out, std::string_view text) {
@@ -98,11 +99,12 @@ inline char* PutLineEnd(char* out) {
 
 inline char* PutFlipLine(char* out, std::int32_t trial, std::int32_t flip, std::int32_t value, std::int32_t sum,
                          std::int32_t total) {
-  out = PutNumber(out, trial);
-  out = PutNumber(out, flip);
-  out = PutNumber(out, value);
-  out = PutNumber(out, sum);
-  out = PutNumber(out, total);
+  const NumberTables& t = Tables();
+  out = PutNumber(out, t, trial);
+  out = PutNumber(out, t, flip);
+  out = PutNumber(out, t, value);
+  out = PutNumber(out, t, sum);
+  out = PutNumber(out, t, total);
   return PutLineEnd(out);
 }
 
@@ -125,10 +127,11 @@ void RawLineWriter::CardLine(std::int32_t set, std::int32_t card, std::string_vi
                              std::int32_t matches) {
   // Names longer than a line's room are cut rather than overrun it.
   const std::size_t room = (kLongestLine - 6 * 12) / 2;
-  char* out = PutNumber(PutNumber(Room(), set), card);
+  const NumberTables& t = Tables();
+  char* out = PutNumber(PutNumber(Room(), t, set), t, card);
   out = PutText(PutText(out, " "), target.substr(0, room));
   out = PutText(PutText(out, "  "), call.substr(0, room));
-  Used(PutLineEnd(PutNumber(out, matches)));
+  Used(PutLineEnd(PutNumber(out, t, matches)));
 }
 
 void RawLineWriter::FlipLine(std::int32_t trial, std::int32_t flip, std::int32_t value, std::int32_t sum,
@@ -138,8 +141,9 @@ void RawLineWriter::FlipLine(std::int32_t trial, std::int32_t flip, std::int32_t
 
 void RawLineWriter::FlipLines(std::int32_t trial, std::int32_t firstFlip, const std::uint64_t* masks,
                               std::int64_t count, std::int32_t& sum, std::int32_t& total) {
+  const NumberTables& tables = Tables();
   char trialText[kLongestLine] = {};
-  const std::size_t trialSize = static_cast<std::size_t>(PutNumber(trialText, trial) - trialText);
+  const std::size_t trialSize = static_cast<std::size_t>(PutNumber(trialText, tables, trial) - trialText);
   static constexpr char kValueTexts[2][4] = {"-1 ", " 1 "};
   std::int32_t s = sum, t = total;
   // The write position is kept here, not in the members, which the
@@ -158,18 +162,19 @@ void RawLineWriter::FlipLines(std::int32_t trial, std::int32_t firstFlip, const 
     std::memcpy(out, trialText, 16);
     out += trialSize;
     if (!stepped) [[unlikely]] {
-      out = PutNumber(out, firstFlip + static_cast<std::int32_t>(i));
+      out = PutNumber(out, tables, firstFlip + static_cast<std::int32_t>(i));
     } else if (flipHigh == 0) {
-      out = PutLead(out, kWholeNumbers, flipLow);
+      out = PutLead(out, tables, flipLow, Closing::kBlank);
     } else {
-      out = PutGroup(PutLead(out, kLeads, flipHigh), static_cast<std::uint32_t>(flipLow), 5);
+      out = PutLead(out, tables, flipHigh, Closing::kMoreGroups);
+      out = PutGroup(out, tables, static_cast<std::uint32_t>(flipLow), Closing::kBlank);
     }
     if (++flipLow == kGroup) {
       flipLow = 0;
       ++flipHigh;
     }
     std::memcpy(out, kValueTexts[bit], 4);
-    out = PutLineEnd(PutNumber(PutNumber(out + 3, s), t));
+    out = PutLineEnd(PutNumber(PutNumber(out + 3, tables, s), tables, t));
     if (out >= full) [[unlikely]] {
       Used(out);
       out = Room();
