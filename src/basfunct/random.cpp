@@ -36,51 +36,9 @@ inline float Fraction(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3
 
 inline std::int8_t Flip(float u) { return static_cast<std::int8_t>(u > 0.499999f ? 1 : -1); }
 
-// Jumping ahead: for a seed in range, the one-step formula is seed * a mod m,
-// so the next kAhead seeds are seed * a^k mod m, k = 1 .. kAhead, all worked
-// out from the same seed (the products stay below 2^31).
-constexpr int kAhead = 8;
-
-struct Powers {
-  std::int32_t of[kAhead + 1];
-  constexpr Powers(std::int32_t a, std::int32_t m) : of{} {
-    std::int64_t p = 1;
-    for (int k = 0; k <= kAhead; ++k, p = p * a % m) of[k] = static_cast<std::int32_t>(p);
-  }
-};
-
-constexpr Powers kPowers1(171, kM1), kPowers2(172, kM2), kPowers3(170, kM3);
-
-template <std::int32_t M>
-inline void JumpAhead(std::int32_t& seed, const Powers& powers, std::int32_t* next) {
-  for (int k = 0; k < kAhead; ++k) next[k] = powers.of[k + 1] * seed % M;
-  seed = next[kAhead - 1];
-}
-
 inline bool InRange(std::int32_t seed, std::int32_t m) { return seed >= 0 && seed < m; }
 
 }  // namespace
-
-void StepSeeds(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int32_t* a, std::int32_t* b, std::int32_t* c,
-               std::int32_t n) {
-  std::int32_t i = 0;
-  // Seeds straight from SeedRandom are out of range for a few steps.
-  for (; i < n && !(InRange(s1, kM1) && InRange(s2, kM2) && InRange(s3, kM3)); ++i) {
-    a[i] = s1 = Step(s1, 171, 177, 2, kM1);
-    b[i] = s2 = Step(s2, 172, 176, 35, kM2);
-    c[i] = s3 = Step(s3, 170, 178, 63, kM3);
-  }
-  for (; i + kAhead <= n; i += kAhead) {
-    JumpAhead<kM1>(s1, kPowers1, a + i);
-    JumpAhead<kM2>(s2, kPowers2, b + i);
-    JumpAhead<kM3>(s3, kPowers3, c + i);
-  }
-  for (; i < n; ++i) {
-    a[i] = s1 = Step(s1, 171, 177, 2, kM1);
-    b[i] = s2 = Step(s2, 172, 176, 35, kM2);
-    c[i] = s3 = Step(s3, 170, 178, 63, kM3);
-  }
-}
 
 int FlipOf(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3) { return Flip(Fraction(seed1, seed2, seed3)); }
 
