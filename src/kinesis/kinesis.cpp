@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "basfunct/basfunct.h"
 #include "basfunct/flips.h"
 #include "globals/globals.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "ready/ready.h"
 #include "scrwind/scrwind.h"
 #include "tables/tables.h"
@@ -66,25 +68,32 @@ void CountDown() {
   }
 }
 
+// Every so many flips the raw-data lines made so far go to the file (a
+// trial's lines are never all held in memory) and the program looks
+// whether it is to end.
+constexpr std::int32_t kFlipsBetweenChecks = 4096;
+
 // Flips the trial's coins, each written as its raw-data line when raw
 // data are recorded; returns the trial sum.
 std::int32_t FlipCoins(Session& s, int trial) {
   std::int32_t& total = s.totals[s.target];
-  if (!s.files.rawOpen) {
-    const auto sum = static_cast<std::int32_t>(FlipSum(s.seeds.s1, s.seeds.s2, s.seeds.s3, FlipsPerTrial));
-    total += sum;
-    return sum;
-  }
-  RawLineWriter raw([&s](std::string_view piece) { s.files.WriteRawNow(piece); });
-  constexpr std::int32_t kBlock = 64 * 64;
-  std::uint64_t masks[kBlock / 64];
+  std::optional<RawLineWriter> raw;
+  if (s.files.rawOpen) raw.emplace([&s](std::string_view piece) { s.files.WriteRawNow(piece); });
+  std::uint64_t masks[kFlipsBetweenChecks / 64];
   std::int32_t sum = 0;
-  for (std::int32_t done = 0; done < FlipsPerTrial; done += kBlock) {
-    const std::int32_t count = std::min(kBlock, FlipsPerTrial - done);
-    FlipMasks(s.seeds.s1, s.seeds.s2, s.seeds.s3, masks, count);
-    raw.FlipLines(trial, done + 1, masks, count, sum, total);
+  for (std::int32_t done = 0; done < FlipsPerTrial; done += kFlipsBetweenChecks) {
+    const std::int32_t count = std::min(kFlipsBetweenChecks, FlipsPerTrial - done);
+    if (raw) {
+      FlipMasks(s.seeds.s1, s.seeds.s2, s.seeds.s3, masks, count);
+      raw->FlipLines(trial, done + 1, masks, count, sum, total);
+      raw->Flush();
+    } else {
+      const auto part = static_cast<std::int32_t>(FlipSum(s.seeds.s1, s.seeds.s2, s.seeds.s3, count));
+      sum += part;
+      total += part;
+    }
+    if (count == kFlipsBetweenChecks) pc::CheckDuringWork();
   }
-  raw.Flush();
   return sum;
 }
 
@@ -106,6 +115,7 @@ bool RunTrial(Session& s, int trial) {
   ClearWorkArea(11);
   TextLines[1] = "  GENERATING!  ";
   ShowCentred(11, kWarning, 1, "");
+  pc::CheckDuringWork();
   const std::int32_t sum = FlipCoins(s, trial);
   s.files.FlushRaw();
   s.files.WriteTrialLine(s.files.number, trial, sum, s.totals[s.target], Direction(s.target), FlipsPerTrial);

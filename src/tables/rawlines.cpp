@@ -118,9 +118,14 @@ void RawLineWriter::Used(char* end) {
   used_ = static_cast<std::size_t>(end - buffer_.get());
   if (used_ < kRawPiece) [[likely]]
     return;
-  sink_(std::string_view(buffer_.get(), kRawPiece));
-  used_ -= kRawPiece;
-  std::memmove(buffer_.get(), buffer_.get() + kRawPiece, used_);
+  // The whole lines of the first kRawPiece bytes go; a file cut short
+  // afterwards still ends with a whole line.
+  const char* start = buffer_.get();
+  const auto* lastLineEnd = static_cast<const char*>(memrchr(start, '\n', kRawPiece));
+  const std::size_t piece = lastLineEnd ? static_cast<std::size_t>(lastLineEnd - start) + 1 : kRawPiece;
+  sink_(std::string_view(start, piece));
+  used_ -= piece;
+  std::memmove(buffer_.get(), buffer_.get() + piece, used_);
 }
 
 void RawLineWriter::CardLine(std::int32_t set, std::int32_t card, std::string_view target, std::string_view call,

@@ -70,10 +70,24 @@ enum class SetupLayout { kPrintZones, kCompact };  // the installer's, the setup
 
 // Reads the values in file order. A number too large for its variable
 // gives error 6; fractions are rounded, a half to the even neighbour.
+// Only the file's first kSetupFileReadLimit bytes are read: six lines
+// need far less, and a huge file must not fill the memory.
+inline constexpr std::size_t kSetupFileReadLimit = 64 * 1024;
 int ReadSetupFile(std::string_view name, SetupValues& values);
 // The same reading of a file's contents.
 int ParseSetupText(std::string contents, SetupValues& values);
 int WriteSetupFile(std::string_view name, const SetupValues& values, SetupLayout layout);
+
+// A value the setup screen would refuse: the setting with the value read,
+// and the rule it breaks.
+struct SetupProblem {
+  std::string setting;
+  std::string_view rule;
+};
+// The first value outside what the setup screen accepts (flips per trial
+// odd, 1 to 99999; colours 0 to 15, the Graphic pair 0 to 7; raw data "Y"
+// or "N"); false when every value is usable.
+bool FindSetupProblem(const SetupValues& values, SetupProblem& problem);
 std::string SetupFileText(const SetupValues& values, SetupLayout layout);
 
 // ---- Fixed-record files --------------------------------------------------
@@ -181,8 +195,8 @@ bool ParseTrialLine(std::string_view line, TrialLine& out);
 // The raw-data files' lines, written from tables of number texts: every
 // number as its sign position, digits and one blank (as AppendNumber
 // writes it), every line ended by CR LF. The lines are collected and
-// handed to the sink in pieces of exactly kRawPiece bytes, the rest when
-// Flush is called.
+// handed to the sink in pieces of whole lines of at most kRawPiece bytes
+// (a line shorter), the rest when Flush is called.
 inline constexpr std::size_t kRawPiece = std::size_t{1} << 20;
 
 class RawLineWriter {

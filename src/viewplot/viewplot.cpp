@@ -6,6 +6,7 @@
 
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "plotdist/plotdist.h"
 #include "scrwind/scrwind.h"
@@ -211,6 +212,7 @@ void FindSessions(pc::File& table, const PlotCriteria& criteria, SessionMatches&
   std::string bytes;
   for (std::int32_t last = RecordCount(table.Length(), kTestRecordLength); last >= 1; last -= kBlockRecords) {
     const std::int32_t first = std::max(1, last - kBlockRecords + 1);
+    pc::CheckDuringWork();
     ReadRecords(table, first, last, bytes);
     for (std::int32_t k = last; k >= first; --k) {
       const std::string_view record =
@@ -265,7 +267,15 @@ void ViewPlots() {
     if (proceed == 0) return;
     std::int16_t direction = 0;
     SplitTestCode(criteria.testCode, direction);
-    table.Open(DataPath + std::string(kRecordFileName), pc::File::Mode::kRandom);
+    const std::string tableName = DataPath + std::string(kRecordFileName);
+    // Read only: a write-protected data directory still lists its
+    // sessions. A table that is missing lists none; a data directory that
+    // is missing, or a table that cannot be read, is a file error.
+    const int error = table.Open(tableName, pc::File::Mode::kRead);
+    if (error != pc::kNoError && error != pc::kFileNotFound) {
+      WarnFileError(error, tableName);
+      return;
+    }
     FindSessions(table, criteria, matches);
     if (matches.limitReached) {
       Beep();

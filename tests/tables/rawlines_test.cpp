@@ -79,9 +79,10 @@ TEST(RawLines, FlipLinesFromMasksEqualOneLineAtATime) {
     }
 }
 
-// Lines run across the pieces' ends: every piece but the last is exactly
-// a piece long, and nothing is lost or doubled between them.
-TEST(RawLines, PiecesOfExactlyOneMebibyte) {
+// Pieces of whole lines of nearly a mebibyte each: every piece but the
+// last ends with a line's end and is at most a line short of kRawPiece,
+// and nothing is lost or doubled between them.
+TEST(RawLines, PiecesOfWholeLinesOfAboutOneMebibyte) {
   Pieces pieces;
   RawLineWriter raw(pieces.Sink());
   std::string expected;
@@ -91,7 +92,11 @@ TEST(RawLines, PiecesOfExactlyOneMebibyte) {
   }
   raw.Flush();
   ASSERT_GE(pieces.got.size(), 3u);
-  for (std::size_t k = 0; k + 1 < pieces.got.size(); ++k) EXPECT_EQ(pieces.got[k].size(), kRawPiece) << "piece " << k;
+  for (std::size_t k = 0; k + 1 < pieces.got.size(); ++k) {
+    EXPECT_LE(pieces.got[k].size(), kRawPiece) << "piece " << k;
+    EXPECT_GT(pieces.got[k].size(), kRawPiece - 64) << "piece " << k;
+    EXPECT_EQ(pieces.got[k].substr(pieces.got[k].size() - 2), "\r\n") << "piece " << k;
+  }
   EXPECT_EQ(pieces.All(), expected);
   raw.Flush();
   EXPECT_EQ(pieces.All(), expected) << "a second Flush hands nothing more";

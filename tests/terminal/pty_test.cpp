@@ -427,8 +427,8 @@ TEST(TerminalOnPty, GraphicsGoOutAsThePictureTheTerminalOffers) {
   }
 }
 
-// Shows "Hello", takes two keys, shows a graphics screen, takes one more;
-// reports the keys.
+// Shows "Hello" and the keys taken so far ("K1", "K2"), takes two keys,
+// shows a graphics screen, takes one more; reports the keys.
 int TextThenGraphics() {
   std::string why;
   std::unique_ptr<pc::Backend> backend = pc::MakeTerminalBackend(why);
@@ -439,8 +439,14 @@ int TextThenGraphics() {
   backend->Present(m);
   std::deque<std::string> keys;
   auto take = [&](std::size_t count) {
-    for (int tries = 0; keys.size() < count && tries < 500; ++tries)
+    for (int tries = 0; keys.size() < count && tries < 500; ++tries) {
+      const std::size_t before = keys.size();
       if (!backend->Poll(100, keys)) return false;
+      if (keys.size() == before || m.mode != pc::ScreenMode::kText) continue;
+      m.text[6].ch = 'K';
+      m.text[7].ch = static_cast<std::uint8_t>('0' + std::min<std::size_t>(keys.size(), 9));
+      backend->Present(m);
+    }
     return keys.size() >= count;
   };
   if (!take(2)) return 12;
@@ -465,6 +471,7 @@ TEST(TerminalOnPty, TheFirstScreenComesBeforeTheAnswers) {
   ASSERT_TRUE(child.WaitFor("Hello")) << "no screen while the terminal has not answered";
   ASSERT_NE(child.Output().find("\x1b[c"), std::string::npos) << "the queries were not sent";
   child.Send("\x1b");
+  ASSERT_TRUE(child.WaitFor("K1")) << "a lone Escape did not arrive";
   child.Send("a\x1b[?62;4;22c");
   const std::size_t before = child.Output().size();
   EXPECT_TRUE(child.WaitFor("\x1bPq\"1;1;640;384", before)) << "the graphics screen is not the offered sixel";

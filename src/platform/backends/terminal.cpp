@@ -25,9 +25,10 @@ using namespace term;
 // How long a graphics screen, or the way out, waits for the answers to the
 // capability queries; the text screens never wait for them.
 constexpr long long kQueryTimeoutMs = 150;
-// A sequence that is still unfinished this long after its last byte is not
-// an answer (those come in one piece): it goes on as typed keys.
-constexpr long long kUnfinishedMs = 50;
+// A sequence that is still unfinished as long after its last byte as the
+// key decoder waits after an Esc is not an answer (those come in one
+// piece): it goes on as typed keys, as of when it came.
+constexpr long long kUnfinishedMs = KeyDecoder::kEscTimeoutMs;
 // The bell is not a tone of a pitch; one BEL per Tone, but not more often
 // than this, so a burst of refused keys does not become a flood of bells.
 constexpr long long kBellIntervalMs = 150;
@@ -68,11 +69,15 @@ class TerminalBackend final : public Backend {
   bool Start(std::string& whyNot);
   void Present(const Machine& m) override;
   bool Poll(int timeoutMilliseconds, std::deque<std::string>& keys) override;
+  bool InputEnded() override;
   void Tone(int hertz, int milliseconds) override;
   void Shutdown() override;
 
  private:
+  // Monochrome shows grounds by reverse video, which erased cells do not
+  // take: there the blanks are written.
   Renderer NewRenderer() const {
+    if (hints_.noColor) return Renderer(ColorDepth::kMonochrome);
     return Renderer(caps_.trueColor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16, blanks_);
   }
   bool TakeInput(std::string_view bytes, long long nowMs);
@@ -242,6 +247,15 @@ void TerminalBackend::ReadInput(long long nowMs) {
   if (n > 0 && TakeInput(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs)) RepaintAll();
 }
 
+// A noted SIGTERM, SIGHUP or SIGINT, or a terminal that has hung up.
+bool TerminalBackend::InputEnded() {
+  if (shutDown_) return true;
+  HandleSignals();
+  pollfd fd{tty_->InputFd(), 0, 0};
+  if (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) inputEnded_ = true;
+  return inputEnded_;
+}
+
 bool TerminalBackend::Poll(int timeoutMilliseconds, std::deque<std::string>& keys) {
   if (shutDown_) return false;
   const long long deadline = NowMs() + std::max(0, timeoutMilliseconds);
@@ -250,7 +264,7 @@ bool TerminalBackend::Poll(int timeoutMilliseconds, std::deque<std::string>& key
     if (inputEnded_) return false;
     long long now = NowMs();
     if (unfinishedSinceMs_ >= 0 && now - unfinishedSinceMs_ >= kUnfinishedMs) {
-      decoder_.Feed(scanner_.TakeOther(), now, decoded_);
+      decoder_.Feed(scanner_.TakeOther(), unfinishedSinceMs_, decoded_);
       unfinishedSinceMs_ = -1;
     }
     decoder_.Flush(now, decoded_);

@@ -202,6 +202,7 @@ EnvironmentHints ReadEnvironmentHints() {
   hints.term = Env("TERM");
   hints.termProgram = Env("TERM_PROGRAM");
   hints.tmux = !Env("TMUX").empty();
+  hints.noColor = !Env("NO_COLOR").empty();
   return hints;
 }
 

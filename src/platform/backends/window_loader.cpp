@@ -19,8 +19,13 @@ std::filesystem::path ProgramDirectory() {
   return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
+// Beside the program (the build tree), where it is installed relative to
+// the program (an installation moved to another prefix), where it was
+// installed to.
 std::vector<std::filesystem::path> ModuleCandidates() {
-  return {ProgramDirectory() / kWindowModuleName, std::filesystem::path(VESP_WINDOW_MODULE_DIR) / kWindowModuleName};
+  const std::filesystem::path programs = ProgramDirectory();
+  return {programs / kWindowModuleName, programs / VESP_WINDOW_MODULE_FROM_BINDIR / kWindowModuleName,
+          std::filesystem::path(VESP_WINDOW_MODULE_DIR) / kWindowModuleName};
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 namespace pc {
 
-// The file name of the module, looked for beside the running program and
-// then in the directory it is installed to.
+// The file name of the module, looked for beside the running program, then
+// in the directory it is installed to (relative to the program first).
 inline constexpr const char* kWindowModuleName = "vespran-window.so";
 
 // Loads the module and opens the window; null with the reason when either

@@ -1,0 +1,389 @@
+#include "report/directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+
+namespace report {
+
+namespace {
+
+// Warnings about unreadable lines stop after this many per file.
+constexpr int kMaxLineWarnings = 5;
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string TrimEnd(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  return text;
+}
+
+std::string TrimBoth(std::string text) {
+  text = TrimEnd(std::move(text));
+  std::size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+std::string FieldText(std::string_view record, FieldSpan f) { return pc::Cp437ToUtf8(TrimEnd(GetText(record, f))); }
+
+std::string WithSlash(std::string dir) {
+  if (dir.empty()) return "./";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// The file's whole contents, opened read only; an errno value, 0 when read.
+int ReadBytes(const std::string& path, std::string& contents) {
+  contents.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  int err = 0;
+  if (fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+  } else {
+    contents.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (true) {
+      if (got == contents.size()) contents.resize(contents.size() + 4096);
+      ssize_t r = ::read(fd, contents.data() + got, contents.size() - got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) err = errno;
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    contents.resize(got);
+  }
+  ::close(fd);
+  return err;
+}
+
+std::string ErrorText(int err) {
+  return err == ENOENT ? "it is missing" : std::string("it cannot be read: ") + std::strerror(err);
+}
+
+// Splits text into lines, without their CR LF; a DOS end-of-file mark ends it.
+template <typename Each>
+void ForEachLine(std::string_view text, Each each) {
+  std::size_t start = 0, number = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.front() == '\x1a') return;
+    ++number;
+    if (line.find_first_not_of(" \t") != std::string_view::npos) each(line, number);
+    start = end + 1;
+  }
+}
+
+void NoteUnreadable(SessionData& s, const char* what, std::size_t number, std::string_view line, int& count) {
+  if (++count > kMaxLineWarnings) return;
+  std::string shown = pc::Cp437ToUtf8(line.substr(0, 40));
+  s.warnings.push_back(std::string(what) + " line " + std::to_string(number) + " does not read as six numbers: \"" +
+                       shown + "\"; left out");
+}
+
+void NoteMoreUnreadable(SessionData& s, const char* what, int count) {
+  if (count > kMaxLineWarnings)
+    s.warnings.push_back(std::to_string(count - kMaxLineWarnings) + " more unreadable " + what + " lines left out");
+}
+
+bool IsNumberToken(std::string_view token, std::int32_t& value) {
+  double d = 0;
+  long long rounded = 0;
+  if (!ParseNumberToken(token, d) || !RoundedInRange(d, INT32_MIN, INT32_MAX, rounded)) return false;
+  value = static_cast<std::int32_t>(rounded);
+  return true;
+}
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+  std::vector<std::string_view> tokens;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == ',')) ++pos;
+    std::size_t start = pos;
+    while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t' && line[pos] != ',') ++pos;
+    if (pos > start) tokens.push_back(line.substr(start, pos - start));
+  }
+  return tokens;
+}
+
+// A raw line: trial, number, then either two card names and the matches so
+// far, or the flip and the trial sum so far (and the running total).
+bool ParseRawLine(std::string_view line, bool cards, RawLine& raw) {
+  std::vector<std::string_view> t = Tokens(line);
+  if (t.size() < 5 || !IsNumberToken(t[0], raw.trial) || !IsNumberToken(t[1], raw.number)) return false;
+  if (cards) {
+    raw.target = pc::Cp437ToUtf8(t[2]);
+    raw.call = pc::Cp437ToUtf8(t[3]);
+    return IsNumberToken(t[4], raw.soFar);
+  }
+  return IsNumberToken(t[2], raw.flip) && (raw.flip == 1 || raw.flip == -1) && IsNumberToken(t[3], raw.soFar);
+}
+
+bool AllZeroBytes(std::string_view record, FieldSpan f) {
+  std::string field = GetText(record, f);
+  return std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; });
+}
+
+// Parses the lines of a raw-data file: each readable one to `each`, the
+// numbers of the others to `bad`.
+void ParseRawText(std::string_view text, bool cards, const std::function<void(const RawLine&)>& each,
+                  const std::function<void(std::size_t)>& bad) {
+  ForEachLine(text, [&](std::string_view line, std::size_t number) {
+    RawLine raw;
+    if (ParseRawLine(line, cards, raw)) {
+      each(raw);
+    } else {
+      bad(number);
+    }
+  });
+}
+
+}  // namespace
+
+NameIndex::NameIndex(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) names_.emplace(Upper(e->d_name), e->d_name);
+  closedir(d);
+}
+
+std::string NameIndex::Find(const std::string& name) const {
+  auto it = names_.find(Upper(name));
+  return it == names_.end() ? std::string() : it->second;
+}
+
+bool RawDataReader::ForEach(const SessionData& session, const std::function<void(const RawLine&)>& each) const {
+  const std::string name = names_.Find(RawFileName(session.file));
+  std::string contents;
+  if (name.empty() || ReadBytes(dataPath_ + name, contents) != 0) return false;
+  ParseRawText(contents, IsCardTest(session.test), each, [](std::size_t) {});
+  return true;
+}
+
+SessionData SessionFromRecord(std::string_view record, std::int32_t number) {
+  SessionData s;
+  s.record = number;
+  s.file = TrimBoth(GetText(record, kRecFileName));
+  s.test = Upper(s.file.substr(0, std::min<std::size_t>(2, s.file.size())));
+  std::size_t point = s.file.find('.');
+  s.code = point == std::string::npos ? std::string() : s.file.substr(point + 1);
+  s.subject = FieldText(record, kRecSubjectName);
+  const std::string digits = TrimBoth(GetText(record, kRecSessionNumber));
+  std::int32_t session = 0;
+  if (IsNumberToken(digits, session)) {
+    s.session = session;
+  } else {
+    s.warnings.push_back("the record's session number \"" + pc::Cp437ToUtf8(digits) + "\" cannot be read");
+  }
+  const std::string dateText = TrimBoth(GetText(record, kRecTestDate));
+  if (auto iso = IsoDate(dateText)) {
+    s.date = *iso;
+  } else {
+    s.warnings.push_back("the record's date \"" + pc::Cp437ToUtf8(dateText) + "\" cannot be read");
+  }
+  s.time = FieldText(record, kRecTestTime);
+  s.planned = GetInt16(record, kRecTrials.offset);
+  s.correctCalls = GetInt16(record, kRecCorrect.offset);
+  s.summarySaved = !AllZeroBytes(record, kRecClosingNotes);
+  s.beginNotes = FieldText(record, kRecBeginNotes);
+  s.closingNotes = FieldText(record, kRecClosingNotes);
+  return s;
+}
+
+void ReadTrialText(std::string_view text, SessionData& session) {
+  int unreadable = 0;
+  ForEachLine(text, [&](std::string_view line, std::size_t number) {
+    TrialLine parsed;
+    if (ParseTrialLine(line, parsed)) {
+      session.lines.push_back(parsed);
+    } else {
+      NoteUnreadable(session, "trial", number, line, unreadable);
+    }
+  });
+  NoteMoreUnreadable(session, "trial", unreadable);
+}
+
+void ReadRawText(std::string_view text, SessionData& session) {
+  session.rawRead = true;
+  int unreadable = 0;
+  ParseRawText(
+      text, IsCardTest(session.test), [&](const RawLine& raw) { session.raw.push_back(raw); },
+      [&](std::size_t number) {
+        if (++unreadable <= kMaxLineWarnings)
+          session.warnings.push_back("raw-data line " + std::to_string(number) + " cannot be read; left out");
+      });
+  NoteMoreUnreadable(session, "raw-data", unreadable);
+}
+
+namespace {
+
+// The data directory a setup file names, taken from dir when relative;
+// empty, with the reason, when it holds no test record table.
+std::string DataDirectoryOfSetup(const std::string& base, const std::string& setupName, std::string& error) {
+  SetupValues setup;
+  if (int err = ReadSetupFile(base + setupName, setup)) {
+    error = base + setupName + " cannot be read (error " + std::to_string(err) + ")";
+    return {};
+  }
+  std::string data = setup.dataPath;
+  std::replace(data.begin(), data.end(), '\\', '/');
+  data = TrimBoth(data);
+  if (data.size() >= 2 && data[1] == ':') {
+    error = base + setupName + " names the data directory " + setup.dataPath +
+            ", a DOS drive; give the data directory itself";
+    return {};
+  }
+  if (data.empty() || data.front() != '/') data = base + data;
+  data = WithSlash(pc::HostPath(data));
+  if (NameIndex(data).Find(std::string(kRecordFileName)).empty()) {
+    error = "no " + std::string(kRecordFileName) + " in the data directory " + data + " named by " + base + setupName;
+    return {};
+  }
+  return data;
+}
+
+}  // namespace
+
+std::string FindDataDirectory(const std::string& dir, std::string& error) {
+  const std::string base = WithSlash(dir);
+  const NameIndex names(base);
+  const bool holdsTable = !names.Find(std::string(kRecordFileName)).empty();
+  const std::string setupName = names.Find(std::string(kSetupFileName));
+  if (!setupName.empty()) {
+    std::string data = DataDirectoryOfSetup(base, setupName, error);
+    // A program directory moved from another machine may hold its tables itself.
+    if (data.empty() && holdsTable) return base;
+    return data;
+  }
+  if (holdsTable) return base;
+  struct stat st;
+  error = ::stat(base.c_str(), &st) != 0
+              ? "cannot open the directory " + dir + ": " + std::strerror(errno)
+              : "no " + std::string(kSetupFileName) + " or " + std::string(kRecordFileName) + " in " + dir;
+  return {};
+}
+
+namespace {
+
+void ReadSessionFiles(const std::string& dataPath, const NameIndex& names, const ReadOptions& options, SessionData& s) {
+  std::string contents;
+  const std::string trialName = names.Find(s.file);
+  int err = trialName.empty() ? ENOENT : ReadBytes(dataPath + trialName, contents);
+  if (err != 0) {
+    s.warnings.push_back("trial data file " + s.file + ": " + ErrorText(err));
+    return;
+  }
+  s.trialsRead = true;
+  ReadTrialText(contents, s);
+  if (!IsCardTest(s.test) && !options.allRaw) return;
+  const std::string rawName = names.Find(RawFileName(s.file));
+  if (rawName.empty()) return;
+  if ((err = ReadBytes(dataPath + rawName, contents)) != 0) {
+    s.warnings.push_back("raw-data file " + RawFileName(s.file) + ": " + ErrorText(err));
+    return;
+  }
+  ReadRawText(contents, s);
+}
+
+std::map<std::string, std::string> SubjectNames(const std::string& path, std::vector<std::string>& warnings) {
+  std::map<std::string, std::string> names;
+  std::string table;
+  if (int err = ReadBytes(path, table)) {
+    if (err != ENOENT) warnings.push_back(std::string(kSubjectFileName) + ": " + ErrorText(err));
+    return names;
+  }
+  const std::int32_t count = RecordCount(static_cast<std::int64_t>(table.size()), kSubjectRecordLength);
+  for (std::int32_t k = 0; k < count; ++k) {
+    std::string_view record = std::string_view(table).substr(static_cast<std::size_t>(k) * kSubjectRecordLength);
+    record = record.substr(0, kSubjectRecordLength);
+    names.emplace(TrimBoth(GetText(record, kSubjectFileCode)), FieldText(record, kSubjectName));
+  }
+  return names;
+}
+
+bool IsKnownTest(const std::string& test) {
+  return std::find(kAllTests.begin(), kAllTests.end(), test) != kAllTests.end();
+}
+
+}  // namespace
+
+namespace {
+
+// The records of the table as sessions, the selected ones kept; the others
+// counted as left out when only their date keeps them out. Every session
+// learns whether a later record took over its file name.
+void ReadRecords(std::string_view table, const std::map<std::string, std::string>& subjects, const Selection& selection,
+                 DirectoryData& out, std::map<std::string, std::int32_t>& lastOfFile) {
+  const std::int32_t count = RecordCount(static_cast<std::int64_t>(table.size()), kTestRecordLength);
+  for (std::int32_t k = 1; k <= count; ++k) {
+    std::string_view record = table.substr(static_cast<std::size_t>(k - 1) * kTestRecordLength, kTestRecordLength);
+    SessionData s = SessionFromRecord(record, k);
+    if (!IsKnownTest(s.test)) {
+      out.warnings.push_back("record " + std::to_string(k) + " names no session (\"" + pc::Cp437ToUtf8(s.file) +
+                             "\"); left out");
+      continue;
+    }
+    lastOfFile[Upper(s.file)] = k;
+    if (!selection.TakesTest(s.test) || !selection.TakesSubject(s.code)) continue;
+    if (!selection.TakesDate(s.date)) {
+      ++out.leftOut[{s.code, s.test}];
+      continue;
+    }
+    if (auto it = subjects.find(s.code); it != subjects.end() && !it->second.empty()) s.subject = it->second;
+    out.sessions.push_back(std::move(s));
+  }
+}
+
+}  // namespace
+
+bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, const ReadOptions& options,
+                       DirectoryData& out, std::string& error) {
+  out = DirectoryData{};
+  out.dataPath = WithSlash(dataPath);
+  const NameIndex names(out.dataPath);
+  const std::string recordName = names.Find(std::string(kRecordFileName));
+  std::string table;
+  if (int err = recordName.empty() ? ENOENT : ReadBytes(out.dataPath + recordName, table)) {
+    error = out.dataPath + std::string(kRecordFileName) + ": " + ErrorText(err);
+    return false;
+  }
+  if (table.size() % kTestRecordLength != 0)
+    out.warnings.push_back(std::string(kRecordFileName) + " is " + std::to_string(table.size()) +
+                           " bytes long, not a whole number of 202-byte records");
+  const std::string subjectName = names.Find(std::string(kSubjectFileName));
+  const auto subjects = subjectName.empty() ? std::map<std::string, std::string>{}
+                                            : SubjectNames(out.dataPath + subjectName, out.warnings);
+  std::map<std::string, std::int32_t> lastOfFile;
+  ReadRecords(table, subjects, selection, out, lastOfFile);
+  for (std::size_t i = 0; i < out.sessions.size(); ++i) {
+    SessionData& s = out.sessions[i];
+    if (const std::int32_t last = lastOfFile[Upper(s.file)]; last != s.record) {
+      s.warnings.push_back("its files were overwritten by the session of record " + std::to_string(last) +
+                           " (same file name); no trials read");
+    } else {
+      ReadSessionFiles(out.dataPath, names, options, s);
+    }
+    if (options.progress) options.progress(i + 1, out.sessions.size());
+  }
+  return true;
+}
+
+}  // namespace report

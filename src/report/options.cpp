@@ -1,0 +1,116 @@
+#include "report/options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <tuple>
+
+#ifndef VESP_VERSION
+#define VESP_VERSION "unknown"
+#endif
+
+namespace report {
+
+namespace {
+
+constexpr const char* kDescription =
+    "vspreport: statistics, exports and plots of the sessions recorded by the Vespran Tester.\n"
+    "Reads DIR (a program directory holding VSPSETUP.TBL, or a data directory holding\n"
+    "VTRECORD.TBL; default the current directory) and writes nothing into it.";
+
+constexpr const char* kFooter =
+    "Statistics: card tests count cards called (chance 1/5), psychokinesis and baseline\n"
+    "runs count flips (chance 1/2; psychokinesis hits are flips in the aimed direction).\n"
+    "Each gets the exact binomial p = P(X >= hits), its mid-p, the psi-missing side\n"
+    "P(X <= hits), the two-sided p, the critical ratio with and without continuity\n"
+    "correction, z/sqrt(N), Rosenthal's pi, a 95 % Clopper-Pearson interval and two\n"
+    "Bayes factors against chance:\n"
+    "  BF10 uniform: hit rate uniform on 0..1, Beta(1,1).\n"
+    "  BF10 small:   Beta(100p, 100q) centred on chance p, i.e. Beta(20,80) for cards\n"
+    "                and Beta(50,50) for flips. Effects claimed for such tests are a few\n"
+    "                points of hit rate at most; this prior keeps 95 % of its weight\n"
+    "                within about 0.08 (cards) or 0.1 (flips) of chance, so a real small\n"
+    "                effect is not judged against implausibly large ones, as it is under\n"
+    "                the uniform prior.\n"
+    "Per subject and test: pooled numbers, Stouffer's Z (weighted by sqrt(N)) and Holm-\n"
+    "adjusted p values over the listed sessions.\n"
+    "\n"
+    "Exit status: 0 done (damaged data are warnings in the report), 1 an error,\n"
+    "2 a usage error.";
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Checks the values CLI11 cannot check; empty when they are sound.
+std::string Validate(Options& options, const std::vector<std::string>& tests, const std::string& from,
+                     const std::string& to) {
+  for (const std::string& t : tests) {
+    const std::string code = Upper(t);
+    if (std::find(kAllTests.begin(), kAllTests.end(), code) == kAllTests.end())
+      return "--test: unknown test '" + t + "' (CL, PC, TL, KN or BL)";
+    auto& chosen = options.selection.tests;
+    if (std::find(chosen.begin(), chosen.end(), code) == chosen.end()) chosen.push_back(code);
+  }
+  for (const auto& [name, text, target] :
+       {std::tuple{"--from", &from, &options.selection.from}, std::tuple{"--to", &to, &options.selection.to}}) {
+    if (text->empty()) continue;
+    auto iso = IsoDate(*text);
+    if (!iso) return std::string(name) + ": '" + *text + "' is not a date (mm-dd-yyyy or yyyy-mm-dd)";
+    *target = *iso;
+  }
+  if (options.selection.from && options.selection.to && *options.selection.from > *options.selection.to)
+    return "--from is after --to";
+  if (options.raw) options.trials = true;
+  if (options.format == Format::kCsv && options.trials && options.outDir.empty())
+    return "--format csv with --trials or --raw writes several files: give --out DIR";
+  if (options.format == Format::kHtml && options.outDir.empty())
+    return "--format html writes a directory of pages and plots: give --out DIR";
+  return {};
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& status, std::string& message) {
+  CLI::App app(kDescription, "vspreport");
+  app.set_version_flag("--version", std::string("vspreport ") + VESP_VERSION);
+  app.footer(kFooter);
+  std::string subject, from, to, format = "text";
+  std::vector<std::string> tests;
+  app.add_option("DIR", options.directory, "program or data directory (default .)");
+  app.add_option("--subject", subject, "only the subject with this file code (e.g. 007; tbl: baseline runs)");
+  app.add_option("--test", tests, "only these tests, e.g. CL,PC,TL,KN,BL")->delimiter(',')->allow_extra_args(false);
+  app.add_option("--from", from, "only sessions on or after DATE (mm-dd-yyyy or yyyy-mm-dd)");
+  app.add_option("--to", to, "only sessions on or before DATE");
+  app.add_option("--format", format, "text (default), csv, json or html")
+      ->check(CLI::IsMember({"text", "csv", "json", "html"}));
+  app.add_option("--out", options.outDir,
+                 "write the files into DIR: sessions.csv (trials.csv, raw.csv), report.json, report.txt, or "
+                 "index.html with subjects/ and sessions/ (pages and plots as SVG and PNG)");
+  app.add_flag("--trials", options.trials, "add one row per set of cards or trial of flips");
+  app.add_flag("--raw", options.raw, "add one row per card or flip from the raw-data files (implies --trials)");
+  std::ostringstream out, err;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    status = app.exit(e, out, err);
+    message = status == 0 ? out.str() : err.str();
+    if (status != 0) status = 2;
+    return false;
+  }
+  if (!subject.empty()) options.selection.subject = subject;
+  options.format = format == "csv"    ? Format::kCsv
+                   : format == "json" ? Format::kJson
+                   : format == "html" ? Format::kHtml
+                                      : Format::kText;
+  if (std::string problem = Validate(options, tests, from, to); !problem.empty()) {
+    status = 2;
+    message = "vspreport: " + problem + " (try --help)\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace report

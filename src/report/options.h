@@ -1,0 +1,27 @@
+// The command line of vspreport.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/selection.h"
+
+namespace report {
+
+enum class Format { kText, kCsv, kJson, kHtml };
+
+struct Options {
+  std::string directory = ".";  // program directory or data directory
+  Selection selection;
+  Format format = Format::kText;
+  std::string outDir;  // empty: standard output
+  bool trials = false, raw = false;
+};
+
+// Parses the arguments (argv[0] is the program). Gives true with the
+// options to run; false when the run ends here with `status`: 0 after
+// --help or --version (their text in `message`), 2 after a usage error
+// (its text in `message`).
+bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& status, std::string& message);
+
+}  // namespace report

@@ -1,0 +1,129 @@
+#include "report/run.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "report/csv.h"
+#include "report/directory.h"
+#include "report/html.h"
+#include "report/json.h"
+#include "report/progress.h"
+#include "report/text.h"
+
+namespace report {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether path is dir or lies in it (symbolic links resolved as far as the
+// paths exist).
+bool IsInside(const fs::path& path, const fs::path& dir) {
+  auto normal = [](const fs::path& p) {
+    std::error_code ec;
+    std::string text = fs::weakly_canonical(fs::absolute(p), ec).string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text + "/";
+  };
+  return normal(path).starts_with(normal(dir));
+}
+
+// Writes one output file, or standard output when there is no directory.
+bool WriteOutput(const Options& options, const std::string& name, std::ostream& out, std::ostream& err,
+                 const std::function<void(std::ostream&)>& write) {
+  if (options.outDir.empty()) {
+    write(out);
+    return static_cast<bool>(out);
+  }
+  const fs::path path = fs::path(options.outDir) / name;
+  std::ofstream file(path, std::ios::binary);
+  if (file) write(file);
+  file.close();
+  if (!file) {
+    err << "vspreport: cannot write " << path.string() << "\n";
+    return false;
+  }
+  return true;
+}
+
+// The HTML report of the sessions with their trials, under a progress bar
+// that is gone before any message.
+bool WriteHtmlPages(const Options& options, const Report& report, std::string& error) {
+  const JsonOptions json{.trials = true, .raw = false, .created = UtcTimestamp()};
+  ProgressBar bar("writing pages");
+  const auto progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); };
+  return WriteHtmlReport(ReportJson(report, json), options.outDir, error, progress);
+}
+
+bool WriteFormat(const Options& options, const Report& report, std::ostream& out, std::ostream& err) {
+  switch (options.format) {
+    case Format::kText:
+      return WriteOutput(options, "report.txt", out, err,
+                         [&](std::ostream& o) { WriteTextReport(report, o, options.trials); });
+    case Format::kJson: {
+      JsonOptions json{options.trials, options.raw, UtcTimestamp()};
+      return WriteOutput(options, "report.json", out, err, [&](std::ostream& o) {
+        o << ReportJson(report, json).dump(1, '\t', false, nlohmann::json::error_handler_t::replace) << '\n';
+      });
+    }
+    case Format::kCsv: {
+      bool ok = WriteOutput(options, "sessions.csv", out, err, [&](std::ostream& o) { WriteSessionsCsv(report, o); });
+      if (ok && options.trials)
+        ok = WriteOutput(options, "trials.csv", out, err, [&](std::ostream& o) { WriteTrialsCsv(report, o); });
+      if (ok && options.raw)
+        ok = WriteOutput(options, "raw.csv", out, err, [&](std::ostream& o) { WriteRawCsv(report, o); });
+      return ok;
+    }
+    case Format::kHtml: {
+      std::string error;
+      if (WriteHtmlPages(options, report, error)) return true;
+      err << "vspreport: " << error << "\n";
+      return false;
+    }
+  }
+  return false;
+}
+
+bool PrepareOutDir(const Options& options, const std::string& dataPath, std::ostream& err) {
+  if (options.outDir.empty()) return true;
+  if (IsInside(options.outDir, dataPath)) {
+    err << "vspreport: --out " << options.outDir << " lies in the data directory " << dataPath
+        << ", which the report never writes into\n";
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(options.outDir, ec);
+  if (ec || !fs::is_directory(options.outDir)) {
+    err << "vspreport: cannot make the directory " << options.outDir << ": " << ec.message() << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const std::string dataPath = FindDataDirectory(options.directory, error);
+  if (dataPath.empty()) {
+    err << "vspreport: " << error << "\n";
+    return 1;
+  }
+  if (!PrepareOutDir(options, dataPath, err)) return 1;
+  DirectoryData data;
+  {
+    ProgressBar bar("reading sessions");
+    ReadOptions read;
+    read.allRaw = options.raw && options.format == Format::kJson;
+    read.progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); };
+    if (!ReadDataDirectory(dataPath, options.selection, read, data, error)) {
+      err << "vspreport: " << error << "\n";
+      return 1;
+    }
+  }
+  const Report report = Analyse(std::move(data), options.selection);
+  return WriteFormat(options, report, out, err) ? 0 : 1;
+}
+
+}  // namespace report

@@ -1,0 +1,221 @@
+// Directories put together byte by byte: damaged files that must become
+// warnings of their sessions, files copied from DOS, and the selection
+// options with their exit statuses.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "report_files.h"
+#include "tables/tables.h"
+
+namespace {
+
+using nlohmann::json;
+using reporttest::Report;
+
+// A test record laid out field by field: name 0-11, subject 12-36, session
+// 37-42, date 43-52, time 53-57, trials 58-59, notes 60-129, correct calls
+// 130-131, closing notes 132-201.
+std::string Record(const std::string& file, const std::string& subject, const std::string& digits,
+                   const std::string& date, int trials, int correct, const std::string& closing = "done") {
+  auto pad = [](std::string text, std::size_t width, char fill = ' ') {
+    text.resize(width, fill);
+    return text;
+  };
+  std::string r = pad(file, 12) + pad(subject, 25) + pad(digits, 6) + pad(date, 10) + pad("10:30", 5);
+  r += std::string{static_cast<char>(trials & 0xFF), static_cast<char>(trials >> 8)};
+  r += pad("begin notes", 70);
+  r += std::string{static_cast<char>(correct & 0xFF), static_cast<char>(correct >> 8)};
+  r += closing.empty() ? std::string(70, '\0') : pad(closing, 70);
+  return r;
+}
+
+std::string Line(long long a, long long b, long long c, long long d, long long e, long long f) {
+  std::string line;
+  for (long long v : {a, b, c, d, e, f}) line += (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + " ";
+  return line + "\r\n";
+}
+
+class DamagedDirectory : public ::testing::Test {
+ protected:
+  testenv::TempDir dir;
+  std::string data = dir / "data";
+
+  void SetUp() override {
+    std::filesystem::create_directory(data);
+    std::string table;
+    // 1: a good set, an unreadable line, a good set.
+    table += Record("CL000001.001", "M\x9aLLER", "000001", "01-10-1990", 3, 7);
+    Put("cl000001.001", Line(1, 1, 2, 2, 5, 25) + "garbage here\r\n" + Line(1, 2, 0, 2, 5, 25));
+    // 2: its trial file is missing.
+    table += Record("PC000002.001", "M\x9aLLER", "000002", "01-11-1990", 3, 0, "");
+    // 3: correct calls that no set scored.
+    table += Record("TL000003.002", "ZOE", "000003", "02-01-1990", 1, 17);
+    Put("TL000003.002", Line(3, 1, 1, 1, 5, 25));
+    // 4: psychokinesis with a sum larger than its flips, and no line end at the end.
+    table += Record("KN000004.002", "ZOE", "000004", "02-02-1990", 3, 1);
+    Put("KN000004.002", Line(4, 1, 3, 3, 1, 5) + Line(4, 2, 9, 9, -1, 5) + " 4  3 -1 -1 -1  5 ");
+    // 5: a date no calendar has.
+    table += Record("CL000005.002", "ZOE", "000005", "13-45-1990", 1, 5);
+    Put("CL000005.002", Line(5, 1, 0, 0, 5, 25));
+    // 6: a record with no file name.
+    table += std::string(202, '\0');
+    // 7 and 8: the same file name; the later session overwrote the files.
+    table += Record("CL000007.002", "ZOE", "000007", "03-01-1990", 1, 5);
+    table += Record("CL000007.002", "ZOE", "000007", "03-02-1990", 1, 6);
+    Put("CL000007.002", Line(7, 1, 1, 1, 5, 25));
+    // A partial record at the end of the table.
+    table += std::string(40, 'x');
+    Put("vtrecord.tbl", table);
+  }
+
+  void Put(const std::string& name, const std::string& bytes) { testenv::WriteFile(data + "/" + name, bytes); }
+
+  json Sessions() {
+    const auto run = Report({"--format", "json", "--trials", data});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return json::parse(run.out);
+  }
+
+  static std::string Warnings(const json& session) { return session["warnings"].dump(); }
+};
+
+TEST_F(DamagedDirectory, EachProblemIsAWarningOfItsSession) {
+  const json doc = Sessions();
+  const json& s = doc["sessions"];
+  ASSERT_EQ(s.size(), 7u);  // the nameless record is left out
+
+  EXPECT_EQ(s[0]["subject"], "M\u00dcLLER");  // CP437 0x9A shown as UTF-8
+  EXPECT_EQ(s[0]["n"], 50);
+  EXPECT_EQ(s[0]["hits"], 12);
+  EXPECT_NE(Warnings(s[0]).find("trial line 2 does not read as six numbers"), std::string::npos) << Warnings(s[0]);
+  EXPECT_NE(Warnings(s[0]).find("no raw data to tell"), std::string::npos) << Warnings(s[0]);
+
+  EXPECT_EQ(s[1]["n"], 0);
+  EXPECT_TRUE(s[1]["p_exact"].is_null());
+  EXPECT_TRUE(s[1]["ci95"].is_null());
+  EXPECT_EQ(s[1]["warnings"], json::array({"trial data file PC000002.001: it is missing"}));
+
+  EXPECT_NE(Warnings(s[2]).find("the record's correct calls (17) disagree with the trial file (sets scored 6)"),
+            std::string::npos)
+      << Warnings(s[2]);
+
+  EXPECT_EQ(s[3]["n"], 10);
+  EXPECT_EQ(s[3]["hits"], 4 + 3);  // trial 1: 4 of 5 up, aimed HIGH; trial 3: 3 of 5 down, aimed LOW
+  EXPECT_EQ(s[3]["trials_matched"], 2);
+  EXPECT_NE(Warnings(s[3]).find("trial 2 does not hold a trial sum"), std::string::npos) << Warnings(s[3]);
+  EXPECT_NE(Warnings(s[3]).find("correct calls (1) disagree"), std::string::npos) << Warnings(s[3]);
+
+  EXPECT_TRUE(s[4]["date"].is_null());
+  EXPECT_EQ(s[4]["warnings"][0], "the record's date \"13-45-1990\" cannot be read");
+
+  EXPECT_EQ(s[5]["n"], 0);
+  EXPECT_NE(Warnings(s[5]).find("overwritten by the session of record 8"), std::string::npos) << Warnings(s[5]);
+  EXPECT_EQ(s[6]["hits"], 6);
+  EXPECT_TRUE(s[6]["warnings"].empty()) << Warnings(s[6]);
+
+  const std::string top = doc["warnings"].dump();
+  EXPECT_NE(top.find("record 6 names no session"), std::string::npos) << top;
+  EXPECT_NE(top.find("not a whole number of 202-byte records"), std::string::npos) << top;
+}
+
+TEST_F(DamagedDirectory, EveryFormatListsTheWarnings) {
+  const auto text = Report({data});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("! trial data file PC000002.001: it is missing"), std::string::npos) << text.out;
+  const std::string out = dir / "out";
+  EXPECT_EQ(Report({"--format", "csv", "--out", out, data}).status, 0);
+  const auto rows = reporttest::CsvRecords(testenv::ReadFile(out + "/sessions.csv"));
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_NE(rows[1].at("warnings").find("it is missing"), std::string::npos);
+  EXPECT_EQ(rows[1].at("p_exact"), "");
+  EXPECT_EQ(rows[0].at("subject"), "M\u00dcLLER");
+  if (!reporttest::HaveJsonSchema()) GTEST_SKIP() << "python3 jsonschema not available";
+  testenv::WriteFile(out + "/report.json", Sessions().dump());
+  EXPECT_EQ(reporttest::SchemaProblems(out + "/report.json", dir.path()), "");
+}
+
+TEST_F(DamagedDirectory, SelectionOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> files;
+  };
+  const std::vector<Case> cases = {
+      {{"--subject", "001"}, {"CL000001.001", "PC000002.001"}},
+      {{"--test", "tl,KN"}, {"TL000003.002", "KN000004.002"}},
+      {{"--test", "CL", "--test", "PC"},
+       {"CL000001.001", "PC000002.001", "CL000005.002", "CL000007.002", "CL000007.002"}},
+      {{"--from", "02-01-1990", "--to", "1990-02-28"}, {"TL000003.002", "KN000004.002"}},
+      {{"--from", "1990-03-02"}, {"CL000007.002"}},
+      {{"--to", "01-10-1990"}, {"CL000001.001"}},
+      {{"--subject", "003"}, {}},
+  };
+  for (const Case& c : cases) {
+    // The directory right after the options: --test takes one value each time.
+    std::vector<std::string> args = {"--format", "json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(data);
+    const auto run = Report(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json doc = json::parse(run.out);
+    std::vector<std::string> files;
+    for (const auto& s : doc["sessions"]) files.push_back(s["file"]);
+    EXPECT_EQ(files, c.files) << testing::PrintToString(c.args);
+  }
+  // Subject 002's card sessions outside the dates count as left out; the one
+  // without a readable date too.
+  const json doc = json::parse(Report({"--from", "1990-03-02", "--format", "json", data}).out);
+  ASSERT_EQ(doc["subjects"].size(), 1u);
+  EXPECT_EQ(doc["subjects"][0]["code"], "002");
+  EXPECT_EQ(doc["subjects"][0]["test"], "CL");
+  EXPECT_EQ(doc["subjects"][0]["left_out"], 2);
+  EXPECT_EQ(doc["filters"]["from"], "1990-03-02");
+}
+
+TEST_F(DamagedDirectory, UsageErrorsAndErrorsHaveTheirStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"--test", "XX"}, 2, "unknown test 'XX'"},
+      {{"--from", "02-30-1990"}, 2, "not a date"},
+      {{"--from", "1990-05-01", "--to", "1990-04-01"}, 2, "--from is after --to"},
+      {{"--format", "csv", "--trials"}, 2, "give --out DIR"},
+      {{"--format", "pdf"}, 2, "pdf"},
+      {{"--colour"}, 2, "--colour"},
+      {{"/nonexistent/dir"}, 1, "cannot open the directory /nonexistent/dir"},
+      {{"."}, 1, "no VSPSETUP.TBL or VTRECORD.TBL"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (args.size() != 1 || args[0][0] == '-') args.push_back(data);
+    const auto run = Report(args);
+    EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.args);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  const auto help = Report({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.err.find("Beta(20,80) for cards"), std::string::npos);
+  const auto version = Report({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.err.find("vspreport 3."), std::string::npos) << version.err;
+}
+
+TEST_F(DamagedDirectory, ProgramDirectoryWithADosDrivePathIsAClearError) {
+  SetupValues setup;
+  setup.dataPath = "C:\\VESPRAN\\DATA\\";
+  ASSERT_EQ(WriteSetupFile(dir / "VSPSETUP.TBL", setup, SetupLayout::kPrintZones), 0);
+  const auto run = Report({dir.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("a DOS drive; give the data directory itself"), std::string::npos) << run.err;
+  // The same setup file in a directory that holds the tables itself.
+  ASSERT_EQ(WriteSetupFile(data + "/VSPSETUP.TBL", setup, SetupLayout::kCompact), 0);
+  const auto here = Report({"--format", "csv", data});
+  EXPECT_EQ(here.status, 0) << here.err;
+  EXPECT_EQ(reporttest::CsvRecords(here.out).size(), 7u);
+}
+
+}  // namespace

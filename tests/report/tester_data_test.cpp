@@ -1,0 +1,248 @@
+// A data directory written by the tester itself in a headless run (a
+// Clairvoyance session with a set cut short, a psychokinesis session and a
+// baseline run), reported in every format and read back: the CSV parsed,
+// the JSON checked against its schema, the numbers against the data files
+// as this test reads them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "cardtest/cardtest.h"
+#include "globals/globals.h"
+#include "kinesis/kinesis.h"
+#include "platform/keyboard.h"
+#include "ready/session_fixture.h"
+#include "report_files.h"
+#include "rndverif/rndverif.h"
+#include "subject/subject.h"
+
+namespace {
+
+using nlohmann::json;
+using reporttest::Report;
+
+std::vector<std::vector<long long>> TrialLines(const std::string& text) {
+  std::vector<std::vector<long long>> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::vector<long long> f(1);
+    long long v = 0;
+    while (fields >> v) f.push_back(v);
+    if (f.size() == 7) lines.push_back(f);
+  }
+  return lines;
+}
+
+class TesterData : public fixture::Session {
+ protected:
+  void SetUp() override {
+    fixture::Session::SetUp();
+    // The program directory names its data directory as DOS did.
+    SetupValues setup;
+    setup.dataPath = "DATA\\";
+    ASSERT_EQ(WriteSetupFile(dir / "VSPSETUP.TBL", setup, SetupLayout::kPrintZones), 0);
+    RecordTheSessions();
+  }
+
+  // Clairvoyance of three sets: the first full, the second stopped with
+  // Esc after its tenth card, the third stopped at its first call.
+  void Clairvoyance() {
+    h.keys.Key("\r").Type("ANNA TESTER").Press(pc::kF3).Key("\r");
+    for (int c = 1; c <= 25; ++c) h.keys.Key("\r").Key(" ");
+    h.keys.Type("first").Key("\r");
+    h.keys.Key("x");
+    for (int c = 1; c <= 10; ++c) h.keys.Key("\r").Key(c == 10 ? "\x1b" : " ");
+    h.keys.Type("second").Key("\r");
+    h.keys.Key("x").Key("\t");
+    h.keys.Type("third, \"done\"").Key("\r");
+    CardTest(2);
+  }
+
+  void Psychokinesis() {
+    TrialCount = 4;
+    h.keys.Key("\r").Type("BEN").Press(pc::kF3).Key("\r");
+    for (int t = 1; t <= 4; ++t) h.keys.Wait(3000).Key(" ");
+    h.keys.Type("pk done").Key("\r");
+    SelectSubject(4);
+    ASSERT_EQ(SubjectChosen, 1);
+    PsychokinesisTest();
+  }
+
+  void Baseline() {
+    h.keys.Press(pc::kDown).Key("\r").Key(" ");
+    VerifyGenerator();
+  }
+
+  void RecordTheSessions() {
+    Clairvoyance();
+    Psychokinesis();
+    Baseline();
+    ASSERT_TRUE(h.keys.ScriptDone());
+  }
+
+  std::string Scratch(const std::string& name) {
+    std::string path = dir / name;
+    std::filesystem::create_directories(path);
+    return path;
+  }
+};
+
+TEST_F(TesterData, JsonHoldsTheFilesNumbersAndMeetsItsSchema) {
+  const auto before = reporttest::Snapshot(data);
+  const auto run = Report({"--format", "json", "--trials", "--raw", dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(reporttest::Snapshot(data), before);
+  const json doc = json::parse(run.out);
+  ASSERT_EQ(doc["sessions"].size(), 3u);
+
+  const json& cl = doc["sessions"][0];
+  EXPECT_EQ(cl["file"], "CL000042.001");
+  EXPECT_EQ(cl["subject"], "ANNA TESTER");
+  EXPECT_EQ(cl["code"], "001");
+  EXPECT_EQ(cl["date"], "1990-05-03");
+  EXPECT_EQ(cl["planned"], 3);
+  EXPECT_EQ(cl["done"], 3);
+  EXPECT_EQ(cl["notes"]["closing"], "third, \"done\"");
+  // The cards called are the raw-data lines of each set; the hits the
+  // trial lines' field 3 plus 5.
+  long long hits = 0, cards = 0;
+  for (const auto& f : TrialLines(DataFile("CL000042.001"))) hits += f[3] + 5;
+  std::istringstream raw(DataFile("CR000042.001"));
+  for (std::string line; std::getline(raw, line);) ++cards;
+  EXPECT_EQ(cards, 35);
+  EXPECT_EQ(cl["n"], cards);
+  EXPECT_EQ(cl["hits"], hits);
+  EXPECT_DOUBLE_EQ(cl["expected"].get<double>(), 7.0);
+  ASSERT_EQ(cl["trials"].size(), 3u);
+  EXPECT_EQ(cl["trials"][1]["flips"], 10);
+  EXPECT_EQ(cl["trials"][2]["flips"], 0);
+  EXPECT_EQ(cl["raw"].size(), 35u);
+  const std::string warnings = cl["warnings"].dump();
+  EXPECT_NE(warnings.find("set 2 was cut short: 10 cards"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("set 3 was cut short: 0 cards"), std::string::npos) << warnings;
+
+  const json& kn = doc["sessions"][1];
+  EXPECT_EQ(kn["test"], "KN");
+  EXPECT_EQ(kn["code"], "002");
+  long long aimed = 0, matched = 0, flips = 0;
+  for (const auto& f : TrialLines(DataFile("KN000043.002"))) {
+    aimed += (f[6] + f[5] * f[3]) / 2;
+    flips += f[6];
+    matched += (f[3] > 0) == (f[5] == 1);
+  }
+  EXPECT_EQ(kn["n"], flips);
+  EXPECT_EQ(flips, 20);
+  EXPECT_EQ(kn["hits"], aimed);
+  EXPECT_EQ(kn["trials_matched"], matched);
+  EXPECT_EQ(kn["correct_calls"], matched);  // the summary wrote the same count
+  EXPECT_EQ(kn["high"]["n"].get<long long>() + kn["low"]["n"].get<long long>(), 20);
+  EXPECT_EQ(kn["trials"][0]["target"], kn["trials"][1]["target"] == "HIGH" ? "LOW" : "HIGH");
+  EXPECT_TRUE(kn["warnings"].empty()) << kn["warnings"];
+
+  const json& bl = doc["sessions"][2];
+  EXPECT_EQ(bl["test"], "BL");
+  EXPECT_EQ(bl["code"], "tbl");
+  EXPECT_EQ(bl["subject"], "ESTABLISH BASELINE");
+  double chi = 0;
+  for (const auto& f : TrialLines(DataFile("BL000044.tbl"))) chi += static_cast<double>(f[3] * f[3]) / f[6];
+  EXPECT_NEAR(bl["chi_square"]["value"].get<double>(), chi, 1e-9);
+  EXPECT_EQ(bl["chi_square"]["df"], 100);
+  EXPECT_EQ(bl["n"], 500);
+
+  ASSERT_EQ(doc["subjects"].size(), 3u);
+  EXPECT_EQ(doc["subjects"][0]["name"], "ANNA TESTER");
+  EXPECT_EQ(doc["subjects"][0]["sessions"], 1);
+
+  if (!reporttest::HaveJsonSchema()) GTEST_SKIP() << "python3 jsonschema not available";
+  const std::string path = Scratch("out") + "/report.json";
+  testenv::WriteFile(path, run.out);
+  EXPECT_EQ(reporttest::SchemaProblems(path, dir.path()), "");
+}
+
+TEST_F(TesterData, CsvFilesReadBackToTheSameNumbers) {
+  const std::string out = Scratch("csv");
+  const auto run = Report({"--format", "csv", "--raw", "--out", out, data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  const auto json = json::parse(Report({"--format", "json", data}).out);
+  const auto sessions = reporttest::CsvRecords(testenv::ReadFile(out + "/sessions.csv"));
+  ASSERT_EQ(sessions.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& j = json["sessions"][i];
+    EXPECT_EQ(sessions[i].at("file"), j["file"]);
+    EXPECT_EQ(std::stoll(sessions[i].at("n")), j["n"]);
+    EXPECT_EQ(std::stoll(sessions[i].at("hits")), j["hits"]);
+    EXPECT_DOUBLE_EQ(std::stod(sessions[i].at("p_exact")), j["p_exact"].get<double>());
+    EXPECT_DOUBLE_EQ(std::stod(sessions[i].at("ci95_high")), j["ci95"][1].get<double>());
+  }
+  EXPECT_EQ(sessions[0].at("notes_begin"), "calm, rested");
+  EXPECT_EQ(sessions[0].at("notes_closing"), "third, \"done\"");
+  EXPECT_EQ(sessions[0].at("test_name"), "Clairvoyance");
+  EXPECT_NE(sessions[0].at("warnings").find("cut short"), std::string::npos);
+  EXPECT_EQ(sessions[1].at("high_n"), json["sessions"][1]["high"]["n"].dump());
+
+  const auto trials = reporttest::CsvRecords(testenv::ReadFile(out + "/trials.csv"));
+  ASSERT_EQ(trials.size(), 3u + 4u + 100u);
+  // The running column is the sum of the deviations, set by set.
+  double running = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    running += std::stod(trials[i].at("deviation"));
+    EXPECT_DOUBLE_EQ(std::stod(trials[i].at("running")), running);
+    EXPECT_DOUBLE_EQ(std::stod(trials[i].at("deviation")),
+                     std::stod(trials[i].at("hits")) - std::stod(trials[i].at("flips")) / 5);
+  }
+  EXPECT_EQ(trials[3].at("flips"), "5");
+  EXPECT_TRUE(trials[3].at("target") == "HIGH" || trials[3].at("target") == "LOW");
+  const auto raw = reporttest::CsvRecords(testenv::ReadFile(out + "/raw.csv"));
+  ASSERT_EQ(raw.size(), 35u + 20u + 500u);
+  EXPECT_EQ(raw[0].at("flip"), "");
+  EXPECT_TRUE(raw[35].at("flip") == "1" || raw[35].at("flip") == "-1");
+}
+
+TEST_F(TesterData, TextFitsEightyColumnsAndSaysWhatItFound) {
+  const auto run = Report({"--trials", data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 80u) << line;
+  const std::string joined = std::regex_replace(run.out, std::regex("\n +"), " ");
+  EXPECT_NE(run.out.find("Subject 001 ANNA TESTER -- Clairvoyance, 1 session, 1990-05-03"), std::string::npos)
+      << run.out;
+  EXPECT_TRUE(std::regex_search(joined, std::regex("p = [0-9.e-]+ one-sided over 35 cards; [01] of 1 session "
+                                                   "below 0.05; after Holm: (not significant|1 significant)")))
+      << run.out;
+  EXPECT_NE(run.out.find("! set 2 was cut short: 10 cards called"), std::string::npos);
+  EXPECT_NE(run.out.find("chi-square"), std::string::npos);
+  EXPECT_NE(run.out.find("trials matched"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("\n {8}set +2 +10 cards +[0-9]+ hits +[-+][0-9]+\\.0 dev")))
+      << run.out;
+}
+
+TEST_F(TesterData, ReadOnlyCopyReportsAlikeAndStaysUntouched) {
+  const std::string copy = dir / "COPY";
+  std::filesystem::copy(data, copy);
+  const std::string expected = Report({"--format", "csv", data}).out;
+  for (const auto& e : std::filesystem::directory_iterator(copy)) chmod(e.path().c_str(), 0444);
+  chmod(copy.c_str(), 0555);
+  const auto before = reporttest::Snapshot(copy);
+  for (const char* format : {"text", "csv", "json"}) {
+    const auto run =
+        Report({"--format", format, "--trials", "--raw", "--out", Scratch(std::string("ro-") + format), copy});
+    EXPECT_EQ(run.status, 0) << format << ": " << run.err;
+  }
+  EXPECT_EQ(Report({"--format", "csv", copy}).out, expected);
+  EXPECT_EQ(reporttest::Snapshot(copy), before);
+  // Never into the data directory, nor below it.
+  const auto refused = Report({"--format", "json", "--out", copy + "/sub", copy});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("never writes into"), std::string::npos) << refused.err;
+  EXPECT_EQ(reporttest::Snapshot(copy), before);
+  chmod(copy.c_str(), 0755);
+}
+
+}  // namespace
