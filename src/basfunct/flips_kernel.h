@@ -22,7 +22,10 @@
 
 namespace {
 
-#if defined(__AVX512F__)
+#if defined(VESP_FLIP_LANES)
+// A test builds the kernel at another width than its instruction set's.
+constexpr int kLanes = VESP_FLIP_LANES;
+#elif defined(__AVX512F__)
 constexpr int kLanes = 16;
 #elif defined(__AVX2__)
 constexpr int kLanes = 8;
@@ -49,19 +52,25 @@ constexpr std::int32_t PowerMod(std::int64_t base, std::int64_t exponent, std::i
 constexpr float kUnsure = 1e-5f;
 constexpr float kThreshold = 0.499999f;
 
-// The lowest bit of each lane's all-ones or all-zeros mask, lane k at bit k.
-inline __attribute__((always_inline)) std::uint32_t LaneBits(const LaneInts& mask) {
+// The lowest bit of each lane's all-ones or all-zeros mask, lane k at bit k
+// (a template, so that only the branch of the width in use is compiled).
+template <typename Mask>
+inline __attribute__((always_inline)) std::uint32_t LaneBits(const Mask& mask) {
 #if defined(__AVX512F__)
-  return _mm512_cmplt_epi32_mask(reinterpret_cast<__m512i>(mask), _mm512_setzero_si512());
-#elif defined(__AVX2__)
-  return static_cast<std::uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(mask)));
-#elif defined(__SSE2__)
-  return static_cast<std::uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
-#else
+  if constexpr (sizeof(Mask) == sizeof(__m512i))
+    return _mm512_cmplt_epi32_mask(reinterpret_cast<__m512i>(mask), _mm512_setzero_si512());
+#endif
+#if defined(__AVX2__)
+  if constexpr (sizeof(Mask) == sizeof(__m256))
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(mask)));
+#endif
+#if defined(__SSE2__)
+  if constexpr (sizeof(Mask) == sizeof(__m128))
+    return static_cast<std::uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#endif
   std::uint32_t bits = 0;
   for (int k = 0; k < kLanes; ++k) bits |= static_cast<std::uint32_t>(mask[k] & 1) << k;
   return bits;
-#endif
 }
 
 // seeds <- seeds * factor mod m, for seeds and factor below m (< 2^15).
