@@ -73,8 +73,10 @@ inline __attribute__((always_inline)) std::uint32_t LaneBits(const Mask& mask) {
   return bits;
 }
 
-// seeds <- seeds * factor mod m, for seeds and factor below m (< 2^15).
-inline __attribute__((always_inline)) void MultiplyMod(LaneInts& seeds, std::int32_t factor, std::int32_t m,
+// seeds <- seeds * factor mod m, for seeds and factors below m (< 2^15);
+// one factor for all lanes or one per lane.
+template <typename Factor>
+inline __attribute__((always_inline)) void MultiplyMod(LaneInts& seeds, const Factor& factor, std::int32_t m,
                                                        float inverse) {
   const LaneInts product = seeds * factor;
   const LaneFloats estimate = __builtin_convertvector(product, LaneFloats) * inverse;
@@ -118,6 +120,19 @@ constexpr int kRows = 4;
 constexpr int kPerPart = kLanes * kRows;
 static_assert(64 % kPerPart == 0);
 
+// a^(k + 1) mod m for the kPerPart lanes k of each component, the factors
+// that put the lanes one to kPerPart steps ahead.
+struct LanePowers {
+  std::int32_t of[3][kPerPart];
+};
+constexpr LanePowers MakeLanePowers() {
+  LanePowers powers{};
+  for (int g = 0; g < 3; ++g)
+    for (int k = 0; k < kPerPart; ++k) powers.of[g][k] = PowerMod(kComponents[g].a, k + 1, kComponents[g].m);
+  return powers;
+}
+constexpr LanePowers kLanePowers = MakeLanePowers();
+
 // 64 * words flips from seeds in range, the seeds advanced past them.
 void KernelMasks(std::int32_t (&s)[3], std::uint64_t* masks, std::int64_t words) {
   LaneInts seeds[kRows][3];
@@ -125,14 +140,15 @@ void KernelMasks(std::int32_t (&s)[3], std::uint64_t* masks, std::int64_t words)
   float inverse[3], scale[3];
   for (int g = 0; g < 3; ++g) {
     const Component c = kComponents[g];
-    for (int row = 0; row < kRows; ++row)
-      for (int k = 0; k < kLanes; ++k) {
-        const std::int32_t power = PowerMod(c.a, row * kLanes + k + 1, c.m);
-        seeds[row][g][k] = static_cast<std::int32_t>(static_cast<std::int64_t>(s[g]) * power % c.m);
-      }
     factor[g] = PowerMod(c.a, kPerPart, c.m);
     inverse[g] = 1.0f / static_cast<float>(c.m);
     scale[g] = static_cast<float>(1.0 / c.m);
+    for (int row = 0; row < kRows; ++row) {
+      LaneInts powers;
+      __builtin_memcpy(&powers, &kLanePowers.of[g][row * kLanes], sizeof powers);
+      seeds[row][g] = LaneInts{} + s[g];
+      MultiplyMod(seeds[row][g], powers, c.m, inverse[g]);
+    }
   }
   for (std::int64_t w = 0; w < words; ++w) {
     std::uint64_t word = 0;

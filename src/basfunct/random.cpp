@@ -144,7 +144,9 @@ void FlipCoins(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int8_t
   for (std::int64_t done = 0; done < n;) {
     const std::int64_t count = std::min<std::int64_t>(64 * kWords, n - done);
     FlipMasks(s1, s2, s3, masks, count);
-    for (std::int64_t i = 0; i < count; ++i) flips[done + i] = static_cast<std::int8_t>(FlipBit(masks, i) ? 1 : -1);
+    // Arithmetic, not a choice: the flips follow no pattern a branch could learn.
+    for (std::int64_t i = 0; i < count; ++i)
+      flips[done + i] = static_cast<std::int8_t>(2 * static_cast<int>((masks[i / 64] >> (i % 64)) & 1) - 1);
     done += count;
   }
 }
