@@ -1,11 +1,12 @@
 # make run   - build and start the tester (the installer first, on a fresh directory)
 # make build - build both programs as build/vsptest3 and build/vssetup3
 # make test  - build everything and run every test
+# make package - build the Debian package build/vespran_<version>_<arch>.deb
 BUILD ?= build
 TESTBUILD ?= build/test
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test setup clean
+.PHONY: all build run test package setup clean
 
 all: build
 
@@ -28,6 +29,9 @@ test: build $(TESTBUILD)/build.ninja
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 	@if [ -f tools/fuzz.sh ]; then bash tools/fuzz.sh; fi
+
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)

@@ -1,5 +1,6 @@
 // The counter file: any contents give counters, the next session number
-// follows the stored one, and subject codes stay within 001 to 201.
+// follows the stored one (a negative one counts as 0), and subject codes
+// stay within 001 to 201.
 #include "fuzzsupport.h"
 #include "tables/tables.h"
 
@@ -14,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::int16_t session = -1;
   fuzz::Require(NextSessionNumber(dir, session) == 0, "session number failed");
-  int expected = last + 1 > 32000 ? 0 : last + 1;
-  fuzz::Require(session == expected, "wrong next session number");
+  // A negative counter (a damaged file) counts as 0.
+  const int usable = last < 0 ? 0 : last;
+  const int expected = usable + 1 > 32000 ? 0 : usable + 1;
+  fuzz::Require(session == expected && session >= 0, "wrong next session number");
 
   std::vector<std::string> inUse;
   for (std::size_t i = 0; i + 3 <= std::min<std::size_t>(size, 60); i += 3) inUse.emplace_back(bytes.substr(i, 3));

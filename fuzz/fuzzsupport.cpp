@@ -2,11 +2,16 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "globals/globals.h"
+#include "platform/backends/headless.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
 
 namespace fuzz {
 
@@ -23,6 +28,60 @@ void PutFile(const std::string& name, std::string_view bytes) {
   pc::File file;
   Require(file.Open(WorkDirectory() + name, pc::File::Mode::kCreate) == 0, "work file cannot be created");
   Require(file.Write(bytes) == 0, "work file cannot be written");
+}
+
+ScreenInput SplitScreenInput(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const std::size_t keys =
+      std::min<std::size_t>({static_cast<unsigned char>(bytes[0]) % (kMostKeys + 1), bytes.size() - 1});
+  return {bytes.substr(1, keys), bytes.substr(1 + keys)};
+}
+
+namespace {
+
+std::string KeyOf(unsigned char byte) {
+  static const std::string kVocabulary[] = {
+      "\r",
+      "\x1b",
+      "\t",
+      "\b",
+      pc::ExtendedKey(pc::kUp),
+      pc::ExtendedKey(pc::kDown),
+      pc::ExtendedKey(pc::kLeft),
+      pc::ExtendedKey(pc::kRight),
+      pc::ExtendedKey(pc::kHome),
+      pc::ExtendedKey(pc::kPgUp),
+      pc::ExtendedKey(pc::kPgDn),
+      pc::ExtendedKey(pc::kF1),
+      pc::ExtendedKey(pc::kF3),
+      pc::ExtendedKey(pc::kIns),
+      pc::ExtendedKey(pc::kDel),
+  };
+  constexpr std::size_t kNamed = sizeof kVocabulary / sizeof kVocabulary[0];
+  if (byte < kNamed) return kVocabulary[byte];
+  return std::string(1, static_cast<char>(' ' + (byte - kNamed) % 95));
+}
+
+}  // namespace
+
+void StartScreens(std::string_view keys) {
+  ResetGlobals();
+  pc::Headless h = pc::StartHeadless();
+  ColorTable[kNormal] = {7, 0};
+  ColorTable[kBold] = {14, 1};
+  ColorTable[kWarning] = {2, 0};
+  ColorTable[kMenu] = {14, 0};
+  ColorTable[kError] = {4, 0};
+  ColorTable[kGraphic] = {0, 0};
+  ProgramPath = DataPath = WorkDirectory();
+  for (char c : keys) h.keys.Key(KeyOf(static_cast<unsigned char>(c)));
+}
+
+void RunScreens(void (*flow)()) {
+  try {
+    flow();
+  } catch (const pc::InputClosed&) {
+  }
 }
 
 void Require(bool condition, const char* what) {

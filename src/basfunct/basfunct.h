@@ -25,9 +25,13 @@ void WarnFileError(int error, std::string_view fileName);
 // The text without blanks at either end.
 std::string Trim(std::string_view text);
 // A directory text as both programs complete it: trimmed; a text that is
-// not empty and ends in neither "/" nor "\" gets the platform's separator.
+// not empty and ends in neither "/" nor "\" gets a "\".
 // Empty stays empty: the current directory.
 std::string CompleteDirectory(std::string_view text);
+// False for a directory text the setup file cannot give back as it was: one
+// with a comma (the reader ends a text item there) or one that begins with
+// a double quote.
+bool SetupFileCanHold(std::string_view directory);
 
 // Number text: the sign position (a blank or "-"), the digits, one blank.
 std::string NumberText(long long n);
@@ -47,6 +51,11 @@ void EditFields(int row, int col, int length, int fieldType, int& exitKey, std::
 
 // Dates: day numbers are year * 1000 + day of the year.
 std::int32_t DateToNumber(std::string_view text);
+// True for a real calendar date typed as month, day and year separated by
+// "-" or "/" (blanks around it allowed), a year below 100 meaning 1900 and
+// on, years up to 9999: 02-29-1992 and 12/25/90 are dates, 13-45-2026,
+// 02-29-1990 and 12-25 are not.
+bool IsCalendarDate(std::string_view text);
 std::string NumberToDate(std::int32_t dayNumber);
 std::int16_t DayOfYear(std::int16_t month, std::int16_t day, std::int16_t year);
 bool IsLeapYear(std::int16_t year);
@@ -67,8 +76,8 @@ void FlipCoins(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int8_t
 // The two halves of FlipCoins, for a caller that works out each flip where
 // it needs it: the seeds of the next n steps into a, b and c, and the flip
 // that one step's seeds give.
-void StepSeeds(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int32_t* a, std::int32_t* b,
-               std::int32_t* c, std::int32_t n);
+void StepSeeds(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int32_t* a, std::int32_t* b, std::int32_t* c,
+               std::int32_t n);
 int FlipOf(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3);
 // A coin flip as the psychokinesis test and the baseline run draw it.
 inline int FlipCoin(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3) {

@@ -81,6 +81,43 @@ std::int32_t DateToNumber(std::string_view text) {
   return static_cast<std::int32_t>(number);
 }
 
+namespace {
+
+// The digits of a date part, or nullopt when it is empty, too long or not
+// all digits.
+std::optional<int> DatePart(std::string_view part) {
+  if (part.empty() || part.size() > 4) return std::nullopt;
+  int value = 0;
+  for (char c : part) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+int DaysInMonth(int month, int year) {
+  if (month == 12) return 31;
+  const int days = DaysBeforeMonth(month + 1) - DaysBeforeMonth(month);
+  return month == 2 && IsLeap(year) ? days + 1 : days;
+}
+
+}  // namespace
+
+bool IsCalendarDate(std::string_view text) {
+  const std::string date = Trim(text);
+  const std::size_t first = date.find_first_of("-/");
+  if (first == std::string::npos) return false;
+  const std::size_t second = date.find_first_of("-/", first + 1);
+  if (second == std::string::npos) return false;
+  const std::optional<int> month = DatePart(std::string_view(date).substr(0, first));
+  const std::optional<int> day = DatePart(std::string_view(date).substr(first + 1, second - first - 1));
+  std::optional<int> year = DatePart(std::string_view(date).substr(second + 1));
+  if (!month || !day || !year) return false;
+  if (*year < 100) *year += 1900;
+  if (*year < 1900 || *month < 1 || *month > 12) return false;
+  return *day >= 1 && *day <= DaysInMonth(*month, *year);
+}
+
 // Out-of-range months and days give out-of-range results, held to the
 // 16-bit range.
 std::int16_t DayOfYear(std::int16_t month, std::int16_t day, std::int16_t year) {

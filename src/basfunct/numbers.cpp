@@ -54,6 +54,10 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+bool SetupFileCanHold(std::string_view directory) {
+  return directory.find(',') == std::string_view::npos && !directory.starts_with('"');
+}
+
 std::string CompleteDirectory(std::string_view text) {
   std::string directory = Trim(text);
   if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += pc::kDirSeparator;

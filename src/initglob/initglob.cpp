@@ -70,15 +70,17 @@ void AskToGoOnWithoutHelp() {
 }  // namespace
 
 std::vector<std::string> InstalledHelpDirectories() {
-  std::string installed = VESP_HELP_DIR;
-  if (!installed.empty() && installed.back() != '/') installed += '/';
-  return {pc::ProgramDirectory(), installed};
+  std::vector<std::string> dirs = {pc::ProgramDirectory()};
+  for (std::string& dir : pc::InstalledDataDirectories()) dirs.push_back(std::move(dir));
+  return dirs;
 }
 
 void LoadSetup() {
   SetupValues values;
-  if (int err = ReadSetupFile(ProgramPath + std::string(kSetupFileName), values))
-    StartupError(err, ErrorRegion::kSetup);
+  const std::string fileName = ProgramPath + std::string(kSetupFileName);
+  if (int err = ReadSetupFile(fileName, values)) StartupError(err, ErrorRegion::kSetup);
+  SetupProblem problem;
+  if (FindSetupProblem(values, problem)) SetupValueError(fileName, problem.setting, problem.rule);
   ApplySetup(values);
 }
 

@@ -17,5 +17,5 @@ void LoadHelpIndex(std::string_view indexBytes);
 
 // Where the help files installed with the program are looked for when the
 // program directory has none: the running program's own directory, then
-// the installation's help directory. Each text ends in "/".
+// the installation's data directories. Each text ends in "/".
 std::vector<std::string> InstalledHelpDirectories();

@@ -42,6 +42,17 @@ void StopProgram() {
   pc::EndProgram(1);
 }
 
+void SetupValueError(std::string_view fileName, std::string_view setting, std::string_view rule) {
+  pc::Cls();
+  pc::Print("Unusable Value in Setup File-- " + std::string(fileName));
+  pc::NewLine();
+  pc::Print(setting);
+  pc::NewLine();
+  pc::Print(rule);
+  pc::NewLine();
+  StopProgram();
+}
+
 void StartupError(int e, ErrorRegion region) {
   if (region == ErrorRegion::kSetup && e == pc::kFileNotFound)
     InstallationProblem("CANNOT FIND SETUP FILE ---> " + ProgramPath + std::string(kSetupFileName), 20);

@@ -7,6 +7,7 @@
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "ready/ready.h"
 #include "scrwind/scrwind.h"
 
@@ -62,6 +63,11 @@ void CountDown() {
   }
 }
 
+// Every so many flips the raw-data lines made so far go to the file (a
+// trial's lines are never all held in memory) and the program looks
+// whether it is to end.
+constexpr std::int32_t kFlipsBetweenChecks = 4096;
+
 // Flips the trial's coins; returns the trial sum.
 std::int32_t FlipCoins(Session& s, int trial) {
   std::int32_t sum = 0;
@@ -71,6 +77,10 @@ std::int32_t FlipCoins(Session& s, int trial) {
     total += value;
     sum += value;
     s.files.WriteRawText(FlipRawLine(trial, flip, value, sum, total));
+    if (flip % kFlipsBetweenChecks == 0) {
+      s.files.FlushRaw();
+      pc::CheckDuringWork();
+    }
   }
   return sum;
 }
@@ -93,6 +103,7 @@ bool RunTrial(Session& s, int trial) {
   ClearWorkArea(11);
   TextLines[1] = "  GENERATING!  ";
   ShowCentred(11, kWarning, 1, "");
+  pc::CheckDuringWork();
   const std::int32_t sum = FlipCoins(s, trial);
   s.files.FlushRaw();
   s.files.WriteTrialLine(s.files.number, trial, sum, s.totals[s.target], Direction(s.target), FlipsPerTrial);

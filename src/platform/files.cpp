@@ -2,12 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <filesystem>
+#include <limits>
 
 namespace pc {
 
@@ -16,12 +20,23 @@ int ErrorFromErrno(int errnum) {
     case 0: return kNoError;
     case ENOENT: return kFileNotFound;
     case ENOTDIR: return kPathNotFound;
-    case EACCES: case EPERM: case EROFS: case EEXIST: case EISDIR: case EBUSY: case ETXTBSY:
-      return kPathFileAccessError;
-    case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
-    case EMFILE: case ENFILE: return kTooManyFiles;
-    case ENAMETOOLONG: case EINVAL: case ELOOP: return kBadFileName;
-    case ENXIO: case ENODEV: return kDeviceUnavailable;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EEXIST:
+    case EISDIR:
+    case EBUSY:
+    case ETXTBSY: return kPathFileAccessError;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
+    case EMFILE:
+    case ENFILE: return kTooManyFiles;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP: return kBadFileName;
+    case ENXIO:
+    case ENODEV: return kDeviceUnavailable;
     default: return kDeviceIOError;
   }
 }
@@ -92,34 +107,89 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() { Close(); }
 
+namespace {
+
+bool Writes(File::Mode mode) { return mode != File::Mode::kRead; }
+
+int OpenFlags(File::Mode mode) {
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  switch (mode) {
+    case File::Mode::kRead: flags |= O_RDONLY; break;
+    case File::Mode::kRandom: flags |= O_RDWR | O_CREAT; break;
+    case File::Mode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case File::Mode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case File::Mode::kCreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+  }
+  if (Writes(mode)) flags |= O_NOFOLLOW;
+  return flags;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string RealPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return {};
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+// A symbolic link at path may be written through only when its target is
+// an existing file within the link's own directory; then path becomes the
+// target itself. False when the link leads anywhere else.
+bool ContainLink(std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  const std::string target = RealPath(path);
+  const std::string directory = RealPath(DirectoryOf(path));
+  if (target.empty() || directory.empty()) return false;
+  const std::string inside = directory == "/" ? directory : directory + "/";
+  if (target.compare(0, inside.size(), inside) != 0) return false;
+  path = target;
+  return true;
+}
+
+// An existing entry that is not a regular file (a directory, FIFO, device
+// or socket) is never opened: opening a FIFO or a device could wait for
+// ever, and none of them holds a table.
+bool IsOtherThanRegular(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+int OpenError(int err, const std::string& path, File::Mode mode) {
+  // A missing directory on the way is "path not found", a missing file
+  // where one is only read is "file not found".
+  if (err == ENOENT && Writes(mode)) return kPathNotFound;
+  if (err == ENOENT) {
+    std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !Exists(path.substr(0, slash))) return kPathNotFound;
+  }
+  if (err == EEXIST && mode == File::Mode::kCreateNew) return kFileAlreadyExists;
+  if (err == ELOOP || err == ENXIO) return kPathFileAccessError;
+  return ErrorFromErrno(err);
+}
+
+}  // namespace
+
 int File::Open(std::string_view name, Mode mode) {
   Close();
   std::string path = HostPath(name);
   if (path.empty()) return kFileNotFound;
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case Mode::kRead: flags |= O_RDONLY; break;
-    case Mode::kRandom: flags |= O_RDWR | O_CREAT; break;
-    case Mode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case Mode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
-  }
-  int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) {
-    int err = errno;
-    // A missing directory on the way is "path not found", a missing file
-    // where one is only read is "file not found".
-    if (err == ENOENT && mode != Mode::kRead) return kPathNotFound;
-    if (err == ENOENT) {
-      std::size_t slash = path.rfind('/');
-      if (slash != std::string::npos && slash > 0 && !Exists(path.substr(0, slash))) return kPathNotFound;
-    }
-    return ErrorFromErrno(err);
-  }
+  if (Writes(mode) && mode != Mode::kCreateNew && !ContainLink(path)) return kPathFileAccessError;
+  if (mode != Mode::kCreateNew && IsOtherThanRegular(path)) return kPathFileAccessError;
+  int fd = ::open(path.c_str(), OpenFlags(mode), 0644);
+  if (fd < 0) return OpenError(errno, path, mode);
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return kPathFileAccessError;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   position_ = mode == Mode::kAppend ? Length() : 0;
   return kNoError;
@@ -153,10 +223,10 @@ int File::ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& 
   return kNoError;
 }
 
-int File::WriteAt(std::int64_t offset, const void* data, std::size_t n) {
+int File::WriteSome(std::int64_t offset, const void* data, std::size_t n, std::size_t& done) {
+  done = 0;
   if (fd_ < 0) return kBadFileNameOrNumber;
   const auto* in = static_cast<const char*>(data);
-  std::size_t done = 0;
   while (done < n) {
     ssize_t w = ::pwrite(fd_, in + done, n - done, offset + static_cast<std::int64_t>(done));
     if (w < 0) {
@@ -168,10 +238,28 @@ int File::WriteAt(std::int64_t offset, const void* data, std::size_t n) {
   return kNoError;
 }
 
+int File::WriteAt(std::int64_t offset, const void* data, std::size_t n) {
+  std::size_t done = 0;
+  return WriteSome(offset, data, n, done);
+}
+
+void File::CutBackToWholeLine(const char* data, std::size_t done) {
+  std::string_view written(data, done);
+  std::size_t lineEnd = written.rfind('\n');
+  std::int64_t keep = position_ + static_cast<std::int64_t>(lineEnd == std::string_view::npos ? 0 : lineEnd + 1);
+  if (::ftruncate(fd_, keep) == 0) position_ = keep;
+}
+
 int File::Write(const void* data, std::size_t n) {
-  int err = WriteAt(position_, data, n);
-  if (err == kNoError) position_ += static_cast<std::int64_t>(n);
-  return err;
+  std::size_t done = 0;
+  if (int err = WriteSome(position_, data, n, done)) {
+    if (done > 0) CutBackToWholeLine(static_cast<const char*>(data), done);
+    return err;
+  }
+  position_ += static_cast<std::int64_t>(n);
+  struct stat st;
+  if (fstat(fd_, &st) == 0 && st.st_nlink == 0) return kPathNotFound;
+  return kNoError;
 }
 
 int File::Sync() {
@@ -193,6 +281,12 @@ int RemoveFile(std::string_view name) {
 
 bool FileExists(std::string_view name) { return Exists(HostPath(name)); }
 
+bool DirectoryExists(std::string_view name) {
+  std::string path = HostPath(name);
+  struct stat st;
+  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string ProgramDirectory() {
   char buffer[4096];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -201,16 +295,32 @@ std::string ProgramDirectory() {
   return path.substr(0, path.rfind('/') + 1);
 }
 
-int ReadWholeFile(std::string_view name, std::string& contents) {
+std::vector<std::string> InstalledDataDirectories() {
+  std::vector<std::string> dirs;
+  const std::string programDir = ProgramDirectory();
+  if (!programDir.empty()) {
+    const std::filesystem::path besideBin = std::filesystem::path(programDir) / VESP_DATA_FROM_BINDIR / "";
+    dirs.push_back(besideBin.lexically_normal().string());
+  }
+  const std::string built = std::filesystem::path(VESP_HELP_DIR "/").lexically_normal().string();
+  if (std::find(dirs.begin(), dirs.end(), built) == dirs.end()) dirs.push_back(built);
+  return dirs;
+}
+
+int ReadFileStart(std::string_view name, std::size_t limit, std::string& contents) {
   contents.clear();
   File f;
   if (int err = f.Open(name, File::Mode::kRead)) return err;
-  std::int64_t length = f.Length();
-  contents.resize(static_cast<std::size_t>(length));
+  const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(f.Length(), 0));
+  contents.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, limit)));
   std::size_t got = 0;
   int err = f.ReadAt(0, contents.data(), contents.size(), got);
   contents.resize(got);
   return err;
+}
+
+int ReadWholeFile(std::string_view name, std::string& contents) {
+  return ReadFileStart(name, std::numeric_limits<std::size_t>::max(), contents);
 }
 
 }  // namespace pc

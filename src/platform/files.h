@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -36,8 +37,9 @@ int ErrorFromErrno(int errnum);
 
 // The host path for a DOS-style name.
 std::string HostPath(std::string_view name);
-// The platform's directory separator, appended to directory texts.
-constexpr char kDirSeparator = '/';
+// The separator appended to completed directory texts: a backslash, as
+// the DOS program writes them; a backslash and "/" are read alike.
+constexpr char kDirSeparator = '\\';
 
 class File {
  public:
@@ -46,6 +48,7 @@ class File {
     kRandom,     // read and write, a missing file is created, never truncated
     kCreate,     // write, created anew (an existing file is emptied)
     kAppend,     // write at the end, a missing file is created
+    kCreateNew,  // write, a new file only: an existing name is error 58
   };
   File() = default;
   File(const File&) = delete;
@@ -54,7 +57,10 @@ class File {
   File& operator=(File&& other) noexcept;
   ~File();
 
-  // Returns an error number, 0 on success.
+  // Returns an error number, 0 on success. Only regular files are opened
+  // (anything else is error 75), and opening never waits on a FIFO or a
+  // device. A mode that writes never follows a symbolic link whose target
+  // lies outside the link's own directory (error 75).
   int Open(std::string_view name, Mode mode);
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
@@ -63,7 +69,11 @@ class File {
   // Reads up to n bytes at offset; got tells how many arrived.
   int ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& got);
   int WriteAt(std::int64_t offset, const void* data, std::size_t n);
-  // Writes at the end of what this handle wrote so far (or the file's end).
+  // Writes lines of text at the end of what this handle wrote so far (or
+  // the file's end). A write that fails part-way (a full disk) cuts the
+  // file back to the end of its last whole line. A file that has lost its
+  // last name meanwhile (its directory removed) gives error 76 after the
+  // write, so that nothing more is written into a deleted file.
   int Write(const void* data, std::size_t n);
   int Write(std::string_view text) { return Write(text.data(), text.size()); }
   // Everything written is already with the operating system; this asks it
@@ -71,6 +81,9 @@ class File {
   int Sync();
 
  private:
+  int WriteSome(std::int64_t offset, const void* data, std::size_t n, std::size_t& done);
+  void CutBackToWholeLine(const char* data, std::size_t done);
+
   int fd_ = -1;
   std::int64_t position_ = 0;
 };
@@ -78,9 +91,19 @@ class File {
 int MakeDirectory(std::string_view name);
 int RemoveFile(std::string_view name);
 bool FileExists(std::string_view name);
+// True when name is an existing directory; "" is the current directory.
+bool DirectoryExists(std::string_view name);
 // The directory holding the running program, ending in "/"; "" if unknown.
 std::string ProgramDirectory();
+// Where the files installed with the programs (help files, fonts) are
+// looked for, each ending in "/": the installation's data directory
+// reached from the running program's own directory (found even when the
+// installation was moved to another prefix), then the one the programs
+// were built for.
+std::vector<std::string> InstalledDataDirectories();
 // Reads a whole file; returns an error number.
 int ReadWholeFile(std::string_view name, std::string& contents);
+// Reads at most limit bytes from the start of a file.
+int ReadFileStart(std::string_view name, std::size_t limit, std::string& contents);
 
 }  // namespace pc

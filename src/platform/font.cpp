@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/files.h"
+
 #ifdef VESP_HAVE_ZLIB
 #include <zlib.h>
 #else
@@ -56,10 +58,14 @@ std::string ReadWholeFile(const std::string& path) {
 #endif
 }
 
+// A font of that name put into the installation's data directory comes
+// before the system's console fonts.
 Font LoadConsoleFont(const char* name, int maxRows) {
+  std::vector<std::string> dirs = InstalledDataDirectories();
+  dirs.insert(dirs.end(), {"/usr/share/consolefonts/", "/usr/share/kbd/consolefonts/"});
   Font font;
-  for (const char* dir : {"/usr/share/consolefonts/", "/usr/share/kbd/consolefonts/"}) {
-    if (LoadFontFile(std::string(dir) + name, maxRows, font)) break;
+  for (const std::string& dir : dirs) {
+    if (LoadFontFile(dir + name, maxRows, font)) break;
   }
   return font;
 }
@@ -79,7 +85,8 @@ bool ParsePsf(std::string_view bytes, int maxRows, Font& font) {
   for (std::size_t g = 0; g < kGlyphCount; ++g) {
     std::size_t start = layout.headerSize + g * layout.glyphBytes;
     for (int r = 0; r < rows; ++r)
-      parsed.glyphs.push_back(static_cast<std::uint8_t>(bytes[start + static_cast<std::size_t>(r) * layout.bytesPerRow]));
+      parsed.glyphs.push_back(
+          static_cast<std::uint8_t>(bytes[start + static_cast<std::size_t>(r) * layout.bytesPerRow]));
   }
   font = std::move(parsed);
   return true;

@@ -82,6 +82,11 @@ void WaitForKeyOrTimeout(int milliseconds) {
   Fetch(milliseconds);
 }
 
+void CheckDuringWork() {
+  PresentIfChanged();
+  if (TheBackend().InputEnded()) throw InputClosed{1};
+}
+
 void SetHelpHandler(HelpHandler handler) { Help().handler = handler; }
 
 void ArmHelpKey(bool armed) {

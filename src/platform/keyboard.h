@@ -9,9 +9,26 @@ namespace pc {
 
 // Extended scan codes.
 enum Scan : unsigned char {
-  kF1 = 59, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
-  kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
-  kDown = 80, kPgDn = 81, kIns = 82, kDel = 83,
+  kF1 = 59,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kHome = 71,
+  kUp = 72,
+  kPgUp = 73,
+  kLeft = 75,
+  kRight = 77,
+  kEnd = 79,
+  kDown = 80,
+  kPgDn = 81,
+  kIns = 82,
+  kDel = 83,
 };
 
 inline std::string ExtendedKey(unsigned char scan) { return std::string(1, '\0') + char(scan); }
@@ -24,6 +41,13 @@ std::string InKey();
 bool KeyWaiting();
 // Waits until a key is waiting or the time has passed; consumes nothing.
 void WaitForKeyOrTimeout(int milliseconds);
+
+// For long work (making coin flips, drawing a plot), called every so
+// often: shows the screen if it changed and, once input has ended for good
+// (SIGTERM, SIGHUP, a closed terminal), ends the program the way a key
+// wait does (InputClosed), so that it unwinds and closes its files. Keys
+// typed meanwhile stay unread.
+void CheckDuringWork();
 
 // The help event: while armed, F1 is not delivered as a key; it is noted
 // and the handler runs at the next event check (every InKey), never twice

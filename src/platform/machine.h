@@ -55,6 +55,8 @@ class Backend {
   // Waits up to timeout for input and appends the decoded keys. Returns
   // false once input has ended for good (terminal closed, script done).
   virtual bool Poll(int timeoutMilliseconds, std::deque<std::string>& keys) = 0;
+  // True once input has ended for good; reads no input, waits for nothing.
+  virtual bool InputEnded() { return false; }
   virtual void Tone(int hertz, int milliseconds) = 0;
   // Undoes everything done to the host (terminal modes, windows).
   virtual void Shutdown() = 0;

@@ -16,14 +16,20 @@ namespace pc {
 
 namespace {
 
-void PrintUsage(const char* name) {
+void PrintUsage(const char* name, const char* summary) {
   std::printf(
       "Usage: %s [--terminal | --window]\n"
-      "  --terminal  run in this terminal (the default)\n"
+      "%s\n"
+      "\n"
+      "Options:\n"
+      "  --terminal  run in this terminal, at least 80 x 25 (the default)\n"
       "  --window    run in a desktop window\n"
-      "  --help      show this text\n"
-      "  --version   show the version\n",
-      name);
+      "  --help      show this text and end\n"
+      "  --version   show the version and end\n"
+      "\n"
+      "Environment: NO_COLOR (set: no colours in the terminal), TERM, COLORTERM,\n"
+      "SDL_VIDEODRIVER (the window's video driver). See %s(1).\n",
+      name, summary, name);
 }
 
 // The last screen's rows from the first to the last non-blank one, as
@@ -43,15 +49,15 @@ std::string LastScreenAsUtf8() {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const char* name, void (*body)()) {
+int RunProgram(int argc, char** argv, const char* name, void (*body)(), const char* summary) {
   bool window = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      PrintUsage(name);
+      PrintUsage(name, summary);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s 3.0\n", name);
+      std::printf("%s %s\n", name, VESP_VERSION);
       return 0;
     }
     if (std::strcmp(argv[i], "--window") == 0) {

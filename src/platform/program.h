@@ -6,6 +6,7 @@
 
 namespace pc {
 
-int RunProgram(int argc, char** argv, const char* name, void (*body)());
+// summary: what the program does, shown by --help.
+int RunProgram(int argc, char** argv, const char* name, void (*body)(), const char* summary = "");
 
 }  // namespace pc

@@ -92,11 +92,11 @@ int RecordSession(std::string_view testCode, SessionFiles& session) {
   error = AppendSessionRecord(trialName, session.number);
   if (error != pc::kNoError) return Failed(error, DataPath + std::string(kRecordFileName));
   session.trialFileName = DataPath + trialName;
-  error = session.trial.Open(session.trialFileName, pc::File::Mode::kCreate);
+  error = session.trial.Open(session.trialFileName, pc::File::Mode::kCreateNew);
   if (error != pc::kNoError) return Failed(error, session.trialFileName);
   if (RecordRawData == "Y") {
     session.rawFileName = DataPath + RawFileName(trialName);
-    error = session.raw.Open(session.rawFileName, pc::File::Mode::kCreate);
+    error = session.raw.Open(session.rawFileName, pc::File::Mode::kCreateNew);
     if (error != pc::kNoError) return Failed(error, session.rawFileName);
     session.rawOpen = true;
   }

@@ -66,6 +66,8 @@ std::string Validate(Options& options, const std::vector<std::string>& tests, co
   if (options.raw) options.trials = true;
   if (options.format == Format::kCsv && options.trials && options.outDir.empty())
     return "--format csv with --trials or --raw writes several files: give --out DIR";
+  if (options.format == Format::kHtml && options.outDir.empty())
+    return "--format html writes a directory of pages and plots: give --out DIR";
   return {};
 }
 
@@ -82,9 +84,11 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
   app.add_option("--test", tests, "only these tests, e.g. CL,PC,TL,KN,BL")->delimiter(',')->allow_extra_args(false);
   app.add_option("--from", from, "only sessions on or after DATE (mm-dd-yyyy or yyyy-mm-dd)");
   app.add_option("--to", to, "only sessions on or before DATE");
-  app.add_option("--format", format, "text (default), csv or json")->check(CLI::IsMember({"text", "csv", "json"}));
+  app.add_option("--format", format, "text (default), csv, json or html")
+      ->check(CLI::IsMember({"text", "csv", "json", "html"}));
   app.add_option("--out", options.outDir,
-                 "write the files into DIR: sessions.csv (trials.csv, raw.csv), report.json, report.txt");
+                 "write the files into DIR: sessions.csv (trials.csv, raw.csv), report.json, report.txt, or "
+                 "index.html with subjects/ and sessions/ (pages and plots as SVG and PNG)");
   app.add_flag("--trials", options.trials, "add one row per set of cards or trial of flips");
   app.add_flag("--raw", options.raw, "add one row per card or flip from the raw-data files (implies --trials)");
   std::ostringstream out, err;
@@ -97,7 +101,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
     return false;
   }
   if (!subject.empty()) options.selection.subject = subject;
-  options.format = format == "csv" ? Format::kCsv : format == "json" ? Format::kJson : Format::kText;
+  options.format = format == "csv"    ? Format::kCsv
+                   : format == "json" ? Format::kJson
+                   : format == "html" ? Format::kHtml
+                                      : Format::kText;
   if (std::string problem = Validate(options, tests, from, to); !problem.empty()) {
     status = 2;
     message = "vspreport: " + problem + " (try --help)\n";

@@ -8,7 +8,7 @@
 
 namespace report {
 
-enum class Format { kText, kCsv, kJson };
+enum class Format { kText, kCsv, kJson, kHtml };
 
 struct Options {
   std::string directory = ".";  // program directory or data directory

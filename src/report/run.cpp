@@ -6,6 +6,7 @@
 
 #include "report/csv.h"
 #include "report/directory.h"
+#include "report/html.h"
 #include "report/json.h"
 #include "report/progress.h"
 #include "report/text.h"
@@ -64,6 +65,13 @@ bool WriteFormat(const Options& options, const Report& report, std::ostream& out
       if (ok && options.raw)
         ok = WriteOutput(options, "raw.csv", out, err, [&](std::ostream& o) { WriteRawCsv(report, o); });
       return ok;
+    }
+    case Format::kHtml: {
+      std::string error;
+      const JsonOptions json{.trials = true, .raw = false, .created = UtcTimestamp()};
+      if (WriteHtmlReport(ReportJson(report, json), options.outDir, error)) return true;
+      err << "vspreport: " << error << "\n";
+      return false;
     }
   }
   return false;

@@ -14,6 +14,7 @@
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
 #include "plotdist/plotdist.h"
@@ -260,8 +261,9 @@ void RunTrials(SessionFiles& files) {
     SeedRandom(run.s1, run.s2, run.s3);
     pc::Locate(kCounterRow, kCounterCol);
     pc::Print(NumberText(trial));
-    // Shown now: the trial runs without a pause that would show it.
-    pc::PresentIfChanged();
+    // Shown now: the trial runs without a pause that would show it; and a
+    // SIGTERM or a closed terminal ends the run here.
+    pc::CheckDuringWork();
     const std::int32_t sum = raw ? FlipTrialWithRawData(run, trial, *raw) : FlipTrial(run);
     files.WriteTrialLine(0, trial, sum, run.total, 0, FlipsPerTrial);
     if (files.error != pc::kNoError) return;

@@ -21,8 +21,14 @@ char FirstLetter(const std::string& item) {
 class Menu {
  public:
   Menu(const std::vector<std::string>& items, int top, int col, int fg, int bg, int visible)
-      : items_(items), n_(static_cast<int>(items.size()) - 1), top_(top), col_(col), fg_(fg), bg_(bg),
-        visible_(visible), bottom_(visible) {}
+      : items_(items),
+        n_(static_cast<int>(items.size()) - 1),
+        top_(top),
+        col_(col),
+        fg_(fg),
+        bg_(bg),
+        visible_(visible),
+        bottom_(visible) {}
 
   int Run();
 
@@ -141,8 +147,7 @@ bool Menu::Act(int code, bool extended, int& result) {
         Highlight();
       }
       break;
-    default:
-      Warn("I don't know what that key is.");
+    default: Warn("I don't know what that key is.");
   }
   return false;
 }
@@ -159,7 +164,10 @@ int Menu::Run() {
     std::string key = WaitKey();
     ShowMessage("", "");
     const bool extended = key.size() >= 2;
-    if (!extended && JumpToLetter(key[0])) continue;
+    // Enter and Esc act before the first-letter jump, so an item that
+    // starts with one of their bytes cannot keep the list from ending.
+    const bool endsList = !extended && (key[0] == 13 || key[0] == 27);
+    if (!extended && !endsList && JumpToLetter(key[0])) continue;
     int code = static_cast<unsigned char>(extended ? key[1] : key[0]);
     if (Act(code, extended, result)) return result;
   }
@@ -168,8 +176,7 @@ int Menu::Run() {
 }  // namespace
 
 void MenuSelectItems(int top, int& col, int frameFg, int frameBg, int itemFg, int itemBg,
-                     const std::vector<std::string>& items, int visible, std::string_view windowText,
-                     int& result) {
+                     const std::vector<std::string>& items, int visible, std::string_view windowText, int& result) {
   for (int k = 1; k <= visible; ++k) TextLines[k] = items[static_cast<std::size_t>(k)];
   ShowTextWindow(top, col, frameFg, frameBg, itemFg, itemBg, visible, windowText);
   Menu menu(items, top, col, itemFg, itemBg, visible);

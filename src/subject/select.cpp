@@ -162,9 +162,15 @@ std::optional<Refusal> CheckTrials(std::string_view value, int testKind) {
   return std::nullopt;
 }
 
+std::optional<Refusal> CheckDate(std::string_view value) {
+  if (IsCalendarDate(value)) return std::nullopt;
+  return Refusal{"Please enter the date as MM-DD-YYYY.", ""};
+}
+
 std::optional<Refusal> Check(int field, std::string_view value, int testKind) {
   switch (field) {
     case kSex: return CheckSex(value);
+    case kTestDate: return CheckDate(value);
     case kTime: return CheckTime(value);
     case kTrials: return CheckTrials(value, testKind);
     default: return std::nullopt;

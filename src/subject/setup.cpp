@@ -2,7 +2,13 @@
 // writes them to the setup file on commit.
 //
 // A directory field left empty stays empty, which means the current
-// directory; any other directory text gets a closing separator.
+// directory; any other directory text gets a closing separator. A
+// directory with a comma, or one that begins with a double quote, is
+// refused: the setup file could not be read back. A new program directory
+// must exist, and the committed setup file is written into it as well as
+// into the old one, so that the next opening of this screen finds it. A
+// directory text longer than its field (from a setup file written by hand)
+// shows its first 35 characters and is kept whole unless it is changed.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +16,7 @@
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
 #include "initglob/initglob.h"
+#include "platform/files.h"
 #include "scrwind/scrwind.h"
 #include "subject/forms.h"
 #include "subject/subject.h"
@@ -67,12 +74,15 @@ void ApplySettings(const SetupValues& v) {
   for (int p = 0; p < kColourPairs; ++p) ColorTable[p + 1] = {v.fg[p], v.bg[p]};
 }
 
+// A directory as its field shows it: at most the field's width.
+std::string ShownDirectory(const std::string& directory) { return directory.substr(0, kDirectoryLength); }
+
 void DrawScreen(const SetupValues& v) {
   ClearWorkArea(3);
   const ColorPair normal = ColorTable[kNormal];
   DrawWindow(3, 2, 15, 79, normal.fg, normal.bg, " Program Setup ");
-  forms::PrintAt(3, 3, "Data Base Path Name: " + v.dataPath, normal);
-  forms::PrintAt(4, 3, "Executable and Table Path Name: " + v.programPath, normal);
+  forms::PrintAt(3, 3, "Data Base Path Name: " + ShownDirectory(v.dataPath), normal);
+  forms::PrintAt(4, 3, "Executable and Table Path Name: " + ShownDirectory(v.programPath), normal);
   forms::PrintAt(5, 3, "Number of Flips per Trial (PK only):" + NumberText(v.flipsPerTrial), normal);
   forms::PrintAt(6, 3, "Record Raw Data? (Y/N): " + v.recordRawData, normal);
   forms::PrintAt(8, 3, "COLORS:  Foreground  Background", normal);
@@ -87,10 +97,19 @@ void DrawScreen(const SetupValues& v) {
 
 long long RoundedValue(std::string_view text) { return RoundHalfEven(FieldValue(text)); }
 
+std::optional<Refusal> CheckDirectory(int field, std::string_view value) {
+  const std::string directory = CompleteDirectory(value);
+  if (!SetupFileCanHold(directory))
+    return Refusal{"Please enter a directory without a comma.", "Nor may it begin with a double quote."};
+  if (field == kProgramDirectory && directory != ProgramPath && !pc::DirectoryExists(directory))
+    return Refusal{"This directory does not exist.", "Enter the directory that holds the program's tables."};
+  return std::nullopt;
+}
+
 std::optional<Refusal> Check(int field, std::string_view value) {
   switch (field) {
     case kDataDirectory:
-    case kProgramDirectory: return std::nullopt;
+    case kProgramDirectory: return CheckDirectory(field, value);
     case kFlips: {
       long long v = RoundedValue(value);
       if (v >= 1 && v % 2 != 0) return std::nullopt;
@@ -118,7 +137,7 @@ void Store(int field, const std::string& value, SetupValues& v) {
       std::string& directory = field == kDataDirectory ? v.dataPath : v.programPath;
       directory = CompleteDirectory(value);
       const forms::Field f = FieldAt(field);
-      std::string shown = directory;
+      std::string shown = ShownDirectory(directory);
       if (shown.size() < static_cast<std::size_t>(f.length)) shown.resize(static_cast<std::size_t>(f.length), ' ');
       forms::PrintAt(f.row, f.col, shown, ColorTable[kNormal]);
       break;
@@ -132,14 +151,33 @@ void Store(int field, const std::string& value, SetupValues& v) {
   }
 }
 
+// Writes the setup file where it was read from and, when the program
+// directory changed, into the new one too.
 void Commit(const std::string& fileName, const SetupValues& v) {
   ShowMessage("Committing data to " + fileName, "");
+  const bool moved = v.programPath != ProgramPath;
   ApplySettings(v);
-  if (int err = WriteSetupFile(fileName, v, SetupLayout::kCompact)) WarnFileError(err, fileName);
+  if (int err = WriteSetupFile(fileName, v, SetupLayout::kCompact)) {
+    WarnFileError(err, fileName);
+    return;
+  }
+  if (!moved) return;
+  const std::string newFileName = v.programPath + std::string(kSetupFileName);
+  if (int err = WriteSetupFile(newFileName, v, SetupLayout::kCompact)) WarnFileError(err, newFileName);
 }
 
 bool IsErrorForeground(int field) {
   return field >= kFirstColour && PairOf(field) == kErrorPair && IsForeground(field);
+}
+
+constexpr std::string_view kLongDirectoryNote = "This directory is longer than its field: kept whole unless changed.";
+
+// The working copy of a directory field whose text is longer than the
+// field, or nullptr.
+const std::string* LongDirectory(int field, const SetupValues& v) {
+  if (field != kDataDirectory && field != kProgramDirectory) return nullptr;
+  const std::string& directory = field == kDataDirectory ? v.dataPath : v.programPath;
+  return directory.size() > static_cast<std::size_t>(kDirectoryLength) ? &directory : nullptr;
 }
 
 enum class Outcome { kCommitted, kLeft };
@@ -147,14 +185,19 @@ enum class Outcome { kCommitted, kLeft };
 // Edits the fields in a ring until the operator commits or leaves.
 Outcome EditScreen(SetupValues& v, bool& changed) {
   int field = kDataDirectory;
+  bool refused = false;
   for (;;) {
     int key = 0;
     bool fieldChanged = false;
     std::string value;
+    const std::string* whole = LongDirectory(field, v);
+    if (whole && !refused) ShowMessage(kLongDirectoryNote, "");
     forms::Edit(FieldAt(field), key, fieldChanged, value);
     if (fieldChanged) changed = true;
+    if (whole && !fieldChanged) value = *whole;
     std::optional<Refusal> refusal;
     if (key != forms::kEsc || IsErrorForeground(field)) refusal = Check(field, value);
+    refused = refusal.has_value();
     if (refusal) {
       forms::Refuse(*refusal);
       continue;

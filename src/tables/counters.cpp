@@ -14,6 +14,12 @@ std::string CounterFileName(std::string_view programPath) {
   return std::string(programPath) + std::string(kSessionFileName);
 }
 
+// A negative counter (a damaged file) counts as 0: it would give negative
+// session numbers (file names such as CL-00006.299) and subject codes
+// taken from its digits (999). One above the range already goes on to
+// session 0, or refuses a new subject.
+int UsableCounter(std::int16_t stored) { return std::max<int>(stored, 0); }
+
 // The counter's record with the new value in its first two bytes; the
 // rest of the record is kept as it was (zeros where the file was short).
 int StoreCounter(RecordFile& file, int k, std::string& record, int value) {
@@ -38,21 +44,21 @@ int NextSessionNumber(std::string_view programPath, std::int16_t& number) {
   if (int err = file.Open(CounterFileName(programPath), kSessionRecordLength)) return err;
   std::string record;
   if (int err = file.Read(kLastSessionRecord, record)) return err;
-  int next = GetInt16(record, 0) + 1;
+  int next = UsableCounter(GetInt16(record, 0)) + 1;
   if (next > kLastSessionNumber) next = 0;
   if (int err = StoreCounter(file, kLastSessionRecord, record, next)) return err;
   number = static_cast<std::int16_t>(next);
   return pc::kNoError;
 }
 
-int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
-                    std::string& code, bool& refused) {
+int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse, std::string& code,
+                    bool& refused) {
   refused = false;
   RecordFile file;
   if (int err = file.Open(CounterFileName(programPath), kSessionRecordLength)) return err;
   std::string record;
   if (int err = file.Read(kSubjectAddRecord, record)) return err;
-  int next = GetInt16(record, 0) + 1;
+  int next = UsableCounter(GetInt16(record, 0)) + 1;
   while (next <= kLastSubjectCode && CodeInUse(codesInUse, CodeForCount(next))) ++next;
   if (next > kLastSubjectCode) {
     refused = true;

@@ -55,7 +55,7 @@ int ParseSetupText(std::string contents, SetupValues& values) {
 
 int ReadSetupFile(std::string_view name, SetupValues& values) {
   std::string contents;
-  if (int err = pc::ReadWholeFile(name, contents)) return err;
+  if (int err = pc::ReadFileStart(name, kSetupFileReadLimit, contents)) return err;
   return ParseSetupText(std::move(contents), values);
 }
 
@@ -78,4 +78,42 @@ int WriteSetupFile(std::string_view name, const SetupValues& values, SetupLayout
   pc::File file;
   if (int err = file.Open(name, pc::File::Mode::kCreate)) return err;
   return file.Write(SetupFileText(values, layout));
+}
+
+namespace {
+
+constexpr std::int32_t kMostFlips = 99999;
+constexpr int kGraphicPair = 5;
+constexpr std::string_view kPairNames[6] = {"Normal", "Bold", "Warning", "Menu", "Error", "Graphic"};
+
+bool ColourProblem(const std::array<std::int16_t, 6>& colours, std::string_view side, SetupProblem& problem) {
+  for (int p = 0; p < 6; ++p) {
+    const int highest = p == kGraphicPair ? 7 : 15;
+    const std::int16_t c = colours[static_cast<std::size_t>(p)];
+    if (c >= 0 && c <= highest) continue;
+    problem.setting = std::string(kPairNames[p]) + " " + std::string(side) + " colour:" + NumberText(c);
+    problem.rule =
+        p == kGraphicPair ? "The Graphic colours must be between 0 and 7." : "Colours must be between 0 and 15.";
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FindSetupProblem(const SetupValues& values, SetupProblem& problem) {
+  const std::int32_t flips = values.flipsPerTrial;
+  if (flips < 1 || flips > kMostFlips || flips % 2 == 0) {
+    problem.setting = "Number of Flips per Trial (PK only):" + NumberText(flips);
+    problem.rule = "The number of flips must be odd, between 1 and 99999.";
+    return true;
+  }
+  if (ColourProblem(values.fg, "foreground", problem) || ColourProblem(values.bg, "background", problem)) return true;
+  if (values.recordRawData != "Y" && values.recordRawData != "N") {
+    constexpr std::size_t kShown = 20;
+    problem.setting = "Record Raw Data? (Y/N): " + values.recordRawData.substr(0, kShown);
+    problem.rule = "This field must be 'Y' for Yes or 'N' for No.";
+    return true;
+  }
+  return false;
 }

@@ -68,10 +68,24 @@ enum class SetupLayout { kPrintZones, kCompact };  // the installer's, the setup
 
 // Reads the values in file order. A number too large for its variable
 // gives error 6; fractions are rounded, a half to the even neighbour.
+// Only the file's first kSetupFileReadLimit bytes are read: six lines
+// need far less, and a huge file must not fill the memory.
+inline constexpr std::size_t kSetupFileReadLimit = 64 * 1024;
 int ReadSetupFile(std::string_view name, SetupValues& values);
 // The same reading of a file's contents.
 int ParseSetupText(std::string contents, SetupValues& values);
 int WriteSetupFile(std::string_view name, const SetupValues& values, SetupLayout layout);
+
+// A value the setup screen would refuse: the setting with the value read,
+// and the rule it breaks.
+struct SetupProblem {
+  std::string setting;
+  std::string_view rule;
+};
+// The first value outside what the setup screen accepts (flips per trial
+// odd, 1 to 99999; colours 0 to 15, the Graphic pair 0 to 7; raw data "Y"
+// or "N"); false when every value is usable.
+bool FindSetupProblem(const SetupValues& values, SetupProblem& problem);
 std::string SetupFileText(const SetupValues& values, SetupLayout layout);
 
 // ---- Fixed-record files --------------------------------------------------
@@ -139,8 +153,8 @@ int NextSessionNumber(std::string_view programPath, std::int16_t& number);
 // codes the subject table already holds (a new installation sets the
 // counter back while the table keeps its subjects), and code is the new
 // file code. Codes end at 201: no free code up to 201 is a refusal too.
-int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
-                    std::string& code, bool& refused);
+int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse, std::string& code,
+                    bool& refused);
 // Both counters to 0; the file is not truncated.
 int InitialiseCounters(std::string_view programPath);
 // Reads counter record k (1 or 2); a missing file, or missing or short
@@ -152,9 +166,8 @@ int ReadCounter(std::string_view programPath, int k, std::int16_t& value);
 inline constexpr std::string_view kRecordFileName = "VTRECORD.TBL";
 inline constexpr int kTestRecordLength = 202;
 
-inline constexpr FieldSpan kRecFileName{0, 12}, kRecSubjectName{12, 25}, kRecSessionNumber{37, 6},
-    kRecTestDate{43, 10}, kRecTestTime{53, 5}, kRecTrials{58, 2}, kRecBeginNotes{60, 70},
-    kRecCorrect{130, 2}, kRecClosingNotes{132, 70};
+inline constexpr FieldSpan kRecFileName{0, 12}, kRecSubjectName{12, 25}, kRecSessionNumber{37, 6}, kRecTestDate{43, 10},
+    kRecTestTime{53, 5}, kRecTrials{58, 2}, kRecBeginNotes{60, 70}, kRecCorrect{130, 2}, kRecClosingNotes{132, 70};
 
 // "CL000042.001" from "CL", 42, "001".
 std::string TrialFileName(std::string_view testCode, std::int16_t session, std::string_view fileCode);
@@ -167,8 +180,8 @@ struct TrialLine {
   std::int32_t f[7] = {};  // fields 1 to 6 (f[0] unused)
 };
 // One trial data line with its CR LF; the values are written as they are.
-std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4,
-                            std::int32_t f5, std::int32_t f6);
+std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4, std::int32_t f5,
+                            std::int32_t f6);
 // Reads the six numbers of a line (separated by blanks, tabs, commas or
 // line ends); false when it has fewer, or a field is not a number or does
 // not fit 32 bits (long runs write their sums and totals as their true

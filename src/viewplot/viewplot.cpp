@@ -6,6 +6,7 @@
 
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "plotdist/plotdist.h"
 #include "scrwind/scrwind.h"
@@ -13,9 +14,7 @@
 
 namespace {
 
-std::string_view Field(std::string_view record, FieldSpan field) {
-  return record.substr(field.offset, field.width);
-}
+std::string_view Field(std::string_view record, FieldSpan field) { return record.substr(field.offset, field.width); }
 
 // The text after the file name's first point, leading blanks removed,
 // equals the criterion.
@@ -57,7 +56,6 @@ std::string ReadRecords(pc::File& table, std::int32_t first, std::int32_t last) 
   table.ReadAt(static_cast<std::int64_t>(first - 1) * kTestRecordLength, bytes.data(), bytes.size(), got);
   return bytes;
 }
-
 
 // ---- The selection criteria form ----------------------------------------
 
@@ -161,8 +159,7 @@ int ChooseSession(const SessionMatches& matches) {
   for (int k = 1; k <= count; ++k) TextLines[k] = matches.lines[static_cast<std::size_t>(k - 1)];
   int col = 7, choice = 0;
   MenuSelect(6, col, Menu().fg, Menu().bg, Menu().fg, Menu().bg, count, std::min(count, 10),
-             " Recorded Data in System ~   File         Subject                 Session   Date      Time",
-             choice);
+             " Recorded Data in System ~   File         Subject                 Session   Date      Time", choice);
   return choice;
 }
 
@@ -173,8 +170,9 @@ void ShowSessionDetail(std::string_view record) {
   pc::Color(normal.fg, normal.bg);
   pc::PrintAt(3, 3, "Session Number: " + std::string(Field(record, kRecSessionNumber)));
   pc::PrintAt(4, 3, "Subject Name: " + std::string(Field(record, kRecSubjectName)));
-  pc::PrintAt(4, 45, "Test Date: " + std::string(Field(record, kRecTestDate)) + "  Time: " +
-                     std::string(Field(record, kRecTestTime)));
+  pc::PrintAt(
+      4, 45,
+      "Test Date: " + std::string(Field(record, kRecTestDate)) + "  Time: " + std::string(Field(record, kRecTestTime)));
   pc::PrintAt(5, 3, "Number of Trials: " + NumberText(GetInt16(record, kRecTrials.offset)));
   pc::PrintAt(5, 45, "File Name: " + std::string(Field(record, kRecFileName)));
   pc::PrintAt(6, 3, "Begining Notes: ");
@@ -211,6 +209,7 @@ void FindSessions(pc::File& table, const PlotCriteria& criteria, SessionMatches&
   matches = SessionMatches{};
   for (std::int32_t last = RecordCount(table.Length(), kTestRecordLength); last >= 1; last -= kBlockRecords) {
     const std::int32_t first = std::max(1, last - kBlockRecords + 1);
+    pc::CheckDuringWork();
     const std::string bytes = ReadRecords(table, first, last);
     for (std::int32_t k = last; k >= first; --k) {
       const std::string_view record =
@@ -265,7 +264,15 @@ void ViewPlots() {
     if (proceed == 0) return;
     std::int16_t direction = 0;
     SplitTestCode(criteria.testCode, direction);
-    table.Open(DataPath + std::string(kRecordFileName), pc::File::Mode::kRandom);
+    const std::string tableName = DataPath + std::string(kRecordFileName);
+    // Read only: a write-protected data directory still lists its
+    // sessions. A table that is missing lists none; a data directory that
+    // is missing, or a table that cannot be read, is a file error.
+    const int error = table.Open(tableName, pc::File::Mode::kRead);
+    if (error != pc::kNoError && error != pc::kFileNotFound) {
+      WarnFileError(error, tableName);
+      return;
+    }
     FindSessions(table, criteria, matches);
     if (matches.limitReached) {
       Beep();
@@ -284,8 +291,8 @@ void ViewPlots() {
     const std::int16_t scale = ChooseScale();
     if (scale == 0) return;
     table.Close();
-    DrawPlot(DataPath + std::string(Field(record, kRecFileName)), GetInt16(record, kRecTrials.offset), scale,
-             direction, description);
+    DrawPlot(DataPath + std::string(Field(record, kRecFileName)), GetInt16(record, kRecTrials.offset), scale, direction,
+             description);
     return;
   }
 }

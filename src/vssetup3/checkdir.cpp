@@ -27,10 +27,29 @@ constexpr int kNoChoice = 1;
   pc::EndProgram(1);
 }
 
-// Creates and closes the test file; errors go to the trap.
-void TryTestFile(const std::string& testFile) {
-  pc::File file;
-  if (int err = file.Open(testFile, pc::File::Mode::kCreate)) TrapDirectoryError(err);
+// Test file names: TEMP$$$.DAT, or TEMP$001.DAT and on when a file of that
+// name is already there (it is the user's and stays untouched).
+constexpr int kTestFileNames = 1000;
+
+std::string TestFileName(const std::string& d, int k) {
+  if (k == 0) return d + "TEMP$$$.DAT";
+  std::string digits = "00" + std::to_string(k);
+  return d + "TEMP$" + digits.substr(digits.size() - 3) + ".DAT";
+}
+
+// Creates and closes a test file of a name nothing else has; errors go to
+// the trap. Gives the name of the file created.
+std::string TryTestFile(const std::string& d) {
+  for (int k = 0; k < kTestFileNames; ++k) {
+    const std::string name = TestFileName(d, k);
+    pc::File file;
+    const int err = file.Open(name, pc::File::Mode::kCreateNew);
+    if (err == pc::kFileAlreadyExists) continue;
+    if (err) TrapDirectoryError(err);
+    return name;
+  }
+  TrapDirectoryError(pc::kPathFileAccessError);
+  return {};
 }
 
 void ShowInvalidDirectory() {
@@ -49,9 +68,23 @@ void OfferToCreate(const std::string& d) {
     ClearLowerRows();
     return;
   }
-  pc::MakeDirectory(d.substr(0, d.empty() ? 0 : d.size() - 1));
+  const int err = pc::MakeDirectory(d.substr(0, d.empty() ? 0 : d.size() - 1));
   ClearLowerRows();
-  DirectoryOk = 1;
+  if (err == pc::kNoError) {
+    DirectoryOk = 1;
+    return;
+  }
+  // The directory could not be made: its question is asked again.
+  TrapDirectoryError(err);
+  ShowInvalidDirectory();
+}
+
+void ShowUnreadableDirectory() {
+  Beep();
+  ClearLowerRows();
+  TextLines[1] = " A directory may not hold a comma or begin with a quote! ";
+  int col = 0;
+  ShowTextWindow(14, col, 7, 0, 7, 0, 1, "");
 }
 
 }  // namespace
@@ -76,22 +109,20 @@ void TrapDirectoryError(int error) {
 void CheckDirectory(const std::string& d) {
   DirectoryOk = 0;
   DirectoryError = 0;
-  const std::string testFile = d + "TEMP$$$.DAT";
-  TryTestFile(testFile);
+  if (!SetupFileCanHold(d)) {
+    ShowUnreadableDirectory();
+    return;
+  }
+  const std::string testFile = TryTestFile(d);
   switch (DirectoryError) {
     case pc::kNoError:
       DirectoryOk = 1;
       pc::RemoveFile(testFile);
       break;
-    case pc::kPathFileAccessError:
-      ShowInvalidDirectory();
-      break;
+    case pc::kPathFileAccessError: ShowInvalidDirectory(); break;
     case pc::kPathNotFound:
     case pc::kBadRecordNumber:
-    case pc::kBadFileName:
-      OfferToCreate(d);
-      break;
-    default:
-      EndWithText("Error Encountered: " + NumberText(DirectoryError));
+    case pc::kBadFileName: OfferToCreate(d); break;
+    default: EndWithText("Error Encountered: " + NumberText(DirectoryError));
   }
 }

@@ -9,8 +9,10 @@ extern int DirectoryOk;
 // The error number TrapDirectoryError recorded last, 0 when none.
 extern int DirectoryError;
 
-// Tests that directory text d can hold files by creating and deleting
-// d + "TEMP$$$.DAT"; offers to create a missing directory.
+// Tests that directory text d can hold files by creating (exclusively, so
+// that no file of the user's is touched) and deleting a test file
+// d + "TEMP$$$.DAT"; offers to create a missing directory, and asks again
+// when that fails. A text the setup file could not hold is refused.
 void CheckDirectory(const std::string& d);
 // Records an expected error of the directory test; any other ends the
 // installer.

@@ -89,4 +89,39 @@ TEST(Dates, EveryDayAgreesWithTheCalendar) {
   }
 }
 
+TEST(Dates, CalendarDateTexts) {
+  const struct {
+    const char* text;
+    bool date;
+  } cases[] = {
+      {"12-25-1990", true},   {"12/25/90", true},
+      {" 2-29-1992 ", true},  {"02-29-2000", true},
+      {"1-1-00", true},       {"12-31-9999", true},
+      {"12-25/1990", true},   {"13-45-2026", false},
+      {"02-29-1990", false},  {"02-29-1900", false},
+      {"00-10-1990", false},  {"10-00-1990", false},
+      {"12-25", false},       {"", false},
+      {"12-25-1899", false},  {"12-25-199", false},
+      {"1.5-3-1990", false},  {"+1-3-1990", false},
+      {"12-25-19 90", false}, {"12--25-1990", false},
+      {"12-25-1990-", false}, {"12-25-10000", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsCalendarDate(c.text), c.date) << c.text;
+}
+
+// Against the standard library's calendar: every month and day number
+// around the valid ones, in common, leap and century years.
+TEST(Dates, CalendarDatesAgreeWithTheCalendar) {
+  using namespace std::chrono;
+  for (int y : {1900, 1990, 1992, 2000, 2023, 2100, 9999}) {
+    for (int m = 0; m <= 13; ++m) {
+      for (int d = 0; d <= 32; ++d) {
+        const std::string text = std::to_string(m) + "-" + std::to_string(d) + "-" + std::to_string(y);
+        const bool real = year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}}.ok();
+        ASSERT_EQ(IsCalendarDate(text), real) << text;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
+#include "initglob/initglob.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "globals/globals.h"
-#include "initglob/initglob.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
@@ -51,9 +53,10 @@ bool InstalledHelpPresent() {
   return false;
 }
 
-#define SKIP_IF_HELP_INSTALLED()                                                                 \
-  if (InstalledHelpPresent()) GTEST_SKIP() << "help files are installed beside the test program " \
-                                              "or in the help directory; the question cannot show"
+#define SKIP_IF_HELP_INSTALLED()                                      \
+  if (InstalledHelpPresent())                                         \
+  GTEST_SKIP() << "help files are installed beside the test program " \
+                  "or in the help directory; the question cannot show"
 
 void ExpectInstructionWindow() {
   testenv::ExpectFrame(9, 1, 13, 80);
@@ -158,6 +161,58 @@ TEST_F(InitGlobalsTest, UnreadableNumberStopsWithItsNumber) {
   EXPECT_EQ(pc::RowText(4), "STOP");
 }
 
+// A FIFO or a directory in place of the setup file is refused at once with
+// the access error; opening a FIFO for reading would wait for a writer.
+TEST_F(InitGlobalsTest, SetupFileThatIsNoRegularFileStopsWithError75) {
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "directory");
+    std::filesystem::remove_all("VSPSETUP.TBL");
+    if (fifo) {
+      ASSERT_EQ(mkfifo("VSPSETUP.TBL", 0644), 0);
+    } else {
+      std::filesystem::create_directory("VSPSETUP.TBL");
+    }
+    ASSERT_EQ(ExitStatus(InitGlobals), 1);
+    EXPECT_EQ(pc::RowText(1), "Unexpected Error Encountered-- Number 75");
+    EXPECT_EQ(pc::RowText(2), "Path/File access error");
+  }
+}
+
+// A value the setup screen would refuse stops the start-up with the file,
+// the value and the rule; nothing of the file is taken over.
+TEST_F(InitGlobalsTest, OutOfRangeSetupValueStopsWithAClearText) {
+  const struct {
+    void (*change)(SetupValues&);
+    const char* setting;
+    const char* rule;
+  } cases[] = {
+      {[](SetupValues& v) { v.flipsPerTrial = 2147483647; }, "Number of Flips per Trial (PK only): 2147483647",
+       "The number of flips must be odd, between 1 and 99999."},
+      {[](SetupValues& v) { v.flipsPerTrial = -5; }, "Number of Flips per Trial (PK only):-5",
+       "The number of flips must be odd, between 1 and 99999."},
+      {[](SetupValues& v) { v.bg[3] = 99; }, "Menu background colour: 99", "Colours must be between 0 and 15."},
+      {[](SetupValues& v) { v.bg[5] = 9; }, "Graphic background colour: 9",
+       "The Graphic colours must be between 0 and 7."},
+      {[](SetupValues& v) { v.recordRawData = "YES"; }, "Record Raw Data? (Y/N): YES",
+       "This field must be 'Y' for Yes or 'N' for No."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    SetUp();
+    SetupValues v = ColourSetup("");
+    c.change(v);
+    WriteSetup(v);
+    FlipsPerTrial = 501;
+    ASSERT_EQ(ExitStatus(InitGlobals), 1);
+    EXPECT_EQ(pc::RowText(1), "Unusable Value in Setup File-- VSPSETUP.TBL");
+    EXPECT_EQ(pc::RowText(2), c.setting);
+    EXPECT_EQ(pc::RowText(3), c.rule);
+    EXPECT_EQ(pc::RowText(4), "");
+    EXPECT_EQ(pc::RowText(5), "STOP");
+    EXPECT_EQ(FlipsPerTrial, 501);
+  }
+}
+
 TEST_F(InitGlobalsTest, SetupFileDeletedWhileRunningEndsAtTheNextLoad) {
   std::filesystem::create_directory("prog");
   WriteSetup(ColourSetup("prog/"));
@@ -207,10 +262,11 @@ TEST_P(PartialRecord, MissingBytesOfTheLastRecordReadAsZero) {
   EXPECT_EQ(HelpRange[4][2], GetParam().last);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, PartialRecord,
-    ::testing::Values(PartialCase{3 * 28 + 22, "TOPIC 4             ", 4, 0},  // the key and two bytes of the first line
-                      PartialCase{3 * 28 + 14, "TOPIC 4       " + std::string(6, '\0'), 0, 0}));  // 14 key bytes
+INSTANTIATE_TEST_SUITE_P(Lengths, PartialRecord,
+                         ::testing::Values(PartialCase{3 * 28 + 22, "TOPIC 4             ", 4,
+                                                       0},  // the key and two bytes of the first line
+                                           PartialCase{3 * 28 + 14, "TOPIC 4       " + std::string(6, '\0'), 0,
+                                                       0}));  // 14 key bytes
 
 TEST_F(InitGlobalsTest, IndexOfMoreThanFiftyRecordsLoadsTheFirstFifty) {
   WriteSetup(ColourSetup(""));

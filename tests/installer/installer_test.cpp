@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "vssetup3/installer.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,7 +12,6 @@
 #include "platform/screen.h"
 #include "support/testenv.h"
 #include "vssetup3/checkdir.h"
-#include "vssetup3/installer.h"
 
 namespace {
 
@@ -152,25 +152,30 @@ TEST_F(InstallerTest, EscAtTheColourQuestionWritesNothingButKeepsTheDirectories)
   EXPECT_FALSE(fs::exists("SESSION.TBL"));
 }
 
-TEST_F(InstallerTest, DirectoryWithoutSeparatorIsCompletedAndAcceptedThoughItCannotBeCreated) {
+TEST_F(InstallerTest, DirectoryThatCannotBeCreatedIsAskedForAgain) {
   Answer(h.keys, "\rprog/sub");
   Answer(h.keys, "\r");
   h.keys.Then([&] {
-    EXPECT_EQ(pc::ScreenText(6, 9, 9), "PROG/SUB/");
-    EXPECT_TRUE(Shows(14, "  Directory PROG/SUB/ Does not exist.  Create it?  "));
+    EXPECT_EQ(pc::ScreenText(6, 9, 9), "PROG/SUB\\");
+    EXPECT_TRUE(Shows(14, "  Directory PROG/SUB\\ Does not exist.  Create it?  "));
   });
-  Answer(h.keys, "v\r");  // PROG is missing too: creating PROG/SUB fails, yet it is accepted
-  h.keys.Then([&] { EXPECT_TRUE(Shows(8, "What directory do you want the data files to go?")); });
+  Answer(h.keys, "v\r");  // PROG is missing too: creating PROG/SUB fails
+  h.keys.Then([&] {
+    EXPECT_TRUE(Shows(14, " Invalid Directory Specified! "));
+    EXPECT_TRUE(Shows(5, "In what directory do you want the executable to go?"));
+    EXPECT_FALSE(Shows(8, "What directory do you want the data files to go?"));
+  });
   h.keys.Key("\x1b");
   EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(fs::exists("PROG"));
+  EXPECT_FALSE(fs::exists("VSPSETUP.TBL"));
 }
 
 TEST_F(InstallerTest, SetupFileGoesIntoTheExecutableDirectory) {
   Answer(h.keys, "\rtables\rv\r\rv\r\r");
   ASSERT_EQ(Run(), kReturnedNormally);
   std::string expected = Golden("VSPSETUP_colour.TBL");
-  expected.insert(0, "TABLES/");
+  expected.insert(0, "TABLES\\");
   EXPECT_EQ(testenv::ReadFile("TABLES/VSPSETUP.TBL"), expected);
   EXPECT_EQ(testenv::ReadFile("TABLES/SESSION.TBL"), Golden("SESSION.TBL"));
   EXPECT_FALSE(fs::exists("VSPSETUP.TBL"));
@@ -190,22 +195,41 @@ TEST_F(InstallerTest, NoToCreatingAsksAgainWithTheCompletedAnswer) {
   EXPECT_TRUE(fs::is_directory("DATABASE"));
 }
 
-TEST_F(InstallerTest, PathThroughAFileIsAMissingDirectory) {
+TEST_F(InstallerTest, PathThroughAFileIsAMissingDirectoryThatCannotBeMade) {
   testenv::WriteFile("PLAIN", "x");
   Answer(h.keys, "\rplain/d\r");
-  h.keys.Then([&] { EXPECT_TRUE(Shows(14, "  Directory PLAIN/D/ Does not exist.  Create it?  ")); });
-  h.keys.Key("\x1b");  // creation fails, the answer is accepted
+  h.keys.Then([&] { EXPECT_TRUE(Shows(14, "  Directory PLAIN/D\\ Does not exist.  Create it?  ")); });
+  h.keys.Key("\x1b");  // as Yes: creation fails, the question comes again
+  h.keys.Then([&] { EXPECT_TRUE(Shows(14, " Invalid Directory Specified! ")); });
   Answer(h.keys, "\x1b");
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(fs::is_regular_file("PLAIN"));
+  EXPECT_EQ(h.keys.ToneCount(), 2);  // the question's and the refusal's
 }
 
-TEST_F(InstallerTest, UnwritableSetupDirectoryEndsWithTheFileError) {
-  testenv::WriteFile("PLAIN", "x");
-  Answer(h.keys, "\rplain/d\r\x1b\rv\r\r");
+TEST_F(InstallerTest, UnwritableSetupFileEndsWithTheFileError) {
+  fs::create_directory("VSPSETUP.TBL");
+  Answer(h.keys, kDefaults);
+  Answer(h.keys, "\r");
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(pc::RowText(1), "Error Encountered:  76");
+  EXPECT_EQ(pc::RowText(1), "Error Encountered:  75");
   EXPECT_FALSE(fs::exists("SESSION.TBL"));
+}
+
+TEST_F(InstallerTest, CommaOrLeadingQuoteInADirectoryIsRefused) {
+  for (const char* typed : {"a,b", "\"quoted", "data,"}) {
+    SCOPED_TRACE(typed);
+    pc::Headless fresh = testenv::StartSession();
+    Answer(fresh.keys, "\r" + std::string(typed) + "\r");
+    fresh.keys.Then([&] {
+      EXPECT_TRUE(Shows(14, " A directory may not hold a comma or begin with a quote! "));
+      EXPECT_TRUE(Shows(5, "In what directory do you want the executable to go?"));
+      EXPECT_EQ(fresh.keys.ToneCount(), 1);
+    });
+    fresh.keys.Key("\x1b");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
 }
 
 // A directory in which even root may not create files, or a read-only one
@@ -236,12 +260,25 @@ TEST_F(InstallerTest, ReadOnlyDirectoryIsInvalid) {
 
 TEST_F(InstallerTest, TestFileIsMadeInTheDirectoryAndDeleted) {
   fs::create_directory("EXE");
-  testenv::WriteFile("EXE/TEMP$$$.DAT", "an earlier test file");
   CheckDirectory("EXE/");
   EXPECT_EQ(DirectoryOk, 1);
   EXPECT_EQ(DirectoryError, 0);
-  EXPECT_FALSE(fs::exists("EXE/TEMP$$$.DAT"));
-  EXPECT_TRUE(fs::is_directory("EXE"));
+  EXPECT_TRUE(fs::is_empty("EXE"));
+}
+
+// Files of the user's that bear the test file's names stay as they were.
+TEST_F(InstallerTest, TestFileNeverTouchesAFileOfTheSameName) {
+  fs::create_directory("EXE");
+  testenv::WriteFile("EXE/TEMP$$$.DAT", "the user's own file");
+  testenv::WriteFile("EXE/TEMP$001.DAT", "another");
+  fs::create_symlink("/nonexistent/elsewhere", "EXE/TEMP$002.DAT");
+  CheckDirectory("EXE/");
+  EXPECT_EQ(DirectoryOk, 1);
+  EXPECT_EQ(testenv::ReadFile("EXE/TEMP$$$.DAT"), "the user's own file");
+  EXPECT_EQ(testenv::ReadFile("EXE/TEMP$001.DAT"), "another");
+  EXPECT_TRUE(fs::is_symlink("EXE/TEMP$002.DAT"));
+  EXPECT_FALSE(fs::exists("/nonexistent/elsewhere"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("EXE"), fs::directory_iterator{}), 3);
 }
 
 class TrapTest : public InstallerTest {};

@@ -237,4 +237,72 @@ TEST_F(Kinesis, SummaryJudgesAgainstFiftyPercent) {
   EXPECT_TRUE(h.keys.ScriptDone());
 }
 
+// The first n lines of a text of CR LF lines.
+std::string FirstLines(const std::string& text, std::size_t n) {
+  std::size_t end = 0;
+  for (std::size_t k = 0; k < n; ++k) end = text.find('\n', end) + 1;
+  return text.substr(0, end);
+}
+
+TEST_F(Kinesis, GeneratingWindowIsShownBeforeTheFlips) {
+  TrialCount = 2;
+  bool shown = false;
+  h.keys.OnPresent([&] { shown = shown || Row(11).find("  GENERATING!  ") != std::string::npos; });
+  h.keys.Key("\r").Wait(3000).Key(" ").Wait(3000).Key(" ").Key("\x1b");
+  PsychokinesisTest();
+  EXPECT_TRUE(shown);
+}
+
+// SIGTERM, SIGHUP or a closed terminal while the flips are made: the
+// program ends at once (the headless PC ends its input at a chosen check),
+// with every finished trial line, and the raw lines made so far, on disk.
+TEST_F(Kinesis, InputEndingDuringTheFlipsEndsTheProgramKeepingFinishedLines) {
+  TrialCount = 4;
+  FlipsPerTrial = 3 * 4096 + 1;  // four checks a trial: before the flips, and every 4096 flips
+  const Expected e = Simulate(2, 3000);
+  h.keys.EndInputAtCheck(6);  // trial 2, after its 4096th flip
+  h.keys.Key("\r").Wait(3000).Key(" ").Wait(3000).Key(" ").Key(" ");
+  EXPECT_THROW(PsychokinesisTest(), pc::InputClosed);
+  EXPECT_EQ(DataFile("KN000042.007"), FirstLines(e.trialFile, 1));
+  EXPECT_EQ(DataFile("KR000042.007"), FirstLines(e.rawFile, FlipsPerTrial + 4096));
+  EXPECT_FALSE(h.keys.ScriptDone());
+}
+
+// The data directory removed during a session: the next line written finds
+// its file gone, and the session ends there with the file warning.
+TEST_F(Kinesis, RemovedDataDirectoryEndsTheSessionAtTheNextLine) {
+  TrialCount = 4;
+  RecordRawData = "N";
+  std::vector<std::string> message;
+  h.keys.Key("\r").Wait(3000).Then([&] { std::filesystem::remove_all(data); }).Key(" ");
+  h.keys.Wait(3000).Then([&] { message = {pc::RowText(21).substr(2), pc::RowText(22).substr(2)}; }).Key(" ");
+  PsychokinesisTest();
+  EXPECT_EQ(message, (std::vector<std::string>{"Path not found", DataPath + "KN000042.007"}));
+  EXPECT_TRUE(h.keys.ScriptDone());
+  EXPECT_FALSE(std::filesystem::exists(data));
+}
+
+// A disk that fills in the middle of the raw lines leaves them whole.
+TEST_F(Kinesis, FullDiskInTheMiddleOfARawLineLeavesOnlyWholeLines) {
+  TrialCount = 4;
+  const Expected e = Simulate(2, 3000);
+  const std::string firstTrial = FirstLines(e.rawFile, FlipsPerTrial);
+  const long long limit = static_cast<long long>(firstTrial.size()) + 25;  // one line and a half more
+  std::vector<std::string> message;
+  h.keys.Key("\r");
+  h.keys.Wait(3000).Then([&] { fixture::LimitFileSize(limit); }).Key(" ");
+  h.keys.Wait(3000).Then([&] {
+    fixture::LimitFileSize(-1);
+    message = {pc::RowText(21).substr(2), pc::RowText(22).substr(2)};
+  });
+  h.keys.Key(" ");
+  PsychokinesisTest();
+  fixture::LimitFileSize(-1);
+  const std::string raw = DataFile("KR000042.007");
+  EXPECT_EQ(raw, e.rawFile.substr(0, e.rawFile.rfind('\n', static_cast<std::size_t>(limit) - 1) + 1));
+  EXPECT_GT(raw.size(), firstTrial.size());
+  EXPECT_EQ(message, (std::vector<std::string>{"Disk Full", DataPath + "KR000042.007"}));
+  EXPECT_EQ(DataFile("KN000042.007"), FirstLines(e.trialFile, 1));
+}
+
 }  // namespace

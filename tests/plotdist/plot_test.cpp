@@ -172,7 +172,7 @@ TEST_F(Plot, OnlyNamesOfTheSystemsFormAreOpened) {
     const char* name;
     bool opened;
   } cases[] = {
-      {"CL000042.001", true}, {"BL000042.tbl", true}, {"CL000042.00", false}, {"CL000042.0011", false},
+      {"CL000042.001", true},  {"BL000042.tbl", true},  {"CL000042.00", false},  {"CL000042.0011", false},
       {"C1000042.001", false}, {"CL00004X.001", false}, {"CL000042_001", false}, {"notes.txt", false},
   };
   for (const Case& c : cases) {
@@ -220,6 +220,20 @@ TEST_F(Plot, NoTrialsDrawsNothing) {
     EXPECT_EQ(pc::ScreenText(5, 5, 11), "text screen");
   }
   EXPECT_TRUE(h_->keys.ScriptDone());
+}
+
+// SIGTERM, SIGHUP or a closed terminal while a long trial file is drawn:
+// the plot ends at the next piece read (the headless PC ends its input at
+// a chosen check), without waiting for the key of the finished plot.
+TEST_F(Plot, InputEndingWhileALongFileIsDrawnEndsTheProgram) {
+  std::string text;
+  for (int set = 1; set <= 12000; ++set) text += Line({1, set, set % 3 - 1, 0, 5, 25});
+  ASSERT_GT(text.size(), 2u * 65536);
+  testenv::WriteFile(dir_ / "CL000001.001", text);
+  h_->keys.EndInputAtCheck(2).Type("q");
+  EXPECT_THROW(DrawPlot(dir_ / "CL000001.001", 12000, -50, 0, "Single Clairvoyance"), pc::InputClosed);
+  EXPECT_FALSE(h_->keys.ScriptDone());
+  EXPECT_EQ(testenv::ReadFile(dir_ / "CL000001.001"), text);
 }
 
 }  // namespace

@@ -178,7 +178,8 @@ TEST_F(Ready, RawTextWrittenAtOnceFollowsWhatWasCollected) {
 // ---- Files that cannot be written ------------------------------------------
 
 TEST_F(Ready, FullDiskAtTheRecordIsReportedAndNothingMoreIsCreated) {
-  std::filesystem::create_symlink("/dev/full", DataPath + "VTRECORD.TBL");
+  testenv::WriteFile(DataPath + "VTRECORD.TBL", std::string(kTestRecordLength, ' '));
+  fixture::LimitFileSize(kTestRecordLength);  // the second record does not fit
   h.keys.Then([] {
     EXPECT_EQ(pc::ScreenText(21, 3, 9), "Disk Full");
     EXPECT_NE(Row(22).find("VTRECORD.TBL"), std::string::npos) << Row(22);
@@ -186,9 +187,37 @@ TEST_F(Ready, FullDiskAtTheRecordIsReportedAndNothingMoreIsCreated) {
   h.keys.Key("\r");
   SessionFiles session;
   EXPECT_EQ(RecordSession("CL", session), pc::kDiskFull);
+  fixture::LimitFileSize(-1);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
   EXPECT_FALSE(std::filesystem::exists(DataPath + "CL000042.007"));
+}
+
+// Links planted in the data directory may not carry the session's writes
+// elsewhere: the table's or a trial file's, made to point outside.
+TEST_F(Ready, PlantedLinksOutOfTheDataDirectoryAreRefused) {
+  for (const char* planted : {"VTRECORD.TBL", "CL000042.007", "CR000042.007"}) {
+    SCOPED_TRACE(planted);
+    SetUp();
+    testenv::WriteFile(dir / "victim", "precious");
+    std::filesystem::create_symlink(dir / "victim", DataPath + planted);
+    std::string shown;
+    h.keys.Then([&] { shown = Row(21).substr(2, 18); }).Key("\r");
+    SessionFiles session;
+    const int error = RecordSession("CL", session);
+    EXPECT_EQ(testenv::ReadFile(dir / "victim"), "precious");
+    // The table is refused outright; a trial file's name is passed over as
+    // taken, and the next session number's files are made.
+    if (std::string(planted) == "VTRECORD.TBL") {
+      EXPECT_EQ(error, pc::kPathFileAccessError);
+      EXPECT_EQ(shown, "Path/File access e");
+    } else {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(session.number, 43);
+    }
+    session.Close();
+    std::filesystem::remove_all(data);
+  }
 }
 
 TEST_F(Ready, DataDirectoryThatCannotHoldFilesIsReported) {
@@ -204,11 +233,14 @@ TEST_F(Ready, DataDirectoryThatCannotHoldFilesIsReported) {
 
 TEST_F(Ready, TrialLineThatCannotBeWrittenKeepsTheFirstError) {
   SessionFiles session;
-  session.trialFileName = "/dev/full";
-  ASSERT_EQ(session.trial.Open("/dev/full", pc::File::Mode::kCreate), 0);
+  session.trialFileName = DataPath + "CL000042.007";
+  ASSERT_EQ(session.trial.Open(session.trialFileName, pc::File::Mode::kCreate), 0);
+  fixture::LimitFileSize(0);
   session.WriteTrialLine(1, 1, 0, 0, 5, 25);
+  session.WriteTrialLine(1, 2, 0, 0, 5, 25);
+  fixture::LimitFileSize(-1);
   EXPECT_EQ(session.error, pc::kDiskFull);
-  EXPECT_EQ(session.errorFile, "/dev/full");
+  EXPECT_EQ(session.errorFile, DataPath + "CL000042.007");
 }
 
 // ---- The summary -----------------------------------------------------------

@@ -17,10 +17,9 @@ class Menu : public ::testing::Test {
   void SetUp() override { h_ = std::make_unique<pc::Headless>(testenv::StartSession()); }
   pc::HeadlessBackend& keys() { return h_->keys; }
   int RunMainMenu() {
-    const char* items[] = {" Clairvoyance Test ",      " Precognition Test ",
-                           " Psychokinesis Test ",     " Telepathy Test ",
-                           " Setup Program Parmeters ", " Validate Random # Generator ",
-                           " View Results Plot ",      " EXIT PROGRAM "};
+    const char* items[] = {
+        " Clairvoyance Test ",       " Precognition Test ",           " Psychokinesis Test ", " Telepathy Test ",
+        " Setup Program Parmeters ", " Validate Random # Generator ", " View Results Plot ",  " EXIT PROGRAM "};
     for (int k = 1; k <= 8; ++k) TextLines[k] = items[k - 1];
     int col = 26, result = -1;
     MenuSelect(7, col, 14, 0, 14, 0, 8, 8, " Main Menu ", result);
@@ -43,14 +42,16 @@ class Menu : public ::testing::Test {
 };
 
 TEST_F(Menu, MainMenuWindowAndFirstSelection) {
-  keys().Then([&] {
-    EXPECT_EQ(pc::ScreenChar(6, 25), 201);
-    EXPECT_EQ(pc::ScreenChar(15, 57), 188);
-    EXPECT_EQ(pc::ScreenChar(6, 35), 181);
-    EXPECT_EQ(pc::ScreenText(7, 27, 19), " Clairvoyance Test ");
-    EXPECT_EQ(testenv::Bg(7, 27), 14);
-    EXPECT_EQ(testenv::Fg(7, 27), 0);
-  }).Type("\r");
+  keys()
+      .Then([&] {
+        EXPECT_EQ(pc::ScreenChar(6, 25), 201);
+        EXPECT_EQ(pc::ScreenChar(15, 57), 188);
+        EXPECT_EQ(pc::ScreenChar(6, 35), 181);
+        EXPECT_EQ(pc::ScreenText(7, 27, 19), " Clairvoyance Test ");
+        EXPECT_EQ(testenv::Bg(7, 27), 14);
+        EXPECT_EQ(testenv::Fg(7, 27), 0);
+      })
+      .Type("\r");
   EXPECT_EQ(RunMainMenu(), 1);
 }
 
@@ -131,9 +132,9 @@ TEST_F(Menu, AskYesNoAnswers) {
     SetUp();
     TextLines[1] = "      Are you sure you wish to exit Vespran Tester       ";
     bool noHighlighted = false;
-    keys().Then([&] {
-      noHighlighted = pc::ScreenText(14, 37, 5) == " No  " && testenv::Bg(14, 37) == 4;
-    }).Type(c.typed);
+    keys()
+        .Then([&] { noHighlighted = pc::ScreenText(14, 37, 5) == " No  " && testenv::Bg(14, 37) == 4; })
+        .Type(c.typed);
     int answer = -1;
     AskYesNo(10, 0, 4, 0, 4, 0, 1, answer);
     EXPECT_EQ(answer, c.answer) << c.typed;
@@ -147,10 +148,12 @@ TEST_F(Menu, AskYesNoAnswers) {
 TEST_F(Menu, AskYesNoCoversTheFourthLineOfALongerMessage) {
   for (int k = 1; k <= 4; ++k) TextLines[k] = "Message line " + std::to_string(k);
   std::string row13, row14;
-  keys().Then([&] {
-    row13 = pc::ScreenText(13, 35, 9);
-    row14 = pc::ScreenText(14, 35, 9);
-  }).Type("\r");
+  keys()
+      .Then([&] {
+        row13 = pc::ScreenText(13, 35, 9);
+        row14 = pc::ScreenText(14, 35, 9);
+      })
+      .Type("\r");
   int answer = -1;
   AskYesNo(10, 0, 4, 0, 4, 0, 4, answer);
   EXPECT_EQ(answer, 1);
@@ -159,6 +162,44 @@ TEST_F(Menu, AskYesNoCoversTheFourthLineOfALongerMessage) {
   EXPECT_EQ(row14, "\xBA  No   \xBA");
   EXPECT_EQ(pc::ScreenText(13, 32, 3), " Me");  // the rest of line 4 stays
   EXPECT_EQ(pc::ScreenText(13, 44, 4), "e 4 ");
+}
+
+// An item whose text begins with the byte of Enter or Esc (a name typed
+// with one, or a damaged table) must not take those keys for a jump.
+TEST_F(Menu, ItemsStartingWithEnterOrEscLeaveTheKeysTheirMeaning) {
+  const struct {
+    const char* key;
+    int result;
+  } cases[] = {{"\r", 1}, {"\x1b", 0}};
+  for (const char* first : {"\x1b"
+                            "bad name",
+                            "\r"
+                            "bad name",
+                            "\x1b\r"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(std::string(first)) + " " + testing::PrintToString(std::string(c.key)));
+      SetUp();
+      TextLines[1] = " >> ADD A NEW SUBJECT << ";
+      TextLines[2] = first;
+      TextLines[3] = std::string(first) + " again";
+      keys().Type(c.key);
+      int col = 7, result = -1;
+      MenuSelect(6, col, 14, 0, 14, 0, 3, 3, "", result);
+      EXPECT_EQ(result, c.result);
+      EXPECT_TRUE(keys().ScriptDone());
+    }
+  }
+}
+
+// With the second item selected, Enter chooses it and does not step on.
+TEST_F(Menu, EnterOnAnItemStartingWithCarriageReturnChoosesThatItem) {
+  TextLines[1] = "first";
+  TextLines[2] = "\r second";
+  TextLines[3] = "\r third";
+  keys().Press(kDown).Type("\r");
+  int col = 7, result = -1;
+  MenuSelect(6, col, 14, 0, 14, 0, 3, 3, "", result);
+  EXPECT_EQ(result, 2);
 }
 
 }  // namespace

@@ -234,6 +234,41 @@ TEST_F(Subjects, FieldChecks) {
   }
 }
 
+// The test date must be a calendar date: a text that is none would be
+// stored as some other day (13-45-2026 as 12-76-2026) and missed by every
+// later search by date.
+TEST_F(Subjects, TestDateMustBeACalendarDate) {
+  const Lines refused{"Please enter the date as MM-DD-YYYY.", ""};
+  const Lines accepted{"", ""};
+  const struct {
+    const char* typed;
+    Lines message;
+    std::int32_t stored;
+  } cases[] = {
+      // A refused text leaves today's date from the form: 05-03-1990.
+      {"13-45-2026", refused, 1990123},  {"02-29-1990", refused, 1990123}, {"12-25", refused, 1990123},
+      {"02-29-1992", accepted, 1992060}, {"12/25/90", accepted, 1990359},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SetUp();
+    TrialCount = 10;
+    TestDate = 0;
+    Lines message;
+    int tones = -1;
+    keys().Type("\r");
+    for (int i = 0; i < 4; ++i) keys().Press(pc::kUp);
+    for (int i = 0; i < 10; ++i) keys().Press(pc::kDel);
+    keys().Type(c.typed).Type("\r");
+    NoteMessage(message, tones);
+    keys().Type("\x1b");
+    SelectSubject(2);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(tones, c.message == refused ? 1 : 0);
+    EXPECT_EQ(TestDate, c.stored);
+  }
+}
+
 TEST_F(Subjects, PsychokinesisAfterACardSessionAsksForAnEvenNumberAtCommit) {
   TrialCount = 25;
   Lines message;

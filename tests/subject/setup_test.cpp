@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,9 +93,9 @@ TEST_F(Setup, CommitAtOnceWritesTheFileInItsOwnLayout) {
   WriteSetup();
   keys().Press(pc::kF3);
   ProgramSetup();
-  EXPECT_EQ(SetupFile(), "\r\nC:\\DATA/\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n");
+  EXPECT_EQ(SetupFile(), "\r\nC:\\DATA\\\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n");
   EXPECT_EQ(Message()[0], "Committing data to VSPSETUP.TBL");
-  EXPECT_EQ(DataPath, "C:\\DATA/");
+  EXPECT_EQ(DataPath, "C:\\DATA\\");
   EXPECT_EQ(keys().ToneCount(), 0);
 }
 
@@ -140,9 +141,9 @@ TEST_F(Setup, DirectoryCompletion) {
     const char* typed;
     const char* stored;
   } cases[] = {
-      {"c:\\data", "C:\\DATA/"},
+      {"c:\\data", "C:\\DATA\\"},
       {"c:\\data\\", "C:\\DATA\\"},
-      {"  /tmp/x  ", "/TMP/X/"},
+      {"  /tmp/x  ", "/TMP/X\\"},
       {"/tmp/", "/TMP/"},
       {"", ""},
       {"   ", ""},
@@ -187,7 +188,7 @@ TEST_F(Setup, EscWithChangesAndYesSavesTheOtherFields) {
   ProgramSetup();
   EXPECT_NE(question.find(" YOU HAVE NOT SAVED YOUR CHANGES.  Save them now? "), std::string::npos);
   EXPECT_EQ(tonesAtQuestion, 2);  // the screen's tone and the question's
-  EXPECT_EQ(SetupFile(), "\r\nC:\\DATA/\r\n 777 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n");
+  EXPECT_EQ(SetupFile(), "\r\nC:\\DATA\\\r\n 777 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n");
   EXPECT_EQ(FlipsPerTrial, 777);
   EXPECT_EQ(RecordRawData, "N");
 }
@@ -217,18 +218,86 @@ TEST_F(Setup, UpFromTheFirstFieldReachesTheGraphicBackground) {
   WriteSetup();
   keys().Press(pc::kUp).Type("5").Press(pc::kF3);
   ProgramSetup();
-  EXPECT_EQ(SetupFile(), "\r\nC:\\DATA/\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  5 \r\nN\r\n");
+  EXPECT_EQ(SetupFile(), "\r\nC:\\DATA\\\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  5 \r\nN\r\n");
   EXPECT_EQ(ColorTable[kGraphic].bg, 5);
 }
 
-TEST_F(Setup, ANewProgramDirectoryIsWrittenIntoTheOldOne) {
+// A new program directory must exist; the committed file goes into the old
+// program directory and into the new one, so that the next opening of the
+// screen (which reads it from the new one) finds it.
+TEST_F(Setup, ANewProgramDirectoryGetsTheSetupFileToo) {
+  std::filesystem::create_directory(dir_ / "NEWDIR");
   WriteSetup();
   GoTo(kProgram);
   keys().Type("newdir").Press(pc::kF3);
   ProgramSetup();
-  EXPECT_EQ(SetupFile(), "NEWDIR/\r\nC:\\DATA/\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n");
-  EXPECT_EQ(ProgramPath, "NEWDIR/");
-  EXPECT_FALSE(pc::FileExists("NEWDIR/VSPSETUP.TBL"));
+  const std::string expected = "NEWDIR\\\r\nC:\\DATA\\\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n";
+  EXPECT_EQ(SetupFile(), expected);
+  EXPECT_EQ(testenv::ReadFile(dir_ / "NEWDIR/VSPSETUP.TBL"), expected);
+  EXPECT_EQ(ProgramPath, "NEWDIR\\");
+  keys().Press(pc::kF3);
+  ProgramSetup();  // reads the file from NEWDIR now
+  EXPECT_EQ(ProgramPath, "NEWDIR\\");
+  EXPECT_TRUE(keys().ScriptDone());
+}
+
+TEST_F(Setup, DirectoryRefusals) {
+  const Lines comma{"Please enter a directory without a comma.", "Nor may it begin with a double quote."};
+  const Lines missing{"This directory does not exist.", "Enter the directory that holds the program's tables."};
+  const Lines accepted{"", ""};
+  const struct {
+    int field;
+    const char* typed;
+    Lines message;
+  } cases[] = {
+      {kData, "c:\\a,b", comma},    {kData, "\"c:\\data", comma}, {kData, "data\"", accepted}, {kProgram, "x,", comma},
+      {kProgram, "nodir", missing}, {kProgram, "", accepted},     {kData, "nodir", accepted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.field) + " " + c.typed);
+    SetUp();
+    WriteSetup();
+    Lines message;
+    int tones = -1;
+    GoTo(c.field);
+    for (int i = 0; i < 35; ++i) keys().Press(pc::kDel);
+    keys().Type(c.typed).Type("\r").Then([&] {
+      message = Message();
+      tones = keys().ToneCount();
+    });
+    keys().Type("\x1b\x1b");
+    ProgramSetup();
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(tones, message == accepted ? 0 : 1);
+    EXPECT_EQ(SetupFile(), SetupFileText(file_, SetupLayout::kPrintZones));
+  }
+}
+
+// A directory longer than the 35-character field (a setup file written by
+// hand) shows its beginning and is kept whole unless it is changed.
+TEST_F(Setup, LongDirectoryIsNeverCut) {
+  const std::string longDir = "/SRV/SHARED/LABORATORY/SESSIONS/ROOM-2/STATION-B\\";  // 50
+  file_.dataPath = longDir;
+  WriteSetup();
+  std::string shown, note;
+  keys().Then([&] {
+    shown = pc::ScreenText(3, 24, 36);
+    note = Message()[0];
+  });
+  keys().Press(pc::kF3);
+  ProgramSetup();
+  EXPECT_EQ(shown, longDir.substr(0, 35) + " ");
+  EXPECT_EQ(note, "This directory is longer than its field: kept whole unless changed.");
+  EXPECT_EQ(DataPath, longDir);
+  EXPECT_EQ(SetupFile().substr(0, 2 + longDir.size() + 2), "\r\n" + longDir + "\r\n");
+}
+
+TEST_F(Setup, ALongDirectoryTypedOverIsTheNewText) {
+  file_.dataPath = std::string(40, 'D') + "\\";
+  WriteSetup();
+  keys().Type("e").Press(pc::kF3);
+  ProgramSetup();
+  EXPECT_EQ(DataPath, "E" + std::string(34, 'D') + "\\");
 }
 
 TEST_F(Setup, CommittedColoursAreTheNewSettings) {
@@ -238,7 +307,7 @@ TEST_F(Setup, CommittedColoursAreTheNewSettings) {
   ProgramSetup();
   EXPECT_EQ(ColorTable[kNormal].fg, 15);
   EXPECT_EQ(ColorTable[kNormal].bg, 12);
-  EXPECT_EQ(SetupFile(), "\r\nC:\\DATA/\r\n 501 \r\n 15  14  2  14  4  0 \r\n 12  1  0  0  0  0 \r\nN\r\n");
+  EXPECT_EQ(SetupFile(), "\r\nC:\\DATA\\\r\n 501 \r\n 15  14  2  14  4  0 \r\n 12  1  0  0  0  0 \r\nN\r\n");
 }
 
 }  // namespace

@@ -58,6 +58,19 @@ INSTANTIATE_TEST_SUITE_P(Values, NextSession,
                          ::testing::Values(SessionCase{0, 1}, SessionCase{41, 42}, SessionCase{31999, 32000},
                                            SessionCase{32000, 0}, SessionCase{32767, 0}));
 
+// A damaged counter file: a negative counter counts as 0, so the session
+// number and the file names stay in 1 to 32000 and 0.
+INSTANTIATE_TEST_SUITE_P(Damaged, NextSession,
+                         ::testing::Values(SessionCase{-1, 1}, SessionCase{-300, 1}, SessionCase{-32768, 1}));
+
+TEST(NextSession, DamagedCounterNeverNamesANegativeSession) {
+  testenv::TempDir dir;
+  WriteCounters(-7, 0);
+  std::int16_t number = 0;
+  ASSERT_EQ(NextSessionNumber("", number), 0);
+  EXPECT_EQ(TrialFileName("CL", number, "001"), "CL000001.001");
+}
+
 TEST(NextSession, FreshFileStartsAtOneAndKeepsTheOtherCounter) {
   testenv::TempDir dir;
   std::int16_t number = 0;
@@ -105,14 +118,21 @@ std::vector<std::string> Codes(int from, int to) {
   return codes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, NextCode,
-    ::testing::Values(CodeCase{0, {}, false, "001", 1}, CodeCase{11, {}, false, "012", 12},
-                      CodeCase{149, {}, false, "150", 150}, CodeCase{200, {}, false, "201", 201},
-                      CodeCase{201, {}, true, "unchanged", 201}, CodeCase{5000, {}, true, "unchanged", 5000},
-                      // The counter set back by a new installation moves past the codes in use.
-                      CodeCase{0, Codes(1, 5), false, "006", 6}, CodeCase{3, {"004", "007"}, false, "005", 5},
-                      CodeCase{197, Codes(198, 201), true, "unchanged", 197}));
+INSTANTIATE_TEST_SUITE_P(Values, NextCode,
+                         ::testing::Values(CodeCase{0, {}, false, "001", 1}, CodeCase{11, {}, false, "012", 12},
+                                           CodeCase{149, {}, false, "150", 150}, CodeCase{200, {}, false, "201", 201},
+                                           CodeCase{201, {}, true, "unchanged", 201},
+                                           CodeCase{5000, {}, true, "unchanged", 5000},
+                                           // The counter set back by a new installation moves past the codes in use.
+                                           CodeCase{0, Codes(1, 5), false, "006", 6},
+                                           CodeCase{3, {"004", "007"}, false, "005", 5},
+                                           CodeCase{197, Codes(198, 201), true, "unchanged", 197}));
+
+// A negative add counter counts as 0: codes start again at 001, past the
+// codes in use, and never come from the counter's digits (-999 is not 998).
+INSTANTIATE_TEST_SUITE_P(Damaged, NextCode,
+                         ::testing::Values(CodeCase{-1, {}, false, "001", 1}, CodeCase{-999, {}, false, "001", 1},
+                                           CodeCase{-32768, Codes(1, 3), false, "004", 4}));
 
 TEST(NextCode, TwoHundredAndOneAdditionsFromAFreshFile) {
   testenv::TempDir dir;

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/testenv.h"
 #include "tables/tables.h"
@@ -93,15 +95,15 @@ TEST_P(BadSetupText, GivesItsErrorNumber) {
 
 const std::string kFiveLines = "\r\nD/\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadSetupText,
-    ::testing::Values(BadSetup{"empty file", "", 62}, BadSetup{"five lines", kFiveLines, 62},
-                      BadSetup{"five colours", "\r\nD/\r\n 501 \r\n 7 14 2 14 4\r\n", 62},
-                      BadSetup{"word for a number", "\r\nD/\r\nmany\r\n", 13},
-                      BadSetup{"flips too large", "\r\nD/\r\n 99999999999 \r\n", 6},
-                      BadSetup{"colour too large", "\r\nD/\r\n 501 \r\n 40000 ", 6},
-                      BadSetup{"flips beyond any number", "\r\nD/\r\n" + std::string(400, '9') + "\r\n", 6},
-                      BadSetup{"comma in the program path", "C:\\A,B\\\r\nD/\r\n 501 \r\n", 13}));
+INSTANTIATE_TEST_SUITE_P(Cases, BadSetupText,
+                         ::testing::Values(BadSetup{"empty file", "", 62}, BadSetup{"five lines", kFiveLines, 62},
+                                           BadSetup{"five colours", "\r\nD/\r\n 501 \r\n 7 14 2 14 4\r\n", 62},
+                                           BadSetup{"word for a number", "\r\nD/\r\nmany\r\n", 13},
+                                           BadSetup{"flips too large", "\r\nD/\r\n 99999999999 \r\n", 6},
+                                           BadSetup{"colour too large", "\r\nD/\r\n 501 \r\n 40000 ", 6},
+                                           BadSetup{"flips beyond any number",
+                                                    "\r\nD/\r\n" + std::string(400, '9') + "\r\n", 6},
+                                           BadSetup{"comma in the program path", "C:\\A,B\\\r\nD/\r\n 501 \r\n", 13}));
 
 TEST(SetupText, LeadingDoubleQuoteIsAnOrdinaryCharacter) {
   SetupValues read;
@@ -128,6 +130,56 @@ TEST(SetupFile, WriteReplacesAndReadGivesTheValuesBack) {
   ExpectSame(read, v);
   EXPECT_EQ(ReadSetupFile("NONE.TBL", read), pc::kFileNotFound);
   EXPECT_EQ(ReadSetupFile("NODIR/VSPSETUP.TBL", read), pc::kPathNotFound);
+}
+
+// The values the setup screen accepts, and one case past each edge.
+TEST(SetupProblems, ValuesOutsideWhatTheSetupScreenAccepts) {
+  const struct {
+    const char* what;
+    void (*change)(SetupValues&);
+    const char* setting;  // "" when the values are usable
+  } cases[] = {
+      {"defaults", [](SetupValues&) {}, ""},
+      {"1 flip", [](SetupValues& v) { v.flipsPerTrial = 1; }, ""},
+      {"99999 flips", [](SetupValues& v) { v.flipsPerTrial = 99999; }, ""},
+      {"even flips", [](SetupValues& v) { v.flipsPerTrial = 500; }, "Number of Flips per Trial (PK only): 500 "},
+      {"no flips", [](SetupValues& v) { v.flipsPerTrial = 0; }, "Number of Flips per Trial (PK only): 0 "},
+      {"negative flips", [](SetupValues& v) { v.flipsPerTrial = -5; }, "Number of Flips per Trial (PK only):-5 "},
+      {"100001 flips", [](SetupValues& v) { v.flipsPerTrial = 100001; },
+       "Number of Flips per Trial (PK only): 100001 "},
+      {"largest flips", [](SetupValues& v) { v.flipsPerTrial = 2147483647; },
+       "Number of Flips per Trial (PK only): 2147483647 "},
+      {"colour 15", [](SetupValues& v) { v.fg[4] = 15; }, ""},
+      {"colour 16", [](SetupValues& v) { v.fg[1] = 16; }, "Bold foreground colour: 16 "},
+      {"colour -1", [](SetupValues& v) { v.bg[0] = -1; }, "Normal background colour:-1 "},
+      {"graphic 7", [](SetupValues& v) { v.bg[5] = 7; }, ""},
+      {"graphic 8", [](SetupValues& v) { v.fg[5] = 8; }, "Graphic foreground colour: 8 "},
+      {"raw Y", [](SetupValues& v) { v.recordRawData = "Y"; }, ""},
+      {"raw y", [](SetupValues& v) { v.recordRawData = "y"; }, "Record Raw Data? (Y/N): y"},
+      {"raw empty", [](SetupValues& v) { v.recordRawData = ""; }, "Record Raw Data? (Y/N): "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetupValues v = Sample("", {7, 14, 2, 14, 4, 0}, {0, 1, 0, 0, 0, 0});
+    c.change(v);
+    SetupProblem problem;
+    EXPECT_EQ(FindSetupProblem(v, problem), std::string(c.setting) != "");
+    EXPECT_EQ(problem.setting, c.setting);
+  }
+}
+
+// A huge setup file is not read whole: only its beginning is looked at.
+TEST(SetupFile, OnlyTheBeginningOfAHugeFileIsRead) {
+  testenv::TempDir dir;
+  const SetupValues v = Sample("", {7, 14, 2, 14, 4, 0}, {0, 1, 0, 0, 0, 0});
+  testenv::WriteFile("VSPSETUP.TBL", SetupFileText(v, SetupLayout::kCompact));
+  ASSERT_EQ(truncate("VSPSETUP.TBL", 1LL << 40), 0);  // a terabyte, sparse
+  SetupValues read;
+  EXPECT_EQ(ReadSetupFile("VSPSETUP.TBL", read), 0);
+  ExpectSame(read, v);
+  // Values that only begin past the part read are missing.
+  testenv::WriteFile("VSPSETUP.TBL", std::string(kSetupFileReadLimit, ' ') + SetupFileText(v, SetupLayout::kCompact));
+  EXPECT_EQ(ReadSetupFile("VSPSETUP.TBL", read), pc::kInputPastEnd);
 }
 
 }  // namespace

@@ -74,7 +74,24 @@ const std::vector<Case>& Cases() {
       {"lone Esc after its timeout", {{"\x1b", 0}}, 30, {"\x1b"}},
       {"Esc then a letter later is two keys", {{"\x1b", 0}, {"x", 100}}, 100, {"\x1b", "x"}},
       {"Esc then [A late is Esc and two letters", {{"\x1b", 0}, {"[A", 100}}, 100, {"\x1b", "[", "A"}},
-      {"Esc followed quickly by a letter", {{"\x1bx", 0}}, 0, {"\x1b", "x"}},
+      // Alt with a key arrives as Esc and the key at once: the PC's Alt codes.
+      {"Alt with a letter", {{"\x1bx", 0}}, 0, {Ext(45)}},
+      {"Alt with capitals and the letter rows' ends",
+       {{"\x1bQ\x1bp\x1b"
+         "a\x1bL\x1bz\x1bM",
+         0}},
+       0,
+       {Ext(16), Ext(25), Ext(30), Ext(38), Ext(44), Ext(50)}},
+      {"Alt with the digit row, shifted or not",
+       {{"\x1b"
+         "1\x1b"
+         "0\x1b=\x1b!",
+         0}},
+       0,
+       {Ext(120), Ext(129), Ext(131), Ext(120)}},
+      {"Alt with a key that has no Alt code is dropped", {{"\x1b;\x1b~k", 0}}, 0, {"k"}},
+      {"Alt with O alone, after the timeout", {{"\x1bO", 0}}, 31, {Ext(24)}},
+      {"Alt with a letter after Enter", {{"\r\x1bq", 0}}, 0, {"\r", Ext(16)}},
       {"Esc Esc", {{"\x1b\x1b", 0}}, 40, {"\x1b", "\x1b"}},
       {"incomplete CSI dropped at timeout", {{"\x1b[1;", 0}}, 31, {}},
       {"incomplete string waits longer", {{"\x1b_Gi=31", 0}, {";OK\x1b\\a", 200}}, 200, {"a"}},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/backends/terminal_render.h"
 
@@ -171,6 +173,101 @@ TEST(Renderer, BlanksKeepTheSelectedForeground) {
   out.clear();
   r.Render(g, out);
   EXPECT_EQ(out, "\x1b[1;3H \x1b[93;44m ");
+}
+
+}  // namespace
+
+namespace {
+
+using pc::term::MonochromeLook;
+using pc::term::MonochromeLookOf;
+
+// Expected looks from the palette's luminance (0.299 R + 0.587 G + 0.114 B):
+// black 0, blue 19, red 51, magenta 70, dark grey 85, green 100, brown 101,
+// light blue 110, cyan 119, light red 139, light magenta 159, light grey
+// 170, light green 188, light cyan 208, yellow 236, white 255.
+TEST(Monochrome, LookFollowsTheLighterOfTextAndGround) {
+  struct Case {
+    std::uint8_t fg, bg;
+    MonochromeLook look;  // bold, reverse, hidden
+  };
+  const Case cases[] = {
+      {7, 0, {false, false, false}},  // light grey on black: normal
+      {15, 0, {true, false, false}},  // white on black: bright
+      {14, 1, {true, false, false}},  // yellow on blue: bright
+      {2, 0, {false, false, false}},  // green on black: normal
+      {0, 7, {false, true, false}},   // black on light grey: reverse
+      {1, 7, {false, true, false}},   // blue on light grey: reverse
+      {9, 14, {false, true, false}},  // light blue on yellow: reverse, not bright
+      {6, 12, {false, true, false}},  // brown on light red: reverse
+      {12, 6, {true, false, false}},  // light red on brown: bright
+      {4, 1, {false, false, false}},  // red on blue: normal, red is lighter
+      {4, 4, {false, false, true}},   // same colour: hidden
+      {0, 0, {false, false, true}},   // black on black: hidden
+      {8, 8, {false, false, true}},   // bright grey on itself: hidden, not bright
+      {pc::term::kDefaultColor, pc::term::kDefaultColor, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    const MonochromeLook look = MonochromeLookOf(c.fg, c.bg);
+    EXPECT_EQ(look.bold, c.look.bold) << int(c.fg) << " on " << int(c.bg);
+    EXPECT_EQ(look.reverse, c.look.reverse) << int(c.fg) << " on " << int(c.bg);
+    EXPECT_EQ(look.hidden, c.look.hidden) << int(c.fg) << " on " << int(c.bg);
+  }
+}
+
+// Every SGR parameter the renderer wrote; monochrome output may use only
+// reset, bold, blink, reverse and their offs.
+std::vector<std::string> SgrParameters(const std::string& out) {
+  std::vector<std::string> params;
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 2)) {
+    const std::size_t end = out.find_first_of("ABCDHJKm", at + 2);
+    if (end == std::string::npos || out[end] != 'm') continue;
+    std::string list = out.substr(at + 2, end - at - 2);
+    for (std::size_t from = 0;;) {
+      const std::size_t semi = list.find(';', from);
+      params.push_back(list.substr(from, semi - from));
+      if (semi == std::string::npos) break;
+      from = semi + 1;
+    }
+  }
+  return params;
+}
+
+TEST(Monochrome, RendererWritesAttributesAndNoColours) {
+  Renderer r(ColorDepth::kMonochrome);
+  Grid g = Filled(5, 1, 7, 0);
+  g.At(0, 0).ch = U'A';
+  g.At(1, 0) = TermCell{U'B', 15, 0, false};
+  g.At(2, 0) = TermCell{U'C', 0, 7, false};
+  g.At(3, 0) = TermCell{U'D', 4, 4, false};
+  g.At(4, 0) = TermCell{U'E', 14, 1, true};
+  std::string out;
+  r.Render(g, out);
+  EXPECT_EQ(out,
+            "\x1b[0m\x1b[H\x1b[2J"
+            "A\x1b[1mB\x1b[22;7mC\x1b[27m \x1b[1;5mE");
+}
+
+TEST(Monochrome, AWholePcScreenOfEveryColourPairUsesOnlyMonochromeAttributes) {
+  Renderer r(ColorDepth::kMonochrome);
+  Grid g(80, 25);
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 80; ++x)
+      g.At(x, y) = TermCell{U'x', static_cast<std::uint8_t>(x % 16), static_cast<std::uint8_t>(y % 16), x % 3 == 0};
+  std::string out;
+  r.Render(g, out);
+  g.At(5, 5).fg = 9;  // a second frame: changes only
+  r.Render(g, out);
+  const std::vector<std::string> allowed = {"0", "1", "22", "5", "25", "7", "27"};
+  for (const std::string& p : SgrParameters(out))
+    EXPECT_NE(std::find(allowed.begin(), allowed.end(), p), allowed.end()) << "SGR parameter " << p;
+  // The hidden pairs (text colour = ground colour) show no text.
+  Grid same = Filled(3, 1, 5, 5);
+  same.At(1, 0).ch = U'Q';
+  Renderer hiding(ColorDepth::kMonochrome);
+  std::string hidden;
+  hiding.Render(same, hidden);
+  EXPECT_EQ(hidden.find('Q'), std::string::npos);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
+#include "viewplot/viewplot.h"
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +16,6 @@
 #include "platform/machine.h"
 #include "platform/screen.h"
 #include "support/testenv.h"
-#include "viewplot/viewplot.h"
 
 namespace {
 
@@ -45,8 +49,8 @@ std::string SixDigits(int n) {
 }
 
 std::string RecordBytes(const Session& s) {
-  return Padded(s.fileName, 12) + Padded(s.subject, 25) + SixDigits(s.number) + Padded(s.date, 10) +
-         Padded(s.time, 5) + Int16(s.trials) + Padded(s.notes, 70) + Int16(s.correct) + Padded(s.closing, 70);
+  return Padded(s.fileName, 12) + Padded(s.subject, 25) + SixDigits(s.number) + Padded(s.date, 10) + Padded(s.time, 5) +
+         Int16(s.trials) + Padded(s.notes, 70) + Int16(s.correct) + Padded(s.closing, 70);
 }
 
 std::string ListLine(const Session& s) {
@@ -103,8 +107,8 @@ class ViewPlot : public ::testing::Test {
 };
 
 TEST_F(ViewPlot, NewestFirstWithTheSubjectsFileCode) {
-  WriteTable({Make("CL", 1, "001"), Make("PC", 2, "002"), Make("KN", 3, "001"), Make("TL", 4, "001"),
-              Make("BL", 5, "tbl")});
+  WriteTable(
+      {Make("CL", 1, "001"), Make("PC", 2, "002"), Make("KN", 3, "001"), Make("TL", 4, "001"), Make("BL", 5, "tbl")});
   std::vector<std::string> shown;
   std::string caption, helpTopic;
   ChooseType(1);
@@ -118,7 +122,7 @@ TEST_F(ViewPlot, NewestFirstWithTheSubjectsFileCode) {
   ViewPlots();
   EXPECT_EQ(helpTopic, "VIEW PLOT--Selection");
   EXPECT_EQ(shown, (std::vector<std::string>{ListLine(Make("TL", 4, "001")), ListLine(Make("KN", 3, "001")),
-                                            ListLine(Make("CL", 1, "001"))}));
+                                             ListLine(Make("CL", 1, "001"))}));
   EXPECT_NE(caption.find("   File         Subject                 Session   Date      Time"), std::string::npos);
   EXPECT_TRUE(keys().ScriptDone());
 }
@@ -133,7 +137,10 @@ TEST_F(ViewPlot, FileCodeCriterion) {
     std::string shownCode;           // what the field shows before editing
   } cases[] = {
       {"default", 1, {}, {4, 1}, "001"},
-      {"blanked", 1, {pc::ExtendedKey(pc::kDel), pc::ExtendedKey(pc::kDel), pc::ExtendedKey(pc::kDel)}, {4, 3, 2, 1},
+      {"blanked",
+       1,
+       {pc::ExtendedKey(pc::kDel), pc::ExtendedKey(pc::kDel), pc::ExtendedKey(pc::kDel)},
+       {4, 3, 2, 1},
        "001"},
       {"another subject", 2, {"0", "0", "2"}, {2}, "001"},
       {"baseline starts empty", 7, {}, {3}, "   "},
@@ -187,9 +194,11 @@ TEST_F(ViewPlot, LowerCaseTblIsRefusedAsTBL) {
     tones = h_->keys.ToneCount();
   });
   keys().Type("002\r").Type("\r");
-  keys().Then([&] {
-    EXPECT_EQ(Message(22), "");  // leaving the ending date empties the second line
-  }).Type("\r");
+  keys()
+      .Then([&] {
+        EXPECT_EQ(Message(22), "");  // leaving the ending date empties the second line
+      })
+      .Type("\r");
   keys().Then([&] { EXPECT_EQ(Message(22), ""); }).Press(pc::kF3);
   std::vector<std::string> shown;
   NoteList(shown, 1);
@@ -405,6 +414,62 @@ TEST_F(ViewPlot, RecordNamingAnotherDirectoryIsNotOpened) {
   keys().Then([&] { seen = SeePlot(); }).Type(" ");
   ViewPlots();
   EXPECT_EQ(seen.row3, std::string(54, ' ') + "Data File Not Found");
+}
+
+// Runs body in a child process that has no privileges (root reads and
+// writes past every file mode); gives body's result, or -1.
+int WithoutPrivileges(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The table is only read: a write-protected data directory lists its
+// sessions (opened for writing it gave "No Entries Matched").
+TEST_F(ViewPlot, WriteProtectedDataDirectoryListsItsSessions) {
+  WriteTable({Make("CL", 1, "001"), Make("KN", 2, "001")});
+  namespace fs = std::filesystem;
+  fs::permissions(dir_ / "VTRECORD.TBL", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir_.path(), fs::perms::owner_write, fs::perm_options::remove);
+  const int result = WithoutPrivileges([&] {
+    SetUp();
+    std::vector<std::string> shown;
+    keys().Type("\r").Press(pc::kF3);
+    NoteList(shown, 2);
+    keys().Type("\x1b");
+    ViewPlots();
+    const std::vector<std::string> expected{ListLine(Make("KN", 2, "001")), ListLine(Make("CL", 1, "001"))};
+    return shown == expected && keys().ScriptDone() ? 0 : 1;
+  });
+  fs::permissions(dir_.path(), fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(result, 0);
+}
+
+// A data directory that does not exist is a file error, as on the subject
+// screen, not a search that matched nothing.
+TEST_F(ViewPlot, MissingDataDirectoryGivesTheFileWarning) {
+  DataPath = dir_ / "NODATA/";
+  std::vector<std::string> message;
+  keys().Type("\r").Press(pc::kF3);
+  bool notice = false;
+  keys().Then([&] {
+    message = {Message(21), Message(22)};
+    for (int r = 14; r <= 17; ++r) notice = notice || testenv::Row(r).find("No Entries") != std::string::npos;
+  });
+  keys().Type("\r");
+  ViewPlots();
+  EXPECT_EQ(message, (std::vector<std::string>{"Path not found", DataPath + "VTRECORD.TBL"}));
+  EXPECT_FALSE(notice);
+  EXPECT_EQ(keys().ToneCount(), 1);
+  EXPECT_TRUE(keys().ScriptDone());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "NODATA"));
 }
 
 }  // namespace

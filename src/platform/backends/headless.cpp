@@ -61,7 +61,22 @@ HeadlessBackend& HeadlessBackend::Wait(long long milliseconds) {
   return *this;
 }
 
-void HeadlessBackend::Present(const Machine&) { ++presents_; }
+HeadlessBackend& HeadlessBackend::EndInputAtCheck(int check) {
+  endingCheck_ = check;
+  return *this;
+}
+
+HeadlessBackend& HeadlessBackend::OnPresent(Action action) {
+  onPresent_ = std::move(action);
+  return *this;
+}
+
+void HeadlessBackend::Present(const Machine&) {
+  ++presents_;
+  if (onPresent_) onPresent_();
+}
+
+bool HeadlessBackend::InputEnded() { return endingCheck_ > 0 && ++checks_ >= endingCheck_; }
 
 bool HeadlessBackend::Poll(int timeoutMilliseconds, std::deque<std::string>& keys) {
   auto& clock = static_cast<HeadlessClock&>(TheClock());

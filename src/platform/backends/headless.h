@@ -43,14 +43,20 @@ class HeadlessBackend final : public Backend {
   using Item = std::variant<std::string, Delay, Action>;
 
   // Script building: each call appends to the script.
-  HeadlessBackend& Type(std::string_view text);       // one key per byte
-  HeadlessBackend& Key(std::string key);              // one key as given
-  HeadlessBackend& Press(unsigned char scan);         // an extended key
-  HeadlessBackend& Then(Action action);               // runs when reached
-  HeadlessBackend& Wait(long long milliseconds);      // no key for this long
+  HeadlessBackend& Type(std::string_view text);   // one key per byte
+  HeadlessBackend& Key(std::string key);          // one key as given
+  HeadlessBackend& Press(unsigned char scan);     // an extended key
+  HeadlessBackend& Then(Action action);           // runs when reached
+  HeadlessBackend& Wait(long long milliseconds);  // no key for this long
+  // Input ends for good (as SIGTERM ends a terminal's) at the given check
+  // of long work, counted from 1: InputEnded answers true from then on.
+  HeadlessBackend& EndInputAtCheck(int check);
+  // Runs on every presentation of the screen.
+  HeadlessBackend& OnPresent(Action action);
 
   void Present(const Machine& m) override;
   bool Poll(int timeoutMilliseconds, std::deque<std::string>& keys) override;
+  bool InputEnded() override;
   void Tone(int hertz, int milliseconds) override;
   void Shutdown() override {}
 
@@ -62,6 +68,9 @@ class HeadlessBackend final : public Backend {
   std::deque<Item> script_;
   std::vector<std::pair<int, int>> tones_;
   int presents_ = 0;
+  int checks_ = 0;
+  int endingCheck_ = 0;  // 0: input never ends during work
+  Action onPresent_;
 };
 
 struct Headless {

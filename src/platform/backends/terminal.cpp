@@ -64,6 +64,7 @@ class TerminalBackend final : public Backend {
   bool Start(std::string& whyNot);
   void Present(const Machine& m) override;
   bool Poll(int timeoutMilliseconds, std::deque<std::string>& keys) override;
+  bool InputEnded() override;
   void Tone(int hertz, int milliseconds) override;
   void Shutdown() override;
 
@@ -107,7 +108,9 @@ bool TerminalBackend::Start(std::string& whyNot) {
   hints.terminfoRgb = terminfo.trueColor;
   ProbeCapabilities();
   caps_ = Combine(caps_, hints);
-  renderer_ = Renderer(caps_.trueColor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16);
+  renderer_ = Renderer(hints.noColor     ? ColorDepth::kMonochrome
+                       : caps_.trueColor ? ColorDepth::kTrueColor
+                                         : ColorDepth::kAnsi16);
   size_ = tty_->Size();
   return true;
 }
@@ -194,6 +197,15 @@ void TerminalBackend::ReadInput(long long nowMs) {
     return;
   }
   if (n > 0) decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs, decoded_);
+}
+
+// A noted SIGTERM, SIGHUP or SIGINT, or a terminal that has hung up.
+bool TerminalBackend::InputEnded() {
+  if (shutDown_) return true;
+  HandleSignals();
+  pollfd fd{tty_->InputFd(), 0, 0};
+  if (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) inputEnded_ = true;
+  return inputEnded_;
 }
 
 bool TerminalBackend::Poll(int timeoutMilliseconds, std::deque<std::string>& keys) {

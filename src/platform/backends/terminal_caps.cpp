@@ -196,6 +196,7 @@ EnvironmentHints ReadEnvironmentHints() {
   hints.term = Env("TERM");
   hints.termProgram = Env("TERM_PROGRAM");
   hints.tmux = !Env("TMUX").empty();
+  hints.noColor = !Env("NO_COLOR").empty();
   return hints;
 }
 

@@ -40,6 +40,7 @@ struct EnvironmentHints {
   std::string termProgram;   // TERM_PROGRAM
   bool tmux = false;         // TMUX set
   bool terminfoRgb = false;  // the terminfo entry has the RGB or Tc flag
+  bool noColor = false;      // NO_COLOR set and not empty
 };
 EnvironmentHints ReadEnvironmentHints();
 

@@ -75,6 +75,26 @@ std::string TildeKey(int n) {
   }
 }
 
+// The PC's code for Alt with the key that types c: the scan code for a
+// letter, 120 to 131 for the keys of the digit row (1 to 0, - and =, with
+// or without Shift); 0 for a character whose key has no Alt code.
+unsigned char AltCode(char c) {
+  static constexpr std::string_view kLetterRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr unsigned char kRowStarts[] = {16, 30, 44};
+  static constexpr std::string_view kDigitRow = "1234567890-=", kShiftedDigitRow = "!@#$%^&*()_+";
+  const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  for (int r = 0; r < 3; ++r) {
+    const std::size_t at = kLetterRows[r].find(lower);
+    if (at != std::string_view::npos) return static_cast<unsigned char>(kRowStarts[r] + at);
+  }
+  std::size_t at = kDigitRow.find(c);
+  if (at == std::string_view::npos) at = kShiftedDigitRow.find(c);
+  if (at != std::string_view::npos) return static_cast<unsigned char>(120 + at);
+  return 0;
+}
+
+bool IsPrintable(char c) { return c > 0x20 && c < 0x7f; }
+
 // SS3 forms: ESC O A..D, H, F (cursor keys in application mode), P..S
 // (F1-F4), M (keypad Enter).
 std::string Ss3Key(char final) {
@@ -174,7 +194,16 @@ KeyDecoder::Step KeyDecoder::ParseEscape(std::string_view s) const {
     if (length == 0) return Step{Kind::kIncompleteString};
     return Step{Kind::kSwallow, length};
   }
+  if (IsPrintable(intro)) return AltStep(intro);
   return Step{Kind::kKey, 1, "\x1b"};  // Esc, then whatever follows on its own
+}
+
+// Esc and a printable byte at once: Alt with that key, or nothing when the
+// key has no Alt code.
+KeyDecoder::Step KeyDecoder::AltStep(char c) {
+  const unsigned char code = AltCode(c);
+  if (code == 0) return Step{Kind::kSwallow, 2};
+  return Step{Kind::kKey, 2, Ext(code)};
 }
 
 KeyDecoder::Step KeyDecoder::ParseUtf8(std::string_view s) const {
@@ -251,6 +280,11 @@ long long KeyDecoder::DeadlineMs() const {
 void KeyDecoder::Flush(long long nowMs, DecodedKeys& out) {
   if (pending_.empty() || nowMs < DeadlineMs()) return;
   if (pending_ == "\x1b") out.keys.emplace_back("\x1b");
+  // Alt with a letter that also begins a sequence (O, P, X), nothing after.
+  if (pending_.size() == 2 && pending_[0] == kEsc && IsPrintable(pending_[1])) {
+    const Step alt = AltStep(pending_[1]);
+    if (alt.kind == Kind::kKey) out.keys.push_back(alt.key);
+  }
   pending_.clear();
   pendingIsString_ = false;
 }

@@ -9,9 +9,12 @@
 // - Modified cursor and function keys (Ctrl/Shift/Alt, ESC[1;5A and the
 //   like) give the unmodified key: the program knows no modified keys and a
 //   user holding Shift by accident still moves the selection.
-// - Esc followed quickly by an ordinary byte (what terminals send for Alt
-//   with a key) gives Esc and then that key: the PC has no Meta key, and a
-//   user who typed both expects both.
+// - Esc followed at once by a printable byte is what terminals send for Alt
+//   with a key, and gives the PC's Alt key: the scan code for a letter, 120
+//   to 131 for the digit row. No screen gives these a meaning, so an
+//   accidental Alt does nothing (Esc and a letter would leave a form). A
+//   printable byte whose key has no Alt code is dropped with its Esc. Esc
+//   and a byte that come apart (after the Esc timeout) are two keys.
 // - Shift-Tab gives the PC's extended code 15, as the PC's BIOS does.
 // - Unknown or malformed sequences, terminal replies (CSI, DCS, APC, OSC
 //   strings) and NUL are swallowed whole; incomplete sequences other than a
@@ -62,6 +65,7 @@ class KeyDecoder {
   Step ParseCsiOrSs3(std::string_view s) const;
   Step ParseUtf8(std::string_view s) const;
   Step ParseKnownSequence(std::string_view s) const;
+  static Step AltStep(char c);
   void Drain(DecodedKeys& out);
 
   std::string pending_;

@@ -21,6 +21,12 @@ int Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ?
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
+// Luminance (ITU-R BT.601 weights, times 1000) of a PC colour.
+int Luminance(std::uint8_t pcColor) {
+  const std::uint32_t rgb = kPcPalette[pcColor & 15u];
+  return static_cast<int>(299 * (rgb >> 16) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF));
+}
+
 }  // namespace
 
 std::string Grid::RowText(int y) const {
@@ -39,6 +45,15 @@ std::string ColorParameters(std::uint8_t pcColor, bool background, ColorDepth de
   const int ansi = kPcToAnsi[static_cast<std::size_t>(c & 7)];
   const int base = c < 8 ? (background ? 40 : 30) : (background ? 100 : 90);
   return std::to_string(base + ansi);
+}
+
+MonochromeLook MonochromeLookOf(std::uint8_t fg, std::uint8_t bg) {
+  if (fg == kDefaultColor || bg == kDefaultColor) return {};
+  MonochromeLook look;
+  look.hidden = (fg & 15) == (bg & 15);
+  look.reverse = Luminance(bg) > Luminance(fg);
+  look.bold = !look.reverse && !look.hidden && (fg & 15) >= 8;
+  return look;
 }
 
 bool TooSmall(int width, int height) { return width < kCols || height < kRows; }
@@ -98,6 +113,8 @@ void Renderer::SetAttributes(const Attributes& a, std::string& out) {
     if (!params.empty()) params += ';';
     params += p;
   };
+  if (a.bold != sgr_.bold) add(a.bold ? "1" : "22");
+  if (a.reverse != sgr_.reverse) add(a.reverse ? "7" : "27");
   if (a.blink != sgr_.blink) add(a.blink ? "5" : "25");
   if (a.fg != sgr_.fg) add(a.fg == kDefaultColor ? "39" : ColorParameters(a.fg, false, depth_));
   if (a.bg != sgr_.bg) add(a.bg == kDefaultColor ? "49" : ColorParameters(a.bg, true, depth_));
@@ -119,10 +136,10 @@ void Renderer::MoveTo(int x, int y, const Grid& frame, std::string& out) {
     for (int i = cursorX_; rewritable && i < x; ++i) {
       const TermCell& c = frame.At(i, y);
       rewritable = Needed(c) == sgr_;
-      rewriteBytes += Utf8Length(c.ch);
+      rewriteBytes += Utf8Length(Shown(c));
     }
     if (rewritable && rewriteBytes <= static_cast<int>(move.size())) {
-      for (int i = cursorX_; i < x; ++i) AppendUtf8(out, frame.At(i, y).ch);
+      for (int i = cursorX_; i < x; ++i) AppendUtf8(out, Shown(frame.At(i, y)));
     } else {
       out += move;
     }
@@ -142,6 +159,7 @@ void Renderer::MoveTo(int x, int y, const Grid& frame, std::string& out) {
 }
 
 Renderer::Attributes Renderer::Needed(const TermCell& cell) const {
+  if (depth_ == ColorDepth::kMonochrome) return NeededInMonochrome(cell);
   // A blank shows no foreground: whatever is selected will do, unless the
   // background changes anyway (then the text after it likely wants the
   // cell's foreground, set in the same sequence).
@@ -149,9 +167,21 @@ Renderer::Attributes Renderer::Needed(const TermCell& cell) const {
   return Attributes{keepForeground ? sgr_.fg : cell.fg, cell.bg, cell.blink};
 }
 
+// Bold does not show on a blank: a blank keeps whatever is selected.
+Renderer::Attributes Renderer::NeededInMonochrome(const TermCell& cell) const {
+  const MonochromeLook look = MonochromeLookOf(cell.fg, cell.bg);
+  const bool blank = cell.ch == U' ' || look.hidden;
+  return Attributes{kDefaultColor, kDefaultColor, cell.blink, blank ? sgr_.bold : look.bold, look.reverse};
+}
+
+char32_t Renderer::Shown(const TermCell& cell) const {
+  if (depth_ == ColorDepth::kMonochrome && MonochromeLookOf(cell.fg, cell.bg).hidden) return U' ';
+  return cell.ch;
+}
+
 void Renderer::Put(int x, int y, const TermCell& cell, std::string& out) {
   SetAttributes(Needed(cell), out);
-  AppendUtf8(out, cell.ch);
+  AppendUtf8(out, Shown(cell));
   last_.At(x, y) = cell;
   // At the last column the cursor stays put (or waits to wrap): its column
   // is not known, its row is (CR still goes to column 1 of this row).

@@ -41,7 +41,22 @@ class Grid {
   std::vector<TermCell> cells_;
 };
 
-enum class ColorDepth { kAnsi16, kTrueColor };
+// kMonochrome (NO_COLOR): no colours, only the attributes of the PC's
+// monochrome display; see MonochromeLook.
+enum class ColorDepth { kMonochrome, kAnsi16, kTrueColor };
+
+// How a cell looks on a monochrome display: reverse video where the ground
+// is lighter than the text (by the luminance of the PC's palette; the
+// terminal's default colours count as light text on a dark ground), bold
+// for text in one of the bright colours (8-15) in normal video, and
+// hidden (shown as a blank) where text and ground are the same colour, as
+// the PC hides such text. Blink is the cell's own.
+struct MonochromeLook {
+  bool bold = false;
+  bool reverse = false;
+  bool hidden = false;
+};
+MonochromeLook MonochromeLookOf(std::uint8_t fg, std::uint8_t bg);
 
 // The SGR parameters that select PC colour c (0-15) as foreground or
 // background: "38;2;r;g;b" / "48;2;r;g;b" in 24-bit colour, else the
@@ -69,9 +84,12 @@ class Renderer {
   struct Attributes {
     std::uint8_t fg = kDefaultColor, bg = kDefaultColor;
     bool blink = false;
+    bool bold = false, reverse = false;  // monochrome only
     friend bool operator==(const Attributes&, const Attributes&) = default;
   };
   Attributes Needed(const TermCell& cell) const;
+  Attributes NeededInMonochrome(const TermCell& cell) const;
+  char32_t Shown(const TermCell& cell) const;
   void Clear(const Grid& frame, std::string& out);
   void MoveTo(int x, int y, const Grid& frame, std::string& out);
   void SetAttributes(const Attributes& a, std::string& out);

@@ -163,13 +163,17 @@ class WindowBackend final : public Backend {
     }
   }
 
+  // The window closed, or SIGTERM or SIGINT (which SDL turns into a quit
+  // event); the events waiting are left for the next Poll.
+  bool InputEnded() override { return closed_ || SDL_QuitRequested(); }
+
   void Tone(int hertz, int milliseconds) override {
     if (!OpenAudio() || hertz <= 0 || milliseconds <= 0) return;
     std::vector<Sint16> samples(static_cast<std::size_t>(kSampleRate) * static_cast<std::size_t>(milliseconds) / 1000);
     double halfPeriod = kSampleRate / (2.0 * hertz);
     for (std::size_t i = 0; i < samples.size(); ++i)
-      samples[i] = static_cast<long>(std::floor(static_cast<double>(i) / halfPeriod)) % 2 ? -kToneAmplitude
-                                                                                           : kToneAmplitude;
+      samples[i] =
+          static_cast<long>(std::floor(static_cast<double>(i) / halfPeriod)) % 2 ? -kToneAmplitude : kToneAmplitude;
     SDL_QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(Sint16)));
   }
 

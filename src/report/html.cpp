@@ -1,0 +1,474 @@
+#include "report/html.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+#include "report/html_style.h"
+#include "report/html_text.h"
+#include "report/plot.h"
+
+namespace report {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+const json kNull;
+
+const json& Field(const json& object, const char* key) {
+  const auto it = object.find(key);
+  return it == object.end() ? kNull : *it;
+}
+
+std::string Text(const json& object, const char* key) {
+  const json& value = Field(object, key);
+  if (value.is_string()) return value.get<std::string>();
+  return value.is_null() ? std::string() : value.dump();
+}
+
+std::string Escaped(const json& object, const char* key) { return EscapeMarkup(Text(object, key)); }
+
+// One row of a table of figures: its label, its key in the report, how it is written.
+struct FigureRow {
+  const char* label;
+  const char* key;
+  Figure figure;
+};
+
+const std::vector<FigureRow>& ResultRows() {
+  static const std::vector<FigureRow> kRows = {
+      {"Cards or flips (N)", "n", Figure::kCount},
+      {"Hits", "hits", Figure::kCount},
+      {"Chance of a hit", "chance", Figure::kDecimal},
+      {"Expected hits", "expected", Figure::kDecimal},
+      {"Hit rate", "hit_rate", Figure::kDecimal},
+      {"p, exact one-sided P(X \xE2\x89\xA5 hits)", "p_exact", Figure::kProbability},
+      {"Mid-p", "p_mid", Figure::kProbability},
+      {"p, psi-missing side P(X \xE2\x89\xA4 hits)", "p_missing", Figure::kProbability},
+      {"p, two-sided", "p_two_sided", Figure::kProbability},
+      {"Critical ratio z", "z", Figure::kDecimal},
+      {"z, continuity-corrected", "z_corrected", Figure::kDecimal},
+      {"Effect size z/\xE2\x88\x9AN", "es", Figure::kDecimal},
+      {"Rosenthal's \xCF\x80", "pi", Figure::kDecimal},
+      {"BF10, uniform prior", "bf10_uniform", Figure::kBayesFactor},
+      {"BF10, small-effect prior", "bf10_small", Figure::kBayesFactor},
+      {"Trials done", "trials_done", Figure::kCount},
+      {"Trials whose result matched their target", "trials_matched", Figure::kCount},
+      {"p of the matching trials", "p_trials", Figure::kProbability},
+      {"Stouffer's Z", "stouffer_z", Figure::kDecimal},
+      {"p of Stouffer's Z", "p_stouffer", Figure::kProbability},
+      {"p after Holm", "p_holm", Figure::kProbability},
+  };
+  return kRows;
+}
+
+std::string Interval(const json& value) {
+  if (!value.is_array() || value.size() != 2) return FormatFigure(kNull, Figure::kDecimal);
+  return FormatFigure(value[0], Figure::kDecimal) + "\xE2\x80\x93" + FormatFigure(value[1], Figure::kDecimal);
+}
+
+std::string Cell(const std::string& html, bool number = false) {
+  return number ? "<td class=\"num\">" + html + "</td>" : "<td>" + html + "</td>";
+}
+
+std::string Link(const std::string& href, const std::string& html) {
+  return "<a href=\"" + EscapeMarkup(href) + "\">" + html + "</a>";
+}
+
+std::string ChiSquareTable(const json& object) {
+  const json& chi = Field(object, "chi_square");
+  if (!chi.is_object()) return "";
+  return "<h2>Spread of the trials</h2>\n<p>The sum of the squared trial z values against chi-square with one "
+         "degree of freedom per trial.</p>\n<table class=\"figures\">\n<tbody>\n<tr><th scope=\"row\">Chi-square</th>" +
+         Cell(FormatFigure(Field(chi, "value"), Figure::kDecimal), true) +
+         "</tr>\n<tr><th scope=\"row\">Degrees of freedom</th>" +
+         Cell(FormatFigure(Field(chi, "df"), Figure::kCount), true) +
+         "</tr>\n<tr><th scope=\"row\">p, spread wider than chance</th>" +
+         Cell(FormatFigure(Field(chi, "p"), Figure::kProbability), true) +
+         "</tr>\n<tr><th scope=\"row\">p, spread narrower than chance</th>" +
+         Cell(FormatFigure(Field(chi, "p_lower"), Figure::kProbability), true) + "</tr>\n</tbody>\n</table>\n";
+}
+
+// The table of every figure the objects carry: one column per object.
+std::string ResultsTable(const std::vector<std::pair<std::string, const json*>>& columns) {
+  std::string html = "<table class=\"figures\">\n<thead><tr><th scope=\"col\">Figure</th>";
+  for (const auto& column : columns) html += "<th scope=\"col\">" + EscapeMarkup(column.first) + "</th>";
+  html += "</tr></thead>\n<tbody>\n";
+  const auto present = [&](const char* key) {
+    return std::any_of(columns.begin(), columns.end(), [&](const auto& c) { return c.second->contains(key); });
+  };
+  for (const FigureRow& row : ResultRows()) {
+    if (!present(row.key)) continue;
+    html += "<tr><th scope=\"row\">" + EscapeMarkup(row.label) + "</th>";
+    for (const auto& column : columns) html += Cell(FormatFigure(Field(*column.second, row.key), row.figure), true);
+    html += "</tr>\n";
+    if (std::string_view(row.key) == "hit_rate" && present("ci95")) {
+      html += "<tr><th scope=\"row\">95 % interval of the hit rate (Clopper-Pearson)</th>";
+      for (const auto& column : columns) html += Cell(Interval(Field(*column.second, "ci95")), true);
+      html += "</tr>\n";
+    }
+  }
+  return html + "</tbody>\n</table>\n";
+}
+
+std::string Page(const std::string& title, const std::string& root, const std::string& body, const json& doc) {
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self'; style-src "
+      "'self'\">\n<title>" +
+      EscapeMarkup(title) + "</title>\n<link rel=\"stylesheet\" href=\"" + root + "report.css\">\n</head>\n<body>\n";
+  html += body;
+  const json& generator = Field(doc, "generator");
+  html += "<footer>Written by " + Escaped(generator, "name") + " " + Escaped(generator, "version") + " on " +
+          Escaped(generator, "created") + " from " + Escaped(generator, "directory") +
+          ". BF10 of the small-effect prior: " + Escaped(generator, "small_prior") + ".";
+  return html + "</footer>\n</body>\n</html>\n";
+}
+
+std::string PlotFigure(const std::string& base, const Plot& plot) {
+  return "<figure>\n<img src=\"" + EscapeMarkup(base) + ".svg\" width=\"" + std::to_string(kPlotWidth) +
+         "\" height=\"" + std::to_string(kPlotHeight) + "\" alt=\"Cumulative deviation: " + EscapeMarkup(plot.title) +
+         ", " + EscapeMarkup(plot.subtitle) +
+         "\">\n<figcaption>Cumulative deviation from chance with the 95 % envelope " +
+         "(\xC2\xB1"
+         "1.96 \xE2\x88\x9A(Npq) after N " +
+         plot.unit + "); each trace is drawn against its own " + plot.unit + ". " + Link(base + ".png", "PNG") + " " +
+         Link(base + ".svg", "SVG") + "</figcaption>\n</figure>\n";
+}
+
+// File names of the pages, numbered in the document's order so that no two
+// can meet whatever the codes and file names hold.
+struct Layout {
+  std::vector<std::string> sessionPages, subjectPages;  // without directory and extension
+  std::vector<int> subjectOfSession;                    // -1: no subject object lists it
+  std::vector<std::vector<size_t>> sessionsOfSubject;   // in date order
+};
+
+std::string Numbered(const char* kind, size_t index, size_t count, const std::string& name) {
+  std::string number = std::to_string(index + 1);
+  number.insert(0, std::to_string(count).size() - number.size(), '0');
+  const std::string piece = FileNamePiece(name);
+  return std::string(kind) + "-" + number + (piece.empty() ? "" : "-" + piece);
+}
+
+// Puts a subject's sessions in the order of its "files" (date order), those
+// it does not name last in the order of the document.
+void ChainInFileOrder(const json& subject, const json& sessions, std::vector<size_t>& list) {
+  std::map<std::string, size_t> rank;
+  const json& files = Field(subject, "files");
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].is_string()) rank.emplace(files[i].get<std::string>(), i);
+  }
+  const auto rankOf = [&](size_t session) {
+    const auto it = rank.find(Text(sessions[session], "file"));
+    return it == rank.end() ? files.size() : it->second;
+  };
+  std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) { return rankOf(a) < rankOf(b); });
+}
+
+Layout LayoutOf(const json& doc) {
+  const json& sessions = Field(doc, "sessions");
+  const json& subjects = Field(doc, "subjects");
+  Layout layout;
+  for (size_t i = 0; i < subjects.size(); ++i) {
+    layout.subjectPages.push_back(
+        Numbered("subject", i, subjects.size(), Text(subjects[i], "code") + " " + Text(subjects[i], "test")));
+  }
+  layout.sessionsOfSubject.resize(subjects.size());
+  std::map<std::pair<std::string, std::string>, int> subjectIndex;
+  for (size_t s = subjects.size(); s-- > 0;) {
+    subjectIndex[{Text(subjects[s], "code"), Text(subjects[s], "test")}] = static_cast<int>(s);
+  }
+  for (size_t i = 0; i < sessions.size(); ++i) {
+    layout.sessionPages.push_back(Numbered("session", i, sessions.size(), Text(sessions[i], "file")));
+    const auto owner = subjectIndex.find({Text(sessions[i], "code"), Text(sessions[i], "test")});
+    layout.subjectOfSession.push_back(owner == subjectIndex.end() ? -1 : owner->second);
+    if (owner != subjectIndex.end()) layout.sessionsOfSubject[owner->second].push_back(i);
+  }
+  for (size_t s = 0; s < subjects.size(); ++s) ChainInFileOrder(subjects[s], sessions, layout.sessionsOfSubject[s]);
+  return layout;
+}
+
+std::string SessionRows(const json& sessions, const std::vector<size_t>& list, const Layout& layout,
+                        const std::string& dir) {
+  std::string html;
+  for (const size_t i : list) {
+    const json& s = sessions[i];
+    const size_t warnings = Field(s, "warnings").is_array() ? Field(s, "warnings").size() : 0;
+    html +=
+        "<tr>" + Cell(Escaped(s, "date")) + Cell(Escaped(s, "time")) +
+        Cell(Link(dir + layout.sessionPages[i] + ".html", Escaped(s, "session"))) + Cell(Escaped(s, "file")) +
+        Cell(Escaped(s, "subject")) + Cell(Escaped(s, "test_name")) +
+        Cell(FormatFigure(Field(s, "done"), Figure::kCount) + " / " + FormatFigure(Field(s, "planned"), Figure::kCount),
+             true) +
+        Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
+        Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
+        Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
+        Cell(FormatFigure(Field(s, "p_holm"), Figure::kProbability), true) +
+        Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true) +
+        (warnings ? "<td class=\"warn\">" + std::to_string(warnings) + "</td>" : Cell("")) + "</tr>\n";
+  }
+  return html;
+}
+
+std::string SessionTable(const json& sessions, const std::vector<size_t>& list, const Layout& layout,
+                         const std::string& dir) {
+  return "<table class=\"sessions\">\n<thead><tr><th scope=\"col\">Date</th><th scope=\"col\">Time</th>"
+         "<th scope=\"col\">Session</th><th scope=\"col\">File</th><th scope=\"col\">Subject</th>"
+         "<th scope=\"col\">Test</th><th scope=\"col\">Sets or trials done / planned</th><th scope=\"col\">N</th>"
+         "<th scope=\"col\">Hits</th><th scope=\"col\">p exact</th><th scope=\"col\">p after Holm</th>"
+         "<th scope=\"col\">z</th><th scope=\"col\">Warnings</th></tr></thead>\n<tbody>\n" +
+         SessionRows(sessions, list, layout, dir) + "</tbody>\n</table>\n";
+}
+
+std::string FilterValue(const json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (!value.is_array()) return value.dump();
+  std::string text;
+  for (const json& item : value) text += (text.empty() ? "" : ", ") + FilterValue(item);
+  return text;
+}
+
+std::string FiltersText(const json& doc) {
+  std::string text;
+  for (const auto& [key, value] : Field(doc, "filters").items()) {
+    if (value.is_null() || (value.is_array() && value.empty())) continue;
+    text += (text.empty() ? "" : "; ") + EscapeMarkup(key) + " " + EscapeMarkup(FilterValue(value));
+  }
+  return text.empty() ? "all recorded sessions" : text;
+}
+
+std::string OverallTable(const json& overall) {
+  if (!overall.is_array() || overall.empty()) return "";
+  std::string html =
+      "<h2>All subjects together</h2>\n<table class=\"overall\">\n<thead><tr><th scope=\"col\">Test</th>"
+      "<th scope=\"col\">Sessions</th><th scope=\"col\">Subjects</th><th scope=\"col\">N</th>"
+      "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
+      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th></tr></thead>\n<tbody>\n";
+  for (const json& o : overall) {
+    html += "<tr>" + Cell(Escaped(o, "test_name")) + Cell(FormatFigure(Field(o, "sessions"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(o, "subjects"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(o, "n"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(o, "hits"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(o, "hit_rate"), Figure::kDecimal), true) +
+            Cell(FormatFigure(Field(o, "p_exact"), Figure::kProbability), true) +
+            Cell(FormatFigure(Field(o, "stouffer_z"), Figure::kDecimal), true) +
+            Cell(FormatFigure(Field(o, "p_stouffer"), Figure::kProbability), true) + "</tr>\n";
+  }
+  return html + "</tbody>\n</table>\n";
+}
+
+std::string WarningList(const json& warnings) {
+  std::string html = "<ul class=\"warnings\">\n";
+  for (const json& warning : warnings) {
+    html += "<li>" + EscapeMarkup(warning.is_string() ? warning.get<std::string>() : warning.dump()) + "</li>\n";
+  }
+  return html + "</ul>\n";
+}
+
+std::string DirectoryWarnings(const json& doc) {
+  const json& warnings = Field(doc, "warnings");
+  if (!warnings.is_array() || warnings.empty()) return "";
+  return "<h2>Warnings about the data directory</h2>\n" + WarningList(warnings);
+}
+
+std::string IndexBody(const json& doc, const Layout& layout) {
+  const json& subjects = Field(doc, "subjects");
+  std::string html = "<main>\n<h1>Session report</h1>\n<p>Sessions: " + std::to_string(Field(doc, "sessions").size()) +
+                     ". Selection: " + FiltersText(doc) + ".</p>\n<h2>Subjects</h2>\n";
+  html +=
+      "<table class=\"subjects\">\n<thead><tr><th scope=\"col\">Subject</th><th scope=\"col\">Code</th>"
+      "<th scope=\"col\">Test</th><th scope=\"col\">Sessions</th><th scope=\"col\">Left out</th><th "
+      "scope=\"col\">N</th>"
+      "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
+      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th></tr></thead>\n<tbody>\n";
+  for (size_t i = 0; i < subjects.size(); ++i) {
+    const json& s = subjects[i];
+    html += "<tr>" + Cell(Link("subjects/" + layout.subjectPages[i] + ".html", Escaped(s, "name"))) +
+            Cell(Escaped(s, "code")) + Cell(Escaped(s, "test_name")) +
+            Cell(FormatFigure(Field(s, "sessions"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(s, "left_out"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(s, "hit_rate"), Figure::kDecimal), true) +
+            Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
+            Cell(FormatFigure(Field(s, "stouffer_z"), Figure::kDecimal), true) +
+            Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) + "</tr>\n";
+  }
+  html += "</tbody>\n</table>\n" + OverallTable(Field(doc, "overall")) + DirectoryWarnings(doc);
+  std::vector<size_t> unlisted;
+  for (size_t i = 0; i < layout.subjectOfSession.size(); ++i) {
+    if (layout.subjectOfSession[i] < 0) unlisted.push_back(i);
+  }
+  if (!unlisted.empty()) {
+    html += "<h2>Sessions of no listed subject</h2>\n" +
+            SessionTable(Field(doc, "sessions"), unlisted, layout, "sessions/");
+  }
+  return html + "</main>\n";
+}
+
+std::string SubjectBody(const json& doc, size_t index, const Layout& layout, const Plot& plot) {
+  const json& subject = Field(doc, "subjects")[index];
+  std::string html = "<nav>" + Link("../index.html", "Report") + "</nav>\n<main>\n<h1>" + Escaped(subject, "name") +
+                     " (" + Escaped(subject, "code") + ") \xE2\x80\x94 " + Escaped(subject, "test_name") +
+                     "</h1>\n<p>Sessions included: " + FormatFigure(Field(subject, "sessions"), Figure::kCount) +
+                     "; left out by the selection: " + FormatFigure(Field(subject, "left_out"), Figure::kCount) +
+                     ".</p>\n";
+  html += "<p>Sessions with p below 0.05: " + FormatFigure(Field(subject, "significant"), Figure::kCount) +
+          "; after Holm's adjustment: " + FormatFigure(Field(subject, "significant_holm"), Figure::kCount) + ".</p>\n";
+  std::vector<std::pair<std::string, const json*>> columns = {{"All sessions", &subject}};
+  if (Field(subject, "high").is_object()) columns.emplace_back("HIGH aim", &Field(subject, "high"));
+  if (Field(subject, "low").is_object()) columns.emplace_back("LOW aim", &Field(subject, "low"));
+  html += PlotFigure(layout.subjectPages[index], plot);
+  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + ChiSquareTable(subject);
+  html += "<h2>Sessions</h2>\n" +
+          SessionTable(Field(doc, "sessions"), layout.sessionsOfSubject[index], layout, "../sessions/");
+  return html + "</main>\n";
+}
+
+std::string Notes(const json& session) {
+  const json& notes = Field(session, "notes");
+  std::string html = "<h2>Notes</h2>\n<dl class=\"notes\">\n";
+  html += "<dt>Before the session</dt><dd>" + Escaped(notes, "begin") + "</dd>\n";
+  html += "<dt>After the session</dt><dd>" + Escaped(notes, "closing") + "</dd>\n";
+  return html + "</dl>\n";
+}
+
+std::string Warnings(const json& session) {
+  const json& warnings = Field(session, "warnings");
+  if (!warnings.is_array() || warnings.empty()) return "<h2>Warnings</h2>\n<p>None.</p>\n";
+  return "<h2>Warnings</h2>\n" + WarningList(warnings);
+}
+
+std::string TrialTable(const json& session) {
+  const json& trials = Field(session, "trials");
+  if (!trials.is_array() || trials.empty()) return "";
+  std::string html =
+      "<h2>Trials</h2>\n<table class=\"trials\">\n<thead><tr><th scope=\"col\">Set or trial</th>"
+      "<th scope=\"col\">Target</th><th scope=\"col\">Deviation</th><th scope=\"col\">Running total</th>"
+      "<th scope=\"col\">Cards or flips</th><th scope=\"col\">Hits</th></tr></thead>\n<tbody>\n";
+  for (const json& t : trials) {
+    html += "<tr>" + Cell(FormatFigure(Field(t, "trial"), Figure::kCount), true) + Cell(Escaped(t, "target")) +
+            Cell(FormatFigure(Field(t, "deviation"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(t, "running"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(t, "flips"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(t, "hits"), Figure::kCount), true) + "</tr>\n";
+  }
+  return html + "</tbody>\n</table>\n";
+}
+
+std::string DetailRow(const char* label, const std::string& html) {
+  return "<tr><th scope=\"row\">" + std::string(label) + "</th>" + Cell(html) + "</tr>\n";
+}
+
+std::string SessionBody(const json& doc, size_t index, const Layout& layout, const Plot& plot) {
+  const json& session = Field(doc, "sessions")[index];
+  const int owner = layout.subjectOfSession[index];
+  const std::string subject =
+      owner < 0 ? Escaped(session, "subject")
+                : Link("../subjects/" + layout.subjectPages[owner] + ".html", Escaped(session, "subject"));
+  std::string html = "<nav>" + Link("../index.html", "Report") + (owner < 0 ? "" : " \xE2\x80\xBA " + subject) +
+                     "</nav>\n<main>\n<h1>" + Escaped(session, "test_name") + " session " +
+                     Escaped(session, "session") + "</h1>\n";
+  html += "<table class=\"details\">\n<tbody>\n" + DetailRow("Subject", subject) +
+          DetailRow("Code", Escaped(session, "code")) + DetailRow("File", Escaped(session, "file")) +
+          DetailRow("Date", Escaped(session, "date")) + DetailRow("Time", Escaped(session, "time")) +
+          DetailRow("Sets or trials planned", FormatFigure(Field(session, "planned"), Figure::kCount)) +
+          DetailRow("Sets or trials done", FormatFigure(Field(session, "done"), Figure::kCount)) +
+          "</tbody>\n</table>\n";
+  html += Warnings(session) + PlotFigure(layout.sessionPages[index], plot);
+  std::vector<std::pair<std::string, const json*>> columns = {{"Session", &session}};
+  if (Field(session, "high").is_object()) columns.emplace_back("HIGH aim", &Field(session, "high"));
+  if (Field(session, "low").is_object()) columns.emplace_back("LOW aim", &Field(session, "low"));
+  html += "<h2>Results</h2>\n" + ResultsTable(columns) + ChiSquareTable(session);
+  html += Notes(session) + TrialTable(session);
+  return html + "</main>\n";
+}
+
+bool WriteFile(const fs::path& file, const std::string& content, std::string& error) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << content;
+  out.close();
+  if (out) return true;
+  error = file.string() + ": cannot be written";
+  return false;
+}
+
+bool WritePage(const fs::path& dir, const std::string& base, const std::string& html, const Plot& plot,
+               std::string& error) {
+  return WriteFile(dir / (base + ".html"), html, error) && WriteFile(dir / (base + ".svg"), PlotSvg(plot), error) &&
+         WritePlotPng(plot, dir / (base + ".png"), error);
+}
+
+bool MakeDirectories(const fs::path& outDir, std::string& error) {
+  for (const fs::path& dir : {outDir, outDir / "subjects", outDir / "sessions"}) {
+    std::error_code code;
+    fs::create_directories(dir, code);
+    if (code) {
+      error = dir.string() + ": " + code.message();
+      return false;
+    }
+  }
+  return true;
+}
+
+// Runs write(i, error) for every i below count on all processors, until one
+// fails; gives false with that failure's error. Item 0 runs first on this
+// thread, so that fontconfig and cairo's font caches are set up before
+// the workers share them.
+bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::string&)>& write, std::string& error) {
+  if (count == 0) return true;
+  if (!write(0, error)) return false;
+  std::atomic<size_t> next = 1;
+  std::atomic<bool> failed = false;
+  std::mutex errorLock;
+  const auto work = [&] {
+    std::string failure;
+    for (size_t i = next++; i < count && !failed; i = next++) {
+      if (write(i, failure)) continue;
+      const std::lock_guard lock(errorLock);
+      if (!failed.exchange(true)) error = failure;
+    }
+  };
+  std::vector<std::jthread> workers(std::max(1u, std::thread::hardware_concurrency()) - 1);
+  for (std::jthread& worker : workers) worker = std::jthread(work);
+  work();
+  workers.clear();
+  return !failed;
+}
+
+}  // namespace
+
+bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error) {
+  if (!MakeDirectories(outDir, error)) return false;
+  const Layout layout = LayoutOf(doc);
+  const json& sessions = Field(doc, "sessions");
+  const json& subjects = Field(doc, "subjects");
+  if (!WriteFile(outDir / "report.css", kReportStyle, error) ||
+      !WriteFile(outDir / "index.html", Page("Session report", "", IndexBody(doc, layout), doc), error))
+    return false;
+  const auto subjectPage = [&](size_t i, std::string& failure) {
+    std::vector<const json*> chained;
+    for (const size_t s : layout.sessionsOfSubject[i]) chained.push_back(&sessions[s]);
+    const Plot plot = SubjectPlot(subjects[i], chained);
+    const std::string body = SubjectBody(doc, i, layout, plot);
+    return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, doc), plot, failure);
+  };
+  const auto sessionPage = [&](size_t i, std::string& failure) {
+    const Plot plot = SessionPlot(sessions[i]);
+    const std::string body = SessionBody(doc, i, layout, plot);
+    return WritePage(outDir / "sessions", layout.sessionPages[i], Page(plot.title, "../", body, doc), plot, failure);
+  };
+  return ForEachInParallel(subjects.size(), subjectPage, error) &&
+         ForEachInParallel(sessions.size(), sessionPage, error);
+}
+
+}  // namespace report

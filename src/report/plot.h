@@ -1,0 +1,52 @@
+// Cumulative-deviation plots of recorded sessions: the running sum of hits
+// minus the hits chance expects, against the cards called or flips made, with
+// the 95 % envelope of chance. Drawn once with cairo, written as SVG and PNG.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+namespace report {
+
+// Which trials a trace follows; each kind has its own colour and legend text.
+enum class TraceKind { kAll, kHigh, kLow, kBaseline };
+
+struct PlotPoint {
+  double n = 0;          // cards or flips so far on this trace
+  double deviation = 0;  // hits so far minus the hits expected by chance
+};
+
+struct PlotTrace {
+  TraceKind kind = TraceKind::kAll;
+  std::vector<PlotPoint> points;  // starts at (0, 0)
+};
+
+struct Plot {
+  std::string title;     // subject, code and test
+  std::string subtitle;  // the date or the span of dates
+  std::string unit;      // "cards" or "flips"
+  double chance = 0.2;   // probability of a hit on one card or flip
+  std::vector<PlotTrace> traces;
+  std::vector<double> sessionStarts;  // where each chained session after the first begins
+};
+
+// The plot of one session object of the report (built with its trials): the
+// running sum of each trial's deviation against its cards or flips.
+Plot SessionPlot(const nlohmann::json& session);
+
+// The plot of a subject object: its sessions (given in date order) chained.
+Plot SubjectPlot(const nlohmann::json& subject, const std::vector<const nlohmann::json*>& sessions);
+
+constexpr int kPlotWidth = 800;
+constexpr int kPlotHeight = 450;
+
+// The SVG document of the plot; its <title> is the plot's title and its
+// <desc> names the axes and traces, for readers that cannot see the drawing.
+std::string PlotSvg(const Plot& plot);
+
+// Writes the plot as a kPlotWidth x kPlotHeight PNG file.
+bool WritePlotPng(const Plot& plot, const std::filesystem::path& file, std::string& error);
+
+}  // namespace report

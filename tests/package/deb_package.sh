@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The Debian package, built from the sources as `make package` builds it:
+# its name, version and dependencies, its contents, a lintian run with no
+# errors, and the programs run from a scratch root it was unpacked into;
+# then that root moved elsewhere, where the tester still finds its help.
+# Usage: deb_package.sh <source dir>
+set -u
+source_dir=$(cd "${1:?usage: deb_package.sh <source dir>}" && pwd)
+for tool in cmake dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+done
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# A release build of its own (the test build is sanitized), as make package does.
+cmake -S "$source_dir" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVESP_TESTS=OFF -DVESP_BENCH=OFF >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; fail "configure"; }
+cmake --build "$scratch/build" -j 4 --target package >"$scratch/build.log" 2>&1 || { tail -30 "$scratch/build.log"; fail "make package"; }
+
+version=$(sed -nE 's/^project\(vespran .*VERSION ([0-9.]+)\).*/\1/p' "$source_dir/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in CMakeLists.txt"
+deb="$scratch/build/vespran_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no package $deb"
+
+# Control fields.
+[ "$(dpkg-deb -f "$deb" Package)" = vespran ] || fail "package name is not vespran"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q 'libc6 (>= ' <<<"$depends" || fail "Depends has no versioned libc6 from dpkg-shlibdeps: $depends"
+
+# Contents: everything under /usr, nothing from the build machine.
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+programs="vsptest3 vssetup3"
+ninja -C "$scratch/build" -t targets all | grep -q '^vspreport:' && programs="$programs vspreport"
+expected="./usr/share/vespran/VESPRAN.HLP ./usr/share/vespran/VESPRAN.INX
+./usr/share/doc/vespran/VSPUSER3.DOC ./usr/share/doc/vespran/READ_ME.1ST
+./usr/share/doc/vespran/copyright ./usr/share/doc/vespran/changelog.gz
+./usr/share/applications/vespran.desktop ./usr/share/icons/hicolor/scalable/apps/vespran.svg
+./usr/share/icons/hicolor/48x48/apps/vespran.png ./usr/share/icons/hicolor/256x256/apps/vespran.png"
+for program in $programs; do expected="$expected ./usr/bin/$program ./usr/share/man/man1/$program.1.gz"; done
+for path in $expected; do
+  grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+done
+outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx '\./' || true)
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+grep -q "$scratch\|/usr/local" <<<"$contents" && fail "build paths in the package"
+
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1
+  cat "$scratch/lintian.log"
+  grep -q '^E: ' "$scratch/lintian.log" && fail "lintian reports errors"
+else
+  echo "SKIP (part): lintian is not installed"
+fi
+
+# Unpacked into a scratch root, the programs run from there.
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root" || fail "the package does not unpack"
+bin="$root/usr/bin"
+[ "$("$bin/vsptest3" --version)" = "vsptest3 $version" ] || fail "vsptest3 --version is not 'vsptest3 $version'"
+for program in $programs; do
+  [ "$program" = vsptest3 ] && continue
+  "$bin/$program" --help >"$scratch/help.txt" || fail "$program --help ends with an error"
+  grep -q "$program" "$scratch/help.txt" || fail "$program --help does not name the program"
+done
+
+# SDL2 is a Depends when a program links it, else a Recommends when a
+# module the programs load (the window's) does.
+needs_sdl() { readelf -d "$1" 2>/dev/null | grep -q 'NEEDED.*libSDL2'; }
+programs_need_sdl=no modules_need_sdl=no
+for file in "$bin"/*; do needs_sdl "$file" && programs_need_sdl=yes; done
+while IFS= read -r file; do needs_sdl "$file" && modules_need_sdl=yes; done < <(find "$root/usr/lib" -name '*.so' 2>/dev/null)
+if [ "$programs_need_sdl" = yes ]; then
+  grep -q 'libsdl2-2.0-0' <<<"$depends" || fail "the programs link SDL2 but Depends lacks it: $depends"
+elif [ "$modules_need_sdl" = yes ]; then
+  grep -q 'libsdl2-2.0-0' <<<"$depends" && fail "SDL2 is loaded at run time only, yet is in Depends: $depends"
+  grep -q 'libsdl2-2.0-0' <<<"$recommends" || fail "SDL2 is loaded at run time but Recommends lacks it: $recommends"
+fi
+
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$root/usr/share/applications/vespran.desktop" || fail "the desktop entry is not valid"
+fi
+# The desktop entry's command, with stand-ins for the two programs that
+# note where they ran: the installer runs first in ~/Vespran and the tester
+# follows once the settings are written; the next time the tester runs
+# alone; when the installer ends without settings (Esc) the tester does
+# not start.
+desktop_exec() {
+  # The value's own escapes (\\ for \) undone, what remains is shell quoting.
+  sed -n "s/^Exec=//p" "$root/usr/share/applications/vespran.desktop" | head -1 | sed 's/\\\\/\\/g'
+}
+stand_ins="$scratch/stand-ins"
+mkdir -p "$stand_ins"
+printf '#!/bin/sh\necho "vssetup3 $* in $PWD" >>"$LOG"\n[ -n "$WRITE" ] && : >VSPSETUP.TBL\nexit 0\n' >"$stand_ins/vssetup3"
+printf '#!/bin/sh\necho "vsptest3 $* in $PWD" >>"$LOG"\n' >"$stand_ins/vsptest3"
+chmod +x "$stand_ins"/*
+run_desktop_entry() {
+  HOME="$1" LOG="$1/log" WRITE="$2" PATH="$stand_ins:$PATH" COMMAND="$(desktop_exec)" sh -c 'eval "$COMMAND"'
+}
+home="$scratch/home"
+mkdir -p "$home"
+run_desktop_entry "$home" yes
+run_desktop_entry "$home" yes
+expected_log="vssetup3 --window in $home/Vespran
+vsptest3 --window in $home/Vespran
+vsptest3 --window in $home/Vespran"
+[ "$(cat "$home/log")" = "$expected_log" ] || fail "the desktop entry ran: $(cat "$home/log")"
+mkdir -p "$scratch/home2"
+run_desktop_entry "$scratch/home2" ""
+[ "$(cat "$scratch/home2/log")" = "vssetup3 --window in $scratch/home2/Vespran" ] ||
+  fail "the tester started without settings: $(cat "$scratch/home2/log")"
+
+command -v man >/dev/null && for page in "$root"/usr/share/man/man1/*.1.gz; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+done
+
+# Moved to another prefix, the tester still finds its help files: run it
+# in a fresh directory (no help files of its own) in tmux and ask for help.
+moved="$scratch/elsewhere/prefix"
+mkdir -p "$(dirname "$moved")"
+mv "$root/usr" "$moved"
+build="$moved/bin"
+. "$source_dir/tests/e2e/lib.bash"
+trap 'cleanup; rm -rf "$scratch"' EXIT
+require_programs vsptest3
+write_setup
+start_program "$moved/bin/vsptest3"
+wait_for "EXIT PROGRAM|Cannot find HELP file" 10 || fail "the moved tester shows no main menu"
+screen | grep -q "Cannot find HELP file" && fail "the moved tester does not find its help files"
+keys F1
+wait_for "THE MAIN MENU" 5 || fail "F1 shows no help in the moved installation"
+keys Escape
+sleep 0.3
+exit_tester
+[ ! -s "$work/VESPRAN.HLP" ] || fail "help files were copied into the working directory"
+
+# The window opens from the moved installation too (on a private Xvfb
+# server): the tester is still running when its time is up.
+if command -v Xvfb >/dev/null; then
+  exec {display_fd}<> <(:)
+  Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  read -r -t 10 -u "$display_fd" display || fail "Xvfb did not start"
+  (cd "$work" && DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 3 "$moved/bin/vsptest3" --window \
+    >"$scratch/window.txt" 2>&1)
+  window_status=$?
+  kill "$xvfb"
+  [ "$window_status" -eq 124 ] || fail "the moved tester's window did not stay open: $(cat "$scratch/window.txt")"
+else
+  echo "SKIP (part): Xvfb is not installed"
+fi
+echo "PASS"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Opens an HTML report in headless chromium: its index and one session page
+# are loaded from disk, their DOM is checked for the tables and the plot,
+# and a screenshot of the session page must show the plot's drawn traces.
+# Usage: open_in_browser.sh REPORT_DIR SESSION_PAGE (relative to REPORT_DIR)
+# Exit status 0 when all is well or chromium is missing (with SKIP), 1 on a fault.
+set -u
+report=$(cd "$1" && pwd)
+page=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+browser=$(command -v chromium || command -v chromium-browser || true)
+if [ -z "$browser" ]; then
+  echo "SKIP: chromium is not installed"
+  exit 0
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# Each run has a profile of its own, so that parallel runs never meet.
+chrome() {
+  timeout 120 "$browser" --headless --no-sandbox --disable-gpu --no-first-run --hide-scrollbars \
+    --user-data-dir="$work/profile" "$@" 2>>"$work/chromium.log"
+}
+
+python3 "$here/check_report.py" "$report" || fail "the report's pages or plots are malformed"
+
+chrome --dump-dom "file://$report/index.html" >"$work/index.dom" || fail "chromium could not open index.html"
+grep -q '<table class="subjects">' "$work/index.dom" || fail "index.html shows no subjects table"
+grep -Eq '<a href="subjects/subject-[0-9]+[a-z0-9-]*\.html">' "$work/index.dom" || fail "index.html links no subject page"
+
+chrome --dump-dom "file://$report/$page" >"$work/session.dom" || fail "chromium could not open $page"
+grep -q '<table class="details">' "$work/session.dom" || fail "$page shows no details table"
+grep -q '<table class="figures">' "$work/session.dom" || fail "$page shows no results table"
+grep -Eq '<img src="session-[0-9]+[a-z0-9-]*\.svg"' "$work/session.dom" || fail "$page shows no plot"
+
+# The plot lies within the first 900 rows of a session page; virtual time lets
+# the image load before the shot however busy the machine is.
+chrome --window-size=1000,900 --virtual-time-budget=10000 --screenshot="$work/session.png" "file://$report/$page" >/dev/null ||
+  fail "chromium took no screenshot"
+python3 "$here/check_report.py" --screenshot "$work/session.png" || fail "the screenshot of $page shows no plot"
+echo "PASS: $report opened in chromium"

@@ -1,0 +1,171 @@
+// The page set of the HTML report, its links, its escaping and its structure.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "fixture.h"
+#include "report/html.h"
+#include "support/testenv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::set<std::string> FilesUnder(const fs::path& root) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), root).generic_string());
+  }
+  return files;
+}
+
+class HtmlReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(report::WriteHtmlReport(fixture::Report(), out_, error)) << error;
+  }
+  std::string Page(const std::string& name) const { return Read(out_ / name); }
+
+  testenv::TempDir dir_;
+  fs::path out_ = fs::path(dir_.path()) / "report out";
+};
+
+TEST_F(HtmlReport, WritesOnePageAndPlotPerSubjectAndSessionUnderNamesOfItsOwn) {
+  std::set<std::string> expected = {"index.html", "report.css"};
+  for (const char* page :
+       {"subjects/subject-1-a-b-cl", "subjects/subject-2-a-b-cl", "subjects/subject-3-007-kn",
+        "subjects/subject-4-tbl-bl", "sessions/session-1-cl000003-a-b", "sessions/session-2-cl000001-a-b",
+        "sessions/session-3-cl000001-a-b", "sessions/session-4-kn000005-007", "sessions/session-5-bl000006-tbl"}) {
+    for (const char* extension : {".html", ".svg", ".png"}) expected.insert(std::string(page) + extension);
+  }
+  EXPECT_EQ(FilesUnder(out_), expected);
+}
+
+TEST_F(HtmlReport, EveryLinkAndImageLeadsToAFileOfTheReport) {
+  const std::regex reference("(href|src)=\"([^\"]*)\"");
+  int references = 0;
+  for (const std::string& name : FilesUnder(out_)) {
+    if (fs::path(name).extension() != ".html") continue;
+    const std::string page = Page(name);
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), reference); it != std::sregex_iterator(); ++it) {
+      const std::string target = (*it)[2];
+      const fs::path resolved = fs::weakly_canonical(out_ / fs::path(name).parent_path() / target);
+      EXPECT_TRUE(fs::is_regular_file(resolved)) << name << ": " << target;
+      EXPECT_EQ(resolved.string().rfind(fs::weakly_canonical(out_).string(), 0), 0u) << name << ": " << target;
+      ++references;
+    }
+  }
+  EXPECT_GT(references, 40);
+}
+
+TEST_F(HtmlReport, TextFromTheDataIsEscapedOnEveryPage) {
+  for (const char* name : {"index.html", "subjects/subject-1-a-b-cl.html", "sessions/session-1-cl000003-a-b.html"}) {
+    const std::string page = Page(name);
+    EXPECT_NE(page.find(fixture::kHostileNameEscaped), std::string::npos) << name;
+    EXPECT_EQ(page.find("<b>"), std::string::npos) << name;
+    EXPECT_EQ(page.find("<script"), std::string::npos) << name;
+    EXPECT_NE(page.find("/data/&lt;dir&gt;"), std::string::npos) << name;
+  }
+  const std::string session = Page("sessions/session-1-cl000003-a-b.html");
+  EXPECT_NE(session.find("calm &lt;/dd&gt;&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(session.find("tired &amp; &quot;done&quot;"), std::string::npos);
+  EXPECT_NE(session.find("<li>set 2 cut short &amp; counted as 25 &lt;cards&gt;</li>"), std::string::npos);
+  EXPECT_NE(Page("index.html").find("Zo\xC3\xAB \xC3\x9Cnal \xE2\x98\xBA"), std::string::npos);
+}
+
+TEST_F(HtmlReport, TheIndexListsSubjectsTheirPooledResultsAndLinks) {
+  const std::string index = Page("index.html");
+  for (const char* text : {"href=\"subjects/subject-1-a-b-cl.html\"", "href=\"subjects/subject-3-007-kn.html\"",
+                           "href=\"subjects/subject-4-tbl-bl.html\"", "<td class=\"num\">75</td>",
+                           "<td class=\"num\">19</td>", "<td class=\"num\">0.0668</td>",
+                           "VTSUBJCT.TBL: record 4 is cut short", "Beta(7,7) around chance", "All subjects together"}) {
+    EXPECT_NE(index.find(text), std::string::npos) << text;
+  }
+}
+
+TEST_F(HtmlReport, ASubjectPageListsItsSessionsInDateOrderUnderItsPlot) {
+  const std::string page = Page("subjects/subject-1-a-b-cl.html");
+  const size_t plot = page.find("<img src=\"subject-1-a-b-cl.svg\"");
+  const size_t first = page.find("href=\"../sessions/session-2-cl000001-a-b.html\"");
+  const size_t second = page.find("href=\"../sessions/session-1-cl000003-a-b.html\"");
+  ASSERT_NE(plot, std::string::npos);
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(plot, first);
+  EXPECT_LT(first, second);
+  EXPECT_EQ(page.find("session-3-cl000001-a-b"), std::string::npos);  // the other subject's
+  EXPECT_NE(page.find("href=\"subject-1-a-b-cl.png\""), std::string::npos);
+}
+
+TEST_F(HtmlReport, ASessionPageHasDetailsResultsNotesPlotAndTrials) {
+  const std::string pk = Page("sessions/session-4-kn000005-007.html");
+  for (const char* text :
+       {"<th scope=\"col\">HIGH aim</th>", "<th scope=\"col\">LOW aim</th>", "Trials whose result matched",
+        "<img src=\"session-4-kn000005-007.svg\"", "href=\"../subjects/subject-3-007-kn.html\"", "<td>HIGH</td>",
+        "<td>LOW</td>", "Before the session", "<p>None.</p>"}) {
+    EXPECT_NE(pk.find(text), std::string::npos) << text;
+  }
+  const std::string trials = pk.substr(pk.find("<table class=\"trials\">"));
+  int rows = 0;
+  for (size_t at = trials.find("<tr><td"); at != std::string::npos; at = trials.find("<tr><td", at + 1)) ++rows;
+  EXPECT_EQ(rows, 3);
+  EXPECT_NE(Page("sessions/session-5-bl000006-tbl.html").find("Spread of the trials"), std::string::npos);
+  EXPECT_EQ(pk.find("Spread of the trials"), std::string::npos);
+}
+
+TEST_F(HtmlReport, PagesAreBalancedHtml5AndPlotsAreSvgDocuments) {
+  if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "python3 is not installed";
+  const std::string command = "python3 '" VESP_SOURCE_DIR "/tests/report_html/check_report.py' '" + out_.string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(HtmlReport, OpensInHeadlessChromiumWithItsTablesAndPlot) {
+  const std::string command = "bash '" VESP_SOURCE_DIR "/tests/report_html/open_in_browser.sh' '" + out_.string() +
+                              "' sessions/session-4-kn000005-007.html 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = pclose(pipe);
+  if (output.rfind("SKIP", 0) == 0) GTEST_SKIP() << output;
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("PASS"), std::string::npos) << output;
+}
+
+TEST(HtmlReportFailure, AnOutputDirectoryThatCannotBeMadeIsAnError) {
+  testenv::TempDir dir;
+  testenv::WriteFile(dir / "file", "x");
+  std::string error;
+  EXPECT_FALSE(report::WriteHtmlReport(fixture::Report(), dir / "file/report", error));
+  EXPECT_NE(error.find("file/report"), std::string::npos) << error;
+}
+
+TEST(HtmlReportEmpty, ADocumentWithoutSessionsGivesAnIndexOnly) {
+  testenv::TempDir dir;
+  json doc = fixture::Report();
+  doc["sessions"] = json::array();
+  doc["subjects"] = json::array();
+  doc["overall"] = json::array();
+  std::string error;
+  ASSERT_TRUE(report::WriteHtmlReport(doc, dir / "out", error)) << error;
+  EXPECT_EQ(FilesUnder(dir / "out"), (std::set<std::string>{"index.html", "report.css"}));
+  EXPECT_NE(Read(dir / "out/index.html").find("Sessions: 0."), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The points of the plots and the SVG and PNG files drawn from them.
+#include "report/plot.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "fixture.h"
+#include "support/testenv.h"
+
+namespace {
+
+using nlohmann::json;
+using report::Plot;
+using report::PlotPoint;
+using report::TraceKind;
+
+std::vector<std::pair<double, double>> Points(const Plot& plot, TraceKind kind) {
+  for (const auto& trace : plot.traces) {
+    if (trace.kind != kind) continue;
+    std::vector<std::pair<double, double>> points;
+    for (const PlotPoint& p : trace.points) points.emplace_back(p.n, p.deviation);
+    return points;
+  }
+  return {};
+}
+
+using Path = std::vector<std::pair<double, double>>;
+
+TEST(SessionPlot, PsychokinesisHasTheAllHighAndLowTracesEachOnItsOwnFlips) {
+  const json doc = fixture::Report();
+  const Plot plot = report::SessionPlot(doc["sessions"][3]);
+  EXPECT_EQ(plot.unit, "flips");
+  EXPECT_DOUBLE_EQ(plot.chance, 0.5);
+  ASSERT_EQ(plot.traces.size(), 3u);
+  EXPECT_EQ(Points(plot, TraceKind::kAll), (Path{{0, 0}, {10, 3}, {20, 1}, {30, 2}}));
+  EXPECT_EQ(Points(plot, TraceKind::kHigh), (Path{{0, 0}, {10, 3}, {20, 4}}));
+  EXPECT_EQ(Points(plot, TraceKind::kLow), (Path{{0, 0}, {10, -2}}));
+  EXPECT_NE(plot.title.find("Kim (007)"), std::string::npos);
+  EXPECT_NE(plot.title.find("Psychokinesis"), std::string::npos);
+  EXPECT_NE(plot.subtitle.find("2026-03-02"), std::string::npos);
+}
+
+TEST(SessionPlot, CardsAndBaselineHaveOneTraceOfTheirKind) {
+  const json doc = fixture::Report();
+  const Plot cards = report::SessionPlot(doc["sessions"][0]);
+  EXPECT_EQ(cards.unit, "cards");
+  ASSERT_EQ(cards.traces.size(), 1u);
+  EXPECT_EQ(Points(cards, TraceKind::kAll), (Path{{0, 0}, {25, 2}, {50, 1}}));
+  const Plot baseline = report::SessionPlot(doc["sessions"][4]);
+  ASSERT_EQ(baseline.traces.size(), 1u);
+  EXPECT_EQ(Points(baseline, TraceKind::kBaseline), (Path{{0, 0}, {20, 1}, {40, -1}}));
+}
+
+TEST(SessionPlot, ASessionWithoutTrialsOrWithDamagedOnesKeepsTheOrigin) {
+  json session = fixture::Report()["sessions"][0];
+  session["trials"] = {
+      {{"trial", 1}, {"target", nullptr}, {"deviation", nullptr}, {"running", 0}, {"flips", 25}, {"hits", 5}},
+      {{"trial", 2}, {"target", nullptr}, {"deviation", 4}, {"running", 4}, {"flips", 25}, {"hits", 9}}};
+  EXPECT_EQ(Points(report::SessionPlot(session), TraceKind::kAll), (Path{{0, 0}, {25, 4}}));
+  session.erase("trials");
+  const Plot plot = report::SessionPlot(session);
+  ASSERT_EQ(plot.traces.size(), 1u);
+  EXPECT_EQ(Points(plot, TraceKind::kAll), (Path{{0, 0}}));
+  EXPECT_NE(report::PlotSvg(plot).find("<title>"), std::string::npos);
+}
+
+TEST(SubjectPlot, ChainsTheSessionsInTheOrderGiven) {
+  const json doc = fixture::Report();
+  const json& sessions = doc["sessions"];
+  const Plot plot = report::SubjectPlot(doc["subjects"][0], {&sessions[1], &sessions[0]});
+  EXPECT_EQ(Points(plot, TraceKind::kAll), (Path{{0, 0}, {25, 3}, {50, 5}, {75, 4}}));
+  EXPECT_EQ(plot.sessionStarts, std::vector<double>{25});
+  EXPECT_NE(plot.subtitle.find("2026-03-01 to 2026-03-02"), std::string::npos);
+  EXPECT_NE(plot.subtitle.find("2 sessions"), std::string::npos);
+}
+
+TEST(PlotSvg, HoldsTheTitleAxesAndTracesAsEscapedText) {
+  const json doc = fixture::Report();
+  const std::string svg = report::PlotSvg(report::SessionPlot(doc["sessions"][0]));
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find("<title>" + std::string(fixture::kHostileNameEscaped) +
+                     " (a/b) \xE2\x80\x94 Clairvoyance, session 3</title>"),
+            std::string::npos);
+  const size_t desc = svg.find("<desc>");
+  ASSERT_NE(desc, std::string::npos);
+  const std::string description = svg.substr(desc, svg.find("</desc>") - desc);
+  EXPECT_NE(description.find("Horizontal axis: Cards"), std::string::npos);
+  EXPECT_NE(description.find("Vertical axis: Cumulative deviation"), std::string::npos);
+  EXPECT_NE(description.find("ends at 1.000 after 50 cards"), std::string::npos);
+  EXPECT_EQ(svg.find(fixture::kHostileName), std::string::npos);
+  const std::string pk = report::PlotSvg(report::SessionPlot(doc["sessions"][3]));
+  EXPECT_NE(pk.find("HIGH aim (ends at 4.000 after 20 flips)"), std::string::npos);
+  EXPECT_NE(pk.find("LOW aim (ends at -2.000 after 10 flips)"), std::string::npos);
+  EXPECT_NE(pk.find("Horizontal axis: Flips"), std::string::npos);
+}
+
+// The pixels of a PNG file, read back with cairo's own reader.
+class Image {
+ public:
+  explicit Image(const std::string& file) : surface_(cairo_image_surface_create_from_png(file.c_str())) {}
+  ~Image() { cairo_surface_destroy(surface_); }
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+  bool ok() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+  int width() const { return cairo_image_surface_get_width(surface_); }
+  int height() const { return cairo_image_surface_get_height(surface_); }
+  // Red, green, blue of a pixel, 0 to 255.
+  std::array<int, 3> At(int x, int y) const {
+    const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+    uint32_t pixel;
+    std::memcpy(&pixel, row + 4 * x, 4);
+    return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+            static_cast<int>(pixel & 0xFF)};
+  }
+
+ private:
+  cairo_surface_t* surface_;
+};
+
+// The legend row under the plot holds a sample of every colour.
+constexpr int kAboveLegend = report::kPlotHeight - 30;
+
+// The mean row of the pixels that pass the test, right of column x0 and
+// from row y0 to the legend, with their number.
+template <typename Test>
+std::pair<double, int> MeanRow(const Image& image, int x0, int y0, Test test) {
+  double sum = 0;
+  int count = 0;
+  for (int y = y0; y < kAboveLegend; ++y) {
+    for (int x = x0; x < image.width(); ++x) {
+      if (test(image.At(x, y))) {
+        sum += y;
+        ++count;
+      }
+    }
+  }
+  return {count ? sum / count : 0, count};
+}
+
+bool Reddish(const std::array<int, 3>& c) { return c[0] > c[1] + 80 && c[0] > c[2] + 80; }
+bool Greenish(const std::array<int, 3>& c) { return c[1] > c[0] + 60 && c[1] > c[2] + 30; }
+bool Bluish(const std::array<int, 3>& c) { return c[2] > c[0] + 80 && c[2] > c[1] + 40; }
+bool Dark(const std::array<int, 3>& c) { return c[0] + c[1] + c[2] < 200; }
+
+TEST(WritePlotPng, DrawsTheTracesWhereTheyGoAndTheTitle) {
+  testenv::TempDir dir;
+  json session = fixture::Report()["sessions"][3];
+  // HIGH climbs, LOW falls, each far beyond the envelope.
+  session["trials"] = {
+      {{"trial", 1}, {"target", "HIGH"}, {"deviation", 40}, {"running", 40}, {"flips", 100}, {"hits", 90}},
+      {{"trial", 2}, {"target", "LOW"}, {"deviation", -40}, {"running", -40}, {"flips", 100}, {"hits", 10}},
+      {{"trial", 3}, {"target", "HIGH"}, {"deviation", 40}, {"running", 80}, {"flips", 100}, {"hits", 90}},
+      {{"trial", 4}, {"target", "LOW"}, {"deviation", -40}, {"running", -80}, {"flips", 100}, {"hits", 10}}};
+  std::string error;
+  ASSERT_TRUE(report::WritePlotPng(report::SessionPlot(session), dir / "pk.png", error)) << error;
+  const Image image(dir / "pk.png");
+  ASSERT_TRUE(image.ok());
+  EXPECT_EQ(image.width(), report::kPlotWidth);
+  EXPECT_EQ(image.height(), report::kPlotHeight);
+  const double middle = report::kPlotHeight / 2.0;
+  // Above the legend only the traces are coloured.
+  EXPECT_GT(MeanRow(image, 0, 0, Reddish).second, 100);
+  const auto [lowRow, lowCount] = MeanRow(image, 0, static_cast<int>(middle), Greenish);
+  EXPECT_GT(lowCount, 100);
+  EXPECT_GT(lowRow, middle + 40);
+  const auto [highRight, highRightCount] = MeanRow(image, report::kPlotWidth / 3, 0, Reddish);
+  EXPECT_GT(highRightCount, 50);
+  EXPECT_LT(highRight, middle - 40);
+  int titleInk = 0;
+  for (int y = 0; y < 34; ++y)
+    for (int x = 0; x < image.width(); ++x) titleInk += Dark(image.At(x, y));
+  EXPECT_GT(titleInk, 300);
+}
+
+TEST(WritePlotPng, AFallingCardCurveIsDrawnBelowTheMiddle) {
+  testenv::TempDir dir;
+  json session = fixture::Report()["sessions"][0];
+  session["trials"] = json::array();
+  for (int set = 1; set <= 8; ++set) {
+    session["trials"].push_back(
+        {{"trial", set}, {"target", nullptr}, {"deviation", -5}, {"running", -5 * set}, {"flips", 25}, {"hits", 0}});
+  }
+  std::string error;
+  ASSERT_TRUE(report::WritePlotPng(report::SessionPlot(session), dir / "cards.png", error)) << error;
+  const Image image(dir / "cards.png");
+  ASSERT_TRUE(image.ok());
+  const auto [row, count] = MeanRow(image, report::kPlotWidth / 2, 0, Bluish);
+  EXPECT_GT(count, 100);
+  EXPECT_GT(row, report::kPlotHeight / 2.0 + 40);
+}
+
+TEST(WritePlotPng, AnUnwritablePlaceIsAnError) {
+  testenv::TempDir dir;
+  std::string error;
+  EXPECT_FALSE(report::WritePlotPng(report::SessionPlot(fixture::Report()["sessions"][0]), dir / "none/x.png", error));
+  EXPECT_NE(error.find("none/x.png"), std::string::npos);
+}
+
+}  // namespace
