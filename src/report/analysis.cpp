@@ -37,15 +37,23 @@ std::map<std::int32_t, std::int32_t> RawMatchesPerSet(const SessionData& s) {
   return matches;
 }
 
-void CheckRecordedCalls(SessionResult& r, std::int64_t fromTrials, const std::vector<std::int64_t>& perSet) {
+// The record holds the correct calls of the summary last saved: the matches
+// of one set in the card tests (a later set's summary may have been left
+// with Esc), the trials matched in psychokinesis.
+void CheckCardCalls(SessionResult& r, const std::vector<std::int64_t>& perSet) {
   const SessionData& s = r.data;
-  if (!s.summarySaved) return;  // no summary was saved: the record keeps its 0
-  const bool agrees = perSet.empty() ? s.correctCalls == fromTrials
-                                     : std::find(perSet.begin(), perSet.end(), s.correctCalls) != perSet.end();
-  if (agrees) return;
-  r.warnings.push_back(
-      "the record's correct calls (" + std::to_string(s.correctCalls) + ") disagree with the trial file (" +
-      (perSet.empty() ? std::to_string(fromTrials) + " trials matched" : "sets scored " + Join(perSet)) + ")");
+  if (!s.summarySaved || !s.trialsRead) return;  // no summary saved, or nothing to compare with
+  if (std::find(perSet.begin(), perSet.end(), s.correctCalls) != perSet.end()) return;
+  r.warnings.push_back("the record's correct calls (" + std::to_string(s.correctCalls) +
+                       ") disagree with the trial file (" +
+                       (perSet.empty() ? std::string("no set read") : "sets scored " + Join(perSet)) + ")");
+}
+
+void CheckKinesisCalls(SessionResult& r, std::int64_t trialsMatched) {
+  const SessionData& s = r.data;
+  if (!s.summarySaved || !s.trialsRead || s.correctCalls == trialsMatched) return;
+  r.warnings.push_back("the record's correct calls (" + std::to_string(s.correctCalls) +
+                       ") disagree with the trial file (" + std::to_string(trialsMatched) + " trials matched)");
 }
 
 void NoteEarlyEnd(SessionResult& r, const char* unit) {
@@ -95,7 +103,7 @@ void AnalyseCards(SessionResult& r, BinomialCache& cache) {
   NoteEarlyEnd(r, "sets");
   if (!s.rawRead && static_cast<std::int32_t>(r.trials.size()) < s.planned && !r.trials.empty())
     r.warnings.push_back("no raw data to tell how many cards the last set had: counted as 25");
-  CheckRecordedCalls(r, hits, perSet);
+  CheckCardCalls(r, perSet);
   r.stats = cache.Get(hits, n, kCardChoices);
 }
 
@@ -129,7 +137,7 @@ void AnalyseKinesis(SessionResult& r, BinomialCache& cache) {
     k.trialsMatched += (line.f[3] > 0) == (target == 1);
   }
   NoteEarlyEnd(r, "trials");
-  CheckRecordedCalls(r, k.trialsMatched, {});
+  CheckKinesisCalls(r, k.trialsMatched);
   k.pTrials = cache.Get(k.trialsMatched, k.trialsDone, kFlipChoices).pExact;
   k.high = cache.Get(hits[0], n[0], kFlipChoices);
   k.low = cache.Get(hits[1], n[1], kFlipChoices);

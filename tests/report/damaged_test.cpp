@@ -2,6 +2,7 @@
 // warnings of their sessions, files copied from DOS, and the selection
 // options with their exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -117,6 +118,16 @@ TEST_F(DamagedDirectory, EachProblemIsAWarningOfItsSession) {
   const std::string top = doc["warnings"].dump();
   EXPECT_NE(top.find("record 6 names no session"), std::string::npos) << top;
   EXPECT_NE(top.find("not a whole number of 202-byte records"), std::string::npos) << top;
+}
+
+TEST_F(DamagedDirectory, FifoOrDirectoryInPlaceOfAFileIsAWarningNotAWait) {
+  ASSERT_EQ(mkfifo((data + "/PC000002.001").c_str(), 0644), 0);
+  std::filesystem::create_directory(data + "/TL000003.002.dir");
+  std::filesystem::remove(data + "/TL000003.002");
+  std::filesystem::rename(data + "/TL000003.002.dir", data + "/TL000003.002");
+  const json s = Sessions()["sessions"];
+  EXPECT_EQ(s[1]["warnings"], json::array({"trial data file PC000002.001: it is not a regular file"}));
+  EXPECT_EQ(s[2]["warnings"], json::array({"trial data file TL000003.002: it is not a regular file"}));
 }
 
 TEST_F(DamagedDirectory, EveryFormatListsTheWarnings) {
