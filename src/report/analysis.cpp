@@ -197,6 +197,27 @@ struct Pool {
 
 int Choices(const std::string& test) { return IsCardTest(test) ? kCardChoices : kFlipChoices; }
 
+KinesisResult PooledKinesis(const Pool& pool, BinomialCache& cache) {
+  KinesisResult k;
+  k.trialsDone = pool.trialsDone;
+  k.trialsMatched = pool.trialsMatched;
+  k.pTrials = cache.Get(k.trialsMatched, k.trialsDone, kFlipChoices).pExact;
+  k.high = cache.Get(pool.highHits, pool.highN, kFlipChoices);
+  k.low = cache.Get(pool.lowHits, pool.lowN, kFlipChoices);
+  return k;
+}
+
+OverallResult PoolOverall(const std::string& test, const Pool& pool, int subjects, BinomialCache& cache) {
+  OverallResult o;
+  o.test = test;
+  o.sessions = static_cast<int>(pool.z.size());
+  o.subjects = subjects;
+  o.stats = cache.Get(pool.hits, pool.n, Choices(test));
+  o.stoufferZ = StoufferZ(pool.z, pool.weights);
+  o.pStouffer = NormalUpper(o.stoufferZ);
+  return o;
+}
+
 SubjectResult PoolSubject(const Report& report, const std::string& code, const std::string& test,
                           std::vector<std::size_t> members, int leftOut, BinomialCache& cache) {
   SubjectResult g;
@@ -223,15 +244,7 @@ SubjectResult PoolSubject(const Report& report, const std::string& code, const s
   g.stats = cache.Get(pool.hits, pool.n, Choices(test));
   g.stoufferZ = StoufferZ(pool.z, pool.weights);
   g.pStouffer = NormalUpper(g.stoufferZ);
-  if (test == "KN") {
-    KinesisResult k;
-    k.trialsDone = pool.trialsDone;
-    k.trialsMatched = pool.trialsMatched;
-    k.pTrials = cache.Get(k.trialsMatched, k.trialsDone, kFlipChoices).pExact;
-    k.high = cache.Get(pool.highHits, pool.highN, kFlipChoices);
-    k.low = cache.Get(pool.lowHits, pool.lowN, kFlipChoices);
-    g.kinesis = k;
-  }
+  if (test == "KN") g.kinesis = PooledKinesis(pool, cache);
   if (test == "BL") g.chiSquare = ChiSquareTest(pool.chi, pool.df);
   return g;
 }
@@ -298,16 +311,8 @@ Report Analyse(DirectoryData data, const Selection& selection) {
     overallSubjects[test].insert(key.first);
   }
   for (const std::string& test : kAllTests) {
-    auto it = overall.find(test);
-    if (it == overall.end()) continue;
-    OverallResult o;
-    o.test = test;
-    o.sessions = static_cast<int>(it->second.z.size());
-    o.subjects = static_cast<int>(overallSubjects[test].size());
-    o.stats = cache.Get(it->second.hits, it->second.n, Choices(test));
-    o.stoufferZ = StoufferZ(it->second.z, it->second.weights);
-    o.pStouffer = NormalUpper(o.stoufferZ);
-    report.overall.push_back(o);
+    if (auto it = overall.find(test); it != overall.end())
+      report.overall.push_back(PoolOverall(test, it->second, static_cast<int>(overallSubjects[test].size()), cache));
   }
   return report;
 }

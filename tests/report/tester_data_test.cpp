@@ -158,6 +158,13 @@ TEST_F(TesterData, JsonHoldsTheFilesNumbersAndMeetsItsSchema) {
   ASSERT_EQ(doc["subjects"].size(), 3u);
   EXPECT_EQ(doc["subjects"][0]["name"], "ANNA TESTER");
   EXPECT_EQ(doc["subjects"][0]["sessions"], 1);
+  EXPECT_EQ(doc["subjects"][1]["trials_matched"], matched);
+  EXPECT_EQ(doc["subjects"][2]["chi_square"], bl["chi_square"]);
+  ASSERT_EQ(doc["overall"].size(), 3u);
+  EXPECT_EQ(doc["overall"][0]["test"], "CL");
+  EXPECT_EQ(doc["overall"][0]["n"], cards);
+  EXPECT_EQ(doc["overall"][1]["hits"], aimed);
+  EXPECT_EQ(doc["overall"][2]["subjects"], 1);
 
   if (!reporttest::HaveJsonSchema()) GTEST_SKIP() << "python3 jsonschema not available";
   const std::string path = Scratch("out") + "/report.json";
