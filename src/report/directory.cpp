@@ -198,6 +198,8 @@ SessionData SessionFromRecord(std::string_view record, std::int32_t number) {
   std::int32_t session = 0;
   if (IsNumberToken(digits, session)) {
     s.session = session;
+    if (s.file.size() < 8 || s.file.compare(2, 6, digits) != 0)
+      s.warnings.push_back("the record's session number " + digits + " is not the one in its file name");
   } else {
     s.warnings.push_back("the record's session number \"" + pc::Cp437ToUtf8(digits) + "\" cannot be read");
   }

@@ -57,7 +57,7 @@ class DamagedDirectory : public ::testing::Test {
     table += Record("KN000004.002", "ZOE", "000004", "02-02-1990", 3, 1);
     Put("KN000004.002", Line(4, 1, 3, 3, 1, 5) + Line(4, 2, 9, 9, -1, 5) + " 4  3 -1 -1 -1  5 ");
     // 5: a date no calendar has.
-    table += Record("CL000005.002", "ZOE", "000005", "13-45-1990", 1, 5);
+    table += Record("CL000005.002", "ZOE", "000050", "13-45-1990", 1, 5);
     Put("CL000005.002", Line(5, 1, 0, 0, 5, 25));
     // 6: a record with no file name.
     table += std::string(202, '\0');
@@ -108,7 +108,9 @@ TEST_F(DamagedDirectory, EachProblemIsAWarningOfItsSession) {
   EXPECT_NE(Warnings(s[3]).find("correct calls (1) disagree"), std::string::npos) << Warnings(s[3]);
 
   EXPECT_TRUE(s[4]["date"].is_null());
-  EXPECT_EQ(s[4]["warnings"][0], "the record's date \"13-45-1990\" cannot be read");
+  EXPECT_EQ(s[4]["warnings"], json::array({"the record's session number 000050 is not the one in its file name",
+                                           "the record's date \"13-45-1990\" cannot be read"}));
+  EXPECT_EQ(s[4]["session"], 50);
 
   EXPECT_EQ(s[5]["n"], 0);
   EXPECT_NE(Warnings(s[5]).find("overwritten by the session of record 8"), std::string::npos) << Warnings(s[5]);
