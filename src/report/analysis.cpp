@@ -76,6 +76,10 @@ void AnalyseCards(SessionResult& r, BinomialCache& cache) {
   double running = 0;
   for (const TrialLine& line : s.lines) {
     const std::int32_t set = line.f[2];
+    if (line.f[5] != 5 || line.f[6] != kCardsPerSet) {
+      r.warnings.push_back("set " + std::to_string(set) + " does not end in 5 and 25 as a set of cards does; left out");
+      continue;
+    }
     const std::int64_t matches = static_cast<std::int64_t>(line.f[3]) + 5;
     std::int64_t cards = kCardsPerSet;
     if (s.rawRead) {

@@ -52,7 +52,7 @@ class DamagedDirectory : public ::testing::Test {
     table += Record("PC000002.001", "M\x9aLLER", "000002", "01-11-1990", 3, 0, "");
     // 3: correct calls that no set scored.
     table += Record("TL000003.002", "ZOE", "000003", "02-01-1990", 1, 17);
-    Put("TL000003.002", Line(3, 1, 1, 1, 5, 25));
+    Put("TL000003.002", Line(3, 1, 1, 1, 5, 25) + Line(3, 2, 1, 2, 1, 501));
     // 4: psychokinesis with a sum larger than its flips, and no line end at the end.
     table += Record("KN000004.002", "ZOE", "000004", "02-02-1990", 3, 1);
     Put("KN000004.002", Line(4, 1, 3, 3, 1, 5) + Line(4, 2, 9, 9, -1, 5) + " 4  3 -1 -1 -1  5 ");
@@ -97,9 +97,10 @@ TEST_F(DamagedDirectory, EachProblemIsAWarningOfItsSession) {
   EXPECT_TRUE(s[1]["ci95"].is_null());
   EXPECT_EQ(s[1]["warnings"], json::array({"trial data file PC000002.001: it is missing"}));
 
-  EXPECT_NE(Warnings(s[2]).find("the record's correct calls (17) disagree with the trial file (sets scored 6)"),
-            std::string::npos)
-      << Warnings(s[2]);
+  EXPECT_EQ(s[2]["warnings"],
+            json::array({"set 2 does not end in 5 and 25 as a set of cards does; left out",
+                         "the record's correct calls (17) disagree with the trial file (sets scored 6)"}));
+  EXPECT_EQ(s[2]["n"], 25);
 
   EXPECT_EQ(s[3]["n"], 10);
   EXPECT_EQ(s[3]["hits"], 4 + 3);  // trial 1: 4 of 5 up, aimed HIGH; trial 3: 3 of 5 down, aimed LOW
