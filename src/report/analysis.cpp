@@ -300,7 +300,8 @@ Report Analyse(DirectoryData data, const Selection& selection) {
   report.sessions.reserve(data.sessions.size());
   std::map<std::pair<std::string, std::size_t>, std::vector<std::size_t>> groups;  // (code, test rank)
   for (SessionData& s : data.sessions) {
-    groups[{s.code, TestRank(s.test)}].push_back(report.sessions.size());
+    if (const std::size_t rank = TestRank(s.test); rank < kAllTests.size())
+      groups[{s.code, rank}].push_back(report.sessions.size());
     report.sessions.push_back(AnalyseSession(std::move(s), cache));
   }
   std::map<std::string, Pool> overall;
