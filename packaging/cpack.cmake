@@ -19,6 +19,8 @@ three card-guessing tests with five symbols in sets of 25 cards
 (clairvoyance, precognition, telepathy), a psychokinesis test with runs of
 generated coin flips, a result summary with a verdict against chance, a
 baseline run of the random generator and cumulative-deviation plots.
+Its report program gives exact statistics per session and per subject,
+and exports the recorded sessions as text, CSV, JSON and static HTML.
 .
 It shows the PC's 80 x 25 colour text screen and graphics modes in any
 terminal or in a desktop window, and reads and writes the PC program's data

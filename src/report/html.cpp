@@ -423,19 +423,25 @@ bool MakeDirectories(const fs::path& outDir, std::string& error) {
 // Runs write(i, error) for every i below count on all processors, until one
 // fails; gives false with that failure's error. Item 0 runs first on this
 // thread, so that fontconfig and cairo's font caches are set up before
-// the workers share them.
-bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::string&)>& write, std::string& error) {
+// the workers share them. written() is called after each item, one call at a time.
+bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::string&)>& write,
+                       const std::function<void()>& written, std::string& error) {
   if (count == 0) return true;
   if (!write(0, error)) return false;
+  written();
   std::atomic<size_t> next = 1;
   std::atomic<bool> failed = false;
-  std::mutex errorLock;
+  std::mutex lock;
   const auto work = [&] {
     std::string failure;
     for (size_t i = next++; i < count && !failed; i = next++) {
-      if (write(i, failure)) continue;
-      const std::lock_guard lock(errorLock);
-      if (!failed.exchange(true)) error = failure;
+      const bool ok = write(i, failure);
+      const std::lock_guard guard(lock);
+      if (ok) {
+        written();
+      } else if (!failed.exchange(true)) {
+        error = failure;
+      }
     }
   };
   std::vector<std::jthread> workers(std::max(1u, std::thread::hardware_concurrency()) - 1);
@@ -447,7 +453,7 @@ bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::strin
 
 }  // namespace
 
-bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error) {
+bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error, const HtmlProgress& progress) {
   if (!MakeDirectories(outDir, error)) return false;
   const Layout layout = LayoutOf(doc);
   const json& sessions = Field(doc, "sessions");
@@ -467,8 +473,12 @@ bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error
     const std::string body = SessionBody(doc, i, layout, plot);
     return WritePage(outDir / "sessions", layout.sessionPages[i], Page(plot.title, "../", body, doc), plot, failure);
   };
-  return ForEachInParallel(subjects.size(), subjectPage, error) &&
-         ForEachInParallel(sessions.size(), sessionPage, error);
+  size_t pages = 0;
+  const auto written = [&] {
+    if (progress) progress(++pages, subjects.size() + sessions.size());
+  };
+  return ForEachInParallel(subjects.size(), subjectPage, written, error) &&
+         ForEachInParallel(sessions.size(), sessionPage, written, error);
 }
 
 }  // namespace report

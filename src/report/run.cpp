@@ -47,6 +47,15 @@ bool WriteOutput(const Options& options, const std::string& name, std::ostream& 
   return true;
 }
 
+// The HTML report of the sessions with their trials, under a progress bar
+// that is gone before any message.
+bool WriteHtmlPages(const Options& options, const Report& report, std::string& error) {
+  const JsonOptions json{.trials = true, .raw = false, .created = UtcTimestamp()};
+  ProgressBar bar("writing pages");
+  const auto progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); };
+  return WriteHtmlReport(ReportJson(report, json), options.outDir, error, progress);
+}
+
 bool WriteFormat(const Options& options, const Report& report, std::ostream& out, std::ostream& err) {
   switch (options.format) {
     case Format::kText:
@@ -68,8 +77,7 @@ bool WriteFormat(const Options& options, const Report& report, std::ostream& out
     }
     case Format::kHtml: {
       std::string error;
-      const JsonOptions json{.trials = true, .raw = false, .created = UtcTimestamp()};
-      if (WriteHtmlReport(ReportJson(report, json), options.outDir, error)) return true;
+      if (WriteHtmlPages(options, report, error)) return true;
       err << "vspreport: " << error << "\n";
       return false;
     }

@@ -40,7 +40,7 @@ programs="vsptest3 vssetup3"
 ninja -C "$scratch/build" -t targets all | grep -q '^vspreport:' && programs="$programs vspreport"
 expected="./usr/share/vespran/VESPRAN.HLP ./usr/share/vespran/VESPRAN.INX
 ./usr/share/doc/vespran/VSPUSER3.DOC ./usr/share/doc/vespran/READ_ME.1ST
-./usr/share/doc/vespran/copyright ./usr/share/doc/vespran/changelog.gz
+./usr/share/doc/vespran/copyright ./usr/share/doc/vespran/changelog.gz ./usr/share/doc/vespran/vspreport.schema.json
 ./usr/share/applications/vespran.desktop ./usr/share/icons/hicolor/scalable/apps/vespran.svg
 ./usr/share/icons/hicolor/48x48/apps/vespran.png ./usr/share/icons/hicolor/256x256/apps/vespran.png"
 for program in $programs; do expected="$expected ./usr/bin/$program ./usr/share/man/man1/$program.1.gz"; done

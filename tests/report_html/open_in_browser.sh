@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens an HTML report in headless chromium: its index and one session page
 # are loaded from disk, their DOM is checked for the tables and the plot,
-# and a screenshot of the session page must show the plot's drawn traces.
+# a screenshot of the session page must show the plot's drawn traces, and
+# the page must print.
 # Usage: open_in_browser.sh REPORT_DIR SESSION_PAGE (relative to REPORT_DIR)
 # Exit status 0 when all is well or chromium is missing (with SKIP), 1 on a fault.
 set -u
@@ -44,4 +45,9 @@ grep -Eq '<img src="session-[0-9]+[a-z0-9-]*\.svg"' "$work/session.dom" || fail 
 chrome --window-size=1000,900 --virtual-time-budget=10000 --screenshot="$work/session.png" "file://$report/$page" >/dev/null ||
   fail "chromium took no screenshot"
 python3 "$here/check_report.py" --screenshot "$work/session.png" || fail "the screenshot of $page shows no plot"
+
+# Printed, the page (under its print stylesheet) must give a PDF document.
+chrome --print-to-pdf="$work/session.pdf" --no-pdf-header-footer "file://$report/$page" >/dev/null ||
+  fail "chromium could not print $page"
+[ "$(head -c 5 "$work/session.pdf")" = "%PDF-" ] || fail "printing $page gave no PDF"
 echo "PASS: $report opened in chromium"

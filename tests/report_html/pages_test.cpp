@@ -156,6 +156,17 @@ TEST(HtmlReportFailure, AnOutputDirectoryThatCannotBeMadeIsAnError) {
   EXPECT_NE(error.find("file/report"), std::string::npos) << error;
 }
 
+TEST(HtmlReportProgress, CountsEveryPageOnceInOrder) {
+  testenv::TempDir dir;
+  std::vector<std::pair<size_t, size_t>> calls;
+  std::string error;
+  ASSERT_TRUE(report::WriteHtmlReport(fixture::Report(), dir / "out", error, [&](size_t done, size_t total) {
+    calls.emplace_back(done, total);
+  })) << error;
+  ASSERT_EQ(calls.size(), 9u);  // four subjects, five sessions
+  for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], std::make_pair(i + 1, size_t{9}));
+}
+
 TEST(HtmlReportEmpty, ADocumentWithoutSessionsGivesAnIndexOnly) {
   testenv::TempDir dir;
   json doc = fixture::Report();
