@@ -176,6 +176,7 @@ TEST_F(DamagedDirectory, SelectionOptions) {
     for (const auto& s : doc["sessions"]) files.push_back(s["file"]);
     EXPECT_EQ(files, c.files) << testing::PrintToString(c.args);
   }
+  EXPECT_NE(Report({"--subject", "003", data}).out.find("No session matches the selection."), std::string::npos);
   // Subject 002's card sessions outside the dates count as left out; the one
   // without a readable date too.
   const json doc = json::parse(Report({"--from", "1990-03-02", "--format", "json", data}).out);
