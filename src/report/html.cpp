@@ -208,7 +208,7 @@ Layout LayoutOf(const json& doc) {
 }
 
 std::string SessionRows(const json& sessions, const std::vector<size_t>& list, const Layout& layout,
-                        const std::string& dir) {
+                        const std::string& dir, bool withSubject) {
   std::string html;
   for (const size_t i : list) {
     const json& s = sessions[i];
@@ -216,7 +216,7 @@ std::string SessionRows(const json& sessions, const std::vector<size_t>& list, c
     html +=
         "<tr>" + Cell(Escaped(s, "date")) + Cell(Escaped(s, "time")) +
         Cell(Link(dir + layout.sessionPages[i] + ".html", Escaped(s, "session"))) + Cell(Escaped(s, "file")) +
-        Cell(Escaped(s, "subject")) + Cell(Escaped(s, "test_name")) +
+        (withSubject ? Cell(Escaped(s, "subject")) + Cell(Escaped(s, "test_name")) : "") +
         Cell(FormatFigure(Field(s, "done"), Figure::kCount) + " / " + FormatFigure(Field(s, "planned"), Figure::kCount),
              true) +
         Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
@@ -229,14 +229,17 @@ std::string SessionRows(const json& sessions, const std::vector<size_t>& list, c
   return html;
 }
 
+// The sessions of the list, linked from a page in the directory dir leads to.
 std::string SessionTable(const json& sessions, const std::vector<size_t>& list, const Layout& layout,
-                         const std::string& dir) {
-  return "<table class=\"sessions\">\n<thead><tr><th scope=\"col\">Date</th><th scope=\"col\">Time</th>"
-         "<th scope=\"col\">Session</th><th scope=\"col\">File</th><th scope=\"col\">Subject</th>"
-         "<th scope=\"col\">Test</th><th scope=\"col\">Sets or trials done / planned</th><th scope=\"col\">N</th>"
+                         const std::string& dir, bool withSubject) {
+  return std::string(
+             "<table class=\"sessions\">\n<thead><tr><th scope=\"col\">Date</th><th scope=\"col\">Time</th>"
+             "<th scope=\"col\">Session</th><th scope=\"col\">File</th>") +
+         (withSubject ? "<th scope=\"col\">Subject</th><th scope=\"col\">Test</th>" : "") +
+         "<th scope=\"col\">Sets or trials done / planned</th><th scope=\"col\">N</th>"
          "<th scope=\"col\">Hits</th><th scope=\"col\">p exact</th><th scope=\"col\">p after Holm</th>"
          "<th scope=\"col\">z</th><th scope=\"col\">Warnings</th></tr></thead>\n<tbody>\n" +
-         SessionRows(sessions, list, layout, dir) + "</tbody>\n</table>\n";
+         SessionRows(sessions, list, layout, dir, withSubject) + "</tbody>\n</table>\n";
 }
 
 std::string FilterValue(const json& value) {
@@ -320,7 +323,7 @@ std::string IndexBody(const json& doc, const Layout& layout) {
   }
   if (!unlisted.empty()) {
     html += "<h2>Sessions of no listed subject</h2>\n" +
-            SessionTable(Field(doc, "sessions"), unlisted, layout, "sessions/");
+            SessionTable(Field(doc, "sessions"), unlisted, layout, "sessions/", true);
   }
   return html + "</main>\n";
 }
@@ -340,7 +343,7 @@ std::string SubjectBody(const json& doc, size_t index, const Layout& layout, con
   html += PlotFigure(layout.subjectPages[index], plot);
   html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + ChiSquareTable(subject);
   html += "<h2>Sessions</h2>\n" +
-          SessionTable(Field(doc, "sessions"), layout.sessionsOfSubject[index], layout, "../sessions/");
+          SessionTable(Field(doc, "sessions"), layout.sessionsOfSubject[index], layout, "../sessions/", false);
   return html + "</main>\n";
 }
 
@@ -358,17 +361,22 @@ std::string Warnings(const json& session) {
   return "<h2>Warnings</h2>\n" + WarningList(warnings);
 }
 
+bool CountsCards(const json& object) { return Text(object, "unit") == "cards"; }
+
 std::string TrialTable(const json& session) {
   const json& trials = Field(session, "trials");
   if (!trials.is_array() || trials.empty()) return "";
-  std::string html =
-      "<h2>Trials</h2>\n<table class=\"trials\">\n<thead><tr><th scope=\"col\">Set or trial</th>"
-      "<th scope=\"col\">Target</th><th scope=\"col\">Deviation</th><th scope=\"col\">Running total</th>"
-      "<th scope=\"col\">Cards or flips</th><th scope=\"col\">Hits</th></tr></thead>\n<tbody>\n";
+  const bool cards = CountsCards(session), aimed = Text(session, "test") == "KN";
+  std::string html = std::string("<h2>") + (cards ? "Sets" : "Trials") +
+                     "</h2>\n<table class=\"trials\">\n<thead><tr><th scope=\"col\">" + (cards ? "Set" : "Trial") +
+                     "</th>" + (aimed ? "<th scope=\"col\">Target</th>" : "") +
+                     "<th scope=\"col\">Deviation</th><th scope=\"col\">Running total</th><th scope=\"col\">" +
+                     (cards ? "Cards" : "Flips") + "</th><th scope=\"col\">Hits</th></tr></thead>\n<tbody>\n";
   for (const json& t : trials) {
-    html += "<tr>" + Cell(FormatFigure(Field(t, "trial"), Figure::kCount), true) + Cell(Escaped(t, "target")) +
-            Cell(FormatFigure(Field(t, "deviation"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(t, "running"), Figure::kCount), true) +
+    html += "<tr>" + Cell(FormatFigure(Field(t, "trial"), Figure::kCount), true) +
+            (aimed ? Cell(Escaped(t, "target")) : "") +
+            Cell(FormatFigure(Field(t, "deviation"), Figure::kShort), true) +
+            Cell(FormatFigure(Field(t, "running"), Figure::kShort), true) +
             Cell(FormatFigure(Field(t, "flips"), Figure::kCount), true) +
             Cell(FormatFigure(Field(t, "hits"), Figure::kCount), true) + "</tr>\n";
   }
@@ -407,8 +415,10 @@ std::string SessionBody(const json& doc, size_t index, const Layout& layout, con
   html += "<table class=\"details\">\n<tbody>\n" + DetailRow("Subject", subject) +
           DetailRow("Code", Escaped(session, "code")) + DetailRow("File", Escaped(session, "file")) +
           DetailRow("Date", Escaped(session, "date")) + DetailRow("Time", Escaped(session, "time")) +
-          DetailRow("Sets or trials planned", FormatFigure(Field(session, "planned"), Figure::kCount)) +
-          DetailRow("Sets or trials done", FormatFigure(Field(session, "done"), Figure::kCount)) +
+          DetailRow(CountsCards(session) ? "Sets of 25 cards planned" : "Trials planned",
+                    FormatFigure(Field(session, "planned"), Figure::kCount)) +
+          DetailRow(CountsCards(session) ? "Sets read" : "Trials read",
+                    FormatFigure(Field(session, "done"), Figure::kCount)) +
           "</tbody>\n</table>\n";
   html += Warnings(session) + PlotFigure(layout.sessionPages[index], plot);
   std::vector<std::pair<std::string, const json*>> columns = {{"Session", &session}};
