@@ -207,12 +207,20 @@ Layout LayoutOf(const json& doc) {
   return layout;
 }
 
+size_t WarningCount(const json& session) {
+  const json& warnings = Field(session, "warnings");
+  return warnings.is_array() ? warnings.size() : 0;
+}
+
+std::string WarningCell(size_t count) {
+  return count ? "<td class=\"warn\">" + std::to_string(count) + "</td>" : Cell("");
+}
+
 std::string SessionRows(const json& sessions, const std::vector<size_t>& list, const Layout& layout,
                         const std::string& dir, bool withSubject) {
   std::string html;
   for (const size_t i : list) {
     const json& s = sessions[i];
-    const size_t warnings = Field(s, "warnings").is_array() ? Field(s, "warnings").size() : 0;
     html +=
         "<tr>" + Cell(Escaped(s, "date")) + Cell(Escaped(s, "time")) +
         Cell(Link(dir + layout.sessionPages[i] + ".html", Escaped(s, "session"))) + Cell(Escaped(s, "file")) +
@@ -223,8 +231,7 @@ std::string SessionRows(const json& sessions, const std::vector<size_t>& list, c
         Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
         Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
         Cell(FormatFigure(Field(s, "p_holm"), Figure::kProbability), true) +
-        Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true) +
-        (warnings ? "<td class=\"warn\">" + std::to_string(warnings) + "</td>" : Cell("")) + "</tr>\n";
+        Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true) + WarningCell(WarningCount(s)) + "</tr>\n";
   }
   return html;
 }
@@ -293,6 +300,13 @@ std::string DirectoryWarnings(const json& doc) {
   return "<h2>Warnings about the data directory</h2>\n" + WarningList(warnings);
 }
 
+// The warnings of a subject's sessions, together.
+size_t SubjectWarnings(const json& doc, const Layout& layout, size_t subject) {
+  size_t count = 0;
+  for (const size_t s : layout.sessionsOfSubject[subject]) count += WarningCount(Field(doc, "sessions")[s]);
+  return count;
+}
+
 std::string IndexBody(const json& doc, const Layout& layout) {
   const json& subjects = Field(doc, "subjects");
   std::string html = "<main>\n<h1>Session report</h1>\n<p>Sessions: " + std::to_string(Field(doc, "sessions").size()) +
@@ -302,7 +316,8 @@ std::string IndexBody(const json& doc, const Layout& layout) {
       "<th scope=\"col\">Test</th><th scope=\"col\">Sessions</th><th scope=\"col\">Left out</th><th "
       "scope=\"col\">N</th>"
       "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
-      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th></tr></thead>\n<tbody>\n";
+      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th><th scope=\"col\">Warnings</th></tr>"
+      "</thead>\n<tbody>\n";
   for (size_t i = 0; i < subjects.size(); ++i) {
     const json& s = subjects[i];
     html += "<tr>" + Cell(Link("subjects/" + layout.subjectPages[i] + ".html", Escaped(s, "name"))) +
@@ -314,7 +329,8 @@ std::string IndexBody(const json& doc, const Layout& layout) {
             Cell(FormatFigure(Field(s, "hit_rate"), Figure::kDecimal), true) +
             Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
             Cell(FormatFigure(Field(s, "stouffer_z"), Figure::kDecimal), true) +
-            Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) + "</tr>\n";
+            Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) +
+            WarningCell(SubjectWarnings(doc, layout, i)) + "</tr>\n";
   }
   html += "</tbody>\n</table>\n" + OverallTable(Field(doc, "overall")) + DirectoryWarnings(doc);
   std::vector<size_t> unlisted;
