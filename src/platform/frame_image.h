@@ -15,4 +15,33 @@ RgbImage FrameImage(const Machine& m, bool blinkOn = true);
 // True when some text cell blinks (so the picture changes with the phase).
 bool HasBlinkingCells(const Machine& m);
 
+// The size a screen is shown at within an area of the given pixels.
+// The text mode's 640 x 400 is scaled by the largest whole factor that
+// fits. The graphics modes fill a 4:3 picture, as on a CGA monitor (pixels
+// taller than wide): a whole multiple of 320 x 240, so that the 320 mode's
+// columns are all equally wide and the 640 mode's too at even multiples,
+// with the 200 rows spread evenly over the height (at 640 x 480 they take
+// 2, 3, 2, 3, 2 pixel rows in turn, six each at 1600 x 1200). Where even
+// the smallest such size (640 x 400 text, 640 x 480 graphics) does not
+// fit, the largest size of the same shape that does.
+struct PictureSize {
+  int width = 0, height = 0;
+  friend bool operator==(const PictureSize&, const PictureSize&) = default;
+};
+PictureSize FitPicture(ScreenMode mode, int availableWidth, int availableHeight);
+
+// The source coordinate shown at coordinate `shown` of a picture scaled
+// from sourceSize to shownSize: the source pixel under the shown pixel's
+// centre.
+int SourceCoordinate(int shown, int shownSize, int sourceSize);
+
+// The image scaled to the given size: pixels repeated (sampled at their
+// centres) when it grows, averaged over the area they cover when it
+// shrinks, so that thin lines and text stay visible.
+RgbImage ScaleImage(const RgbImage& image, int width, int height);
+
+// The colour around the shown picture: the background colour in the
+// graphics modes (the CGA border took it), black in the text mode.
+std::uint32_t MarginColor(const Machine& m);
+
 }  // namespace pc

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "platform/backends/terminal.h"
@@ -47,9 +48,17 @@ std::string LastScreenAsUtf8() {
   return out;
 }
 
+// Shows the last screen until a key arrives or input ends (the window closed).
+void HoldLastScreen() {
+  PresentIfChanged();
+  std::deque<std::string> keys;
+  while (keys.empty() && TheBackend().Poll(1000, keys)) {
+  }
+}
+
 }  // namespace
 
-int RunProgram(int argc, char** argv, const char* name, void (*body)(), const char* summary) {
+int RunProgram(int argc, char** argv, const char* name, void (*body)(), const char* summary, LastScreen last) {
   bool window = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
@@ -88,18 +97,21 @@ int RunProgram(int argc, char** argv, const char* name, void (*body)(), const ch
   InstallBackend(std::move(backend));
 
   int status = 0;
+  bool inputOpen = true;
   try {
     body();
   } catch (const ProgramEnd& end) {
     status = end.status;
   } catch (const InputClosed& closed) {
     status = closed.status;
+    inputOpen = false;
   } catch (...) {
     // A fault: the host is given back first, so that its report is read on
     // the normal screen.
     TheBackend().Shutdown();
     throw;
   }
+  if (window && inputOpen && last == LastScreen::kHoldInWindow) HoldLastScreen();
   TheBackend().Shutdown();
   std::fputs(LastScreenAsUtf8().c_str(), stdout);
   return status;

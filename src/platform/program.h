@@ -6,7 +6,13 @@
 
 namespace pc {
 
+// What the window does with the last screen when the body has ended: close
+// at once, or keep it until a key or the window's close (for a program
+// whose last screen is its result, such as the installer's closing box).
+enum class LastScreen { kClose, kHoldInWindow };
+
 // summary: what the program does, shown by --help.
-int RunProgram(int argc, char** argv, const char* name, void (*body)(), const char* summary = "");
+int RunProgram(int argc, char** argv, const char* name, void (*body)(), const char* summary = "",
+               LastScreen last = LastScreen::kClose);
 
 }  // namespace pc

@@ -118,12 +118,15 @@ std::string ResultsTable(const std::vector<std::pair<std::string, const json*>>&
   return html + "</tbody>\n</table>\n";
 }
 
+// The pages load only their stylesheet and plots, from beside them (file: for
+// browsers that give each file on disk an origin of its own): no script runs
+// and nothing is fetched from the network, whatever the data hold.
 std::string Page(const std::string& title, const std::string& root, const std::string& body, const json& doc) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self'; style-src "
-      "'self'\">\n<title>" +
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self' file:; style-src "
+      "'self' file:\">\n<title>" +
       EscapeMarkup(title) + "</title>\n<link rel=\"stylesheet\" href=\"" + root + "report.css\">\n</head>\n<body>\n";
   html += body;
   const json& generator = Field(doc, "generator");
@@ -150,6 +153,7 @@ struct Layout {
   std::vector<std::string> sessionPages, subjectPages;  // without directory and extension
   std::vector<int> subjectOfSession;                    // -1: no subject object lists it
   std::vector<std::vector<size_t>> sessionsOfSubject;   // in date order
+  std::vector<size_t> placeInSubject;                   // a session's index in its subject's list
 };
 
 std::string Numbered(const char* kind, size_t index, size_t count, const std::string& name) {
@@ -193,40 +197,56 @@ Layout LayoutOf(const json& doc) {
     layout.subjectOfSession.push_back(owner == subjectIndex.end() ? -1 : owner->second);
     if (owner != subjectIndex.end()) layout.sessionsOfSubject[owner->second].push_back(i);
   }
-  for (size_t s = 0; s < subjects.size(); ++s) ChainInFileOrder(subjects[s], sessions, layout.sessionsOfSubject[s]);
+  layout.placeInSubject.resize(sessions.size());
+  for (size_t s = 0; s < subjects.size(); ++s) {
+    ChainInFileOrder(subjects[s], sessions, layout.sessionsOfSubject[s]);
+    for (size_t place = 0; place < layout.sessionsOfSubject[s].size(); ++place) {
+      layout.placeInSubject[layout.sessionsOfSubject[s][place]] = place;
+    }
+  }
   return layout;
 }
 
+size_t WarningCount(const json& session) {
+  const json& warnings = Field(session, "warnings");
+  return warnings.is_array() ? warnings.size() : 0;
+}
+
+std::string WarningCell(size_t count) {
+  return count ? "<td class=\"warn\">" + std::to_string(count) + "</td>" : Cell("");
+}
+
 std::string SessionRows(const json& sessions, const std::vector<size_t>& list, const Layout& layout,
-                        const std::string& dir) {
+                        const std::string& dir, bool withSubject) {
   std::string html;
   for (const size_t i : list) {
     const json& s = sessions[i];
-    const size_t warnings = Field(s, "warnings").is_array() ? Field(s, "warnings").size() : 0;
     html +=
         "<tr>" + Cell(Escaped(s, "date")) + Cell(Escaped(s, "time")) +
         Cell(Link(dir + layout.sessionPages[i] + ".html", Escaped(s, "session"))) + Cell(Escaped(s, "file")) +
-        Cell(Escaped(s, "subject")) + Cell(Escaped(s, "test_name")) +
+        (withSubject ? Cell(Escaped(s, "subject")) + Cell(Escaped(s, "test_name")) : "") +
         Cell(FormatFigure(Field(s, "done"), Figure::kCount) + " / " + FormatFigure(Field(s, "planned"), Figure::kCount),
              true) +
         Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
         Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
         Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
         Cell(FormatFigure(Field(s, "p_holm"), Figure::kProbability), true) +
-        Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true) +
-        (warnings ? "<td class=\"warn\">" + std::to_string(warnings) + "</td>" : Cell("")) + "</tr>\n";
+        Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true) + WarningCell(WarningCount(s)) + "</tr>\n";
   }
   return html;
 }
 
+// The sessions of the list, linked from a page in the directory dir leads to.
 std::string SessionTable(const json& sessions, const std::vector<size_t>& list, const Layout& layout,
-                         const std::string& dir) {
-  return "<table class=\"sessions\">\n<thead><tr><th scope=\"col\">Date</th><th scope=\"col\">Time</th>"
-         "<th scope=\"col\">Session</th><th scope=\"col\">File</th><th scope=\"col\">Subject</th>"
-         "<th scope=\"col\">Test</th><th scope=\"col\">Sets or trials done / planned</th><th scope=\"col\">N</th>"
+                         const std::string& dir, bool withSubject) {
+  return std::string(
+             "<table class=\"sessions\">\n<thead><tr><th scope=\"col\">Date</th><th scope=\"col\">Time</th>"
+             "<th scope=\"col\">Session</th><th scope=\"col\">File</th>") +
+         (withSubject ? "<th scope=\"col\">Subject</th><th scope=\"col\">Test</th>" : "") +
+         "<th scope=\"col\">Sets or trials done / planned</th><th scope=\"col\">N</th>"
          "<th scope=\"col\">Hits</th><th scope=\"col\">p exact</th><th scope=\"col\">p after Holm</th>"
          "<th scope=\"col\">z</th><th scope=\"col\">Warnings</th></tr></thead>\n<tbody>\n" +
-         SessionRows(sessions, list, layout, dir) + "</tbody>\n</table>\n";
+         SessionRows(sessions, list, layout, dir, withSubject) + "</tbody>\n</table>\n";
 }
 
 std::string FilterValue(const json& value) {
@@ -280,6 +300,13 @@ std::string DirectoryWarnings(const json& doc) {
   return "<h2>Warnings about the data directory</h2>\n" + WarningList(warnings);
 }
 
+// The warnings of a subject's sessions, together.
+size_t SubjectWarnings(const json& doc, const Layout& layout, size_t subject) {
+  size_t count = 0;
+  for (const size_t s : layout.sessionsOfSubject[subject]) count += WarningCount(Field(doc, "sessions")[s]);
+  return count;
+}
+
 std::string IndexBody(const json& doc, const Layout& layout) {
   const json& subjects = Field(doc, "subjects");
   std::string html = "<main>\n<h1>Session report</h1>\n<p>Sessions: " + std::to_string(Field(doc, "sessions").size()) +
@@ -289,7 +316,8 @@ std::string IndexBody(const json& doc, const Layout& layout) {
       "<th scope=\"col\">Test</th><th scope=\"col\">Sessions</th><th scope=\"col\">Left out</th><th "
       "scope=\"col\">N</th>"
       "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
-      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th></tr></thead>\n<tbody>\n";
+      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th><th scope=\"col\">Warnings</th></tr>"
+      "</thead>\n<tbody>\n";
   for (size_t i = 0; i < subjects.size(); ++i) {
     const json& s = subjects[i];
     html += "<tr>" + Cell(Link("subjects/" + layout.subjectPages[i] + ".html", Escaped(s, "name"))) +
@@ -301,7 +329,8 @@ std::string IndexBody(const json& doc, const Layout& layout) {
             Cell(FormatFigure(Field(s, "hit_rate"), Figure::kDecimal), true) +
             Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
             Cell(FormatFigure(Field(s, "stouffer_z"), Figure::kDecimal), true) +
-            Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) + "</tr>\n";
+            Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) +
+            WarningCell(SubjectWarnings(doc, layout, i)) + "</tr>\n";
   }
   html += "</tbody>\n</table>\n" + OverallTable(Field(doc, "overall")) + DirectoryWarnings(doc);
   std::vector<size_t> unlisted;
@@ -310,7 +339,7 @@ std::string IndexBody(const json& doc, const Layout& layout) {
   }
   if (!unlisted.empty()) {
     html += "<h2>Sessions of no listed subject</h2>\n" +
-            SessionTable(Field(doc, "sessions"), unlisted, layout, "sessions/");
+            SessionTable(Field(doc, "sessions"), unlisted, layout, "sessions/", true);
   }
   return html + "</main>\n";
 }
@@ -330,7 +359,7 @@ std::string SubjectBody(const json& doc, size_t index, const Layout& layout, con
   html += PlotFigure(layout.subjectPages[index], plot);
   html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + ChiSquareTable(subject);
   html += "<h2>Sessions</h2>\n" +
-          SessionTable(Field(doc, "sessions"), layout.sessionsOfSubject[index], layout, "../sessions/");
+          SessionTable(Field(doc, "sessions"), layout.sessionsOfSubject[index], layout, "../sessions/", false);
   return html + "</main>\n";
 }
 
@@ -348,17 +377,22 @@ std::string Warnings(const json& session) {
   return "<h2>Warnings</h2>\n" + WarningList(warnings);
 }
 
+bool CountsCards(const json& object) { return Text(object, "unit") == "cards"; }
+
 std::string TrialTable(const json& session) {
   const json& trials = Field(session, "trials");
   if (!trials.is_array() || trials.empty()) return "";
-  std::string html =
-      "<h2>Trials</h2>\n<table class=\"trials\">\n<thead><tr><th scope=\"col\">Set or trial</th>"
-      "<th scope=\"col\">Target</th><th scope=\"col\">Deviation</th><th scope=\"col\">Running total</th>"
-      "<th scope=\"col\">Cards or flips</th><th scope=\"col\">Hits</th></tr></thead>\n<tbody>\n";
+  const bool cards = CountsCards(session), aimed = Text(session, "test") == "KN";
+  std::string html = std::string("<h2>") + (cards ? "Sets" : "Trials") +
+                     "</h2>\n<table class=\"trials\">\n<thead><tr><th scope=\"col\">" + (cards ? "Set" : "Trial") +
+                     "</th>" + (aimed ? "<th scope=\"col\">Target</th>" : "") +
+                     "<th scope=\"col\">Deviation</th><th scope=\"col\">Running total</th><th scope=\"col\">" +
+                     (cards ? "Cards" : "Flips") + "</th><th scope=\"col\">Hits</th></tr></thead>\n<tbody>\n";
   for (const json& t : trials) {
-    html += "<tr>" + Cell(FormatFigure(Field(t, "trial"), Figure::kCount), true) + Cell(Escaped(t, "target")) +
-            Cell(FormatFigure(Field(t, "deviation"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(t, "running"), Figure::kCount), true) +
+    html += "<tr>" + Cell(FormatFigure(Field(t, "trial"), Figure::kCount), true) +
+            (aimed ? Cell(Escaped(t, "target")) : "") +
+            Cell(FormatFigure(Field(t, "deviation"), Figure::kShort), true) +
+            Cell(FormatFigure(Field(t, "running"), Figure::kShort), true) +
             Cell(FormatFigure(Field(t, "flips"), Figure::kCount), true) +
             Cell(FormatFigure(Field(t, "hits"), Figure::kCount), true) + "</tr>\n";
   }
@@ -369,6 +403,22 @@ std::string DetailRow(const char* label, const std::string& html) {
   return "<tr><th scope=\"row\">" + std::string(label) + "</th>" + Cell(html) + "</tr>\n";
 }
 
+// Links to the sessions of the same subject and test before and after this one in date order.
+std::string NeighbourLinks(size_t index, const Layout& layout) {
+  const int owner = layout.subjectOfSession[index];
+  if (owner < 0) return "";
+  const std::vector<size_t>& list = layout.sessionsOfSubject[owner];
+  const size_t place = layout.placeInSubject[index];
+  std::string html;
+  if (place > 0) {
+    html += " \xC2\xB7 " + Link(layout.sessionPages[list[place - 1]] + ".html", "\xE2\x80\xB9 earlier session");
+  }
+  if (place + 1 < list.size()) {
+    html += " \xC2\xB7 " + Link(layout.sessionPages[list[place + 1]] + ".html", "later session \xE2\x80\xBA");
+  }
+  return html;
+}
+
 std::string SessionBody(const json& doc, size_t index, const Layout& layout, const Plot& plot) {
   const json& session = Field(doc, "sessions")[index];
   const int owner = layout.subjectOfSession[index];
@@ -376,13 +426,15 @@ std::string SessionBody(const json& doc, size_t index, const Layout& layout, con
       owner < 0 ? Escaped(session, "subject")
                 : Link("../subjects/" + layout.subjectPages[owner] + ".html", Escaped(session, "subject"));
   std::string html = "<nav>" + Link("../index.html", "Report") + (owner < 0 ? "" : " \xE2\x80\xBA " + subject) +
-                     "</nav>\n<main>\n<h1>" + Escaped(session, "test_name") + " session " +
-                     Escaped(session, "session") + "</h1>\n";
+                     NeighbourLinks(index, layout) + "</nav>\n<main>\n<h1>" + Escaped(session, "test_name") +
+                     " session " + Escaped(session, "session") + "</h1>\n";
   html += "<table class=\"details\">\n<tbody>\n" + DetailRow("Subject", subject) +
           DetailRow("Code", Escaped(session, "code")) + DetailRow("File", Escaped(session, "file")) +
           DetailRow("Date", Escaped(session, "date")) + DetailRow("Time", Escaped(session, "time")) +
-          DetailRow("Sets or trials planned", FormatFigure(Field(session, "planned"), Figure::kCount)) +
-          DetailRow("Sets or trials done", FormatFigure(Field(session, "done"), Figure::kCount)) +
+          DetailRow(CountsCards(session) ? "Sets of 25 cards planned" : "Trials planned",
+                    FormatFigure(Field(session, "planned"), Figure::kCount)) +
+          DetailRow(CountsCards(session) ? "Sets read" : "Trials read",
+                    FormatFigure(Field(session, "done"), Figure::kCount)) +
           "</tbody>\n</table>\n";
   html += Warnings(session) + PlotFigure(layout.sessionPages[index], plot);
   std::vector<std::pair<std::string, const json*>> columns = {{"Session", &session}};

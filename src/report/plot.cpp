@@ -35,10 +35,10 @@ Colour TraceColour(TraceKind kind) {
 
 std::string TraceLabel(TraceKind kind, const std::string& unit) {
   switch (kind) {
-    case TraceKind::kAll: return unit == "cards" ? "hits" : "all trials, aimed direction";
+    case TraceKind::kAll: return unit == "cards" ? "hits" : "all trials";
     case TraceKind::kHigh: return "HIGH aim";
     case TraceKind::kLow: return "LOW aim";
-    case TraceKind::kBaseline: return "baseline, +1 flips";
+    case TraceKind::kBaseline: return "baseline run, +1 flips";
   }
   return {};
 }
@@ -49,7 +49,7 @@ std::string Capitalised(std::string text) {
 }
 
 std::string XAxisLabel(const Plot& plot) { return Capitalised(plot.unit); }
-std::string YAxisLabel(const Plot&) { return "Cumulative deviation (hits above chance)"; }
+constexpr const char* kYAxisLabel = "Cumulative deviation (hits above chance)";
 
 double Envelope(const Plot& plot, double n) { return kEnvelopeZ * std::sqrt(n * plot.chance * (1 - plot.chance)); }
 
@@ -109,17 +109,19 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, double a
   cairo_show_text(cr, text.c_str());
 }
 
+// Removes the last UTF-8 character: its continuation bytes, then its first byte.
+void DropLastCharacter(std::string& text) {
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+  if (!text.empty()) text.pop_back();
+}
+
 // The text shrunk, then cut with an ellipsis at a character boundary, to fit the width.
 void DrawFittedText(cairo_t* cr, std::string text, double x, double y, double size, double width, bool bold) {
   UseFont(cr, size, bold);
   while (TextWidth(cr, text) > width && size > 11) UseFont(cr, --size, bold);
   if (TextWidth(cr, text) > width) {
     const std::string ellipsis = "\xE2\x80\xA6";
-    while (!text.empty() && TextWidth(cr, text + ellipsis) > width) {
-      do text.pop_back();
-      while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80);
-      if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
-    }
+    while (!text.empty() && TextWidth(cr, text + ellipsis) > width) DropLastCharacter(text);
     text += ellipsis;
   }
   DrawText(cr, text, x, y);
@@ -159,7 +161,7 @@ void DrawGrid(cairo_t* cr, const Plot& plot, const Frame& frame) {
   cairo_save(cr);
   cairo_translate(cr, 20, kTop + frame.height / 2);
   cairo_rotate(cr, -std::numbers::pi / 2);
-  DrawText(cr, YAxisLabel(plot), 0, 0, 0.5);
+  DrawText(cr, kYAxisLabel, 0, 0, 0.5);
   cairo_restore(cr);
 }
 
@@ -217,37 +219,56 @@ struct LegendEntry {
   Colour colour;
 };
 
-// One row under the plot: a sample of each trace, the envelope and, where drawn, the session boundaries.
-void DrawLegend(cairo_t* cr, const Plot& plot) {
+std::vector<LegendEntry> LegendEntries(const Plot& plot) {
   std::vector<LegendEntry> entries;
   for (const PlotTrace& trace : plot.traces) {
     entries.push_back({TraceLabel(trace.kind, plot.unit), Swatch::kLine, TraceColour(trace.kind)});
   }
   entries.push_back({"95 % envelope of chance", Swatch::kBand, {0.55, 0.65, 0.80}});
   if (!plot.sessionStarts.empty() && plot.sessionStarts.size() <= kMostSessionMarks) {
-    entries.push_back({"start of a session", Swatch::kDots, {0.45, 0.45, 0.45}});
+    // HIGH and LOW trials run on flips of their own: the marks belong to the trace of all trials.
+    const char* label = plot.traces.size() > 1 ? "session start (all trials)" : "session start";
+    entries.push_back({label, Swatch::kDots, {0.45, 0.45, 0.45}});
   }
-  UseFont(cr, 11);
+  return entries;
+}
+
+void DrawSwatch(cairo_t* cr, const LegendEntry& entry, double x, double row) {
+  if (entry.swatch == Swatch::kBand) {
+    cairo_rectangle(cr, x, row - 5, 22, 10);
+    SetColour(cr, entry.colour, 0.35);
+    cairo_fill(cr);
+    return;
+  }
+  const double dots[] = {1, 3};
+  if (entry.swatch == Swatch::kDots) cairo_set_dash(cr, dots, 2, 0);
+  cairo_set_line_width(cr, entry.swatch == Swatch::kDots ? 1 : 2);
+  cairo_move_to(cr, x, row);
+  cairo_line_to(cr, x + 22, row);
+  SetColour(cr, entry.colour);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+// One row under the plot, its text made smaller where it would not fit.
+void DrawLegend(cairo_t* cr, const Plot& plot) {
+  constexpr double kSwatch = 28, kGap = 20;  // a sample and the space before its label; the space after the label
+  const std::vector<LegendEntry> entries = LegendEntries(plot);
+  const auto width = [&](double size) {
+    UseFont(cr, size);
+    double total = -kGap;
+    for (const LegendEntry& entry : entries) total += kSwatch + TextWidth(cr, entry.label) + kGap;
+    return total;
+  };
+  double size = 11;
+  while (width(size) > kPlotWidth - kLeft - kRight && size > 7) --size;
   double x = kLeft;
   const double row = kPlotHeight - 16;
   for (const LegendEntry& entry : entries) {
-    if (entry.swatch == Swatch::kBand) {
-      cairo_rectangle(cr, x, row - 5, 22, 10);
-      SetColour(cr, entry.colour, 0.35);
-      cairo_fill(cr);
-    } else {
-      const double dots[] = {1, 3};
-      if (entry.swatch == Swatch::kDots) cairo_set_dash(cr, dots, 2, 0);
-      cairo_set_line_width(cr, entry.swatch == Swatch::kDots ? 1 : 2);
-      cairo_move_to(cr, x, row);
-      cairo_line_to(cr, x + 22, row);
-      SetColour(cr, entry.colour);
-      cairo_stroke(cr);
-      cairo_set_dash(cr, nullptr, 0, 0);
-    }
+    DrawSwatch(cr, entry, x, row);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    DrawText(cr, entry.label, x + 28, row + 4);
-    x += 28 + TextWidth(cr, entry.label) + 20;
+    DrawText(cr, entry.label, x + kSwatch, row + 4);
+    x += kSwatch + TextWidth(cr, entry.label) + kGap;
   }
 }
 
@@ -292,7 +313,7 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
 
 std::string Description(const Plot& plot) {
   std::string text =
-      plot.subtitle + ". Horizontal axis: " + XAxisLabel(plot) + ". Vertical axis: " + YAxisLabel(plot) + ". Traces:";
+      plot.subtitle + ". Horizontal axis: " + XAxisLabel(plot) + ". Vertical axis: " + kYAxisLabel + ". Traces:";
   for (const PlotTrace& trace : plot.traces) {
     text += " " + TraceLabel(trace.kind, plot.unit) + " (ends at " +
             FormatFigure(trace.points.back().deviation, Figure::kDecimal) + " after " +

@@ -4,5 +4,6 @@
 int main(int argc, char** argv) {
   return pc::RunProgram(argc, argv, "vssetup3", InstallerMain,
                         "The Vespran Tester's installer: asks for the program and data directories\n"
-                        "and writes VSPSETUP.TBL and SESSION.TBL for vsptest3.");
+                        "and writes VSPSETUP.TBL and SESSION.TBL for vsptest3.",
+                        pc::LastScreen::kHoldInWindow);
 }

@@ -17,12 +17,20 @@ program_pid() {
   pgrep -P "$shell_pid" -x vsptest3
 }
 
-# Waits up to $2 seconds for process $1 to be gone.
+# True while process $1 runs (a zombie, whose parent has not reaped it yet,
+# has ended).
+running() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Waits up to $2 seconds for process $1 to end.
 wait_gone() {
-  local tries=$(($2 * 10))
-  while kill -0 "$1" 2>/dev/null; do
+  local tries=$(($2 * 100))
+  while running "$1"; do
     [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
+    sleep 0.01
     tries=$((tries - 1))
   done
 }
@@ -50,14 +58,16 @@ run_and_end() {
   keys Down
   keys Enter
   wait_for "GENERATING TRIAL NUMBER +[1-9]" 10 || fail "$how: the baseline run did not start"
-  local pid
+  local pid sent
   pid=$(program_pid) || fail "$how: no program process"
+  sent=$(date +%s%N)
   case $how in
     SIGTERM) kill -TERM "$pid" ;;
     SIGHUP) kill -HUP "$pid" ;;
     closed) tmx kill-server ;;
   esac
   wait_gone "$pid" 3 || fail "$how: the program still runs 3 s later"
+  local took=$((($(date +%s%N) - sent) / 1000000))
   local trial raw lines
   trial=$(ls "$dir"/BL*.tbl) || fail "$how: no trial data file"
   raw=$(ls "$dir"/BR*.tbl) || fail "$how: no raw-data file"
@@ -66,7 +76,7 @@ run_and_end() {
   whole_lines "$trial" 6 || fail "$how: a torn line in the trial data file"
   whole_lines "$raw" 5 || fail "$how: a torn line in the raw-data file"
   tmx kill-server >/dev/null 2>&1
-  echo "$how: ended after $lines trials, raw data $(wc -l <"$raw") whole lines"
+  echo "$how: ended within ${took} ms after $lines trials, raw data $(wc -l <"$raw") whole lines"
 }
 
 run_and_end SIGTERM

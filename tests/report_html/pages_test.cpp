@@ -112,6 +112,18 @@ TEST_F(HtmlReport, ASubjectPageListsItsSessionsInDateOrderUnderItsPlot) {
   EXPECT_NE(page.find("href=\"subject-1-a-b-cl.png\""), std::string::npos);
 }
 
+TEST_F(HtmlReport, ASessionPageLinksTheSubjectsEarlierAndLaterSessions) {
+  const std::string earlier = Page("sessions/session-2-cl000001-a-b.html");  // 2026-03-01
+  const std::string later = Page("sessions/session-1-cl000003-a-b.html");    // 2026-03-02
+  EXPECT_NE(earlier.find("href=\"session-1-cl000003-a-b.html\">later session"), std::string::npos);
+  EXPECT_EQ(earlier.find("earlier session"), std::string::npos);
+  EXPECT_NE(later.find("href=\"session-2-cl000001-a-b.html\">\xE2\x80\xB9 earlier session"), std::string::npos);
+  EXPECT_EQ(later.find("later session"), std::string::npos);
+  const std::string alone = Page("sessions/session-3-cl000001-a-b.html");
+  EXPECT_EQ(alone.find("earlier session"), std::string::npos);
+  EXPECT_EQ(alone.find("later session"), std::string::npos);
+}
+
 TEST_F(HtmlReport, ASessionPageHasDetailsResultsNotesPlotAndTrials) {
   const std::string pk = Page("sessions/session-4-kn000005-007.html");
   for (const char* text :
@@ -165,6 +177,21 @@ TEST(HtmlReportProgress, CountsEveryPageOnceInOrder) {
   })) << error;
   ASSERT_EQ(calls.size(), 9u);  // four subjects, five sessions
   for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], std::make_pair(i + 1, size_t{9}));
+}
+
+TEST(HtmlReportTrials, HalfHitDeviationsOfOddFlipCountsAreShownAsTheyAre) {
+  testenv::TempDir dir;
+  json doc = fixture::Report();
+  doc["sessions"][3]["trials"] = {
+      {{"trial", 1}, {"target", "HIGH"}, {"deviation", 3.5}, {"running", 3.5}, {"flips", 501}, {"hits", 254}},
+      {{"trial", 2}, {"target", "LOW"}, {"deviation", -0.5}, {"running", -0.5}, {"flips", 501}, {"hits", 250}}};
+  std::string error;
+  ASSERT_TRUE(report::WriteHtmlReport(doc, dir / "out", error)) << error;
+  const std::string page = Read(dir / "out/sessions/session-4-kn000005-007.html");
+  EXPECT_NE(page.find("<tr><td class=\"num\">1</td><td>HIGH</td><td class=\"num\">3.5</td><td class=\"num\">3.5</td>"
+                      "<td class=\"num\">501</td><td class=\"num\">254</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td>LOW</td><td class=\"num\">-0.5</td>"), std::string::npos);
 }
 
 TEST(HtmlReportEmpty, ADocumentWithoutSessionsGivesAnIndexOnly) {

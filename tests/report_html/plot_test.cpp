@@ -193,6 +193,26 @@ TEST(WritePlotPng, AFallingCardCurveIsDrawnBelowTheMiddle) {
   EXPECT_GT(row, report::kPlotHeight / 2.0 + 40);
 }
 
+TEST(WritePlotPng, ALongTitleStaysWithinThePicture) {
+  testenv::TempDir dir;
+  json session = fixture::Report()["sessions"][0];
+  std::string name;
+  for (int i = 0; i < 40; ++i) name += "W\xC3\x89";  // wide letters, two-byte ones among them
+  session["subject"] = name;
+  std::string error;
+  const Plot plot = report::SessionPlot(session);
+  ASSERT_TRUE(report::WritePlotPng(plot, dir / "long.png", error)) << error;
+  const Image image(dir / "long.png");
+  ASSERT_TRUE(image.ok());
+  int inside = 0, pastTheMargin = 0;
+  for (int y = 0; y < 34; ++y) {
+    for (int x = 0; x < image.width(); ++x) (x < image.width() - 20 ? inside : pastTheMargin) += Dark(image.At(x, y));
+  }
+  EXPECT_GT(inside, 1000);
+  EXPECT_EQ(pastTheMargin, 0);
+  EXPECT_NE(report::PlotSvg(plot).find("<title>" + name), std::string::npos);  // the words in full
+}
+
 TEST(WritePlotPng, AnUnwritablePlaceIsAnError) {
   testenv::TempDir dir;
   std::string error;

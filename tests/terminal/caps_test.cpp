@@ -41,6 +41,30 @@ TEST(ReplyScanner, PaletteAnswerIsNotTrueColour) {
   EXPECT_FALSE(caps.trueColor);
 }
 
+// A terminal with the 256-colour palette but not 24-bit colour says so by
+// the palette entry it reports, or by its colour count.
+TEST(ReplyScanner, PaletteOf256ColoursIsSeen) {
+  struct Case {
+    const char* replies;
+    bool colors256;
+  };
+  const Case cases[] = {
+      {"\x1bP1$r0;48;5;16m\x1b\\\x1b[?64;1;2c", true},
+      {"\x1bP1$r0;48:5:16m\x1b\\\x1b[?64;1;2c", true},
+      {"\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[?64;1;2c", true},   // colors=256
+      {"\x1bP1+r636F6C6F7273=3838\x1b\\\x1b[?64;1;2c", false},    // colors=88
+      {"\x1bP1$r0;44m\x1b\\\x1bP0+r\x1b\\\x1b[?64;1;2c", false},  // an ANSI colour
+      {"\x1b[?64;1;2c", false},
+  };
+  for (const Case& c : cases) {
+    ReplyScanner scanner;
+    Capabilities caps;
+    EXPECT_TRUE(scanner.Feed(c.replies, caps));
+    EXPECT_EQ(caps.colors256, c.colors256) << c.replies;
+    EXPECT_FALSE(caps.trueColor) << c.replies;
+  }
+}
+
 TEST(ReplyScanner, KeysTypedMeanwhileAreKeptInOrder) {
   ReplyScanner scanner;
   Capabilities caps;
@@ -65,6 +89,21 @@ TEST(Combine, EnvironmentOnlyHintsColourNeverGraphics) {
   EXPECT_TRUE(Combine(none, hints).trueColor);
   EXPECT_FALSE(Combine(none, hints).sixel);
   EXPECT_FALSE(Combine(none, hints).kittyGraphics);
+}
+
+TEST(Combine, TwoHundredFiftySixColoursFromRepliesTermOrTerminfo) {
+  Capabilities replies;
+  EnvironmentHints hints;
+  EXPECT_FALSE(Combine(replies, hints).colors256);
+  hints.term = "xterm-256color";
+  EXPECT_TRUE(Combine(replies, hints).colors256);
+  hints = EnvironmentHints{};
+  hints.terminfoColors = 256;
+  EXPECT_TRUE(Combine(replies, hints).colors256);
+  hints.terminfoColors = 8;
+  EXPECT_FALSE(Combine(replies, hints).colors256);
+  replies.colors256 = true;
+  EXPECT_TRUE(Combine(replies, hints).colors256);
 }
 
 TEST(Combine, NoPixelGraphicsInsideTmux) {

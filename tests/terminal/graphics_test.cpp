@@ -1,8 +1,16 @@
+#include "platform/graphics.h"
+
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/backends/terminal_graphics.h"
+#include "platform/font.h"
+#include "platform/screen.h"
+#include "support/testenv.h"
 
 namespace {
 
@@ -124,20 +132,190 @@ TEST(UnicodeGraphics, LargerTerminalUsesMoreCells) {
   EXPECT_EQ(large.RowText(49).size(), 160u * 3);
 }
 
-TEST(ImagePlacement, WholeFactorAcrossWithinTheTerminal) {
-  const Machine m320 = Blank(ScreenMode::kCga320);
-  const auto p = pc::term::PlaceImage(m320, 80, 25, 8, 16);
-  EXPECT_EQ(p.widthPx, 640);
-  EXPECT_EQ(p.heightPx, 384);  // 24 rows: the last row stays free
-  const auto big = pc::term::PlaceImage(m320, 200, 60, 10, 20);
-  EXPECT_EQ(big.widthPx, 1920);
-  EXPECT_EQ(big.heightPx, 1180);
+// Text alone, as a plot writes its labels: at every terminal size the grid
+// holds the characters and blanks, and no dot of their glyphs beside them.
+TEST(UnicodeGraphics, TextLeavesNoDotsAtAnySize) {
+  testenv::StartSession();
+  if (!pc::GraphicsFont().Loaded()) GTEST_SKIP() << "console fonts (console-data) not installed";
+  pc::SetScreenMode(ScreenMode::kCga640);
+  const std::pair<int, int> places[] = {{1, 1}, {1, 20}, {1, 55}, {12, 1}, {24, 1}, {24, 20}};
+  const char* labels[] = {" 250 ", "BASE LINE", "Trial Scale: 0 - 100 ", "0", "-250 ", "press any key to continue..."};
+  for (int i = 0; i < 6; ++i) {
+    pc::Locate(places[i].first, places[i].second);
+    pc::Print(labels[i]);
+  }
+  for (const auto& [width, height] : {std::pair{80, 25}, {100, 30}, {97, 31}, {120, 40}, {160, 50}}) {
+    const Grid g = pc::term::ComposeGraphics(pc::TheMachine(), width, height);
+    std::string all;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const char32_t ch = g.At(x, y).ch;
+        EXPECT_TRUE(ch >= U' ' && ch < 0x7F) << width << "x" << height << " cell (" << x << ", " << y << ")";
+      }
+      all += g.RowText(y) + "\n";
+    }
+    for (const char* label : {"BASE LINE", "Trial Scale: 0 - 100", "press any key to continue..."})
+      EXPECT_NE(all.find(label), std::string::npos) << label << " at " << width << "x" << height;
+  }
+}
+
+// Where the picture goes and how big it is, for terminals that report
+// their cell size (or their pixels, divided by their cells) and for those
+// that report neither (8 x 16 assumed).
+struct PlacementCase {
+  ScreenMode mode;
+  int columns, rows, cellWidth, cellHeight;
+  int imageWidth, imageHeight;  // all columns, all rows but the last, whole sixel bands
+  int pictureX, pictureY, pictureWidth, pictureHeight;
+};
+
+class Placement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(Placement, FourToThreeCentredInTheWholeTerminal) {
+  const PlacementCase& c = GetParam();
+  const auto p = pc::term::PlaceImage(Blank(c.mode), c.columns, c.rows, c.cellWidth, c.cellHeight);
+  EXPECT_EQ(p.widthPx, c.imageWidth);
+  EXPECT_EQ(p.heightPx, c.imageHeight);
+  EXPECT_EQ(p.heightPx % 6, 0);
+  EXPECT_EQ(p.columns, c.columns);
+  EXPECT_LE(p.rows, c.rows - 1);
+  EXPECT_EQ(p.pictureX, c.pictureX);
+  EXPECT_EQ(p.pictureY, c.pictureY);
+  EXPECT_EQ(p.pictureWidth, c.pictureWidth);
+  EXPECT_EQ(p.pictureHeight, c.pictureHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, Placement,
+                         ::testing::Values(
+                             // xterm at 80 x 25 with 10 x 20 cells: 640 x 480 in the middle of 800 x 480.
+                             PlacementCase{ScreenMode::kCga320, 80, 25, 10, 20, 800, 480, 80, 0, 640, 480},
+                             PlacementCase{ScreenMode::kCga640, 80, 25, 10, 20, 800, 480, 80, 0, 640, 480},
+                             // 100 x 30: 29 rows are 580 pixel rows, 576 in whole bands;
+                             // the picture centred in the 580.
+                             PlacementCase{ScreenMode::kCga640, 100, 30, 10, 20, 1000, 576, 180, 50, 640, 480},
+                             // 100 x 30 with 6 x 13 cells: 377 rows, 372 in whole bands, all
+                             // taken by the picture, which cannot go lower.
+                             PlacementCase{ScreenMode::kCga640, 100, 30, 6, 13, 600, 372, 52, 0, 496, 372},
+                             // 200 x 60: 1280 x 960, four times 320 x 240.
+                             PlacementCase{ScreenMode::kCga320, 200, 60, 10, 20, 2000, 1176, 360, 110, 1280, 960},
+                             // Too small for 640 x 480: the largest 4:3 picture that fits.
+                             PlacementCase{ScreenMode::kCga640, 80, 25, 6, 13, 480, 312, 32, 0, 416, 312},
+                             PlacementCase{ScreenMode::kCga320, 80, 25, 0, 0, 640, 384, 64, 0, 512, 384}));
+
+// Reads a sixel image back into colour register numbers (-1 where no
+// sixel set a pixel), independently of the writer: "#n" selects a colour
+// ("#n;2;r;g;b" defines one), "!k" repeats the next sixel k times, "$"
+// returns to the band's start, "-" goes to the next band of six rows.
+struct SixelPicture {
+  int width = 0, height = 0;
+  std::vector<int> pixels;
+  int At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+SixelPicture DecodeSixel(const std::string& sixel) {
+  SixelPicture out;
+  std::size_t i = sixel.find('q') + 1;
+  auto number = [&sixel, &i] {
+    int n = 0;
+    while (i < sixel.size() && std::isdigit(static_cast<unsigned char>(sixel[i]))) n = n * 10 + (sixel[i++] - '0');
+    return n;
+  };
+  if (sixel[i] == '"') {
+    ++i;
+    number();
+    ++i;
+    number();
+    ++i;
+    out.width = number();
+    ++i;
+    out.height = number();
+  }
+  out.pixels.assign(static_cast<std::size_t>(out.width * out.height), -1);
+  int x = 0, band = 0, color = 0;
+  while (i < sixel.size() && sixel[i] != '\x1b') {
+    const char c = sixel[i];
+    if (c == '#') {
+      ++i;
+      color = number();
+      while (i < sixel.size() && sixel[i] == ';') {
+        ++i;
+        number();
+      }
+      continue;
+    }
+    int repeat = 1;
+    if (c == '!') {
+      ++i;
+      repeat = number();
+    }
+    const char s = sixel[i++];
+    if (s == '$') {
+      x = 0;
+    } else if (s == '-') {
+      x = 0;
+      band += 6;
+    } else if (s >= '?' && s <= '~') {
+      for (int r = 0; r < repeat; ++r, ++x)
+        for (int k = 0; k < 6; ++k)
+          if (((s - '?') >> k) & 1 && x < out.width && band + k < out.height)
+            out.pixels[static_cast<std::size_t>((band + k) * out.width + x)] = color;
+    }
+  }
+  return out;
+}
+
+// The whole sixel image of an 80 x 25 terminal with 10 x 20 cells: the
+// screen's pixels at 640 x 480, each shown pixel the one under its centre,
+// in the middle of 800 x 480, the background colour around it.
+TEST(Sixel, PictureIsCentredAtFourToThreeOnTheBackgroundColour) {
+  Machine m = Blank(ScreenMode::kCga320);
+  m.cgaBackground = 1;  // blue around the picture
+  m.cgaPalette = 1;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) Set(m, x, y, (x * 7 + y * 13 + x * y) % 4);
+  const auto place = pc::term::PlaceImage(m, 80, 25, 10, 20);
+  const SixelPicture sixel = DecodeSixel(pc::term::SixelImage(m, place));
+  ASSERT_EQ(sixel.width, 800);
+  ASSERT_EQ(sixel.height, 480);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      int expected = 1;
+      if (x >= 80 && x < 720) {
+        const int sx = static_cast<int>((x - 80 + 0.5) * 320 / 640), sy = static_cast<int>((y + 0.5) * 200 / 480);
+        expected = pc::PixelPcColor(m, m.pixels[static_cast<std::size_t>(sy * 320 + sx)]);
+      }
+      ASSERT_EQ(sixel.At(x, y), expected) << "(" << x << ", " << y << ")";
+    }
+  }
+}
+
+// xterm's own 6 x 13 font gives 480 x 312 pixels: the 640 mode shrinks to
+// 416 columns, and no line one pixel thin may fall between them.
+TEST(Sixel, ThinLinesSurviveAPictureNarrowerThanTheScreen) {
+  Machine m = Blank(ScreenMode::kCga640);
+  int lines = 0;
+  for (int x = 3; x < 640; x += 7, ++lines)
+    for (int y = 20; y < 180; ++y) Set(m, x, y, 1);
+  const auto place = pc::term::PlaceImage(m, 80, 25, 6, 13);
+  ASSERT_EQ(place.pictureWidth, 416);
+  const SixelPicture sixel = DecodeSixel(pc::term::SixelImage(m, place));
+  int whiteColumns = 0;
+  for (int x = 0; x < sixel.width; ++x) whiteColumns += sixel.At(x, place.pictureY + place.pictureHeight / 2) == 15;
+  EXPECT_EQ(whiteColumns, lines);
+}
+
+TEST(PictureBackground, EveryCellABlankOfTheBackgroundColour) {
+  Machine m = Blank(ScreenMode::kCga320);
+  m.cgaBackground = 4;
+  const Grid g = pc::term::PictureBackground(m, 100, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 100; ++x) ASSERT_EQ(g.At(x, y), (pc::term::TermCell{U' ', 4, 4, false}));
 }
 
 TEST(Sixel, ImageHasRasterSizePaletteAndBands) {
   Machine m = Blank(ScreenMode::kCga640);
-  Set(m, 0, 0, 1);
-  const pc::term::ImagePlacement place{640, 12, 80, 1};
+  Set(m, 0, 8, 1);  // 200 rows in 12: the top pixel row shows source row 8
+  const pc::term::ImagePlacement place{640, 12, 80, 1, 0, 0, 640, 12};
   const std::string sixel = pc::term::SixelImage(m, place);
   EXPECT_EQ(sixel.rfind("\x1bPq\"1;1;640;12#0;2;0;0;0", 0), 0u);
   EXPECT_NE(sixel.find("#15;2;100;100;100"), std::string::npos);

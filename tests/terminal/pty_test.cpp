@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "platform/backends/terminal.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 
@@ -33,11 +34,15 @@ class PtyChild {
  public:
   // Runs body in a child process whose controlling terminal is a new
   // 80 x 25 pseudo-terminal; the child exits with body's result.
-  explicit PtyChild(const std::function<int()>& body, std::string da1Reply = "\x1b[?62;22c")
+  // widthPx and heightPx: the pixel size the terminal reports (0: none).
+  explicit PtyChild(const std::function<int()>& body, std::string da1Reply = "\x1b[?62;22c", int widthPx = 0,
+                    int heightPx = 0)
       : da1Reply_(std::move(da1Reply)) {
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;
+    ws.ws_xpixel = static_cast<unsigned short>(widthPx);
+    ws.ws_ypixel = static_cast<unsigned short>(heightPx);
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ == 0) {
       rlimit noCore{0, 0};
@@ -73,6 +78,12 @@ class PtyChild {
     exited_ = true;
     Pump([] { return false; }, 100);
     return status;
+  }
+
+  // Closes the terminal, as closing its window does.
+  void HangUp() {
+    close(master_);
+    master_ = -1;
   }
 
   bool Modes(termios& t) const { return tcgetattr(master_, &t) == 0; }
@@ -425,6 +436,117 @@ TEST(TerminalOnPty, GraphicsGoOutAsThePictureTheTerminalOffers) {
     const int status = child.Exit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.picture;
   }
+}
+
+// xterm answers no cell-size query; its pixels come from the window-size
+// ioctl (800 x 500 for 80 x 25 cells of 10 x 20): the image covers 80
+// columns and 24 rows.
+TEST(TerminalOnPty, SixelIsSizedFromTheTerminalsPixelsWhenTheCellSizeIsNotAnswered) {
+  PtyChild child([] { return RunBackend(1, pc::ScreenMode::kCga320); }, "\x1b[?63;4;22c", 804, 504);
+  ASSERT_TRUE(child.Started());
+  EXPECT_TRUE(child.WaitFor("\x1bPq\"1;1;800;480"));
+  child.Send("q");
+  const int status = child.Exit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A text screen full of X, then a graphics screen: the frame that brings
+// the picture clears the old text before the image, which is placed in
+// front of the text.
+int TextThenPicture() {
+  std::string why;
+  std::unique_ptr<pc::Backend> backend = pc::MakeTerminalBackend(why);
+  if (!backend) return 10;
+  pc::Machine m;
+  for (pc::Cell& cell : m.text) cell.ch = 'X';
+  backend->Present(m);
+  if (write(STDOUT_FILENO, "<<", 2) != 2) return 11;
+  m.mode = pc::ScreenMode::kCga320;
+  m.gfxWidth = 320;
+  m.pixels.assign(320 * 200, 3);
+  backend->Present(m);
+  if (write(STDOUT_FILENO, ">>", 2) != 2) return 11;
+  std::deque<std::string> keys;
+  for (int tries = 0; keys.empty() && tries < 50; ++tries) backend->Poll(100, keys);
+  backend->Shutdown();
+  return 0;
+}
+
+TEST(TerminalOnPty, KittyPictureReplacesTheOldTextInOneFrame) {
+  PtyChild child(TextThenPicture, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c");
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor(">>"));
+  const std::string& out = child.Output();
+  const std::size_t from = out.find("<<"), to = out.find(">>");
+  ASSERT_LT(from, to);
+  const std::string frame = out.substr(from + 2, to - from - 2);
+  const std::size_t clear = frame.find("\x1b[2J"), image = frame.find("\x1b_Ga=T");
+  ASSERT_NE(clear, std::string::npos);
+  ASSERT_NE(image, std::string::npos);
+  EXPECT_LT(clear, image);
+  EXPECT_EQ(frame.find('X'), std::string::npos);
+  EXPECT_EQ(frame.find("z=-"), std::string::npos);  // not behind the text
+  child.Send("q");
+  const int status = child.Exit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Long work that looks every millisecond whether to end, for at most five
+// seconds; the job's exit status is 40 when the five seconds ran out.
+bool g_workTimedOut = false;
+
+void LongWork() {
+  const std::string working = "WORKING";
+  for (std::size_t i = 0; i < working.size(); ++i) pc::TheMachine().text[i].ch = static_cast<std::uint8_t>(working[i]);
+  pc::MarkChanged();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    pc::CheckDuringWork();
+    usleep(1000);
+  }
+  g_workTimedOut = true;
+}
+
+// A job-control shell that outlives its terminal (it ignores SIGHUP) runs
+// the long work as its foreground job. Gives 0 when the job ended by
+// itself, 30 when it stopped instead, 31 when it never started.
+int ShellThatOutlivesItsTerminal() {
+  signal(SIGHUP, SIG_IGN);
+  signal(SIGTTOU, SIG_IGN);
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    while (tcgetpgrp(STDIN_FILENO) != getpid()) usleep(1000);
+    signal(SIGHUP, SIG_DFL);
+    signal(SIGTTOU, SIG_DFL);
+    char name[] = "job";
+    char* argv[] = {name, nullptr};
+    const int status = pc::RunProgram(1, argv, name, LongWork);
+    _exit(g_workTimedOut ? 40 : status);
+  }
+  if (job < 0) return 31;
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  int status = 0;
+  waitpid(job, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(job, SIGKILL);
+    return 30;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) != 40 ? 0 : WEXITSTATUS(status);
+}
+
+// The terminal closed while the program works, under a shell that stays
+// (it ignores SIGHUP): the work ends at its next look, and the program
+// neither stops nor runs on.
+TEST(TerminalOnPty, ClosedTerminalEndsLongWorkWithoutStoppingIt) {
+  PtyChild child(ShellThatOutlivesItsTerminal);
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor("WORKING"));
+  child.HangUp();
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Shows "Hello" and the keys taken so far ("K1", "K2"), takes two keys,

@@ -45,6 +45,20 @@ TEST(ColorMapping, TrueColourIsThePcPalette) {
   EXPECT_EQ(ColorParameters(0, true, ColorDepth::kTrueColor), "48;2;0;0;0");
 }
 
+// The nearest entries of the 256-colour palette, worked out by hand: the
+// cube's levels are 0, 95, 135, 175, 215, 255 (entry 16 + 36 r + 6 g + b),
+// the greys 8, 18, ..., 238 (entries 232-255). 0xAA is nearest 175 (level
+// 3), 0x55 nearest 95 (level 1); light grey 0xAAAAAA is nearer grey 168
+// (entry 248) than cube 175, dark grey 0x555555 nearer grey 88 (240).
+TEST(ColorMapping, TwoHundredFiftySixColoursUseTheFixedEntries) {
+  const int nearest[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  for (int c = 0; c < 16; ++c) {
+    const auto pcColor = static_cast<std::uint8_t>(c);
+    EXPECT_EQ(ColorParameters(pcColor, false, ColorDepth::kPalette256), "38;5;" + std::to_string(nearest[c])) << c;
+    EXPECT_EQ(ColorParameters(pcColor, true, ColorDepth::kPalette256), "48;5;" + std::to_string(nearest[c])) << c;
+  }
+}
+
 TEST(Renderer, FirstFrameClearsAndPaintsEveryCell) {
   Renderer r(ColorDepth::kAnsi16);
   Grid g = Filled(4, 2, 7, 1);

@@ -78,7 +78,10 @@ class TerminalBackend final : public Backend {
   // take: there the blanks are written.
   Renderer NewRenderer() const {
     if (hints_.noColor) return Renderer(ColorDepth::kMonochrome);
-    return Renderer(caps_.trueColor ? ColorDepth::kTrueColor : ColorDepth::kAnsi16, blanks_);
+    const ColorDepth depth = caps_.trueColor   ? ColorDepth::kTrueColor
+                             : caps_.colors256 ? ColorDepth::kPalette256
+                                               : ColorDepth::kAnsi16;
+    return Renderer(depth, blanks_);
   }
   bool TakeInput(std::string_view bytes, long long nowMs);
   bool ApplyCapabilities();
@@ -87,6 +90,8 @@ class TerminalBackend final : public Backend {
   void ReadInput(long long nowMs);
   void RepaintAll();
   bool PixelGraphics() const { return caps_.sixel || caps_.kittyGraphics; }
+  int CellWidthPx() const;
+  int CellHeightPx() const;
   void AppendPicture(const Machine& m, std::string& out);
   void Bell();
 
@@ -127,6 +132,7 @@ bool TerminalBackend::Start(std::string& whyNot) {
   tty_->PushMode("", "\x1b[0m");
   hints_ = ReadEnvironmentHints();
   hints_.terminfoRgb = terminfo.trueColor;
+  hints_.terminfoColors = terminfo.colors;
   blanks_ = terminfo.backgroundErase ? Blanks::kErased : Blanks::kWritten;
   tty_->Write(CapabilityQueries());
   caps_ = Combine(replies_, hints_);
@@ -154,9 +160,9 @@ bool TerminalBackend::TakeInput(std::string_view bytes, long long nowMs) {
 // The answers are all in; a new renderer paints the whole screen again.
 bool TerminalBackend::ApplyCapabilities() {
   const Capabilities caps = Combine(replies_, hints_);
-  const bool changed = caps.trueColor != caps_.trueColor || caps.sixel != caps_.sixel ||
-                       caps.kittyGraphics != caps_.kittyGraphics || caps.cellWidthPx != caps_.cellWidthPx ||
-                       caps.cellHeightPx != caps_.cellHeightPx;
+  const bool changed = caps.trueColor != caps_.trueColor || caps.colors256 != caps_.colors256 ||
+                       caps.sixel != caps_.sixel || caps.kittyGraphics != caps_.kittyGraphics ||
+                       caps.cellWidthPx != caps_.cellWidthPx || caps.cellHeightPx != caps_.cellHeightPx;
   caps_ = caps;
   if (changed) renderer_ = NewRenderer();
   return changed;
@@ -183,8 +189,20 @@ void TerminalBackend::WaitForCapabilities() {
   }
 }
 
+// The cell size: the terminal's answer, else its size in pixels from the
+// window-size ioctl divided by its cells (xterm answers no query for it),
+// else 0 (not known).
+int TerminalBackend::CellWidthPx() const {
+  if (caps_.cellWidthPx > 0) return caps_.cellWidthPx;
+  return size_.widthPx > 0 && size_.columns > 0 ? size_.widthPx / size_.columns : 0;
+}
+int TerminalBackend::CellHeightPx() const {
+  if (caps_.cellHeightPx > 0) return caps_.cellHeightPx;
+  return size_.heightPx > 0 && size_.rows > 0 ? size_.heightPx / size_.rows : 0;
+}
+
 void TerminalBackend::AppendPicture(const Machine& m, std::string& out) {
-  const ImagePlacement place = PlaceImage(m, size_.columns, size_.rows, caps_.cellWidthPx, caps_.cellHeightPx);
+  const ImagePlacement place = PlaceImage(m, size_.columns, size_.rows, CellWidthPx(), CellHeightPx());
   out += "\x1b[H";
   out += caps_.kittyGraphics ? KittyImage(m, place) : SixelImage(m, place);
   renderer_.CursorMoved();
@@ -210,7 +228,10 @@ void TerminalBackend::Present(const Machine& m) {
   } else if (m.mode == ScreenMode::kText) {
     renderer_.Render(ComposeText(m.text, w, h), out);
   } else if (pixels) {
-    renderer_.Render(Grid(w, h), out);
+    // Coming from text, the screen is cleared in this frame, so no old
+    // text stays beside or under the picture.
+    if (!pictureOnScreen_) renderer_.Invalidate();
+    renderer_.Render(PictureBackground(m, w, h), out);
     if (!picture_.Same(m)) {
       AppendPicture(m, out);
       picture_.Remember(m);

@@ -110,8 +110,12 @@ bool IsReply(std::string_view seq) {
 //    colour reports the colour back ("DCS 1 $ r 0;48:2::1:2:3 m ST" or with
 //    semicolons); one without reports the palette entry it chose instead, or
 //    "DCS 0 $ r ST". SGR is reset right after.
+//    A terminal with the 256-colour palette reports the entry it chose
+//    ("48;5;16" or "48:5:16").
 // 2. XTGETTCAP RGB ("DCS + q 524742 ST"): "DCS 1 + r 524742=... ST" when the
-//    terminal's own description has 24-bit colour, "DCS 0 + r ST" if not.
+//    terminal's own description has 24-bit colour, "DCS 0 + r ST" if not;
+//    then XTGETTCAP colors ("DCS + q 636f6c6f7273 ST"): the number of
+//    colours in hex digits of its decimal text ("323536" for 256).
 // 3. Kitty graphics: a query for a 1 x 1 image that stores nothing
 //    ("APC G i=31,s=1,v=1,a=q,t=d,f=24;AAAA ST"): "APC G i=31;OK ST" from a
 //    terminal with the protocol, an error or nothing from others.
@@ -126,6 +130,7 @@ bool IsReply(std::string_view seq) {
 std::string CapabilityQueries() {
   return "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
          "\x1bP+q524742\x1b\\"
+         "\x1bP+q636f6c6f7273\x1b\\"
          "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
          "\x1b[16t"
          "\x1b[c";
@@ -150,11 +155,18 @@ void ReplyScanner::Interpret(std::string_view reply, Capabilities& caps) {
     return;
   }
   if (body.substr(0, 3) == "1+r") {
-    const std::string name = FromHex(body.substr(3, body.find('=') - 3));
+    const std::size_t equals = body.find('=');
+    const std::string name = FromHex(body.substr(3, equals - 3));
     if (name == "RGB" || name == "Tc") caps.trueColor = true;
+    if (name == "colors" && equals != std::string_view::npos) {
+      const std::vector<int> count = Numbers(FromHex(body.substr(equals + 1)));
+      if (count.front() >= 256) caps.colors256 = true;
+    }
   } else if (body.substr(0, 3) == "1$r") {
     if (body.find(":1:2:3") != std::string_view::npos || body.find("2;1;2;3") != std::string_view::npos) {
       caps.trueColor = true;
+    } else if (body.find("48;5;") != std::string_view::npos || body.find("48:5:") != std::string_view::npos) {
+      caps.colors256 = true;
     }
   }
 }
@@ -215,6 +227,7 @@ Capabilities Combine(const Capabilities& replies, const EnvironmentHints& hints)
   }
   caps.trueColor = replies.trueColor || hints.colorTerm == "truecolor" || hints.colorTerm == "24bit" ||
                    hints.terminfoRgb || EndsWith(hints.term, "-direct") || named;
+  caps.colors256 = replies.colors256 || hints.terminfoColors >= 256 || hints.term.find("256color") != std::string::npos;
   caps.kittyGraphics = replies.kittyGraphics && !hints.tmux;
   caps.sixel = replies.sixel && !hints.tmux;
   return caps;

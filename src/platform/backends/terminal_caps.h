@@ -9,6 +9,7 @@ namespace pc::term {
 
 struct Capabilities {
   bool trueColor = false;
+  bool colors256 = false;  // the 256-colour palette (xterm's numbering)
   bool sixel = false;
   bool kittyGraphics = false;
   int cellWidthPx = 0, cellHeightPx = 0;  // 0 when not known
@@ -43,11 +44,13 @@ struct EnvironmentHints {
   std::string termProgram;   // TERM_PROGRAM
   bool tmux = false;         // TMUX set
   bool terminfoRgb = false;  // the terminfo entry has the RGB or Tc flag
+  int terminfoColors = 0;    // the terminfo entry's number of colours
   bool noColor = false;      // NO_COLOR set and not empty
 };
 EnvironmentHints ReadEnvironmentHints();
 
-// Combines the replies with the hints: 24-bit colour when either says so;
+// Combines the replies with the hints: 24-bit colour, and the 256-colour
+// palette, when either says so;
 // pixel graphics only from replies (a name says nothing about whether
 // images get through), and none inside tmux: it drops kitty's commands
 // unless passthrough is configured, and a tmux built with sixel answers

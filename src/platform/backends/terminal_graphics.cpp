@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/frame_image.h"
 
 #ifdef VESP_HAVE_ZLIB
 #include <zlib.h>
@@ -12,9 +13,12 @@
 
 namespace pc::term {
 
+std::uint8_t BackgroundColor(const Machine& m) { return static_cast<std::uint8_t>(PixelPcColor(m, 0)); }
+
 namespace {
 
 constexpr int kGfxRows = 200;
+constexpr int kSixelBand = 6;
 constexpr int kTextCellPx = 8;
 
 int GfxColumns(const Machine& m) { return m.gfxWidth / kTextCellPx; }
@@ -28,10 +32,16 @@ std::uint8_t PixelColor(const Machine& m, int x, int y) {
 std::uint8_t TextColor(const Machine& m) {
   return static_cast<std::uint8_t>(PixelPcColor(m, m.mode == ScreenMode::kCga320 ? 3 : 1));
 }
-std::uint8_t BackgroundColor(const Machine& m) { return static_cast<std::uint8_t>(PixelPcColor(m, 0)); }
-
 std::uint8_t TextAt(const Machine& m, int row, int col) {  // 0-based
   return m.gfxText[static_cast<std::size_t>(row * kCols + col)];
+}
+
+// The pixel's colour as the braille cells see it: the pixels of a text
+// cell that holds a character are background, the character is shown as
+// text.
+std::uint8_t BraillePixelColor(const Machine& m, int x, int y) {
+  if (TextAt(m, y / kTextCellPx, x / kTextCellPx) != 0) return BackgroundColor(m);
+  return PixelColor(m, x, y);
 }
 
 // A run of characters in one row of graphics text cells.
@@ -71,7 +81,7 @@ struct Area {
 TermCell BrailleCell(const Machine& m, const Area& a) {
   std::array<int, 16> counts{};
   for (int y = a.y0; y < a.y1; ++y) {
-    for (int x = a.x0; x < a.x1; ++x) ++counts[PixelColor(m, x, y)];
+    for (int x = a.x0; x < a.x1; ++x) ++counts[BraillePixelColor(m, x, y)];
   }
   const auto bg = static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
   counts[bg] = 0;
@@ -84,7 +94,7 @@ TermCell BrailleCell(const Machine& m, const Area& a) {
                      a.y0 + (a.y1 - a.y0) * (dy + 1) / 4};
       bool on = false;
       for (int y = dot.y0; y < std::max(dot.y1, dot.y0 + 1) && !on; ++y) {
-        for (int x = dot.x0; x < std::max(dot.x1, dot.x0 + 1) && !on; ++x) on = PixelColor(m, x, y) != bg;
+        for (int x = dot.x0; x < std::max(dot.x1, dot.x0 + 1) && !on; ++x) on = BraillePixelColor(m, x, y) != bg;
       }
       if (on) bits |= kBrailleBits[static_cast<std::size_t>(dx)][static_cast<std::size_t>(dy)];
     }
@@ -135,34 +145,75 @@ Grid ComposeGraphics(const Machine& m, int width, int height) {
   return grid;
 }
 
+Grid PictureBackground(const Machine& m, int width, int height) {
+  Grid grid(width, height);
+  const std::uint8_t bg = BackgroundColor(m);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) grid.At(x, y) = TermCell{U' ', bg, bg, false};
+  return grid;
+}
+
 ImagePlacement PlaceImage(const Machine& m, int columns, int rows, int cellWidthPx, int cellHeightPx) {
   const int cw = cellWidthPx > 0 ? cellWidthPx : 8;
   const int ch = cellHeightPx > 0 ? cellHeightPx : 16;
-  const int availableW = columns * cw;
-  const int availableH = std::max(1, rows - 1) * ch;
-  int factor = std::max(1, availableW / m.gfxWidth);
-  // Not so wide that the 4:3 shape would be squashed by more than a quarter.
-  while (factor > 1 && m.gfxWidth * factor * 3 / 4 > availableH * 5 / 4) --factor;
   ImagePlacement place;
-  place.widthPx = std::min(availableW, m.gfxWidth * factor);
-  place.heightPx = std::min(availableH, place.widthPx * 3 / 4);
-  place.columns = (place.widthPx + cw - 1) / cw;
+  place.columns = columns;
+  place.widthPx = columns * cw;
+  const int areaHeight = std::max(1, rows - 1) * ch;
+  place.heightPx = areaHeight / kSixelBand * kSixelBand;
   place.rows = (place.heightPx + ch - 1) / ch;
+  const PictureSize picture = FitPicture(m.mode, place.widthPx, place.heightPx);
+  place.pictureWidth = picture.width;
+  place.pictureHeight = picture.height;
+  place.pictureX = (place.widthPx - picture.width) / 2;
+  // Centred in the rows above the last, as far as the image reaches.
+  place.pictureY = std::min((areaHeight - picture.height) / 2, place.heightPx - picture.height);
   return place;
 }
 
 namespace {
 
-// The PC colour of each pixel of the scaled picture, row by row.
-std::vector<std::uint8_t> ScaledPicture(const Machine& m, const ImagePlacement& place) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(place.widthPx * place.heightPx));
-  std::vector<int> sourceX(static_cast<std::size_t>(place.widthPx));
-  for (int x = 0; x < place.widthPx; ++x) sourceX[static_cast<std::size_t>(x)] = x * m.gfxWidth / place.widthPx;
-  for (int y = 0; y < place.heightPx; ++y) {
-    const int sy = y * kGfxRows / place.heightPx;
-    for (int x = 0; x < place.widthPx; ++x) {
-      out[static_cast<std::size_t>(y * place.widthPx + x)] = PixelColor(m, sourceX[static_cast<std::size_t>(x)], sy);
+// The source pixels [first, last) each shown pixel stands for along one
+// axis: the one under its centre when the picture is at least as large as
+// the screen, else all it covers.
+struct Span {
+  int first, last;
+};
+std::vector<Span> SourceSpans(int shownSize, int sourceSize) {
+  std::vector<Span> spans(static_cast<std::size_t>(shownSize));
+  for (int i = 0; i < shownSize; ++i) {
+    if (shownSize >= sourceSize) {
+      const int at = SourceCoordinate(i, shownSize, sourceSize);
+      spans[static_cast<std::size_t>(i)] = {at, at + 1};
+    } else {
+      const int first = i * sourceSize / shownSize;
+      spans[static_cast<std::size_t>(i)] = {first, std::max(first + 1, (i + 1) * sourceSize / shownSize)};
     }
+  }
+  return spans;
+}
+
+// The colour a shown pixel takes from its source pixels: the first that is
+// not the background, so that lines and text one pixel thin stay visible
+// in a picture smaller than the screen.
+std::uint8_t SpanColor(const Machine& m, const Span& across, const Span& down, std::uint8_t background) {
+  for (int y = down.first; y < down.last; ++y)
+    for (int x = across.first; x < across.last; ++x)
+      if (const std::uint8_t c = PixelColor(m, x, y); c != background) return c;
+  return background;
+}
+
+// The PC colour of each pixel of the image, row by row: the screen's
+// pixels scaled to the picture's size, the background colour around it.
+std::vector<std::uint8_t> ScaledPicture(const Machine& m, const ImagePlacement& place) {
+  const std::uint8_t background = BackgroundColor(m);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(place.widthPx * place.heightPx), background);
+  const std::vector<Span> across = SourceSpans(place.pictureWidth, m.gfxWidth);
+  const std::vector<Span> down = SourceSpans(place.pictureHeight, kGfxRows);
+  for (int y = 0; y < place.pictureHeight; ++y) {
+    std::uint8_t* row = &out[static_cast<std::size_t>((place.pictureY + y) * place.widthPx + place.pictureX)];
+    for (int x = 0; x < place.pictureWidth; ++x)
+      row[x] = SpanColor(m, across[static_cast<std::size_t>(x)], down[static_cast<std::size_t>(y)], background);
   }
   return out;
 }
@@ -177,15 +228,11 @@ void AppendRun(std::string& out, char sixel, int count) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // One band of six pixel rows: for each colour in it, the sixels of that
 // colour across the row ("#c" then run-length coded), "$" between colours.
 void AppendSixelBand(const std::vector<std::uint8_t>& picture, int w, int h, int band, std::string& out) {
   std::array<bool, 16> present{};
-  for (int y = band; y < std::min(h, band + 6); ++y) {
+  for (int y = band; y < std::min(h, band + kSixelBand); ++y) {
     for (int x = 0; x < w; ++x) present[picture[static_cast<std::size_t>(y * w + x)]] = true;
   }
   std::vector<char> sixels(static_cast<std::size_t>(w));
@@ -194,7 +241,7 @@ void AppendSixelBand(const std::vector<std::uint8_t>& picture, int w, int h, int
     if (!present[static_cast<std::size_t>(c)]) continue;
     for (int x = 0; x < w; ++x) {
       int bits = 0;
-      for (int k = 0; k < 6 && band + k < h; ++k) {
+      for (int k = 0; k < kSixelBand && band + k < h; ++k) {
         if (picture[static_cast<std::size_t>((band + k) * w + x)] == c) bits |= 1 << k;
       }
       sixels[static_cast<std::size_t>(x)] = static_cast<char>(63 + bits);
@@ -226,7 +273,7 @@ std::string SixelImage(const Machine& m, const ImagePlacement& place) {
     out += "#" + std::to_string(c) + ";2;" + percent(rgb >> 16) + ";" + percent((rgb >> 8) & 0xFF) + ";" +
            percent(rgb & 0xFF);
   }
-  for (int band = 0; band < h; band += 6) AppendSixelBand(picture, w, h, band, out);
+  for (int band = 0; band < h; band += kSixelBand) AppendSixelBand(picture, w, h, band, out);
   out += "\x1b\\";
   return out;
 }
@@ -265,7 +312,7 @@ std::string KittyImage(const Machine& m, const ImagePlacement& place) {
     rgb += static_cast<char>(v & 0xFF);
   }
   std::string keys =
-      "a=T,f=24,i=1,p=1,q=2,C=1,z=-1,s=" + std::to_string(place.widthPx) + ",v=" + std::to_string(place.heightPx);
+      "a=T,f=24,i=1,p=1,q=2,C=1,s=" + std::to_string(place.widthPx) + ",v=" + std::to_string(place.heightPx);
 #ifdef VESP_HAVE_ZLIB
   uLongf packedLength = compressBound(static_cast<uLong>(rgb.size()));
   std::string packed(packedLength, '\0');

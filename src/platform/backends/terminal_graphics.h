@@ -3,6 +3,7 @@
 // sixel or the kitty graphics protocol where it shows pixels.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/backends/terminal_render.h"
@@ -15,25 +16,36 @@ namespace pc::term {
 // background, the next as the dots' colour), filling as much of the
 // terminal as keeps the screen's shape, with every character written into
 // the screen's 8 x 8 text cells shown as that character on the
-// background colour, runs of them side by side so words stay words.
+// background colour, runs of them side by side so words stay words. The
+// pixels of those text cells are left out of the braille, so that no part
+// of a glyph shows as dots beside its character.
 Grid ComposeGraphics(const Machine& m, int width, int height);
 
-// Where a picture goes: its size in pixels, and the terminal cells it
-// covers from the top-left.
+// Where a picture goes. The image covers the terminal from its top-left
+// cell: its whole width and every row but the last (so the terminal never
+// scrolls), its height cut to whole sixel bands of six pixel rows. The
+// screen's 4:3 picture (FitPicture) is centred in those rows and the rest
+// of the image is the screen's background colour.
 struct ImagePlacement {
-  int widthPx = 0, heightPx = 0;
-  int columns = 0, rows = 0;
+  int widthPx = 0, heightPx = 0;                                        // the image
+  int columns = 0, rows = 0;                                            // the cells it covers
+  int pictureX = 0, pictureY = 0, pictureWidth = 0, pictureHeight = 0;  // the screen within it
 };
 
-// The largest picture that fits the terminal (leaving the last row free so
-// the terminal never scrolls) with the screen's 4:3 shape, scaled by a
-// whole factor across; when the cell size is unknown, 8 x 16 is assumed.
+// The placement for a terminal of the given size and cell size; when the
+// cell size is unknown (0), 8 x 16 is assumed.
 ImagePlacement PlaceImage(const Machine& m, int columns, int rows, int cellWidthPx, int cellHeightPx);
+
+// The graphics screen's background colour (PC colour 0-15).
+std::uint8_t BackgroundColor(const Machine& m);
+// The cells under and around a picture: blanks in the background colour,
+// so that no text from before shows beside it.
+Grid PictureBackground(const Machine& m, int width, int height);
 
 // The picture as a sixel image (DCS q ... ST), 16-colour palette, run-length coded.
 std::string SixelImage(const Machine& m, const ImagePlacement& place);
 // The picture for the kitty graphics protocol (RGB, base64, in chunks),
-// replacing the previous picture with the same id.
+// replacing the previous picture with the same id, in front of the text.
 std::string KittyImage(const Machine& m, const ImagePlacement& place);
 std::string KittyDeleteImages();
 

@@ -38,6 +38,36 @@ std::uint8_t CommonBlankBackground(const Grid& frame) {
   return static_cast<std::uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
 }
 
+// The levels of the 256-colour palette's 6 x 6 x 6 cube (entries 16-231)
+// and its grey ramp (232-255).
+constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+constexpr int kGreyFirst = 8, kGreyStep = 10, kGreys = 24;
+
+std::uint32_t Palette256Rgb(int n) {
+  if (n >= 232) {
+    const auto v = static_cast<std::uint32_t>(kGreyFirst + kGreyStep * (n - 232));
+    return (v << 16) | (v << 8) | v;
+  }
+  const int i = n - 16;
+  auto level = [](int k) { return static_cast<std::uint32_t>(kCubeLevels[static_cast<std::size_t>(k)]); };
+  return (level(i / 36) << 16) | (level(i / 6 % 6) << 8) | level(i % 6);
+}
+
+int Nearest256(std::uint32_t rgb) {
+  auto distance = [](std::uint32_t a, std::uint32_t b) {
+    int sum = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+      sum += d * d;
+    }
+    return sum;
+  };
+  int best = 16;
+  for (int n = 17; n < 232 + kGreys; ++n)
+    if (distance(Palette256Rgb(n), rgb) < distance(Palette256Rgb(best), rgb)) best = n;
+  return best;
+}
+
 int Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
@@ -62,6 +92,10 @@ std::string ColorParameters(std::uint8_t pcColor, bool background, ColorDepth de
     const std::uint32_t rgb = kPcPalette[static_cast<std::size_t>(c)];
     return std::string(background ? "48;2;" : "38;2;") + std::to_string(rgb >> 16) + ";" +
            std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF);
+  }
+  if (depth == ColorDepth::kPalette256) {
+    return std::string(background ? "48;5;" : "38;5;") +
+           std::to_string(Nearest256(kPcPalette[static_cast<std::size_t>(c)]));
   }
   const int ansi = kPcToAnsi[static_cast<std::size_t>(c & 7)];
   const int base = c < 8 ? (background ? 40 : 30) : (background ? 100 : 90);

@@ -43,7 +43,7 @@ class Grid {
 
 // kMonochrome (NO_COLOR): no colours, only the attributes of the PC's
 // monochrome display; see MonochromeLook.
-enum class ColorDepth { kMonochrome, kAnsi16, kTrueColor };
+enum class ColorDepth { kMonochrome, kAnsi16, kPalette256, kTrueColor };
 
 // How a cell looks on a monochrome display: reverse video where the ground
 // is lighter than the text (by the luminance of the PC's palette; the
@@ -59,9 +59,12 @@ struct MonochromeLook {
 MonochromeLook MonochromeLookOf(std::uint8_t fg, std::uint8_t bg);
 
 // The SGR parameters that select PC colour c (0-15) as foreground or
-// background: "38;2;r;g;b" / "48;2;r;g;b" in 24-bit colour, else the
-// nearest ANSI colour (the PC's order of the eight base colours differs
-// from ANSI's: blue and red, cyan and brown trade places).
+// background: "38;2;r;g;b" / "48;2;r;g;b" in 24-bit colour; with the
+// 256-colour palette "38;5;n" / "48;5;n", n the nearest of its fixed
+// entries 16-255 (the colour cube and the grey ramp; the first 16 are the
+// terminal's own, set by its user); else the nearest ANSI colour (the PC's
+// order of the eight base colours differs from ANSI's: blue and red, cyan
+// and brown trade places).
 std::string ColorParameters(std::uint8_t pcColor, bool background, ColorDepth depth);
 
 // The text screen at the top-left of a terminal of the given size.

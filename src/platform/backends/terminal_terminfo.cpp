@@ -3,6 +3,8 @@
 #include <curses.h>
 #include <term.h>
 
+#include <algorithm>
+
 #include "platform/keyboard.h"
 
 namespace pc::term {
@@ -38,6 +40,7 @@ TerminfoFacts ReadTerminfo(int fd) {
   }
   facts.trueColor = tigetflag("RGB") > 0 || tigetflag("Tc") > 0;
   facts.backgroundErase = tigetflag("bce") > 0;
+  facts.colors = std::max(0, tigetnum("colors"));
   del_curterm(cur_term);
   return facts;
 }

@@ -13,6 +13,7 @@ struct TerminfoFacts {
   std::vector<std::pair<std::string, std::string>> keys;
   bool trueColor = false;        // the RGB or Tc flag
   bool backgroundErase = false;  // bce: erasing fills with the current background
+  int colors = 0;                // the number of colours, 0 when not given
 };
 
 // Reads the entry named by TERM; empty facts when there is none.

@@ -1,9 +1,12 @@
 #include "platform/backends/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -14,21 +17,13 @@ namespace pc {
 
 namespace {
 
-constexpr int kShownWidth = 640;
-constexpr int kShownHeight = 400;
 constexpr Uint32 kBlinkHalfPeriodMs = 267;  // the adapter's blink: about 1.9 Hz
 constexpr int kSampleRate = 44100;
 constexpr Sint16 kToneAmplitude = 6000;
-
-// The frame image stretched to 640 x 400 (see the header), as ARGB pixels.
-std::vector<Uint32> ShownPixels(const RgbImage& frame) {
-  int sx = kShownWidth / frame.width, sy = kShownHeight / frame.height;
-  std::vector<Uint32> shown(static_cast<std::size_t>(kShownWidth * kShownHeight));
-  for (int y = 0; y < kShownHeight; ++y)
-    for (int x = 0; x < kShownWidth; ++x)
-      shown[static_cast<std::size_t>(y * kShownWidth + x)] = 0xFF000000u | frame.At(x / sx, y / sy);
-  return shown;
-}
+// Smaller than this the text could not be read at all.
+constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
+// Room left on the display for the window's frame and the desktop's panels.
+constexpr int kDecorationWidth = 32, kDecorationHeight = 64;
 
 // Decodes UTF-8 text; malformed bytes are skipped.
 std::u32string DecodeUtf8(const char* text) {
@@ -89,12 +84,43 @@ std::string KeyText(const SDL_Keysym& key) {
   }
 }
 
-// The largest whole factor at which the screen fits the display.
-int InitialScale() {
+// The first window: the largest even multiple of 320 x 240 that fits the
+// display, where the text mode and both graphics modes scale by whole
+// factors; 640 x 480 where the display is too small to tell.
+PictureSize InitialWindowSize() {
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  int scale = std::min((usable.w - 32) / kShownWidth, (usable.h - 64) / kShownHeight);
-  return std::max(1, scale);
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {640, 480};
+  const int steps = std::min((usable.w - kDecorationWidth) / 640, (usable.h - kDecorationHeight) / 480);
+  if (steps >= 1) return {640 * steps, 480 * steps};
+  return FitPicture(ScreenMode::kCga320, std::max(kMinimumWidth, usable.w - kDecorationWidth),
+                    std::max(kMinimumHeight, usable.h - kDecorationHeight));
+}
+
+// What the window shows, before scaling: the frame in both blink phases
+// and the colour around it.
+struct Shown {
+  ScreenMode mode = ScreenMode::kText;
+  RgbImage on, off;
+  std::uint32_t margin = 0;
+};
+
+// Runs f with the process's stderr sent to /dev/null: the sound libraries
+// under SDL report a missing device there, line after line, where the
+// program only wants to go on silently.
+template <typename F>
+auto WithoutStderr(F f) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  if (null >= 0) close(null);
+  auto result = f();
+  std::fflush(stderr);
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  return result;
 }
 
 class WindowBackend final : public Backend {
@@ -115,16 +141,14 @@ class WindowBackend final : public Backend {
       Shutdown();
       return false;
     }
-    int scale = InitialScale();
-    window_ = SDL_CreateWindow("Vespran Tester", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShownWidth * scale,
-                               kShownHeight * scale, SDL_WINDOW_RESIZABLE);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_) {
-      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kShownWidth,
-                                   kShownHeight);
+    const PictureSize size = InitialWindowSize();
+    window_ = SDL_CreateWindow("Vespran Tester", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                               size.height, SDL_WINDOW_RESIZABLE);
+    if (window_) {
+      SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+      renderer_ = SDL_CreateRenderer(window_, -1, 0);
     }
-    if (!texture_) {
+    if (!renderer_) {
       whyNot = std::string("cannot open a window: ") + SDL_GetError();
       Shutdown();
       return false;
@@ -134,15 +158,17 @@ class WindowBackend final : public Backend {
   }
 
   void Present(const Machine& m) override {
-    onPixels_ = ShownPixels(FrameImage(m, true));
+    shown_.mode = m.mode;
+    shown_.on = FrameImage(m, true);
+    shown_.margin = MarginColor(m);
     bool blinked = blinks_;
     blinks_ = HasBlinkingCells(m);
-    if (blinks_) offPixels_ = ShownPixels(FrameImage(m, false));
+    if (blinks_) shown_.off = FrameImage(m, false);
     if (blinks_ && !blinked) {
       blinkOn_ = true;
       nextBlink_ = SDL_GetTicks() + kBlinkHalfPeriodMs;
     }
-    Upload();
+    Rescale();
     Repaint();
   }
 
@@ -168,7 +194,7 @@ class WindowBackend final : public Backend {
   bool InputEnded() override { return closed_ || SDL_QuitRequested(); }
 
   void Tone(int hertz, int milliseconds) override {
-    if (!OpenAudio() || hertz <= 0 || milliseconds <= 0) return;
+    if (hertz <= 0 || milliseconds <= 0 || !OpenAudio()) return;
     std::vector<Sint16> samples(static_cast<std::size_t>(kSampleRate) * static_cast<std::size_t>(milliseconds) / 1000);
     double halfPeriod = kSampleRate / (2.0 * hertz);
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -190,9 +216,13 @@ class WindowBackend final : public Backend {
     sdlStarted_ = false;
   }
 
-  bool ReadPicture(RgbImage& picture) {
+  bool ReadPicture(RgbImage& picture, bool withMargins) {
     if (!renderer_) return false;
     SDL_Rect area = Render();
+    if (withMargins) {
+      area.x = area.y = 0;
+      SDL_GetRendererOutputSize(renderer_, &area.w, &area.h);
+    }
     std::vector<Uint32> argb(static_cast<std::size_t>(area.w * area.h));
     if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_ARGB8888, argb.data(),
                              area.w * static_cast<int>(sizeof(Uint32))) != 0)
@@ -210,6 +240,7 @@ class WindowBackend final : public Backend {
       case SDL_QUIT: closed_ = true; break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Rescale();
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           Repaint();
         break;
@@ -236,27 +267,53 @@ class WindowBackend final : public Backend {
     Repaint();
   }
 
-  void Upload() {
-    const std::vector<Uint32>& pixels = blinks_ && !blinkOn_ ? offPixels_ : onPixels_;
-    SDL_UpdateTexture(texture_, nullptr, pixels.data(), kShownWidth * static_cast<int>(sizeof(Uint32)));
+  // Scales the frames of both blink phases to the picture's size in the
+  // window, then shows the current one.
+  void Rescale() {
+    if (!renderer_ || shown_.on.pixels.empty()) return;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const PictureSize size = FitPicture(shown_.mode, w, h);
+    if (size.width <= 0 || size.height <= 0) return;
+    if (!texture_ || size.width != textureWidth_ || size.height != textureHeight_) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
+      textureWidth_ = size.width;
+      textureHeight_ = size.height;
+    }
+    onArgb_ = Argb(ScaleImage(shown_.on, size.width, size.height));
+    offArgb_ = blinks_ ? Argb(ScaleImage(shown_.off, size.width, size.height)) : std::vector<Uint32>{};
+    Upload();
   }
 
-  // Draws the screen scaled by the largest whole factor that fits, centred;
-  // returns where it went.
+  static std::vector<Uint32> Argb(const RgbImage& image) {
+    std::vector<Uint32> argb(image.pixels.size());
+    std::transform(image.pixels.begin(), image.pixels.end(), argb.begin(),
+                   [](std::uint32_t rgb) { return 0xFF000000u | rgb; });
+    return argb;
+  }
+
+  void Upload() {
+    const std::vector<Uint32>& pixels = blinks_ && !blinkOn_ ? offArgb_ : onArgb_;
+    if (!texture_ || pixels.empty()) return;
+    SDL_UpdateTexture(texture_, nullptr, pixels.data(), textureWidth_ * static_cast<int>(sizeof(Uint32)));
+  }
+
+  // Draws the picture centred on its margin colour; returns where it went.
   SDL_Rect Render() {
-    int w = kShownWidth, h = kShownHeight;
+    int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    int scale = std::max(1, std::min(w / kShownWidth, h / kShownHeight));
-    SDL_Rect area{(w - kShownWidth * scale) / 2, (h - kShownHeight * scale) / 2, kShownWidth * scale,
-                  kShownHeight * scale};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_Rect area{(w - textureWidth_) / 2, (h - textureHeight_) / 2, textureWidth_, textureHeight_};
+    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(shown_.margin >> 16), static_cast<Uint8>(shown_.margin >> 8),
+                           static_cast<Uint8>(shown_.margin), 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &area);
+    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &area);
     return area;
   }
 
   void Repaint() {
-    if (!renderer_ || onPixels_.empty()) return;
+    if (!renderer_ || shown_.on.pixels.empty()) return;
     Render();
     SDL_RenderPresent(renderer_);
   }
@@ -264,13 +321,16 @@ class WindowBackend final : public Backend {
   bool OpenAudio() {
     if (audioTried_) return audio_ != 0;
     audioTried_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec want{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    // No sound device: the tones are silent, and nothing is said about it.
+    audio_ = WithoutStderr([] {
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_AudioDeviceID{0};
+      SDL_AudioSpec want{};
+      want.freq = kSampleRate;
+      want.format = AUDIO_S16SYS;
+      want.channels = 1;
+      want.samples = 512;
+      return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    });
     if (audio_) SDL_PauseAudioDevice(audio_, 0);
     return audio_ != 0;
   }
@@ -281,7 +341,9 @@ class WindowBackend final : public Backend {
   SDL_Texture* texture_ = nullptr;
   SDL_AudioDeviceID audio_ = 0;
   bool audioTried_ = false;
-  std::vector<Uint32> onPixels_, offPixels_;
+  int textureWidth_ = 0, textureHeight_ = 0;
+  Shown shown_;
+  std::vector<Uint32> onArgb_, offArgb_;  // the frames as scaled for the window
   bool blinks_ = false, blinkOn_ = true;
   Uint32 nextBlink_ = 0;
   bool closed_ = false;
@@ -295,9 +357,9 @@ std::unique_ptr<Backend> MakeWindowBackend(std::string& whyNot) {
   return backend;
 }
 
-bool ReadWindowPicture(Backend& backend, RgbImage& picture) {
+bool ReadWindowPicture(Backend& backend, RgbImage& picture, bool withMargins) {
   auto* window = dynamic_cast<WindowBackend*>(&backend);
-  return window && window->ReadPicture(picture);
+  return window && window->ReadPicture(picture, withMargins);
 }
 
 }  // namespace pc

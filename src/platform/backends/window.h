@@ -1,11 +1,13 @@
 // The desktop window backend (SDL2): the PC's screens drawn pixel-exact
-// from code page 437 fonts, scaled by a whole factor.
+// from code page 437 fonts.
 //
-// Every screen is shown as 640 x 400 before scaling: the text mode at that
-// size, the 640 x 200 mode with each line doubled, the 320 x 200 mode with
-// each pixel doubled both ways, so all keep the PC's 4:3 shape. The picture
-// is scaled by the largest whole factor that fits the window and centred on
-// black. Blinking cells blink at about 2 Hz.
+// The text mode is shown as 640 x 400 times the largest whole factor that
+// fits the window, the graphics modes at 4:3 as a CGA monitor showed them,
+// in a whole multiple of 320 x 240 (see FitPicture); below the smallest of
+// these sizes the picture shrinks to fit. It is centred on the margin
+// colour: black around text, the background colour around graphics.
+// Blinking cells blink at about 2 Hz. Without a sound device the tones are
+// silent.
 #pragma once
 
 #include <memory>
@@ -18,9 +20,9 @@ namespace pc {
 
 std::unique_ptr<Backend> MakeWindowBackend(std::string& whyNot);
 
-// The picture the window shows right now, read back from the renderer
-// (the scaled screen without the black margins); false when the backend is
-// not a window or the read fails.
-bool ReadWindowPicture(Backend& backend, RgbImage& picture);
+// The picture the window shows right now, read back from the renderer:
+// the scaled screen, or with withMargins the whole window with the margins
+// around it; false when the backend is not a window or the read fails.
+bool ReadWindowPicture(Backend& backend, RgbImage& picture, bool withMargins = false);
 
 }  // namespace pc

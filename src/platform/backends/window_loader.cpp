@@ -7,6 +7,9 @@
 #include <system_error>
 #include <vector>
 
+// Null unless the window backend is linked into the program.
+extern "C" __attribute__((weak)) pc::Backend* VespranMakeWindowBackend(std::string& whyNot);
+
 namespace pc {
 
 namespace {
@@ -31,6 +34,7 @@ std::vector<std::filesystem::path> ModuleCandidates() {
 }  // namespace
 
 std::unique_ptr<Backend> LoadWindowBackend(std::string& whyNot) {
+  if (VespranMakeWindowBackend) return std::unique_ptr<Backend>(VespranMakeWindowBackend(whyNot));
   std::string failures;
   for (const std::filesystem::path& candidate : ModuleCandidates()) {
     std::error_code ec;

@@ -19,3 +19,8 @@ inline constexpr const char* kWindowModuleName = "vespran-window.so";
 std::unique_ptr<Backend> LoadWindowBackend(std::string& whyNot);
 
 }  // namespace pc
+
+// The module's entry point, found by name in the loaded module; a program
+// that has the window backend linked in (the window's tests) calls it
+// directly.
+extern "C" pc::Backend* VespranMakeWindowBackend(std::string& whyNot);

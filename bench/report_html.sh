@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# vspreport --format html over a data directory of recorded sessions (card
+# sessions of 4 sets and psychokinesis sessions of 10 trials), against
+# --format csv --trials of the same directory, both in this one run on this
+# machine. Prints the median wall time of each, their ratio, the pages
+# written per second and the size of the report.
+#
+# Usage: bench/report_html.sh [build directory]
+#   The directory defaults to build-bench, configured as a Release build
+#   when it does not exist yet. VESP_BENCH_RUNS sets the runs (3),
+#   VESP_BENCH_SESSIONS the sessions (4000; the counter allows 32000).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+runs=${VESP_BENCH_RUNS:-3}
+sessions=${VESP_BENCH_SESSIONS:-4000}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESP_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target vspreport >/dev/null
+
+work=$(mktemp -d /tmp/vesp-report-html-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+data=$work/DATA
+python3 "$root/bench/report_data.py" "$data" "$sessions"
+
+# The median of a command's wall times in seconds, after one warm-up run.
+median() {
+  local times=() start end
+  "$@" >/dev/null 2>&1
+  for ((i = 0; i < runs; i++)); do
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    times+=("$(((end - start) / 1000))")
+  done
+  awk -v us="$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")" 'BEGIN { printf "%.3f", us / 1e6 }'
+}
+
+csv() { "$build/vspreport" --format csv --trials --out "$work/csv" "$data"; }
+html() { rm -rf "$work/html" && "$build/vspreport" --format html --out "$work/html" "$data"; }
+
+csvTime=$(median csv)
+htmlTime=$(median html)
+pages=$(find "$work/html" -name '*.html' | wc -l)
+echo "sessions: $sessions, processors: $(nproc)"
+echo "--format csv --trials:  ${csvTime} s"
+echo "--format html:          ${htmlTime} s  ($(awk -v a="$htmlTime" -v b="$csvTime" 'BEGIN { printf "%.1f", a / b }') x csv)"
+echo "pages: $pages ($(awk -v p="$pages" -v t="$htmlTime" 'BEGIN { printf "%.0f", p / t }') a second), report: $(du -sh "$work/html" | cut -f1)"
