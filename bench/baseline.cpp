@@ -10,7 +10,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +20,7 @@
 #include <thread>
 
 #include "basfunct/basfunct.h"
+#include "basfunct/flips.h"
 #include "globals/globals.h"
 #include "platform/machine.h"
 #include "rndverif/rndverif.h"
@@ -103,19 +103,11 @@ class Workspace {
 void BM_GeneratorSteps(benchmark::State& state) {
   const std::int32_t flips = FlipsPerRunTrial();
   for (auto _ : state) {
-    std::int32_t total = 0;
+    std::int64_t total = 0;
     for (int trial = 1; trial <= kTrials; ++trial) {
       std::int32_t s1 = 43000 + trial, s2 = 2026356 + trial, s3 = 516000 + 12 * trial;
-      // The flips the fastest way the generator gives them, in blocks.
-      std::int8_t block[4096];
-      std::int32_t sum = 0;
-      for (std::int32_t left = flips; left > 0;) {
-        const std::int32_t count = std::min<std::int32_t>(left, 4096);
-        FlipCoins(s1, s2, s3, block, count);
-        for (std::int32_t i = 0; i < count; ++i) sum += block[i];
-        left -= count;
-      }
-      total += sum;
+      // The trial sum the fastest way the generator gives it.
+      total += FlipSum(s1, s2, s3, flips);
     }
     benchmark::DoNotOptimize(total);
   }

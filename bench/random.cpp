@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "basfunct/basfunct.h"
+#include "basfunct/flips.h"
 
 namespace {
 
@@ -64,5 +65,27 @@ void BM_FlipCoinsBatched(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 4096);
 }
 BENCHMARK(BM_FlipCoinsBatched);
+
+}  // namespace
+
+namespace {
+
+// The flip kernels, one by one, writing bit masks (0 portable, 1 AVX2,
+// 2 AVX-512); a kernel this processor cannot run is skipped.
+void BM_FlipMasks(benchmark::State& state) {
+  const auto kernel = static_cast<FlipKernel>(state.range(0));
+  if (!KernelRuns(kernel)) {
+    state.SkipWithError("this processor does not run this kernel");
+    return;
+  }
+  std::int32_t s1 = 12345, s2 = 23456, s3 = 3456;
+  std::uint64_t masks[4096 / 64];
+  for (auto _ : state) {
+    FlipMasksWith(kernel, s1, s2, s3, masks, 4096);
+    benchmark::DoNotOptimize(masks);
+  }
+  state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_FlipMasks)->ArgName("kernel")->DenseRange(0, 2);
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The plot selection's search of a VTRECORD.TBL of 32000 records: opening
-// the table, reading it and matching every record, newest first.
+// the table, reading it and matching every record, newest first; against
+// the plain scan of the same table (the same reads, one byte compared per
+// record) as the floor to compare with.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,8 +30,7 @@ std::string TableBytes() {
     std::snprintf(fileCode, sizeof fileCode, "%03d", k % 300);
     std::snprintf(date, sizeof date, "%02d-%02d-%04d", 1 + k % 12, 1 + k % 28, 1990 + k % 2);
     std::string record(kTestRecordLength, '\0');
-    PutText(record, kRecFileName,
-            code + digits + "." + (code == "BL" ? std::string("tbl") : std::string(fileCode)));
+    PutText(record, kRecFileName, code + digits + "." + (code == "BL" ? std::string("tbl") : std::string(fileCode)));
     PutText(record, kRecSubjectName, "Subject " + std::string(fileCode));
     PutText(record, kRecSessionNumber, digits);
     PutText(record, kRecTestDate, date);
@@ -84,5 +86,29 @@ BENCHMARK(BM_ScanNoMatch)->Unit(benchmark::kMillisecond);
 // Any session: the search stops at the 200th.
 void BM_ScanToTheLimit(benchmark::State& state) { Scan(state, {"??", 0, 99999999, ""}); }
 BENCHMARK(BM_ScanToTheLimit)->Unit(benchmark::kMillisecond);
+
+// The same table read in the same blocks of 1024 records, newest first,
+// each record's first byte looked at.
+void BM_PlainScan(benchmark::State& state) {
+  Table table;
+  std::size_t found = 0;
+  constexpr std::int32_t kBlock = 1024;
+  std::string block(static_cast<std::size_t>(kBlock) * kTestRecordLength, '\0');
+  for (auto _ : state) {
+    pc::File file;
+    file.Open(table.name(), pc::File::Mode::kRandom);
+    found = 0;
+    for (std::int32_t last = kRecords; last >= 1; last -= kBlock) {
+      const std::int32_t first = std::max(1, last - kBlock + 1);
+      std::size_t got = 0;
+      file.ReadAt(static_cast<std::int64_t>(first - 1) * kTestRecordLength, block.data(),
+                  static_cast<std::size_t>(last - first + 1) * kTestRecordLength, got);
+      for (std::size_t at = 0; at < got; at += kTestRecordLength) found += block[at] == 'Z';
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["records"] = kRecords;
+}
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
 
 }  // namespace

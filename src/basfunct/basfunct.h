@@ -68,16 +68,10 @@ void SeedRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3);
 // significant digits, no trailing zeros, no zero before the point.
 std::string SingleText(float value);
 // n coin flips in a row (+1 or -1 each), exactly as n calls of FlipCoin
-// would draw them, several times faster: once the seeds are in range each
-// component is stepped eight ahead at a time (seed * a^k mod m, the same
-// numbers the one-step formula gives), and the fractions are then worked
-// out without a branch on their random outcome.
+// would draw them, many times faster: from the bit masks of FlipMasks
+// (basfunct/flips.h).
 void FlipCoins(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int8_t* flips, std::int32_t n);
-// The two halves of FlipCoins, for a caller that works out each flip where
-// it needs it: the seeds of the next n steps into a, b and c, and the flip
-// that one step's seeds give.
-void StepSeeds(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int32_t* a, std::int32_t* b, std::int32_t* c,
-               std::int32_t n);
+// The flip that one step's seeds give (the step already taken).
 int FlipOf(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3);
 // A coin flip as the psychokinesis test and the baseline run draw it.
 inline int FlipCoin(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3) {

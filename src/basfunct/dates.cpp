@@ -69,7 +69,29 @@ constexpr double kInt32High = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
 
-std::int32_t DateToNumber(std::string_view text) {
+namespace {
+
+// The value of the digit at text[at], above 9 when it is not a digit.
+unsigned DigitAt(std::string_view text, std::size_t at) { return static_cast<unsigned>(text[at] - '0'); }
+bool IsDateSeparator(char c) { return c == '-' || c == '/'; }
+
+// The date as the program writes it, "mm-dd-yyyy" (or with "/"), read
+// without the general number reader: the same day number, no allocation.
+std::optional<std::int32_t> WrittenDateNumber(std::string_view text) {
+  if (text.size() != 10 || !IsDateSeparator(text[2]) || !IsDateSeparator(text[5])) return std::nullopt;
+  const unsigned digits[8] = {DigitAt(text, 0), DigitAt(text, 1), DigitAt(text, 3), DigitAt(text, 4),
+                              DigitAt(text, 6), DigitAt(text, 7), DigitAt(text, 8), DigitAt(text, 9)};
+  for (unsigned digit : digits)
+    if (digit > 9) return std::nullopt;
+  std::int64_t year = digits[4] * 1000 + digits[5] * 100 + digits[6] * 10 + digits[7];
+  if (year < 100) year += 1900;
+  const std::int64_t month = digits[0] * 10 + digits[1], day = digits[2] * 10 + digits[3];
+  return static_cast<std::int32_t>(year * 1000 + DayOfYearWide(month, day, year));
+}
+
+// Any other date text, through the general number reader (kept out of
+// line: the written dates' path needs none of its registers).
+[[gnu::noinline]] std::int32_t ReadDateNumber(std::string_view text) {
   std::optional<std::int64_t> month = ReadRounded(text, kInt16Low, kInt16High);
   std::string_view rest = AfterSeparator(text);
   std::optional<std::int64_t> day = ReadRounded(rest, kInt16Low, kInt16High);
@@ -79,6 +101,13 @@ std::int32_t DateToNumber(std::string_view text) {
   std::int64_t number = *year * 1000 + DayOfYearWide(*month, *day, *year);
   if (number < kInt32Low || number > kInt32High) return 0;
   return static_cast<std::int32_t>(number);
+}
+
+}  // namespace
+
+std::int32_t DateToNumber(std::string_view text) {
+  if (const std::optional<std::int32_t> written = WrittenDateNumber(text)) return *written;
+  return ReadDateNumber(text);
 }
 
 namespace {

@@ -2,12 +2,15 @@
 // generators combined) and its seeding from the clock and the date.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "basfunct/basfunct.h"
+#include "basfunct/flips.h"
+#include "basfunct/flips_kernels.h"
 #include "platform/clock.h"
 
 namespace {
@@ -33,63 +36,118 @@ inline float Fraction(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3
 
 inline std::int8_t Flip(float u) { return static_cast<std::int8_t>(u > 0.499999f ? 1 : -1); }
 
-// Jumping ahead: for a seed in range, the one-step formula is seed * a mod m,
-// so the next kAhead seeds are seed * a^k mod m, k = 1 .. kAhead, all worked
-// out from the same seed (the products stay below 2^31).
-constexpr int kAhead = 8;
-
-struct Powers {
-  std::int32_t of[kAhead + 1];
-  constexpr Powers(std::int32_t a, std::int32_t m) : of{} {
-    std::int64_t p = 1;
-    for (int k = 0; k <= kAhead; ++k, p = p * a % m) of[k] = static_cast<std::int32_t>(p);
-  }
-};
-
-constexpr Powers kPowers1(171, kM1), kPowers2(172, kM2), kPowers3(170, kM3);
-
-template <std::int32_t M>
-inline void JumpAhead(std::int32_t& seed, const Powers& powers, std::int32_t* next) {
-  for (int k = 0; k < kAhead; ++k) next[k] = powers.of[k + 1] * seed % M;
-  seed = next[kAhead - 1];
-}
-
 inline bool InRange(std::int32_t seed, std::int32_t m) { return seed >= 0 && seed < m; }
 
 }  // namespace
 
-void StepSeeds(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int32_t* a, std::int32_t* b,
-               std::int32_t* c, std::int32_t n) {
-  std::int32_t i = 0;
-  // Seeds straight from SeedRandom are out of range for a few steps.
-  for (; i < n && !(InRange(s1, kM1) && InRange(s2, kM2) && InRange(s3, kM3)); ++i) {
-    a[i] = s1 = Step(s1, 171, 177, 2, kM1);
-    b[i] = s2 = Step(s2, 172, 176, 35, kM2);
-    c[i] = s3 = Step(s3, 170, 178, 63, kM3);
+int FlipOf(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3) { return Flip(Fraction(seed1, seed2, seed3)); }
+
+namespace {
+
+MaskKernel KernelOf(FlipKernel kernel) {
+  switch (kernel) {
+    case FlipKernel::kAvx512: return kAvx512FlipMasks;
+    case FlipKernel::kAvx2: return kAvx2FlipMasks;
+    case FlipKernel::kPortable: break;
   }
-  for (; i + kAhead <= n; i += kAhead) {
-    JumpAhead<kM1>(s1, kPowers1, a + i);
-    JumpAhead<kM2>(s2, kPowers2, b + i);
-    JumpAhead<kM3>(s3, kPowers3, c + i);
+  return PortableFlipMasks;
+}
+
+bool ProcessorHas(FlipKernel kernel) {
+#if defined(__x86_64__) || defined(__i386__)
+  switch (kernel) {
+    case FlipKernel::kAvx512: return __builtin_cpu_supports("avx512f");
+    case FlipKernel::kAvx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case FlipKernel::kPortable: break;
   }
-  for (; i < n; ++i) {
-    a[i] = s1 = Step(s1, 171, 177, 2, kM1);
-    b[i] = s2 = Step(s2, 172, 176, 35, kM2);
-    c[i] = s3 = Step(s3, 170, 178, 63, kM3);
+#endif
+  return kernel == FlipKernel::kPortable;
+}
+
+FlipKernel FastestKernel() {
+  for (FlipKernel kernel : {FlipKernel::kAvx512, FlipKernel::kAvx2})
+    if (KernelRuns(kernel)) return kernel;
+  return FlipKernel::kPortable;
+}
+
+inline void SetFlip(std::uint64_t* masks, std::int64_t i, int flip) {
+  if (flip > 0) masks[i / 64] |= std::uint64_t{1} << (i % 64);
+}
+
+// The kernel's whole words of flips from bit `first` on, which need not
+// start a word: through a small buffer, each word shifted into place.
+void KernelWordsAt(MaskKernel kernel, std::int32_t (&seeds)[3], std::uint64_t* masks, std::int64_t first,
+                   std::int64_t words) {
+  const int shift = static_cast<int>(first % 64);
+  std::uint64_t* out = masks + first / 64;
+  if (shift == 0) {
+    kernel(seeds, out, words);
+    return;
+  }
+  constexpr std::int64_t kBuffer = 64;
+  std::uint64_t buffer[kBuffer];
+  for (std::int64_t done = 0; done < words;) {
+    const std::int64_t count = std::min(kBuffer, words - done);
+    kernel(seeds, buffer, count);
+    for (std::int64_t w = 0; w < count; ++w, ++out) {
+      out[0] |= buffer[w] << shift;
+      out[1] |= buffer[w] >> (64 - shift);
+    }
+    done += count;
   }
 }
 
-int FlipOf(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3) {
-  return Flip(Fraction(seed1, seed2, seed3));
+}  // namespace
+
+bool KernelRuns(FlipKernel kernel) { return KernelOf(kernel) != nullptr && ProcessorHas(kernel); }
+
+void FlipMasksWith(FlipKernel kernel, std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::uint64_t* masks,
+                   std::int64_t n) {
+  std::fill(masks, masks + MaskWords(n), 0);
+  std::int64_t i = 0;
+  // Seeds straight from SeedRandom are out of range for a few steps.
+  for (; i < n && !(InRange(s1, kM1) && InRange(s2, kM2) && InRange(s3, kM3)); ++i)
+    SetFlip(masks, i, FlipCoin(s1, s2, s3));
+  const std::int64_t words = (n - i) / 64;
+  if (words > 0) {
+    std::int32_t seeds[3] = {s1, s2, s3};
+    KernelWordsAt(KernelOf(kernel), seeds, masks, i, words);
+    s1 = seeds[0];
+    s2 = seeds[1];
+    s3 = seeds[2];
+    i += 64 * words;
+  }
+  for (; i < n; ++i) SetFlip(masks, i, FlipCoin(s1, s2, s3));
+}
+
+void FlipMasks(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::uint64_t* masks, std::int64_t n) {
+  static const FlipKernel fastest = FastestKernel();
+  FlipMasksWith(fastest, s1, s2, s3, masks, n);
+}
+
+std::int64_t FlipSum(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int64_t n) {
+  constexpr std::int64_t kWords = 256;
+  std::uint64_t masks[kWords];
+  std::int64_t highs = 0;
+  for (std::int64_t left = n; left > 0;) {
+    const std::int64_t count = std::min(left, 64 * kWords);
+    FlipMasks(s1, s2, s3, masks, count);
+    for (std::int64_t w = 0; w < MaskWords(count); ++w) highs += std::popcount(masks[w]);
+    left -= count;
+  }
+  return 2 * highs - n;
 }
 
 void FlipCoins(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int8_t* flips, std::int32_t n) {
-  constexpr std::int32_t kBatch = 512;
-  std::int32_t a[kBatch], b[kBatch], c[kBatch];
-  for (std::int32_t done = 0; done < n; done += kBatch) {
-    const std::int32_t count = std::min(kBatch, n - done);
-    StepSeeds(s1, s2, s3, a, b, c, count);
-    for (std::int32_t i = 0; i < count; ++i) flips[done + i] = Flip(Fraction(a[i], b[i], c[i]));
+  constexpr std::int64_t kWords = 64;
+  std::uint64_t masks[kWords];
+  for (std::int64_t done = 0; done < n;) {
+    const std::int64_t count = std::min<std::int64_t>(64 * kWords, n - done);
+    FlipMasks(s1, s2, s3, masks, count);
+    // Arithmetic, not a choice: the flips follow no pattern a branch could learn.
+    for (std::int64_t i = 0; i < count; ++i)
+      flips[done + i] = static_cast<std::int8_t>(2 * static_cast<int>((masks[i / 64] >> (i % 64)) & 1) - 1);
+    done += count;
   }
 }
 

@@ -111,13 +111,6 @@ bool PlayCard(int testType, rnd::Source& source, int& target, SetResult& result)
   return true;
 }
 
-std::string CardRawLine(int set, int card, int target, int call, int matches) {
-  std::string line =
-      NumberText(set) + NumberText(card) + " " + CardName[target] + "  " + CardName[call] + NumberText(matches);
-  line += kCrLf;
-  return line;
-}
-
 // Shows whether the call matched the target, counting the matches.
 void GiveFeedback(int target, int call, SetResult& result) {
   pc::PrintAt(17, 30, CardName[target]);
@@ -135,14 +128,15 @@ SetResult PlaySet(int testType, int set, SessionFiles& session, rnd::Source& sou
   source.Reseed();
   DrawCardScreen();
   const char* title = InfoFor(testType).title;
+  RawLineWriter raw([&session](std::string_view line) { session.WriteRawNow(line); });
   for (int card = 1; card <= kCardsPerSet; ++card) {
     pc::PrintAt(24, 1, "Trial" + NumberText(set) + "Card" + NumberText(card));
     pc::PrintAt(1, 21, title);
     int target = 0;
     if (!PlayCard(testType, source, target, result)) break;
     GiveFeedback(target, result.lastCall, result);
-    session.WriteRawText(CardRawLine(set, card, target, result.lastCall, result.matches));
-    session.FlushRaw();
+    raw.CardLine(set, card, CardName[target], CardName[result.lastCall], result.matches);
+    raw.Flush();
     if (session.error != pc::kNoError) break;
     pc::PrintAt(19, 1, "Press Any Key");
     pc::PrintAt(20, 1, "to Continue...");

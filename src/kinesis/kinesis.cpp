@@ -1,7 +1,10 @@
 // The psychokinesis test: trials of coin flips aimed at HIGH or LOW.
 #include "kinesis/kinesis.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "basfunct/basfunct.h"
@@ -10,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "ready/ready.h"
 #include "scrwind/scrwind.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -65,24 +69,30 @@ void CountDown() {
 // whether it is to end.
 constexpr std::int32_t kFlipsBetweenChecks = 4096;
 
-// Flips the trial's coins; returns the trial sum. A source that fails
-// leaves the trial unfinished (sourceFailed).
+// Flips the trial's coins, each written as its raw-data line when raw
+// data are recorded; returns the trial sum. A source that fails leaves
+// the trial unfinished (sourceFailed), its last piece of flips unwritten.
 std::int32_t FlipCoins(Session& s, int trial) {
-  std::int32_t sum = 0;
   std::int32_t& total = s.totals[s.target];
-  std::int8_t value = 0;
-  for (std::int32_t flip = 1; flip <= FlipsPerTrial; ++flip) {
-    if (!s.source->Flips(&value, 1)) {
-      s.sourceFailed = true;
-      return sum;
+  std::optional<RawLineWriter> raw;
+  if (s.files.rawOpen) raw.emplace([&s](std::string_view piece) { s.files.WriteRawNow(piece); });
+  std::uint64_t masks[kFlipsBetweenChecks / 64];
+  std::int32_t sum = 0;
+  for (std::int32_t done = 0; done < FlipsPerTrial; done += kFlipsBetweenChecks) {
+    const std::int32_t count = std::min(kFlipsBetweenChecks, FlipsPerTrial - done);
+    if (raw) {
+      s.sourceFailed = !s.source->FlipMasks(masks, count);
+      if (s.sourceFailed) return sum;
+      raw->FlipLines(trial, done + 1, masks, count, sum, total);
+      raw->Flush();
+    } else {
+      std::int64_t part = 0;
+      s.sourceFailed = !s.source->FlipSum(count, part);
+      if (s.sourceFailed) return sum;
+      sum += static_cast<std::int32_t>(part);
+      total += static_cast<std::int32_t>(part);
     }
-    total += value;
-    sum += value;
-    s.files.WriteRawText(FlipRawLine(trial, flip, value, sum, total));
-    if (flip % kFlipsBetweenChecks == 0) {
-      s.files.FlushRaw();
-      pc::CheckDuringWork();
-    }
+    if (count == kFlipsBetweenChecks) pc::CheckDuringWork();
   }
   return sum;
 }
@@ -107,7 +117,7 @@ bool RunTrial(Session& s, int trial) {
   ShowCentred(11, kWarning, 1, "");
   pc::CheckDuringWork();
   const std::int32_t sum = FlipCoins(s, trial);
-  // An unfinished trial gets no trial line; the flips it made keep theirs.
+  // An unfinished trial gets no trial line.
   if (s.sourceFailed) return false;
   s.files.FlushRaw();
   s.files.WriteTrialLine(s.files.number, trial, sum, s.totals[s.target], Direction(s.target), FlipsPerTrial);

@@ -30,12 +30,10 @@ class SystemClock final : public ClockSource {
     localtime_r(&t, &tm);
     auto sinceEpoch = now.time_since_epoch();
     auto hundredths = (std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000) / 10;
-    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+    return LocalTime{tm.tm_year + 1900,           tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
                      static_cast<int>(hundredths)};
   }
-  void Sleep(int milliseconds) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  }
+  void Sleep(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 };
 
 struct Platform {
@@ -58,6 +56,9 @@ void InstallBackend(std::unique_ptr<Backend> backend) {
   Platform& p = ThePlatform();
   if (p.backend) p.backend->Shutdown();
   p.backend = std::move(backend);
+  // The old screen's pixels go first, so that the new screen takes their
+  // memory instead of adding as much again.
+  p.machine.pixels = std::vector<std::uint8_t>();
   p.machine = Machine{};
   p.presented = ~std::uint64_t{0};
 }

@@ -10,7 +10,7 @@
 #include "platform/machine.h"
 #include "platform/screen.h"
 #ifdef VESP_HAVE_WINDOW
-#include "platform/backends/window.h"
+#include "platform/backends/window_loader.h"
 #endif
 
 namespace pc {
@@ -85,7 +85,7 @@ int RunProgram(int argc, char** argv, const char* name, const std::function<void
   std::unique_ptr<Backend> backend;
   if (window) {
 #ifdef VESP_HAVE_WINDOW
-    backend = MakeWindowBackend(whyNot);
+    backend = LoadWindowBackend(whyNot);
 #else
     whyNot = "this build has no window support";
 #endif

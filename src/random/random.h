@@ -61,8 +61,10 @@ class Source {
   virtual bool Card(int& symbol) = 0;
   // One of two, 1 or 2 (the starting target of a psychokinesis session).
   virtual bool Either(int& choice) = 0;
-  // n coin flips, each +1 or -1.
-  virtual bool Flips(std::int8_t* flips, std::int32_t n) = 0;
+  // n coin flips as bit masks (basfunct/flips.h: the bit set for +1).
+  virtual bool FlipMasks(std::uint64_t* masks, std::int32_t n) = 0;
+  // The sum of n coin flips, each +1 or -1.
+  virtual bool FlipSum(std::int32_t n, std::int64_t& sum) = 0;
   // Why the last draw failed ("failed the repetition count test"), empty
   // while every draw succeeded.
   virtual std::string Failure() const = 0;

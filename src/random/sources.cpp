@@ -1,11 +1,13 @@
 // The classic generator as a source, and the true sources' bits.
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "basfunct/basfunct.h"
+#include "basfunct/flips.h"
 #include "random/random.h"
 
 namespace rnd {
@@ -49,7 +51,8 @@ bool HealthTests::Feed(int bit) {
 namespace {
 
 // The generator the tests always used: seeded from the clock at each
-// Reseed, fractions turned into cards and flips as the DOS program did.
+// Reseed, fractions turned into cards as the DOS program did, flips by the
+// generator's fast kernels (the same flips, many at a time).
 class ClassicSource : public Source {
  public:
   void Reseed() override { SeedRandom(s1_, s2_, s3_); }
@@ -61,8 +64,12 @@ class ClassicSource : public Source {
     choice = static_cast<int>(std::floor(2.0f * Next())) + 1;
     return true;
   }
-  bool Flips(std::int8_t* flips, std::int32_t n) override {
-    FlipCoins(s1_, s2_, s3_, flips, n);
+  bool FlipMasks(std::uint64_t* masks, std::int32_t n) override {
+    ::FlipMasks(s1_, s2_, s3_, masks, n);
+    return true;
+  }
+  bool FlipSum(std::int32_t n, std::int64_t& sum) override {
+    sum = ::FlipSum(s1_, s2_, s3_, n);
     return true;
   }
   std::string Failure() const override { return {}; }
@@ -103,11 +110,21 @@ class BitSource : public Source {
     choice = bit + 1;
     return true;
   }
-  bool Flips(std::int8_t* flips, std::int32_t n) override {
+  bool FlipMasks(std::uint64_t* masks, std::int32_t n) override {
+    std::fill(masks, masks + MaskWords(n), 0);
     for (std::int32_t i = 0; i < n; ++i) {
       int bit = 0;
       if (!Bit(bit)) return false;
-      flips[i] = static_cast<std::int8_t>(bit ? 1 : -1);
+      masks[i / 64] |= static_cast<std::uint64_t>(bit) << (i % 64);
+    }
+    return true;
+  }
+  bool FlipSum(std::int32_t n, std::int64_t& sum) override {
+    sum = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+      int bit = 0;
+      if (!Bit(bit)) return false;
+      sum += bit ? 1 : -1;
     }
     return true;
   }

@@ -205,8 +205,5 @@ std::string DecimalText(long long n) {
 
 std::string FlipRawLine(std::int32_t trial, std::int32_t flip, std::int32_t value, std::int32_t trialSum,
                         std::int32_t runningTotal) {
-  std::string line =
-      NumberText(trial) + NumberText(flip) + NumberText(value) + NumberText(trialSum) + NumberText(runningTotal);
-  line += kCrLf;
-  return line;
+  return FlipLineText(trial, flip, value, trialSum, runningTotal);
 }

@@ -37,15 +37,23 @@ std::map<std::int32_t, std::int32_t> RawMatchesPerSet(const SessionData& s) {
   return matches;
 }
 
-void CheckRecordedCalls(SessionResult& r, std::int64_t fromTrials, const std::vector<std::int64_t>& perSet) {
+// The record holds the correct calls of the summary last saved: the matches
+// of one set in the card tests (a later set's summary may have been left
+// with Esc), the trials matched in psychokinesis.
+void CheckCardCalls(SessionResult& r, const std::vector<std::int64_t>& perSet) {
   const SessionData& s = r.data;
-  if (!s.summarySaved) return;  // no summary was saved: the record keeps its 0
-  const bool agrees = perSet.empty() ? s.correctCalls == fromTrials
-                                     : std::find(perSet.begin(), perSet.end(), s.correctCalls) != perSet.end();
-  if (agrees) return;
-  r.warnings.push_back(
-      "the record's correct calls (" + std::to_string(s.correctCalls) + ") disagree with the trial file (" +
-      (perSet.empty() ? std::to_string(fromTrials) + " trials matched" : "sets scored " + Join(perSet)) + ")");
+  if (!s.summarySaved || !s.trialsRead) return;  // no summary saved, or nothing to compare with
+  if (std::find(perSet.begin(), perSet.end(), s.correctCalls) != perSet.end()) return;
+  r.warnings.push_back("the record's correct calls (" + std::to_string(s.correctCalls) +
+                       ") disagree with the trial file (" +
+                       (perSet.empty() ? std::string("no set read") : "sets scored " + Join(perSet)) + ")");
+}
+
+void CheckKinesisCalls(SessionResult& r, std::int64_t trialsMatched) {
+  const SessionData& s = r.data;
+  if (!s.summarySaved || !s.trialsRead || s.correctCalls == trialsMatched) return;
+  r.warnings.push_back("the record's correct calls (" + std::to_string(s.correctCalls) +
+                       ") disagree with the trial file (" + std::to_string(trialsMatched) + " trials matched)");
 }
 
 void NoteEarlyEnd(SessionResult& r, const char* unit) {
@@ -68,6 +76,10 @@ void AnalyseCards(SessionResult& r, BinomialCache& cache) {
   double running = 0;
   for (const TrialLine& line : s.lines) {
     const std::int32_t set = line.f[2];
+    if (line.f[5] != 5 || line.f[6] != kCardsPerSet) {
+      r.warnings.push_back("set " + std::to_string(set) + " does not end in 5 and 25 as a set of cards does; left out");
+      continue;
+    }
     const std::int64_t matches = static_cast<std::int64_t>(line.f[3]) + 5;
     std::int64_t cards = kCardsPerSet;
     if (s.rawRead) {
@@ -95,7 +107,7 @@ void AnalyseCards(SessionResult& r, BinomialCache& cache) {
   NoteEarlyEnd(r, "sets");
   if (!s.rawRead && static_cast<std::int32_t>(r.trials.size()) < s.planned && !r.trials.empty())
     r.warnings.push_back("no raw data to tell how many cards the last set had: counted as 25");
-  CheckRecordedCalls(r, hits, perSet);
+  CheckCardCalls(r, perSet);
   r.stats = cache.Get(hits, n, kCardChoices);
 }
 
@@ -129,7 +141,7 @@ void AnalyseKinesis(SessionResult& r, BinomialCache& cache) {
     k.trialsMatched += (line.f[3] > 0) == (target == 1);
   }
   NoteEarlyEnd(r, "trials");
-  CheckRecordedCalls(r, k.trialsMatched, {});
+  CheckKinesisCalls(r, k.trialsMatched);
   k.pTrials = cache.Get(k.trialsMatched, k.trialsDone, kFlipChoices).pExact;
   k.high = cache.Get(hits[0], n[0], kFlipChoices);
   k.low = cache.Get(hits[1], n[1], kFlipChoices);
@@ -189,6 +201,27 @@ struct Pool {
 
 int Choices(const std::string& test) { return IsCardTest(test) ? kCardChoices : kFlipChoices; }
 
+KinesisResult PooledKinesis(const Pool& pool, BinomialCache& cache) {
+  KinesisResult k;
+  k.trialsDone = pool.trialsDone;
+  k.trialsMatched = pool.trialsMatched;
+  k.pTrials = cache.Get(k.trialsMatched, k.trialsDone, kFlipChoices).pExact;
+  k.high = cache.Get(pool.highHits, pool.highN, kFlipChoices);
+  k.low = cache.Get(pool.lowHits, pool.lowN, kFlipChoices);
+  return k;
+}
+
+OverallResult PoolOverall(const std::string& test, const Pool& pool, int subjects, BinomialCache& cache) {
+  OverallResult o;
+  o.test = test;
+  o.sessions = static_cast<int>(pool.z.size());
+  o.subjects = subjects;
+  o.stats = cache.Get(pool.hits, pool.n, Choices(test));
+  o.stoufferZ = StoufferZ(pool.z, pool.weights);
+  o.pStouffer = NormalUpper(o.stoufferZ);
+  return o;
+}
+
 SubjectResult PoolSubject(const Report& report, const std::string& code, const std::string& test,
                           std::vector<std::size_t> members, int leftOut, BinomialCache& cache) {
   SubjectResult g;
@@ -215,15 +248,7 @@ SubjectResult PoolSubject(const Report& report, const std::string& code, const s
   g.stats = cache.Get(pool.hits, pool.n, Choices(test));
   g.stoufferZ = StoufferZ(pool.z, pool.weights);
   g.pStouffer = NormalUpper(g.stoufferZ);
-  if (test == "KN") {
-    KinesisResult k;
-    k.trialsDone = pool.trialsDone;
-    k.trialsMatched = pool.trialsMatched;
-    k.pTrials = cache.Get(k.trialsMatched, k.trialsDone, kFlipChoices).pExact;
-    k.high = cache.Get(pool.highHits, pool.highN, kFlipChoices);
-    k.low = cache.Get(pool.lowHits, pool.lowN, kFlipChoices);
-    g.kinesis = k;
-  }
+  if (test == "KN") g.kinesis = PooledKinesis(pool, cache);
   if (test == "BL") g.chiSquare = ChiSquareTest(pool.chi, pool.df);
   return g;
 }
@@ -275,7 +300,8 @@ Report Analyse(DirectoryData data, const Selection& selection) {
   report.sessions.reserve(data.sessions.size());
   std::map<std::pair<std::string, std::size_t>, std::vector<std::size_t>> groups;  // (code, test rank)
   for (SessionData& s : data.sessions) {
-    groups[{s.code, TestRank(s.test)}].push_back(report.sessions.size());
+    if (const std::size_t rank = TestRank(s.test); rank < kAllTests.size())
+      groups[{s.code, rank}].push_back(report.sessions.size());
     report.sessions.push_back(AnalyseSession(std::move(s), cache));
   }
   std::map<std::string, Pool> overall;
@@ -290,16 +316,8 @@ Report Analyse(DirectoryData data, const Selection& selection) {
     overallSubjects[test].insert(key.first);
   }
   for (const std::string& test : kAllTests) {
-    auto it = overall.find(test);
-    if (it == overall.end()) continue;
-    OverallResult o;
-    o.test = test;
-    o.sessions = static_cast<int>(it->second.z.size());
-    o.subjects = static_cast<int>(overallSubjects[test].size());
-    o.stats = cache.Get(it->second.hits, it->second.n, Choices(test));
-    o.stoufferZ = StoufferZ(it->second.z, it->second.weights);
-    o.pStouffer = NormalUpper(o.stoufferZ);
-    report.overall.push_back(o);
+    if (auto it = overall.find(test); it != overall.end())
+      report.overall.push_back(PoolOverall(test, it->second, static_cast<int>(overallSubjects[test].size()), cache));
   }
   return report;
 }

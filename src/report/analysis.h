@@ -70,7 +70,8 @@ struct Report {
   std::vector<std::string> warnings;    // the directory's
 };
 
-// The statistics of every session the reader found.
+// The statistics of every session the reader found (sessions of a test
+// code other than the five are listed but pooled nowhere).
 Report Analyse(DirectoryData data, const Selection& selection);
 
 // One session's statistics (for tests): its trial points and numbers.

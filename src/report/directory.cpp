@@ -45,17 +45,23 @@ std::string WithSlash(std::string dir) {
   return dir;
 }
 
-// The file's whole contents, opened read only; an errno value, 0 when read.
+// ReadBytes' error for anything but a regular file.
+constexpr int kNotRegular = -1;
+
+// The file's whole contents, opened read only; an errno value (or
+// kNotRegular), 0 when read. The name comes from the directory's NameIndex,
+// so there is no case search per file; a FIFO or device is refused
+// without waiting on it.
 int ReadBytes(const std::string& path, std::string& contents) {
   contents.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat st;
   int err = 0;
   if (fstat(fd, &st) != 0) {
     err = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    err = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = kNotRegular;
   } else {
     contents.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
@@ -74,7 +80,9 @@ int ReadBytes(const std::string& path, std::string& contents) {
 }
 
 std::string ErrorText(int err) {
-  return err == ENOENT ? "it is missing" : std::string("it cannot be read: ") + std::strerror(err);
+  if (err == ENOENT) return "it is missing";
+  if (err == kNotRegular) return "it is not a regular file";
+  return std::string("it cannot be read: ") + std::strerror(err);
 }
 
 // Splits text into lines, without their CR LF; a DOS end-of-file mark ends it.
@@ -191,6 +199,8 @@ SessionData SessionFromRecord(std::string_view record, std::int32_t number) {
   std::int32_t session = 0;
   if (IsNumberToken(digits, session)) {
     s.session = session;
+    if (s.file.size() < 8 || s.file.compare(2, 6, digits) != 0)
+      s.warnings.push_back("the record's session number " + digits + " is not the one in its file name");
   } else {
     s.warnings.push_back("the record's session number \"" + pc::Cp437ToUtf8(digits) + "\" cannot be read");
   }

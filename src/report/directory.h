@@ -41,7 +41,7 @@ struct JournalFacts {
 // zero bytes removed.
 struct SessionData {
   std::int32_t record = 0;  // number in VTRECORD.TBL, from 1
-  std::string file;         // trial data file name, from the record
+  std::string file;         // trial data file name, the record's bytes (it names a file on disk)
   std::string test;         // "CL", "PC", "TL", "KN" or "BL" (upper case)
   std::string code;         // subject file code: the name's part after the point
   std::string subject;      // the subject's name: subject table, else the record

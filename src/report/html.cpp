@@ -207,36 +207,46 @@ Layout LayoutOf(const json& doc) {
   return layout;
 }
 
+size_t WarningCount(const json& session) {
+  const json& warnings = Field(session, "warnings");
+  return warnings.is_array() ? warnings.size() : 0;
+}
+
+std::string WarningCell(size_t count) {
+  return count ? "<td class=\"warn\">" + std::to_string(count) + "</td>" : Cell("");
+}
+
 std::string SessionRows(const json& sessions, const std::vector<size_t>& list, const Layout& layout,
-                        const std::string& dir) {
+                        const std::string& dir, bool withSubject) {
   std::string html;
   for (const size_t i : list) {
     const json& s = sessions[i];
-    const size_t warnings = Field(s, "warnings").is_array() ? Field(s, "warnings").size() : 0;
     html +=
         "<tr>" + Cell(Escaped(s, "date")) + Cell(Escaped(s, "time")) +
         Cell(Link(dir + layout.sessionPages[i] + ".html", Escaped(s, "session"))) + Cell(Escaped(s, "file")) +
-        Cell(Escaped(s, "subject")) + Cell(Escaped(s, "test_name")) +
+        (withSubject ? Cell(Escaped(s, "subject")) + Cell(Escaped(s, "test_name")) : "") +
         Cell(FormatFigure(Field(s, "done"), Figure::kCount) + " / " + FormatFigure(Field(s, "planned"), Figure::kCount),
              true) +
         Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
         Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
         Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
         Cell(FormatFigure(Field(s, "p_holm"), Figure::kProbability), true) +
-        Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true) +
-        (warnings ? "<td class=\"warn\">" + std::to_string(warnings) + "</td>" : Cell("")) + "</tr>\n";
+        Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true) + WarningCell(WarningCount(s)) + "</tr>\n";
   }
   return html;
 }
 
+// The sessions of the list, linked from a page in the directory dir leads to.
 std::string SessionTable(const json& sessions, const std::vector<size_t>& list, const Layout& layout,
-                         const std::string& dir) {
-  return "<table class=\"sessions\">\n<thead><tr><th scope=\"col\">Date</th><th scope=\"col\">Time</th>"
-         "<th scope=\"col\">Session</th><th scope=\"col\">File</th><th scope=\"col\">Subject</th>"
-         "<th scope=\"col\">Test</th><th scope=\"col\">Sets or trials done / planned</th><th scope=\"col\">N</th>"
+                         const std::string& dir, bool withSubject) {
+  return std::string(
+             "<table class=\"sessions\">\n<thead><tr><th scope=\"col\">Date</th><th scope=\"col\">Time</th>"
+             "<th scope=\"col\">Session</th><th scope=\"col\">File</th>") +
+         (withSubject ? "<th scope=\"col\">Subject</th><th scope=\"col\">Test</th>" : "") +
+         "<th scope=\"col\">Sets or trials done / planned</th><th scope=\"col\">N</th>"
          "<th scope=\"col\">Hits</th><th scope=\"col\">p exact</th><th scope=\"col\">p after Holm</th>"
          "<th scope=\"col\">z</th><th scope=\"col\">Warnings</th></tr></thead>\n<tbody>\n" +
-         SessionRows(sessions, list, layout, dir) + "</tbody>\n</table>\n";
+         SessionRows(sessions, list, layout, dir, withSubject) + "</tbody>\n</table>\n";
 }
 
 std::string FilterValue(const json& value) {
@@ -290,6 +300,13 @@ std::string DirectoryWarnings(const json& doc) {
   return "<h2>Warnings about the data directory</h2>\n" + WarningList(warnings);
 }
 
+// The warnings of a subject's sessions, together.
+size_t SubjectWarnings(const json& doc, const Layout& layout, size_t subject) {
+  size_t count = 0;
+  for (const size_t s : layout.sessionsOfSubject[subject]) count += WarningCount(Field(doc, "sessions")[s]);
+  return count;
+}
+
 std::string IndexBody(const json& doc, const Layout& layout) {
   const json& subjects = Field(doc, "subjects");
   std::string html = "<main>\n<h1>Session report</h1>\n<p>Sessions: " + std::to_string(Field(doc, "sessions").size()) +
@@ -299,7 +316,8 @@ std::string IndexBody(const json& doc, const Layout& layout) {
       "<th scope=\"col\">Test</th><th scope=\"col\">Sessions</th><th scope=\"col\">Left out</th><th "
       "scope=\"col\">N</th>"
       "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
-      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th></tr></thead>\n<tbody>\n";
+      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th><th scope=\"col\">Warnings</th></tr>"
+      "</thead>\n<tbody>\n";
   for (size_t i = 0; i < subjects.size(); ++i) {
     const json& s = subjects[i];
     html += "<tr>" + Cell(Link("subjects/" + layout.subjectPages[i] + ".html", Escaped(s, "name"))) +
@@ -311,7 +329,8 @@ std::string IndexBody(const json& doc, const Layout& layout) {
             Cell(FormatFigure(Field(s, "hit_rate"), Figure::kDecimal), true) +
             Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
             Cell(FormatFigure(Field(s, "stouffer_z"), Figure::kDecimal), true) +
-            Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) + "</tr>\n";
+            Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) +
+            WarningCell(SubjectWarnings(doc, layout, i)) + "</tr>\n";
   }
   html += "</tbody>\n</table>\n" + OverallTable(Field(doc, "overall")) + DirectoryWarnings(doc);
   std::vector<size_t> unlisted;
@@ -320,7 +339,7 @@ std::string IndexBody(const json& doc, const Layout& layout) {
   }
   if (!unlisted.empty()) {
     html += "<h2>Sessions of no listed subject</h2>\n" +
-            SessionTable(Field(doc, "sessions"), unlisted, layout, "sessions/");
+            SessionTable(Field(doc, "sessions"), unlisted, layout, "sessions/", true);
   }
   return html + "</main>\n";
 }
@@ -340,7 +359,7 @@ std::string SubjectBody(const json& doc, size_t index, const Layout& layout, con
   html += PlotFigure(layout.subjectPages[index], plot);
   html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + ChiSquareTable(subject);
   html += "<h2>Sessions</h2>\n" +
-          SessionTable(Field(doc, "sessions"), layout.sessionsOfSubject[index], layout, "../sessions/");
+          SessionTable(Field(doc, "sessions"), layout.sessionsOfSubject[index], layout, "../sessions/", false);
   return html + "</main>\n";
 }
 
@@ -358,17 +377,22 @@ std::string Warnings(const json& session) {
   return "<h2>Warnings</h2>\n" + WarningList(warnings);
 }
 
+bool CountsCards(const json& object) { return Text(object, "unit") == "cards"; }
+
 std::string TrialTable(const json& session) {
   const json& trials = Field(session, "trials");
   if (!trials.is_array() || trials.empty()) return "";
-  std::string html =
-      "<h2>Trials</h2>\n<table class=\"trials\">\n<thead><tr><th scope=\"col\">Set or trial</th>"
-      "<th scope=\"col\">Target</th><th scope=\"col\">Deviation</th><th scope=\"col\">Running total</th>"
-      "<th scope=\"col\">Cards or flips</th><th scope=\"col\">Hits</th></tr></thead>\n<tbody>\n";
+  const bool cards = CountsCards(session), aimed = Text(session, "test") == "KN";
+  std::string html = std::string("<h2>") + (cards ? "Sets" : "Trials") +
+                     "</h2>\n<table class=\"trials\">\n<thead><tr><th scope=\"col\">" + (cards ? "Set" : "Trial") +
+                     "</th>" + (aimed ? "<th scope=\"col\">Target</th>" : "") +
+                     "<th scope=\"col\">Deviation</th><th scope=\"col\">Running total</th><th scope=\"col\">" +
+                     (cards ? "Cards" : "Flips") + "</th><th scope=\"col\">Hits</th></tr></thead>\n<tbody>\n";
   for (const json& t : trials) {
-    html += "<tr>" + Cell(FormatFigure(Field(t, "trial"), Figure::kCount), true) + Cell(Escaped(t, "target")) +
-            Cell(FormatFigure(Field(t, "deviation"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(t, "running"), Figure::kCount), true) +
+    html += "<tr>" + Cell(FormatFigure(Field(t, "trial"), Figure::kCount), true) +
+            (aimed ? Cell(Escaped(t, "target")) : "") +
+            Cell(FormatFigure(Field(t, "deviation"), Figure::kShort), true) +
+            Cell(FormatFigure(Field(t, "running"), Figure::kShort), true) +
             Cell(FormatFigure(Field(t, "flips"), Figure::kCount), true) +
             Cell(FormatFigure(Field(t, "hits"), Figure::kCount), true) + "</tr>\n";
   }
@@ -419,8 +443,10 @@ std::string SessionBody(const json& doc, size_t index, const Layout& layout, con
   html += "<table class=\"details\">\n<tbody>\n" + DetailRow("Subject", subject) +
           DetailRow("Code", Escaped(session, "code")) + DetailRow("File", Escaped(session, "file")) +
           DetailRow("Date", Escaped(session, "date")) + DetailRow("Time", Escaped(session, "time")) +
-          DetailRow("Sets or trials planned", FormatFigure(Field(session, "planned"), Figure::kCount)) +
-          DetailRow("Sets or trials done", FormatFigure(Field(session, "done"), Figure::kCount)) +
+          DetailRow(CountsCards(session) ? "Sets of 25 cards planned" : "Trials planned",
+                    FormatFigure(Field(session, "planned"), Figure::kCount)) +
+          DetailRow(CountsCards(session) ? "Sets read" : "Trials read",
+                    FormatFigure(Field(session, "done"), Figure::kCount)) +
           DetailRow("Journal", EscapeMarkup(JournalText(session))) + "</tbody>\n</table>\n";
   html += Warnings(session) + PlotFigure(layout.sessionPages[index], plot);
   std::vector<std::pair<std::string, const json*>> columns = {{"Session", &session}};

@@ -63,6 +63,13 @@ std::string Chars(double value, std::chars_format format, int precision) {
   return std::string(buffer, result.ptr);
 }
 
+// The shortest text without exponent that reads back as the value; no "-0".
+std::string Shortest(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value == 0 ? 0.0 : value, std::chars_format::fixed);
+  return std::string(buffer, result.ptr);
+}
+
 std::string Probability(double p) {
   if (p == 0 || p >= 0.001) return Chars(p, std::chars_format::fixed, 4);
   return Chars(p, std::chars_format::scientific, 2);
@@ -128,6 +135,7 @@ std::string FormatFigure(double number, Figure figure) {
     case Figure::kProbability: return Probability(number);
     case Figure::kDecimal: return Chars(number, std::chars_format::fixed, 3);
     case Figure::kBayesFactor: return BayesFactor(number);
+    case Figure::kShort: return Shortest(std::round(number * 1000) / 1000);
   }
   return {};
 }

@@ -25,6 +25,7 @@ enum class Figure {
   kProbability,  // p value: 0.0468, 3.21e-07
   kDecimal,      // z, effect size, pi, hit rate: 2.000
   kBayesFactor,  // three significant digits: 1.31, 2.46e+05
+  kShort,        // deviations and sums: at most three decimals, none that are 0: 2, -3.5
 };
 
 // The figure as text, "." as decimal point in every locale; null, a missing

@@ -36,6 +36,10 @@ constexpr const char* kFooter =
     "Per subject and test: pooled numbers, Stouffer's Z (weighted by sqrt(N)) and Holm-\n"
     "adjusted p values over the listed sessions.\n"
     "\n"
+    "Files in --out DIR: sessions.csv (with trials.csv, raw.csv), report.json,\n"
+    "report.txt, or index.html with subjects/ and sessions/ (pages, plots as SVG\n"
+    "and PNG). Without --out, text and json go to standard output.\n"
+    "\n"
     "Exit status: 0 done (damaged data are warnings in the report), 1 an error,\n"
     "2 a usage error. With --verify: 0 nothing tampered with or damaged (sessions\n"
     "without journal entries, stopped early or interrupted are listed), 1 the\n"
@@ -81,16 +85,19 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
   app.footer(kFooter);
   std::string subject, from, to, format = "text";
   std::vector<std::string> tests;
-  app.add_option("DIR", options.directory, "program or data directory (default .)");
-  app.add_option("--subject", subject, "only the subject with this file code (e.g. 007; tbl: baseline runs)");
-  app.add_option("--test", tests, "only these tests, e.g. CL,PC,TL,KN,BL")->delimiter(',')->allow_extra_args(false);
-  app.add_option("--from", from, "only sessions on or after DATE (mm-dd-yyyy or yyyy-mm-dd)");
-  app.add_option("--to", to, "only sessions on or before DATE");
+  app.add_option("DIR", options.directory, "program or data directory (default .)")->type_name("");
+  app.add_option("--subject", subject, "only this subject file code (007; tbl: baseline runs)")->type_name("CODE");
+  app.add_option("--test", tests, "only these tests: CL,PC,TL,KN,BL")
+      ->delimiter(',')
+      ->allow_extra_args(false)
+      ->type_name("LIST");
+  app.add_option("--from", from, "only sessions on or after DATE (mm-dd-yyyy or yyyy-mm-dd)")->type_name("DATE");
+  app.add_option("--to", to, "only sessions on or before DATE")->type_name("DATE");
   app.add_option("--format", format, "text (default), csv, json or html")
-      ->check(CLI::IsMember({"text", "csv", "json", "html"}));
-  app.add_option("--out", options.outDir,
-                 "write the files into DIR: sessions.csv (trials.csv, raw.csv), report.json, report.txt, or "
-                 "index.html with subjects/ and sessions/ (pages and plots as SVG and PNG)");
+      ->check(CLI::IsMember({"text", "csv", "json", "html"}))
+      ->type_name("FORMAT");
+  app.add_option("--out", options.outDir, "write the files into DIR (see below), not in the data directory")
+      ->type_name("DIR");
   app.add_flag("--trials", options.trials, "add one row per set of cards or trial of flips");
   app.add_flag("--raw", options.raw, "add one row per card or flip from the raw-data files (implies --trials)");
   app.add_flag("--verify", options.verify,

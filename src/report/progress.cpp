@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-
 namespace report {
 
 namespace {
@@ -15,23 +13,25 @@ constexpr int kBarWidth = 40;
 }  // namespace
 
 ProgressBar::ProgressBar(std::string label)
-    : label_(std::move(label)), terminal_(isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now()) {}
+    : ProgressBar(std::move(label), stderr, isatty(STDERR_FILENO) != 0, std::chrono::steady_clock::now) {}
+
+ProgressBar::ProgressBar(std::string label, std::FILE* out, bool terminal, Clock clock)
+    : label_(std::move(label)), out_(out), terminal_(terminal), clock_(std::move(clock)), start_(clock_()) {}
 
 ProgressBar::~ProgressBar() {
-  if (shown_) std::fprintf(stderr, "\r\x1b[K");
+  if (shown_) std::fprintf(out_, "\r\x1b[K");
 }
 
 void ProgressBar::Update(std::size_t done, std::size_t total) {
   if (!terminal_ || total == 0) return;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = clock_();
   if (now - start_ < kQuietFor || (shown_ && now - lastDrawn_ < kRedrawEvery && done < total)) return;
   lastDrawn_ = now;
   shown_ = true;
-  const int filled = static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * kBarWidth);
-  std::fprintf(stderr, "\r%s [%s%s] %zu/%zu", label_.c_str(),
-               std::string(static_cast<std::size_t>(filled), '#').c_str(),
-               std::string(static_cast<std::size_t>(kBarWidth - filled), ' ').c_str(), done, total);
-  std::fflush(stderr);
+  const auto filled = static_cast<std::size_t>(static_cast<double>(done) / static_cast<double>(total) * kBarWidth);
+  std::fprintf(out_, "\r%s [%s%s] %zu/%zu", label_.c_str(), std::string(filled, '#').c_str(),
+               std::string(kBarWidth - filled, ' ').c_str(), done, total);
+  std::fflush(out_);
 }
 
 }  // namespace report

@@ -5,13 +5,20 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 namespace report {
 
 class ProgressBar {
  public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // On stderr, when it is a terminal, with the steady clock.
   explicit ProgressBar(std::string label);
+  // On out, when terminal is true, with the given clock.
+  ProgressBar(std::string label, std::FILE* out, bool terminal, Clock clock);
   ~ProgressBar();
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
@@ -19,7 +26,9 @@ class ProgressBar {
 
  private:
   std::string label_;
+  std::FILE* out_;
   bool terminal_;
+  Clock clock_;
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_, lastDrawn_;
 };

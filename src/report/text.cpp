@@ -174,6 +174,10 @@ void WriteTextReport(const Report& report, std::ostream& out, bool trials) {
   Wrapped(out, "", "Sessions in " + report.dataPath);
   Wrapped(out, "", FilterText(report.selection) + "; " + Sessions(report.sessions.size()));
   for (const std::string& w : report.warnings) Wrapped(out, "!", w);
+  if (report.sessions.empty()) {
+    out << "\nNo session matches the selection.\n";
+    return;
+  }
   out << '\n'
       << "Session Date       Te Cod        N     Hits  Rate%      z   p(>=)   p(2s)   BF10\n"
       << std::string(kWidth - 1, '-') << '\n';

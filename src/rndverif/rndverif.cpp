@@ -3,14 +3,11 @@
 #include "rndverif/rndverif.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
@@ -28,103 +25,6 @@ namespace {
 constexpr std::int32_t kTrials = 100;
 constexpr int kCounterRow = 11, kCounterCol = 51;
 
-// Text pieces live in 16-byte slots that are copied whole, so that each
-// piece of a raw-data line is one fixed-size move; the line buffer keeps
-// room for the overrun.
-constexpr std::size_t kSlot = 16;
-
-// A number text (sign position, digits, one blank) kept as characters and
-// stepped by one in place: consecutive raw-data lines differ by one in
-// their numbers, so a line costs a few character changes instead of a
-// conversion per number.
-class SteppingNumber {
- public:
-  explicit SteppingNumber(std::int32_t value) : value_(value) {
-    const std::string text = NumberText(value);
-    first_ = kEnd - text.size();
-    std::memcpy(chars_.data() + first_, text.data(), text.size());
-  }
-  // delta is 1 or -1.
-  void Step(int delta) {
-    if (value_ == 0) [[unlikely]] {
-      chars_[kLastDigit] = '1';
-      value_ = delta;
-      SetSign();
-      return;
-    }
-    const int change = value_ > 0 ? delta : -delta;  // of the magnitude
-    const int digit = chars_[kLastDigit] - '0' + change;
-    value_ += delta;
-    if (static_cast<unsigned>(digit) <= 9) [[likely]] {
-      chars_[kLastDigit] = static_cast<char>('0' + digit);
-    } else if (change > 0) {
-      Grow();
-    } else {
-      Shrink();
-    }
-    SetSign();
-  }
-  void Up() { Step(1); }
-  const char* Slot() const { return chars_.data() + first_; }
-  std::size_t Size() const { return kEnd - first_; }
-
- private:
-  static constexpr std::size_t kEnd = 16, kLastDigit = kEnd - 2;
-
-  // The last digit was 9: carry into the digits before it.
-  void Grow() {
-    std::size_t k = kLastDigit;
-    while (k > first_ && chars_[k] == '9') chars_[k--] = '0';
-    if (k == first_) {
-      chars_[k] = '1';
-      --first_;
-    } else {
-      ++chars_[k];
-    }
-  }
-  // The last digit was 0: borrow from the digits before it.
-  void Shrink() {
-    std::size_t k = kLastDigit;
-    while (k > first_ + 1 && chars_[k] == '0') chars_[k--] = '9';
-    --chars_[k];
-    if (k == first_ + 1 && chars_[k] == '0' && k < kLastDigit) ++first_;
-  }
-  void SetSign() { chars_[first_] = value_ < 0 ? '-' : ' '; }
-
-  std::array<char, kEnd + kSlot> chars_{};
-  std::size_t first_ = 0;  // the sign position
-  std::int32_t value_;
-};
-
-// Collects raw-data lines and writes them to the raw-data file in large
-// pieces, the last one at the end of each trial.
-class RawLines {
- public:
-  explicit RawLines(SessionFiles& files) : files_(files), buffer_(kSize + kSlot) {}
-  // Where the next line goes, with room for a whole line.
-  char* LineStart() {
-    if (used_ > kSize - kLongestLine) Hand();
-    return buffer_.data() + used_;
-  }
-  void LineEnd(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
-  void Hand() {
-    files_.WriteRawNow(std::string_view(buffer_.data(), used_));
-    used_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kSize = 1 << 20, kLongestLine = 5 * 13 + 2;
-  SessionFiles& files_;
-  std::vector<char> buffer_;
-  std::size_t used_ = 0;
-};
-
-// Copies a piece's slot whole; the next piece starts right after its text.
-inline char* Put(char* out, const char* slot, std::size_t size) {
-  std::memcpy(out, slot, kSlot);
-  return out + size;
-}
-
 struct RunState {
   explicit RunState(rnd::Source& from) : source(from) {}
   rnd::Source& source;
@@ -132,93 +32,26 @@ struct RunState {
   bool sourceFailed = false;  // the trial was broken off
 };
 
-// The trial's flips, a block at a time.
-class Flips {
- public:
-  explicit Flips(RunState& run) : run_(run) {}
-  // Draws the next block of at most kBlock flips out of `left`; 0 when the
-  // source failed.
-  std::int32_t Draw(std::int32_t left) {
-    const std::int32_t count = std::min(left, kBlock);
-    run_.sourceFailed = !run_.source.Flips(flips_.data(), count);
-    return run_.sourceFailed ? 0 : count;
-  }
-  int operator[](std::int32_t i) const { return flips_[static_cast<std::size_t>(i)]; }
-
- private:
-  static constexpr std::int32_t kBlock = 4096;
-  RunState& run_;
-  std::array<std::int8_t, kBlock> flips_{};
-};
-
 std::int32_t FlipTrial(RunState& run) {
-  std::int32_t sum = 0;
-  Flips flips(run);
-  for (std::int32_t left = FlipsPerTrial; left > 0;) {
-    const std::int32_t count = flips.Draw(left);
-    if (count == 0) return sum;
-    for (std::int32_t i = 0; i < count; ++i) sum += flips[i];
-    left -= count;
-  }
-  run.total += sum;
-  return sum;
+  std::int64_t sum = 0;
+  run.sourceFailed = !run.source.FlipSum(FlipsPerTrial, sum);
+  run.total += static_cast<std::int32_t>(sum);
+  return static_cast<std::int32_t>(sum);
 }
 
-// A text in a slot of its own.
-struct SlotText {
-  explicit SlotText(std::string_view text) : size(text.size()) { std::memcpy(chars.data(), text.data(), size); }
-  std::array<char, kSlot> chars{};
-  std::size_t size;
-};
-
-// The flip's text, indexed by (flip + 1) / 2: an index instead of a
-// choice, since the flips follow no pattern a branch could learn.
-const SlotText kFlipTexts[2] = {SlotText("-1 "), SlotText(" 1 ")};
-constexpr std::size_t kFlipTextSize = 3;
-const SlotText kLineEnd("\r\n");
-
 // The same flips, each written as its raw-data line.
-std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, RawLines& raw) {
-  const SlotText trialText(NumberText(trial));
-  const char* trialSlot = trialText.chars.data();
-  const std::size_t trialSize = trialText.size;
-  SteppingNumber flipNumber(0), sum(0), total(run.total);
-  std::int32_t trialSum = 0;
-  Flips flips(run);
-  for (std::int32_t left = FlipsPerTrial; left > 0;) {
-    const std::int32_t count = flips.Draw(left);
-    if (count == 0) break;
-    left -= count;
-    int value = flips[0];
-    for (std::int32_t i = 0; i < count; ++i) {
-      trialSum += value;
-      flipNumber.Up();
-      sum.Step(value);
-      total.Step(value);
-      const char* flipSlot = kFlipTexts[(value + 1) >> 1].chars.data();
-      // The next flip is worked out before the line is copied out, by which
-      // time the steps above have reached memory (copied at once, they
-      // would stall).
-      const int next = i + 1 < count ? flips[i + 1] : 0;
-      // Pointers and sizes are taken before the copies, which may alias them.
-      const char* flipNumberSlot = flipNumber.Slot();
-      const char* sumSlot = sum.Slot();
-      const char* totalSlot = total.Slot();
-      const std::size_t flipNumberSize = flipNumber.Size(), sumSize = sum.Size(), totalSize = total.Size();
-      char* out = raw.LineStart();
-      out = Put(out, trialSlot, trialSize);
-      out = Put(out, flipNumberSlot, flipNumberSize);
-      out = Put(out, flipSlot, kFlipTextSize);
-      out = Put(out, sumSlot, sumSize);
-      out = Put(out, totalSlot, totalSize);
-      out = Put(out, kLineEnd.chars.data(), kLineEnd.size);
-      raw.LineEnd(out);
-      value = next;
-    }
+std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, RawLineWriter& raw) {
+  constexpr std::int32_t kBlock = 64 * 64;
+  std::uint64_t masks[kBlock / 64];
+  std::int32_t sum = 0;
+  for (std::int32_t done = 0; done < FlipsPerTrial;) {
+    const std::int32_t count = std::min(kBlock, FlipsPerTrial - done);
+    run.sourceFailed = !run.source.FlipMasks(masks, count);
+    if (run.sourceFailed) break;
+    raw.FlipLines(trial, done + 1, masks, count, sum, run.total);
+    done += count;
   }
-  raw.Hand();
-  run.total += trialSum;
-  return trialSum;
+  return sum;
 }
 
 bool ConfirmRun() {
@@ -256,8 +89,8 @@ void ShowCounterWindow() {
 // Runs the 100 trials; a file that cannot be written, or a source that
 // fails, ends the run. False when the source failed.
 bool RunTrials(SessionFiles& files, rnd::Source& source) {
-  std::optional<RawLines> raw;
-  if (files.rawOpen) raw.emplace(files);
+  std::optional<RawLineWriter> raw;
+  if (files.rawOpen) raw.emplace([&files](std::string_view piece) { files.WriteRawNow(piece); });
   RunState run(source);
   for (std::int32_t trial = 1; trial <= kTrials; ++trial) {
     source.Reseed();
@@ -267,6 +100,8 @@ bool RunTrials(SessionFiles& files, rnd::Source& source) {
     // SIGTERM or a closed terminal ends the run here.
     pc::CheckDuringWork();
     const std::int32_t sum = raw ? FlipTrialWithRawData(run, trial, *raw) : FlipTrial(run);
+    // Raw data go out with each trial's line, as that trial's.
+    if (raw) raw->Flush();
     if (run.sourceFailed) return false;
     files.WriteTrialLine(0, trial, sum, run.total, 0, FlipsPerTrial);
     if (files.error != pc::kNoError) return true;

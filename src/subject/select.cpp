@@ -269,8 +269,18 @@ void Commit(Entry& e) {
   SubjectChosen = 1;
 }
 
-// Chooses the record to edit; false when the operator left or no subject
-// can be added.
+// A file code ends the names of the subject's session files: letters,
+// digits and blanks only (a damaged table may hold zero bytes, control
+// bytes or separators, which would cut the name short or lead it into
+// another directory).
+bool CanNameFiles(std::string_view code) {
+  return std::all_of(code.begin(), code.end(), [](char c) {
+    return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+}
+
+// Chooses the record to edit; false when the operator left, no subject
+// can be added, or the chosen one's file code cannot name files.
 bool ChooseSubject(Entry& e) {
   std::vector<std::string> items, codes;
   if (int err = ListSubjects(e, items, codes)) {
@@ -285,6 +295,11 @@ bool ChooseSubject(Entry& e) {
   e.recordNumber = result - 1;
   if (int err = e.table.Read(e.recordNumber, e.record)) {
     WarnFileError(err, SubjectTableName());
+    return false;
+  }
+  if (!CanNameFiles(e.Get(kSubjectFileCode))) {
+    forms::Refuse({"This subject's file code cannot name a file.", "The subject table may be damaged."});
+    WaitKey();
     return false;
   }
   return true;

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,6 +193,44 @@ std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, s
 // not fit 32 bits (long runs write their sums and totals as their true
 // values, which may need more than 16 bits). Further text is ignored.
 bool ParseTrialLine(std::string_view line, TrialLine& out);
+
+// ---- Raw-data lines -------------------------------------------------------
+
+// The raw-data files' lines, written from tables of number texts: every
+// number as its sign position, digits and one blank (as AppendNumber
+// writes it), every line ended by CR LF. The lines are collected and
+// handed to the sink in pieces of whole lines of at most kRawPiece bytes
+// (a line shorter), the rest when Flush is called.
+inline constexpr std::size_t kRawPiece = std::size_t{1} << 20;
+
+class RawLineWriter {
+ public:
+  using Sink = std::function<void(std::string_view)>;
+  explicit RawLineWriter(Sink sink);
+  // A card: set, card, a blank, the target's name, two blanks, the call's
+  // name, the matches so far.
+  void CardLine(std::int32_t set, std::int32_t card, std::string_view target, std::string_view call,
+                std::int32_t matches);
+  // A coin flip: trial, flip, its value (+1 or -1), the trial sum so far,
+  // the running total.
+  void FlipLine(std::int32_t trial, std::int32_t flip, std::int32_t value, std::int32_t sum, std::int32_t total);
+  // count flips in a row from bit masks (as FlipMasks gives them, +1 where
+  // a bit is set), numbered from firstFlip; sum and total are carried on.
+  void FlipLines(std::int32_t trial, std::int32_t firstFlip, const std::uint64_t* masks, std::int64_t count,
+                 std::int32_t& sum, std::int32_t& total);
+  void Flush();
+
+ private:
+  char* Room();
+  void Used(char* end);
+  Sink sink_;
+  std::unique_ptr<char[]> buffer_;  // untouched pages cost no memory
+  std::size_t used_ = 0;
+};
+
+// The one-flip line as text, CR LF included.
+std::string FlipLineText(std::int32_t trial, std::int32_t flip, std::int32_t value, std::int32_t sum,
+                         std::int32_t total);
 
 // ---- VESPRAN.INX and VESPRAN.HLP ----------------------------------------
 

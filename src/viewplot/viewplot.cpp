@@ -27,9 +27,9 @@ bool FileCodeMatches(std::string_view fileName, const std::string& fileCode) {
   return code == fileCode;
 }
 
-bool RecordMatches(std::string_view record, const PlotCriteria& criteria) {
+bool RecordMatches(std::string_view record, const PlotCriteria& criteria, bool anyTest) {
   const std::string_view fileName = Field(record, kRecFileName);
-  if (criteria.testCode != "??" && fileName.substr(0, 2) != criteria.testCode) return false;
+  if (!anyTest && fileName.substr(0, 2) != criteria.testCode) return false;
   if (!FileCodeMatches(fileName, criteria.fileCode)) return false;
   const std::int32_t date = DateToNumber(Field(record, kRecTestDate));
   return date >= criteria.beginDate && date <= criteria.endDate;
@@ -49,12 +49,13 @@ std::string ListLine(std::string_view record) {
 // stays small whatever its size.
 constexpr std::int32_t kBlockRecords = 1024;
 
-// Records first to last, bytes past the end of the file read as zeros.
-std::string ReadRecords(pc::File& table, std::int32_t first, std::int32_t last) {
-  std::string bytes(static_cast<std::size_t>(last - first + 1) * kTestRecordLength, '\0');
+// Records first to last into bytes (its room used again from block to
+// block), bytes past the end of the file read as zeros.
+void ReadRecords(pc::File& table, std::int32_t first, std::int32_t last, std::string& bytes) {
+  bytes.resize(static_cast<std::size_t>(last - first + 1) * kTestRecordLength);
   std::size_t got = 0;
   table.ReadAt(static_cast<std::int64_t>(first - 1) * kTestRecordLength, bytes.data(), bytes.size(), got);
-  return bytes;
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(got, bytes.size())), bytes.end(), '\0');
 }
 
 // ---- The selection criteria form ----------------------------------------
@@ -207,14 +208,16 @@ void SplitTestCode(std::string& code, std::int16_t& direction) {
 
 void FindSessions(pc::File& table, const PlotCriteria& criteria, SessionMatches& matches) {
   matches = SessionMatches{};
+  const bool anyTest = criteria.testCode == "??";
+  std::string bytes;
   for (std::int32_t last = RecordCount(table.Length(), kTestRecordLength); last >= 1; last -= kBlockRecords) {
     const std::int32_t first = std::max(1, last - kBlockRecords + 1);
     pc::CheckDuringWork();
-    const std::string bytes = ReadRecords(table, first, last);
+    ReadRecords(table, first, last, bytes);
     for (std::int32_t k = last; k >= first; --k) {
       const std::string_view record =
           std::string_view(bytes).substr(static_cast<std::size_t>(k - first) * kTestRecordLength, kTestRecordLength);
-      if (!RecordMatches(record, criteria)) continue;
+      if (!RecordMatches(record, criteria, anyTest)) continue;
       matches.lines.push_back(ListLine(record));
       matches.records.push_back(k);
       if (matches.lines.size() == kMaxPlotMatches) {
@@ -286,7 +289,8 @@ void ViewPlots() {
     const int line = ChooseSession(matches);
     if (line == 0) return;
     const std::int32_t k = matches.records[static_cast<std::size_t>(line - 1)];
-    const std::string record = ReadRecords(table, k, k);
+    std::string record;
+    ReadRecords(table, k, k, record);
     ShowSessionDetail(record);
     const std::int16_t scale = ChooseScale();
     if (scale == 0) return;

@@ -44,6 +44,21 @@ TEST(Dates, DateToNumberCases) {
   for (const auto& c : cases) EXPECT_EQ(DateToNumber(c.text), c.number) << '"' << c.text << '"';
 }
 
+// Dates as the program writes them ("mm-dd-yyyy", ten characters) are
+// read the short way; with a leading blank the same text goes through the
+// general reader. Both must give the same number for every two-digit month
+// and day, in range or not, and years that take the 1900s or not.
+TEST(Dates, WrittenDatesReadAsTheGeneralReaderReadsThem) {
+  for (int year : {0, 50, 99, 100, 1900, 1992, 2000, 2024, 9999})
+    for (int month = 0; month <= 99; ++month)
+      for (int day = 0; day <= 99; ++day)
+        for (char separator : {'-', '/'}) {
+          char text[16];
+          std::snprintf(text, sizeof text, "%02d%c%02d%c%04d", month, separator, day, separator, year);
+          ASSERT_EQ(DateToNumber(text), DateToNumber(std::string(" ") + text)) << text;
+        }
+}
+
 TEST(Dates, NumberToDateCases) {
   const struct {
     std::int32_t number;

@@ -41,7 +41,7 @@ fail() {
 
 # A private X server; it writes its display number into a file.
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 server=$!
 read -r -t 10 number <"$work/display" || { echo "SKIP: Xvfb did not start"; exit 0; }
 export DISPLAY=":$number"

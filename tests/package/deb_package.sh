@@ -145,7 +145,7 @@ exit_tester
 # server): the tester is still running when its time is up.
 if command -v Xvfb >/dev/null; then
   exec {display_fd}<> <(:)
-  Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   read -r -t 10 -u "$display_fd" display || fail "Xvfb did not start"
   (cd "$work" && DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 3 "$moved/bin/vsptest3" --window \

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "basfunct/flips.h"
 #include "support/testenv.h"
 
 namespace {
@@ -149,27 +150,35 @@ TEST(BitSource, CardsComeFromThreeBitsWithFiveToSevenDrawnAgain) {
   EXPECT_EQ(symbol, 5);
 }
 
+// n flips drawn as masks, as +1 and -1; empty when the source failed.
+std::vector<int> Flips(rnd::Source& source, std::int32_t n) {
+  std::vector<std::uint64_t> masks(static_cast<std::size_t>(MaskWords(n)) + 1, ~std::uint64_t{0});
+  if (!source.FlipMasks(masks.data(), n)) return {};
+  EXPECT_EQ(masks[static_cast<std::size_t>(MaskWords(n))], ~std::uint64_t{0}) << "a word past the flips was written";
+  std::vector<int> flips;
+  for (std::int32_t i = 0; i < n; ++i) flips.push_back(FlipBit(masks.data(), i) ? 1 : -1);
+  for (std::int32_t i = n; i < MaskWords(n) * 64; ++i) EXPECT_FALSE(FlipBit(masks.data(), i)) << "bit past the flips";
+  return flips;
+}
+
 TEST(BitSource, EachFlipAndEachChoiceIsOneBit) {
   const std::vector<int> bits = {1, 0, 0, 1, 1};
   auto source = rnd::MakeBitSource(std::make_unique<ScriptedBytes>(BytesOfBits(bits)));
   int choice = 0;
   ASSERT_TRUE(source->Either(choice));
   EXPECT_EQ(choice, 2);
-  std::int8_t flips[4] = {};
-  ASSERT_TRUE(source->Flips(flips, 4));
-  EXPECT_EQ(std::vector<int>(flips, flips + 4), (std::vector<int>{-1, -1, 1, 1}));
+  EXPECT_EQ(Flips(*source, 4), (std::vector<int>{-1, -1, 1, 1}));
   source->Reseed();  // a true source has nothing to seed: the stream goes on
-  ASSERT_TRUE(source->Flips(flips, 2));
-  // Bits 5 and 6 of the first byte are still the padding's (0x55): 0, 1.
-  EXPECT_EQ(std::vector<int>(flips, flips + 2), (std::vector<int>{-1, 1}));
+  // Bits 5 to 7 of the first byte are still the padding's (0x55): 0, 1, 0.
+  std::int64_t sum = 0;
+  ASSERT_TRUE(source->FlipSum(3, sum));
+  EXPECT_EQ(sum, -1);
 }
 
 TEST(BitSource, AReaderThatFailsEndsTheSourceWithItsReason) {
   auto source = rnd::MakeBitSource(std::make_unique<ScriptedBytes>(std::deque<std::uint8_t>(100, 0x55)));
-  std::vector<std::int8_t> flips(800);
-  ASSERT_TRUE(source->Flips(flips.data(), 800)) << "every byte the reader gave is used";
-  std::int8_t flip = 0;
-  EXPECT_FALSE(source->Flips(&flip, 1));
+  EXPECT_EQ(Flips(*source, 800).size(), 800u) << "every byte the reader gave is used";
+  EXPECT_TRUE(Flips(*source, 1).empty());
   EXPECT_EQ(source->Failure(), "ran dry");
 }
 
@@ -190,12 +199,13 @@ TEST(SystemSource, CardsAreUniformAndFlipsBalanced) {
   double chi2 = 0;
   for (int k = 1; k <= 5; ++k) chi2 += (counts[k] - kCards / 5.0) * (counts[k] - kCards / 5.0) / (kCards / 5.0);
   EXPECT_LT(chi2, 18.47);
-  std::vector<std::int8_t> flips(100000);
-  ASSERT_TRUE(source->Flips(flips.data(), static_cast<std::int32_t>(flips.size())));
   long sum = 0;
-  for (std::int8_t f : flips) sum += f;
+  for (int f : Flips(*source, 100000)) sum += f;
   // Five standard deviations of a sum of 100000 fair flips: 1581.
   EXPECT_LT(std::labs(sum), 1581);
+  std::int64_t summed = 0;
+  ASSERT_TRUE(source->FlipSum(100000, summed));
+  EXPECT_LT(std::llabs(summed), 1581);
 }
 
 // ---- Devices ------------------------------------------------------------------
@@ -209,10 +219,8 @@ TEST(DeviceSource, ZeroBytesFailTheRepetitionTestAtTheTwentyFirstBit) {
     std::string why;
     auto source = rnd::OpenSource(Device(path), why);
     ASSERT_TRUE(source) << why;
-    std::int8_t flips[20];
-    ASSERT_TRUE(source->Flips(flips, 20)) << path;
-    std::int8_t flip = 0;
-    EXPECT_FALSE(source->Flips(&flip, 1)) << path;
+    EXPECT_EQ(Flips(*source, 20), std::vector<int>(20, -1)) << path;
+    EXPECT_TRUE(Flips(*source, 1).empty()) << path;
     EXPECT_EQ(source->Failure(), "failed the repetition count test");
   }
 }
@@ -247,11 +255,9 @@ TEST_F(Fifo, ADeviceSilentForASecondEndsTheSource) {
   writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
   ASSERT_GE(writer, 0);
   Feed(512);  // one buffer's worth, then nothing
-  std::vector<std::int8_t> flips(512 * 8);
-  ASSERT_TRUE(source->Flips(flips.data(), static_cast<std::int32_t>(flips.size())));
+  ASSERT_EQ(Flips(*source, 512 * 8).size(), 512u * 8);
   const auto start = std::chrono::steady_clock::now();
-  std::int8_t flip = 0;
-  EXPECT_FALSE(source->Flips(&flip, 1));
+  EXPECT_TRUE(Flips(*source, 1).empty());
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(source->Failure(), "did not answer within a second");
   EXPECT_GE(waited, std::chrono::milliseconds(rnd::kDeviceTimeoutMilliseconds));
@@ -266,10 +272,8 @@ TEST_F(Fifo, ADeviceThatClosesEndsTheSource) {
   ASSERT_GE(writer, 0);
   Feed(100);
   ::close(writer);
-  std::vector<std::int8_t> flips(800);
-  ASSERT_TRUE(source->Flips(flips.data(), 800)) << "every byte sent is used";
-  std::int8_t flip = 0;
-  EXPECT_FALSE(source->Flips(&flip, 1));
+  EXPECT_EQ(Flips(*source, 800).size(), 800u) << "every byte sent is used";
+  EXPECT_TRUE(Flips(*source, 1).empty());
   EXPECT_EQ(source->Failure(), "came to the end of its data");
 }
 

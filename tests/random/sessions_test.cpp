@@ -148,7 +148,8 @@ TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
 // All-zero bytes: 20 identical bits pass, the 21st fails the repetition
 // count test. The psychokinesis session draws its starting target (bit 1)
 // and 5 flips a trial: trials 1 to 3 use bits 2 to 16, trial 4 breaks off
-// at its fifth flip.
+// at its fifth flip and leaves no line, neither its trial line nor the raw
+// lines of its flips (drawn as one piece).
 TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
   TrialCount = 6;
   h.keys.Key("\r");
@@ -162,7 +163,7 @@ TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
   EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 3u);
-  EXPECT_EQ(CrLfLines(DataFile("KR000042.007")).size(), 19u);
+  EXPECT_EQ(CrLfLines(DataFile("KR000042.007")).size(), 15u);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", 0, ""));
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);

@@ -2,6 +2,7 @@
 // warnings of their sessions, files copied from DOS, and the selection
 // options with their exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -51,12 +52,12 @@ class DamagedDirectory : public ::testing::Test {
     table += Record("PC000002.001", "M\x9aLLER", "000002", "01-11-1990", 3, 0, "");
     // 3: correct calls that no set scored.
     table += Record("TL000003.002", "ZOE", "000003", "02-01-1990", 1, 17);
-    Put("TL000003.002", Line(3, 1, 1, 1, 5, 25));
+    Put("TL000003.002", Line(3, 1, 1, 1, 5, 25) + Line(3, 2, 1, 2, 1, 501));
     // 4: psychokinesis with a sum larger than its flips, and no line end at the end.
     table += Record("KN000004.002", "ZOE", "000004", "02-02-1990", 3, 1);
     Put("KN000004.002", Line(4, 1, 3, 3, 1, 5) + Line(4, 2, 9, 9, -1, 5) + " 4  3 -1 -1 -1  5 ");
     // 5: a date no calendar has.
-    table += Record("CL000005.002", "ZOE", "000005", "13-45-1990", 1, 5);
+    table += Record("CL000005.002", "ZOE", "000050", "13-45-1990", 1, 5);
     Put("CL000005.002", Line(5, 1, 0, 0, 5, 25));
     // 6: a record with no file name.
     table += std::string(202, '\0');
@@ -96,9 +97,10 @@ TEST_F(DamagedDirectory, EachProblemIsAWarningOfItsSession) {
   EXPECT_TRUE(s[1]["ci95"].is_null());
   EXPECT_EQ(s[1]["warnings"], json::array({"trial data file PC000002.001: it is missing"}));
 
-  EXPECT_NE(Warnings(s[2]).find("the record's correct calls (17) disagree with the trial file (sets scored 6)"),
-            std::string::npos)
-      << Warnings(s[2]);
+  EXPECT_EQ(s[2]["warnings"],
+            json::array({"set 2 does not end in 5 and 25 as a set of cards does; left out",
+                         "the record's correct calls (17) disagree with the trial file (sets scored 6)"}));
+  EXPECT_EQ(s[2]["n"], 25);
 
   EXPECT_EQ(s[3]["n"], 10);
   EXPECT_EQ(s[3]["hits"], 4 + 3);  // trial 1: 4 of 5 up, aimed HIGH; trial 3: 3 of 5 down, aimed LOW
@@ -107,7 +109,9 @@ TEST_F(DamagedDirectory, EachProblemIsAWarningOfItsSession) {
   EXPECT_NE(Warnings(s[3]).find("correct calls (1) disagree"), std::string::npos) << Warnings(s[3]);
 
   EXPECT_TRUE(s[4]["date"].is_null());
-  EXPECT_EQ(s[4]["warnings"][0], "the record's date \"13-45-1990\" cannot be read");
+  EXPECT_EQ(s[4]["warnings"], json::array({"the record's session number 000050 is not the one in its file name",
+                                           "the record's date \"13-45-1990\" cannot be read"}));
+  EXPECT_EQ(s[4]["session"], 50);
 
   EXPECT_EQ(s[5]["n"], 0);
   EXPECT_NE(Warnings(s[5]).find("overwritten by the session of record 8"), std::string::npos) << Warnings(s[5]);
@@ -117,6 +121,16 @@ TEST_F(DamagedDirectory, EachProblemIsAWarningOfItsSession) {
   const std::string top = doc["warnings"].dump();
   EXPECT_NE(top.find("record 6 names no session"), std::string::npos) << top;
   EXPECT_NE(top.find("not a whole number of 202-byte records"), std::string::npos) << top;
+}
+
+TEST_F(DamagedDirectory, FifoOrDirectoryInPlaceOfAFileIsAWarningNotAWait) {
+  ASSERT_EQ(mkfifo((data + "/PC000002.001").c_str(), 0644), 0);
+  std::filesystem::create_directory(data + "/TL000003.002.dir");
+  std::filesystem::remove(data + "/TL000003.002");
+  std::filesystem::rename(data + "/TL000003.002.dir", data + "/TL000003.002");
+  const json s = Sessions()["sessions"];
+  EXPECT_EQ(s[1]["warnings"], json::array({"trial data file PC000002.001: it is not a regular file"}));
+  EXPECT_EQ(s[2]["warnings"], json::array({"trial data file TL000003.002: it is not a regular file"}));
 }
 
 TEST_F(DamagedDirectory, EveryFormatListsTheWarnings) {
@@ -162,6 +176,7 @@ TEST_F(DamagedDirectory, SelectionOptions) {
     for (const auto& s : doc["sessions"]) files.push_back(s["file"]);
     EXPECT_EQ(files, c.files) << testing::PrintToString(c.args);
   }
+  EXPECT_NE(Report({"--subject", "003", data}).out.find("No session matches the selection."), std::string::npos);
   // Subject 002's card sessions outside the dates count as left out; the one
   // without a readable date too.
   const json doc = json::parse(Report({"--from", "1990-03-02", "--format", "json", data}).out);

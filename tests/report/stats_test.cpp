@@ -54,29 +54,38 @@ double IntegratedFactor(long long n, long long hits, double p, double a, double 
   return sum / steps;
 }
 
-TEST(Binomial, TwentyFiveCardsWithNineHits) {
-  const BinomialStats s = Binomial(9, 25, 5);
-  EXPECT_EQ(s.n, 25);
-  EXPECT_DOUBLE_EQ(s.expected, 5.0);
-  EXPECT_NEAR(s.pExact, 0.0468, 5e-5);
-  EXPECT_NEAR(s.pMid, 0.0321, 5e-5);
-  EXPECT_NEAR(s.pTwoSided, 0.0742, 5e-5);
-  EXPECT_NEAR(s.z, 2.00, 5e-3);
-  EXPECT_NEAR(s.zCorrected, 1.75, 5e-3);
-  EXPECT_NEAR(s.es, 0.40, 5e-3);
-  EXPECT_NEAR(s.pi, 0.692, 5e-4);
-  EXPECT_NEAR(s.bf10Uniform, 1.31, 5e-3);
-  EXPECT_NEAR(s.ciLow, 0.180, 5e-4);
-  EXPECT_NEAR(s.ciHigh, 0.575, 5e-4);
-  EXPECT_NEAR(s.hitRate, 0.36, 1e-12);
-}
-
-TEST(Binomial, HundredTrialsOf501FlipsWith25250Aimed) {
-  const BinomialStats s = Binomial(25250, 100 * 501, 2);
-  EXPECT_NEAR(s.z, 1.787, 5e-4);
-  EXPECT_NEAR(report::NormalUpper(s.z), 0.0370, 5e-5);
-  EXPECT_NEAR(s.pExact, 0.0373, 5e-5);
-  EXPECT_NEAR(s.pi, s.hitRate, 1e-15);  // with two choices pi is the hit rate
+// The worked numbers: 25 cards with 9 hits, and 100 trials of 501 flips
+// with 25,250 in the aimed direction, each to the digits given.
+TEST(Binomial, WorkedNumbers) {
+  struct Case {
+    const char* what;
+    std::int64_t hits, n;
+    int choices;
+    double BinomialStats::*field;
+    double expected, tolerance;
+  };
+  const std::vector<Case> cases = {
+      {"P(X >= 9)", 9, 25, 5, &BinomialStats::pExact, 0.0468, 5e-5},
+      {"mid-p", 9, 25, 5, &BinomialStats::pMid, 0.0321, 5e-5},
+      {"two-sided", 9, 25, 5, &BinomialStats::pTwoSided, 0.0742, 5e-5},
+      {"critical ratio", 9, 25, 5, &BinomialStats::z, 2.00, 5e-3},
+      {"corrected critical ratio", 9, 25, 5, &BinomialStats::zCorrected, 1.75, 5e-3},
+      {"z / sqrt(N)", 9, 25, 5, &BinomialStats::es, 0.40, 5e-3},
+      {"pi", 9, 25, 5, &BinomialStats::pi, 0.692, 5e-4},
+      {"BF10 uniform", 9, 25, 5, &BinomialStats::bf10Uniform, 1.31, 5e-3},
+      {"interval low", 9, 25, 5, &BinomialStats::ciLow, 0.180, 5e-4},
+      {"interval high", 9, 25, 5, &BinomialStats::ciHigh, 0.575, 5e-4},
+      {"hit rate", 9, 25, 5, &BinomialStats::hitRate, 0.36, 1e-12},
+      {"expected", 9, 25, 5, &BinomialStats::expected, 5.0, 1e-12},
+      {"z of 25,250 aimed flips", 25250, 50100, 2, &BinomialStats::z, 1.787, 5e-4},
+      {"exact p of 25,250 aimed flips", 25250, 50100, 2, &BinomialStats::pExact, 0.0373, 5e-5},
+      {"pi of two choices is the hit rate", 25250, 50100, 2, &BinomialStats::pi, 25250.0 / 50100, 1e-15},
+  };
+  for (const Case& c : cases) {
+    const BinomialStats s = Binomial(c.hits, c.n, c.choices);
+    EXPECT_NEAR(s.*c.field, c.expected, c.tolerance) << c.what;
+  }
+  EXPECT_NEAR(report::NormalUpper(Binomial(25250, 50100, 2).z), 0.0370, 5e-5) << "normal p of 25,250 aimed flips";
 }
 
 // Every tail against the sum of its terms, across small and large n, both

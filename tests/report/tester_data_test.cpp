@@ -5,9 +5,12 @@
 // as this test reads them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -158,6 +161,13 @@ TEST_F(TesterData, JsonHoldsTheFilesNumbersAndMeetsItsSchema) {
   ASSERT_EQ(doc["subjects"].size(), 3u);
   EXPECT_EQ(doc["subjects"][0]["name"], "ANNA TESTER");
   EXPECT_EQ(doc["subjects"][0]["sessions"], 1);
+  EXPECT_EQ(doc["subjects"][1]["trials_matched"], matched);
+  EXPECT_EQ(doc["subjects"][2]["chi_square"], bl["chi_square"]);
+  ASSERT_EQ(doc["overall"].size(), 3u);
+  EXPECT_EQ(doc["overall"][0]["test"], "CL");
+  EXPECT_EQ(doc["overall"][0]["n"], cards);
+  EXPECT_EQ(doc["overall"][1]["hits"], aimed);
+  EXPECT_EQ(doc["overall"][2]["subjects"], 1);
 
   if (!reporttest::HaveJsonSchema()) GTEST_SKIP() << "python3 jsonschema not available";
   const std::string path = Scratch("out") + "/report.json";
@@ -223,21 +233,44 @@ TEST_F(TesterData, TextFitsEightyColumnsAndSaysWhatItFound) {
       << run.out;
 }
 
+// Runs body in a child process that cannot write what root could: as root
+// the child takes the unprivileged user nobody (65534), so that the
+// directory's modes hold for it. Gives the child's failure count.
+int AsUnprivileged(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
 TEST_F(TesterData, ReadOnlyCopyReportsAlikeAndStaysUntouched) {
   const std::string copy = dir / "COPY";
   std::filesystem::copy(data, copy);
   const std::string expected = Report({"--format", "csv", data}).out;
   for (const auto& e : std::filesystem::directory_iterator(copy)) chmod(e.path().c_str(), 0444);
   chmod(copy.c_str(), 0555);
+  chmod(dir.path().c_str(), 0755);  // the unprivileged child reaches the copy
+  const std::string out = Scratch("out");
+  chmod(out.c_str(), 0777);
   const auto before = reporttest::Snapshot(copy);
-  for (const char* format : {"text", "csv", "json"}) {
-    const auto run =
-        Report({"--format", format, "--trials", "--raw", "--out", Scratch(std::string("ro-") + format), copy});
-    EXPECT_EQ(run.status, 0) << format << ": " << run.err;
-  }
-  EXPECT_EQ(Report({"--format", "csv", copy}).out, expected);
+  // Each failed check is one point of the child's exit status.
+  const int failures = AsUnprivileged([&] {
+    // The copy refuses this child a new file: the check means something.
+    int failed = std::filesystem::exists(copy + "/PROBE") || std::fopen((copy + "/PROBE").c_str(), "w") != nullptr;
+    for (const char* format : {"text", "csv", "json"})
+      failed += Report({"--format", format, "--trials", "--raw", "--out", out + "/" + format, copy}).status != 0;
+    failed += Report({"--format", "csv", copy}).out != expected;
+    failed += Report({"--format", "json", "--out", copy + "/sub", copy}).status != 1;
+    return failed;
+  });
+  EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(std::filesystem::exists(out + "/json/report.json"));
   EXPECT_EQ(reporttest::Snapshot(copy), before);
-  // Never into the data directory, nor below it.
+  // Never into the data directory, nor below it, even where it could.
   const auto refused = Report({"--format", "json", "--out", copy + "/sub", copy});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("never writes into"), std::string::npos) << refused.err;

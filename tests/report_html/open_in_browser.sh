@@ -15,6 +15,7 @@ if [ -z "$browser" ]; then
   echo "SKIP: chromium is not installed"
   exit 0
 fi
+command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -179,6 +179,36 @@ TEST(HtmlReportProgress, CountsEveryPageOnceInOrder) {
   for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], std::make_pair(i + 1, size_t{9}));
 }
 
+TEST(HtmlReportTrials, HalfHitDeviationsOfOddFlipCountsAreShownAsTheyAre) {
+  testenv::TempDir dir;
+  json doc = fixture::Report();
+  doc["sessions"][3]["trials"] = {
+      {{"trial", 1}, {"target", "HIGH"}, {"deviation", 3.5}, {"running", 3.5}, {"flips", 501}, {"hits", 254}},
+      {{"trial", 2}, {"target", "LOW"}, {"deviation", -0.5}, {"running", -0.5}, {"flips", 501}, {"hits", 250}}};
+  std::string error;
+  ASSERT_TRUE(report::WriteHtmlReport(doc, dir / "out", error)) << error;
+  const std::string page = Read(dir / "out/sessions/session-4-kn000005-007.html");
+  EXPECT_NE(page.find("<tr><td class=\"num\">1</td><td>HIGH</td><td class=\"num\">3.5</td><td class=\"num\">3.5</td>"
+                      "<td class=\"num\">501</td><td class=\"num\">254</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td>LOW</td><td class=\"num\">-0.5</td>"), std::string::npos);
+}
+
+TEST(HtmlReportUnlisted, ASessionOfNoListedSubjectIsListedOnTheIndex) {
+  testenv::TempDir dir;
+  json doc = fixture::Report();
+  doc["subjects"].erase(2);  // Kim's psychokinesis
+  std::string error;
+  ASSERT_TRUE(report::WriteHtmlReport(doc, dir / "out", error)) << error;
+  const std::string index = Read(dir / "out/index.html");
+  const size_t heading = index.find("<h2>Sessions of no listed subject</h2>");
+  ASSERT_NE(heading, std::string::npos);
+  EXPECT_NE(index.find("href=\"sessions/session-4-kn000005-007.html\"", heading), std::string::npos);
+  EXPECT_EQ(index.find("href=\"sessions/session-1-cl000003-a-b.html\""), std::string::npos);
+  const std::string page = Read(dir / "out/sessions/session-4-kn000005-007.html");
+  EXPECT_EQ(page.find("../subjects/"), std::string::npos);
+}
+
 TEST(HtmlReportEmpty, ADocumentWithoutSessionsGivesAnIndexOnly) {
   testenv::TempDir dir;
   json doc = fixture::Report();

@@ -234,6 +234,48 @@ TEST_F(Subjects, FieldChecks) {
   }
 }
 
+// A damaged table's file code would name the session's files: zero bytes
+// end the name early (every such subject writing CL000001.), separators
+// lead it into another directory. Such a subject is refused, held until a
+// key; a code of letters, digits and blanks is taken.
+TEST_F(Subjects, AFileCodeThatCannotNameFilesIsRefused) {
+  const Lines refused{"This subject's file code cannot name a file.", "The subject table may be damaged."};
+  const struct {
+    std::string code;
+    bool taken;
+  } cases[] = {{std::string(3, '\0'), false},
+               {"..\\", false},
+               {"a/b", false},
+               {"1 2", true},
+               {"\x1b"
+                "01",
+                false},
+               {"007", true},
+               {"A1z", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.code));
+    SetUp();
+    const std::string table =
+        SubjectBytes("ANN", "001", "", "", "F", "") + SubjectBytes("BOB", c.code, "", "", "M", "");
+    testenv::WriteFile(dir_ / "VTSUBJCT.TBL", table);
+    TrialCount = 10;
+    Lines message;
+    int tones = -1;
+    keys().Press(pc::kDown).Press(pc::kDown).Type("\r");
+    NoteMessage(message, tones);
+    keys().Type("\r").Press(pc::kF3);  // a key for the refusal, or on through the form and commit
+    SelectSubject(2);
+    EXPECT_EQ(SubjectChosen, c.taken ? 1 : 0);
+    if (c.taken) {
+      EXPECT_EQ(SubjectCode, c.code);
+    } else {
+      EXPECT_EQ(message, refused);
+      EXPECT_EQ(tones, 1);
+      EXPECT_EQ(Table(), table);
+    }
+  }
+}
+
 // The test date must be a calendar date: a text that is none would be
 // stored as some other day (13-45-2026 as 12-76-2026) and missed by every
 // later search by date.

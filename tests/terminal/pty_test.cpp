@@ -105,8 +105,9 @@ class PtyChild {
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
       }
-      // Answer every DA1 query (by default as a VT220 without graphics).
-      const std::size_t query = output_.find("\x1b[c", answered_);
+      // Answer every DA1 query (by default as a VT220 without graphics),
+      // unless the test answers itself.
+      const std::size_t query = da1Reply_.empty() ? std::string::npos : output_.find("\x1b[c", answered_);
       if (query != std::string::npos) {
         answered_ = query + 3;
         Send(da1Reply_);
@@ -546,6 +547,76 @@ TEST(TerminalOnPty, ClosedTerminalEndsLongWorkWithoutStoppingIt) {
   const int status = child.Exit();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Shows "Hello" and the keys taken so far ("K1", "K2"), takes two keys,
+// shows a graphics screen, takes one more; reports the keys.
+int TextThenGraphics() {
+  std::string why;
+  std::unique_ptr<pc::Backend> backend = pc::MakeTerminalBackend(why);
+  if (!backend) return 10;
+  pc::Machine m;
+  const std::string hello = "Hello";
+  for (std::size_t i = 0; i < hello.size(); ++i) m.text[i].ch = static_cast<std::uint8_t>(hello[i]);
+  backend->Present(m);
+  std::deque<std::string> keys;
+  auto take = [&](std::size_t count) {
+    for (int tries = 0; keys.size() < count && tries < 500; ++tries) {
+      const std::size_t before = keys.size();
+      if (!backend->Poll(100, keys)) return false;
+      if (keys.size() == before || m.mode != pc::ScreenMode::kText) continue;
+      m.text[6].ch = 'K';
+      m.text[7].ch = static_cast<std::uint8_t>('0' + std::min<std::size_t>(keys.size(), 9));
+      backend->Present(m);
+    }
+    return keys.size() >= count;
+  };
+  if (!take(2)) return 12;
+  m.mode = pc::ScreenMode::kCga320;
+  m.gfxWidth = 320;
+  m.pixels[0] = 1;
+  backend->Present(m);
+  if (!take(3)) return 13;
+  backend->Shutdown();
+  std::string report = "\r\nKEYS:";
+  for (const std::string& k : keys) report += k == "\x1b" ? "ESC," : k + ",";
+  report += "\r\n";
+  return write(STDOUT_FILENO, report.data(), report.size()) < 0 ? 11 : 0;
+}
+
+// The first screen goes out before the terminal has answered anything;
+// the answers are taken when they come, among typed keys (a lone Escape
+// included), and the graphics screen shows what they offer.
+TEST(TerminalOnPty, TheFirstScreenComesBeforeTheAnswers) {
+  PtyChild child(TextThenGraphics, "");
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor("Hello")) << "no screen while the terminal has not answered";
+  ASSERT_NE(child.Output().find("\x1b[c"), std::string::npos) << "the queries were not sent";
+  child.Send("\x1b");
+  ASSERT_TRUE(child.WaitFor("K1")) << "a lone Escape did not arrive";
+  child.Send("a\x1b[?62;4;22c");
+  const std::size_t before = child.Output().size();
+  EXPECT_TRUE(child.WaitFor("\x1bPq\"1;1;640;384", before)) << "the graphics screen is not the offered sixel";
+  child.Send("q");
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(child.Output().find("KEYS:ESC,a,q,"), std::string::npos) << child.Output().substr(before);
+}
+
+// A terminal that never answers: text and keys at once, the graphics
+// screen after its wait, as braille cells.
+TEST(TerminalOnPty, ATerminalThatNeverAnswersStillGetsGraphics) {
+  PtyChild child(TextThenGraphics, "");
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor("Hello"));
+  child.Send("xy");
+  EXPECT_TRUE(child.WaitFor("\xe2\xa0\x81")) << "no braille picture";
+  child.Send("z");
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(child.Output().find("KEYS:x,y,z,"), std::string::npos);
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ class Xvfb {
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+      // -noreset: a server that resets when its last client leaves refuses
+      // the next test's window while it does.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset",
              static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -22,8 +22,13 @@ namespace {
 
 using namespace term;
 
-// How long the terminal gets to answer the capability queries.
+// How long a graphics screen, or the way out, waits for the answers to the
+// capability queries; the text screens never wait for them.
 constexpr long long kQueryTimeoutMs = 150;
+// A sequence that is still unfinished as long after its last byte as the
+// key decoder waits after an Esc is not an answer (those come in one
+// piece): it goes on as typed keys, as of when it came.
+constexpr long long kUnfinishedMs = KeyDecoder::kEscTimeoutMs;
 // The bell is not a tone of a pitch; one BEL per Tone, but not more often
 // than this, so a burst of refused keys does not become a flood of bells.
 constexpr long long kBellIntervalMs = 150;
@@ -69,7 +74,18 @@ class TerminalBackend final : public Backend {
   void Shutdown() override;
 
  private:
-  void ProbeCapabilities();
+  // Monochrome shows grounds by reverse video, which erased cells do not
+  // take: there the blanks are written.
+  Renderer NewRenderer() const {
+    if (hints_.noColor) return Renderer(ColorDepth::kMonochrome);
+    const ColorDepth depth = caps_.trueColor   ? ColorDepth::kTrueColor
+                             : caps_.colors256 ? ColorDepth::kPalette256
+                                               : ColorDepth::kAnsi16;
+    return Renderer(depth, blanks_);
+  }
+  bool TakeInput(std::string_view bytes, long long nowMs);
+  bool ApplyCapabilities();
+  void WaitForCapabilities();
   void HandleSignals();
   void ReadInput(long long nowMs);
   void RepaintAll();
@@ -81,6 +97,14 @@ class TerminalBackend final : public Backend {
 
   std::unique_ptr<Tty> tty_;
   Capabilities caps_;
+  // The answers to the capability queries, taken as they come.
+  bool probing_ = true;
+  bool waitedForAnswers_ = false;
+  long long unfinishedSinceMs_ = -1;
+  ReplyScanner scanner_;
+  Capabilities replies_;
+  EnvironmentHints hints_;
+  Blanks blanks_ = Blanks::kWritten;
   KeyDecoder decoder_;
   DecodedKeys decoded_;
   Renderer renderer_;
@@ -106,27 +130,52 @@ bool TerminalBackend::Start(std::string& whyNot) {
   tty_->PushMode("\x1b[?25l", "\x1b[?25h");
   tty_->PushMode("\x1b[?7l", "\x1b[?7h");
   tty_->PushMode("", "\x1b[0m");
-  EnvironmentHints hints = ReadEnvironmentHints();
-  hints.terminfoRgb = terminfo.trueColor;
-  hints.terminfoColors = terminfo.colors;
-  ProbeCapabilities();
-  caps_ = Combine(caps_, hints);
-  renderer_ = Renderer(hints.noColor     ? ColorDepth::kMonochrome
-                       : caps_.trueColor ? ColorDepth::kTrueColor
-                       : caps_.colors256 ? ColorDepth::kPalette256
-                                         : ColorDepth::kAnsi16);
+  hints_ = ReadEnvironmentHints();
+  hints_.terminfoRgb = terminfo.trueColor;
+  hints_.terminfoColors = terminfo.colors;
+  blanks_ = terminfo.backgroundErase ? Blanks::kErased : Blanks::kWritten;
+  tty_->Write(CapabilityQueries());
+  caps_ = Combine(replies_, hints_);
+  renderer_ = NewRenderer();
   size_ = tty_->Size();
   return true;
 }
 
-// Sends the queries and reads replies until the DA1 reply or the timeout;
-// anything typed meanwhile goes on to the key decoder.
-void TerminalBackend::ProbeCapabilities() {
-  tty_->Write(CapabilityQueries());
-  ReplyScanner scanner;
+// Input while answers are expected goes through the reply scanner first;
+// what is not an answer goes on to the key decoder. True when the answers
+// changed what the terminal is taken to show.
+bool TerminalBackend::TakeInput(std::string_view bytes, long long nowMs) {
+  if (!probing_) {
+    decoder_.Feed(bytes, nowMs, decoded_);
+    return false;
+  }
+  const bool done = scanner_.Feed(bytes, replies_);
+  decoder_.Feed(done ? scanner_.TakeOther() : scanner_.TakeFinished(), nowMs, decoded_);
+  unfinishedSinceMs_ = scanner_.HasUnfinished() ? nowMs : -1;
+  if (!done) return false;
+  probing_ = false;
+  return ApplyCapabilities();
+}
+
+// The answers are all in; a new renderer paints the whole screen again.
+bool TerminalBackend::ApplyCapabilities() {
+  const Capabilities caps = Combine(replies_, hints_);
+  const bool changed = caps.trueColor != caps_.trueColor || caps.colors256 != caps_.colors256 ||
+                       caps.sixel != caps_.sixel || caps.kittyGraphics != caps_.kittyGraphics ||
+                       caps.cellWidthPx != caps_.cellWidthPx || caps.cellHeightPx != caps_.cellHeightPx;
+  caps_ = caps;
+  if (changed) renderer_ = NewRenderer();
+  return changed;
+}
+
+// Reads input until the answers are in, once, at most kQueryTimeoutMs; a
+// terminal that has not answered by then is taken to answer nothing (a
+// late answer is still taken).
+void TerminalBackend::WaitForCapabilities() {
+  if (!probing_ || waitedForAnswers_) return;
+  waitedForAnswers_ = true;
   const long long deadline = NowMs() + kQueryTimeoutMs;
-  bool done = false;
-  while (!done) {
+  while (probing_) {
     const long long left = deadline - NowMs();
     if (left <= 0) break;
     pollfd fd{tty_->InputFd(), POLLIN, 0};
@@ -136,9 +185,8 @@ void TerminalBackend::ProbeCapabilities() {
     char buffer[1024];
     const ssize_t n = read(tty_->InputFd(), buffer, sizeof buffer);
     if (n <= 0) break;
-    done = scanner.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), caps_);
+    TakeInput(std::string_view(buffer, static_cast<std::size_t>(n)), NowMs());
   }
-  decoder_.Feed(scanner.TakeOther(), NowMs(), decoded_);
 }
 
 // The cell size: the terminal's answer, else its size in pixels from the
@@ -166,6 +214,7 @@ void TerminalBackend::Present(const Machine& m) {
   shown_ = &m;
   const int w = size_.columns, h = size_.rows;
   const bool small = TooSmall(w, h);
+  if (!small && m.mode != ScreenMode::kText) WaitForCapabilities();
   const bool pixels = !small && m.mode != ScreenMode::kText && PixelGraphics();
   std::string out;
   if (pictureOnScreen_ && !pixels) {
@@ -215,7 +264,8 @@ void TerminalBackend::ReadInput(long long nowMs) {
     inputEnded_ = true;
     return;
   }
-  if (n > 0) decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs, decoded_);
+  // Answers that change the colours or pictures are shown at once.
+  if (n > 0 && TakeInput(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs)) RepaintAll();
 }
 
 // A noted SIGTERM, SIGHUP or SIGINT, or a terminal that has hung up.
@@ -234,6 +284,10 @@ bool TerminalBackend::Poll(int timeoutMilliseconds, std::deque<std::string>& key
     HandleSignals();
     if (inputEnded_) return false;
     long long now = NowMs();
+    if (unfinishedSinceMs_ >= 0 && now - unfinishedSinceMs_ >= kUnfinishedMs) {
+      decoder_.Feed(scanner_.TakeOther(), unfinishedSinceMs_, decoded_);
+      unfinishedSinceMs_ = -1;
+    }
     decoder_.Flush(now, decoded_);
     if (!decoded_.keys.empty() || decoded_.refused > 0) {
       if (decoded_.refused > 0) Bell();
@@ -245,6 +299,7 @@ bool TerminalBackend::Poll(int timeoutMilliseconds, std::deque<std::string>& key
     long long wait = deadline - now;
     const long long escape = decoder_.DeadlineMs();
     if (escape >= 0) wait = std::min(wait, std::max(0LL, escape - now));
+    if (unfinishedSinceMs_ >= 0) wait = std::min(wait, std::max(0LL, unfinishedSinceMs_ + kUnfinishedMs - now));
     if (wait < 0) return true;
     pollfd fds[2] = {{tty_->InputFd(), POLLIN, 0}, {tty_->SignalFd(), POLLIN, 0}};
     const int ready = poll(fds, 2, static_cast<int>(wait));
@@ -273,6 +328,8 @@ void TerminalBackend::Tone(int, int) { Bell(); }
 
 void TerminalBackend::Shutdown() {
   if (shutDown_) return;
+  // Answers still on their way would land on the shell's screen.
+  WaitForCapabilities();
   shutDown_ = true;
   tty_->Restore();
 }

@@ -202,6 +202,12 @@ std::string ReplyScanner::TakeOther() {
   return out;
 }
 
+std::string ReplyScanner::TakeFinished() {
+  std::string out = std::move(other_);
+  other_.clear();
+  return out;
+}
+
 EnvironmentHints ReadEnvironmentHints() {
   EnvironmentHints hints;
   hints.colorTerm = Env("COLORTERM");

@@ -27,6 +27,9 @@ class ReplyScanner {
   bool Feed(std::string_view bytes, Capabilities& caps);
   // The bytes that were not replies, including an unfinished sequence.
   std::string TakeOther();
+  // The same without an unfinished sequence, which stays for the next Feed.
+  std::string TakeFinished();
+  bool HasUnfinished() const { return !pending_.empty(); }
 
  private:
   void Interpret(std::string_view reply, Capabilities& caps);

@@ -17,6 +17,27 @@ constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 // than a cursor movement sequence.
 constexpr int kMaxRewrite = 4;
 
+// The shortest runs of blanks that are erased rather than written: up to
+// the end of the line ("CSI K", 3 bytes), or n characters ("CSI n X" and
+// the move past them afterwards, about 10 bytes).
+constexpr int kMinEraseToEnd = 4;
+constexpr int kMinEraseCharacters = 12;
+
+// Blanks look the same whatever their foreground and blinking (erased
+// blanks take the foreground selected at the time).
+bool LooksSame(const TermCell& a, const TermCell& b) {
+  return a == b || (a.ch == U' ' && b.ch == U' ' && a.bg == b.bg);
+}
+
+// The background most blanks of the frame have.
+std::uint8_t CommonBlankBackground(const Grid& frame) {
+  std::array<int, 256> count{};
+  for (int y = 0; y < frame.Height(); ++y)
+    for (int x = 0; x < frame.Width(); ++x)
+      if (frame.At(x, y).ch == U' ') ++count[frame.At(x, y).bg];
+  return static_cast<std::uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
+}
+
 // The levels of the 256-colour palette's 6 x 6 x 6 cube (entries 16-231)
 // and its grey ramp (232-255).
 constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
@@ -132,9 +153,17 @@ Grid SmallTerminalNotice(int width, int height) {
 }
 
 void Renderer::Clear(const Grid& frame, std::string& out) {
-  out += "\x1b[0m\x1b[H\x1b[2J";
-  last_ = Grid(frame.Width(), frame.Height());
+  out += "\x1b[0m";
   sgr_ = Attributes{};
+  TermCell blank;
+  if (blanks_ == Blanks::kErased) {
+    blank.bg = CommonBlankBackground(frame);
+    SetAttributes(Attributes{sgr_.fg, blank.bg, false}, out);
+  }
+  out += "\x1b[H\x1b[2J";
+  last_ = Grid(frame.Width(), frame.Height());
+  for (int y = 0; y < frame.Height(); ++y)
+    for (int x = 0; x < frame.Width(); ++x) last_.At(x, y) = blank;
   cursorX_ = 0;
   cursorY_ = 0;
   valid_ = true;
@@ -222,12 +251,41 @@ void Renderer::Put(int x, int y, const TermCell& cell, std::string& out) {
   cursorX_ = x + 1 < last_.Width() ? x + 1 : -1;
 }
 
+// Erases the blanks x .. end - 1 of row y (all of one background) when
+// that is shorter than writing them; false when they are to be written.
+bool Renderer::Erase(int x, int end, int y, const Grid& frame, std::string& out) {
+  const bool toLineEnd = end == frame.Width();
+  const int count = end - x;
+  if (count < (toLineEnd ? kMinEraseToEnd : kMinEraseCharacters)) return false;
+  const std::uint8_t bg = frame.At(x, y).bg;
+  MoveTo(x, y, frame, out);
+  SetAttributes(Attributes{sgr_.fg, bg, sgr_.blink}, out);
+  if (toLineEnd) {
+    out += "\x1b[K";
+  } else {
+    out += "\x1b[";
+    AppendNumber(out, count);
+    out += 'X';
+  }
+  for (int i = x; i < end; ++i) last_.At(i, y) = TermCell{U' ', sgr_.fg, bg, false};
+  return true;
+}
+
 void Renderer::Render(const Grid& frame, std::string& out) {
   if (!valid_ || frame.Width() != last_.Width() || frame.Height() != last_.Height()) Clear(frame, out);
   for (int y = 0; y < frame.Height(); ++y) {
     for (int x = 0; x < frame.Width(); ++x) {
       const TermCell& cell = frame.At(x, y);
-      if (cell == last_.At(x, y)) continue;
+      const TermCell& shown = last_.At(x, y);
+      if (blanks_ == Blanks::kErased ? LooksSame(cell, shown) : cell == shown) continue;
+      if (blanks_ == Blanks::kErased && cell.ch == U' ') {
+        int end = x + 1;
+        while (end < frame.Width() && frame.At(end, y).ch == U' ' && frame.At(end, y).bg == cell.bg) ++end;
+        if (Erase(x, end, y, frame, out)) {
+          x = end - 1;
+          continue;
+        }
+      }
       MoveTo(x, y, frame, out);
       Put(x, y, cell, out);
     }

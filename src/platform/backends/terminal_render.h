@@ -73,9 +73,15 @@ Grid ComposeText(const std::array<Cell, kRows * kCols>& text, int width, int hei
 Grid SmallTerminalNotice(int width, int height);
 bool TooSmall(int width, int height);
 
+// How blanks are written: as blanks, or (where the terminal's erase
+// sequences fill with the current background, terminfo's `bce`) a run of
+// them as one erase: the screen clear, erase to the end of the line (EL),
+// erase characters (ECH).
+enum class Blanks { kWritten, kErased };
+
 class Renderer {
  public:
-  explicit Renderer(ColorDepth depth) : depth_(depth) {}
+  explicit Renderer(ColorDepth depth, Blanks blanks = Blanks::kWritten) : depth_(depth), blanks_(blanks) {}
   // Forgets what the terminal shows: the next frame clears and repaints.
   void Invalidate() { valid_ = false; }
   // Bytes written around the renderer (a picture) moved the cursor.
@@ -97,8 +103,10 @@ class Renderer {
   void MoveTo(int x, int y, const Grid& frame, std::string& out);
   void SetAttributes(const Attributes& a, std::string& out);
   void Put(int x, int y, const TermCell& cell, std::string& out);
+  bool Erase(int x, int end, int y, const Grid& frame, std::string& out);
 
   ColorDepth depth_;
+  Blanks blanks_;
   bool valid_ = false;
   Grid last_;
   Attributes sgr_;

@@ -39,6 +39,7 @@ TerminfoFacts ReadTerminfo(int fd) {
     facts.keys.emplace_back(sequence, cap.text ? std::string(cap.text) : ExtendedKey(cap.scan));
   }
   facts.trueColor = tigetflag("RGB") > 0 || tigetflag("Tc") > 0;
+  facts.backgroundErase = tigetflag("bce") > 0;
   facts.colors = std::max(0, tigetnum("colors"));
   del_curterm(cur_term);
   return facts;

@@ -11,8 +11,9 @@ namespace pc::term {
 struct TerminfoFacts {
   // Sequence and the PC key text it stands for.
   std::vector<std::pair<std::string, std::string>> keys;
-  bool trueColor = false;  // the RGB or Tc flag
-  int colors = 0;          // the number of colours, 0 when not given
+  bool trueColor = false;        // the RGB or Tc flag
+  bool backgroundErase = false;  // bce: erasing fills with the current background
+  int colors = 0;                // the number of colours, 0 when not given
 };
 
 // Reads the entry named by TERM; empty facts when there is none.

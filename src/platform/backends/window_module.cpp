@@ -1,0 +1,7 @@
+// The entry point of the window module, found by name by the loader.
+#include "platform/backends/window.h"
+#include "platform/backends/window_loader.h"
+
+extern "C" __attribute__((visibility("default"))) pc::Backend* VespranMakeWindowBackend(std::string& whyNot) {
+  return pc::MakeWindowBackend(whyNot).release();
+}
