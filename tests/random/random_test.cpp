@@ -182,15 +182,41 @@ TEST(BitSource, AReaderThatFailsEndsTheSourceWithItsReason) {
   EXPECT_EQ(source->Failure(), "ran dry");
 }
 
+// The system's generator, opened anew after a health-test alarm: a fair
+// source raises one in about every 2^21 bits (the tests' false-positive
+// rate), which over the hundreds of thousands of bits drawn here may
+// happen; more than a few would be a fault.
+class RenewedSystemSource {
+ public:
+  template <typename Draw>
+  void Take(Draw draw) {
+    while (!draw(*source_)) {
+      ASSERT_NE(source_->Failure().find("test"), std::string::npos) << source_->Failure();
+      ASSERT_LT(++alarms_, 4) << "far more health-test alarms than a fair source gives";
+      Open();
+    }
+  }
+
+ private:
+  void Open() {
+    std::string why;
+    source_ = rnd::OpenSource(rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""}, why);
+    ASSERT_TRUE(source_) << why;
+  }
+  std::unique_ptr<rnd::Source> source_ = [] {
+    std::string why;
+    return rnd::OpenSource(rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""}, why);
+  }();
+  int alarms_ = 0;
+};
+
 TEST(SystemSource, CardsAreUniformAndFlipsBalanced) {
-  std::string why;
-  auto source = rnd::OpenSource(rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""}, why);
-  ASSERT_TRUE(source);
+  RenewedSystemSource source;
   constexpr int kCards = 50000;
   int counts[6] = {};
   for (int i = 0; i < kCards; ++i) {
     int symbol = 0;
-    ASSERT_TRUE(source->Card(symbol)) << source->Failure();
+    source.Take([&](rnd::Source& s) { return s.Card(symbol); });
     ASSERT_GE(symbol, 1);
     ASSERT_LE(symbol, 5);
     ++counts[symbol];
@@ -199,12 +225,16 @@ TEST(SystemSource, CardsAreUniformAndFlipsBalanced) {
   double chi2 = 0;
   for (int k = 1; k <= 5; ++k) chi2 += (counts[k] - kCards / 5.0) * (counts[k] - kCards / 5.0) / (kCards / 5.0);
   EXPECT_LT(chi2, 18.47);
-  long sum = 0;
-  for (int f : Flips(*source, 100000)) sum += f;
   // Five standard deviations of a sum of 100000 fair flips: 1581.
+  long sum = 0;
+  source.Take([&](rnd::Source& s) {
+    const std::vector<int> flips = Flips(s, 100000);
+    for (int f : flips) sum += f;
+    return !flips.empty();
+  });
   EXPECT_LT(std::labs(sum), 1581);
   std::int64_t summed = 0;
-  ASSERT_TRUE(source->FlipSum(100000, summed));
+  source.Take([&](rnd::Source& s) { return s.FlipSum(100000, summed); });
   EXPECT_LT(std::llabs(summed), 1581);
 }
 
