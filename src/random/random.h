@@ -17,7 +17,6 @@ struct SourceChoice {
   Kind kind = Kind::kClassic;
   std::string devicePath;  // for kDevice
 
-  bool IsClassic() const { return kind == Kind::kClassic; }
   // "classic", "system" or "device:PATH", as the journal and the report name it.
   std::string Name() const;
 };
@@ -28,7 +27,8 @@ bool ParseSourceChoice(std::string_view text, SourceChoice& choice, std::string&
 // The two continuous health tests for a binary source with one bit of
 // entropy per bit (false positive rate 2^-20 each): the repetition count
 // test fails at 21 identical bits in a row, the adaptive proportion test
-// when one window of 1024 bits holds its first bit 589 times or more.
+// when one window of 1024 bits holds its first bit 589 times or more. A
+// fair source still trips the first about once in 2^21 bits.
 class HealthTests {
  public:
   static constexpr int kRepetitionCutoff = 21;
