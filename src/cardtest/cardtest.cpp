@@ -3,7 +3,6 @@
 // place.
 #include "cardtest/cardtest.h"
 
-#include <cmath>
 #include <string>
 
 #include "basfunct/basfunct.h"
@@ -53,13 +52,10 @@ TypeInfo InfoFor(int testType) {
 // extended one.
 int KeyCode(const std::string& key) { return static_cast<unsigned char>(key.size() > 1 ? key[1] : key[0]); }
 
-struct Seeds {
-  std::int32_t s1 = 0, s2 = 0, s3 = 0;
-};
-
 struct SetResult {
   int matches = 0;
-  int lastCall = 1;  // 0 when the subject stopped the test at a call
+  int lastCall = 1;           // 0 when the subject stopped the test at a call
+  bool sourceFailed = false;  // the random source failed: the session is over
 };
 
 void WaitForNextSet(int set) {
@@ -95,16 +91,19 @@ void RevealTarget(int target) {
 }
 
 // The call and target of one card in the order of the test type; false
-// when the subject stopped the test at the call.
-bool PlayCard(int testType, Seeds& seeds, int& target, int& call) {
+// when the subject stopped the test at the call or the source failed.
+bool PlayCard(int testType, rnd::Source& source, int& target, SetResult& result) {
+  int& call = result.lastCall;
   if (testType == kPrecognition) {
     ChooseCard(call);
     if (call == 0) return false;
-    SelectTarget(seeds.s1, seeds.s2, seeds.s3, target);
+    result.sourceFailed = !SelectTarget(source, target);
+    if (result.sourceFailed) return false;
     RevealTarget(target);
     return true;
   }
-  SelectTarget(seeds.s1, seeds.s2, seeds.s3, target);
+  result.sourceFailed = !SelectTarget(source, target);
+  if (result.sourceFailed) return false;
   if (testType == kTelepathy) RevealTarget(target);
   ChooseCard(call);
   if (call == 0) return false;
@@ -124,10 +123,9 @@ void GiveFeedback(int target, int call, SetResult& result) {
 }
 
 // The 25 cards of one set on the card screen.
-SetResult PlaySet(int testType, int set, SessionFiles& session) {
+SetResult PlaySet(int testType, int set, SessionFiles& session, rnd::Source& source) {
   SetResult result;
-  Seeds seeds;
-  SeedRandom(seeds.s1, seeds.s2, seeds.s3);
+  source.Reseed();
   DrawCardScreen();
   const char* title = InfoFor(testType).title;
   RawLineWriter raw([&session](std::string_view line) { session.WriteRawNow(line); });
@@ -135,7 +133,7 @@ SetResult PlaySet(int testType, int set, SessionFiles& session) {
     pc::PrintAt(24, 1, "Trial" + NumberText(set) + "Card" + NumberText(card));
     pc::PrintAt(1, 21, title);
     int target = 0;
-    if (!PlayCard(testType, seeds, target, result.lastCall)) break;
+    if (!PlayCard(testType, source, target, result)) break;
     GiveFeedback(target, result.lastCall, result);
     raw.CardLine(set, card, CardName[target], CardName[result.lastCall], result.matches);
     raw.Flush();
@@ -153,13 +151,12 @@ SetResult PlaySet(int testType, int set, SessionFiles& session) {
 
 }  // namespace
 
-void SelectTarget(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, int& target) {
+bool SelectTarget(rnd::Source& source, int& target) {
   pc::PrintAt(15, 7, "SELECTING....");
-  float u = 0;
-  NextRandom(seed1, seed2, seed3, u);
-  target = static_cast<int>(std::floor(5.0f * u)) + 1;
+  if (!source.Card(target)) return false;
   pc::WaitSeconds(1);
   pc::PrintAt(15, 7, std::string(13, ' '));
+  return true;
 }
 
 void ChooseCard(int& call) {
@@ -178,7 +175,27 @@ void ChooseCard(int& call) {
   }
 }
 
-void RunCardSession(int testType) {
+namespace {
+
+// How the session ended, for its closing entry.
+void EndCardSession(SessionFiles& session, const SetResult& last, int set, const rnd::Source& source,
+                    const rnd::SourceChoice& choice) {
+  if (session.error != pc::kNoError) {
+    EndSession(session, journal::Ending::kFileError,
+               "error " + std::to_string(session.error) + " on " + session.errorFile.substr(DataPath.size()));
+  } else if (last.sourceFailed) {
+    EndSession(session, journal::Ending::kSourceFailure, source.Failure());
+    WarnSourceFailure(source, choice);
+  } else if (last.lastCall == 0) {
+    EndSession(session, journal::Ending::kStopped, "Esc in set " + std::to_string(set));
+  } else {
+    EndSession(session, journal::Ending::kCompleted, "");
+  }
+}
+
+}  // namespace
+
+void RunCardSession(int testType, const rnd::SourceChoice& choice) {
   const TypeInfo info = InfoFor(testType);
   HelpTopic = info.helpTopic;
   if (testType == kTelepathy) {
@@ -187,28 +204,33 @@ void RunCardSession(int testType) {
     PrepareScreen();
   }
   if (SubjectChosen != 1) return;
+  const std::unique_ptr<rnd::Source> source = OpenSessionSource(choice);
+  if (!source) return;
   SessionFiles session;
-  if (RecordSession(info.testCode, session) != pc::kNoError) return;
+  if (RecordSession(info.testCode, session, choice.Name()) != pc::kNoError) return;
   std::int32_t runningTotal = 0;
-  for (int set = 1; set <= TrialCount; ++set) {
+  SetResult result;
+  int set = 1;
+  for (; set <= TrialCount; ++set) {
     TestNumber = set;
     if (set > 1) WaitForNextSet(set);
-    const SetResult result = PlaySet(testType, set, session);
+    result = PlaySet(testType, set, session, *source);
+    // A set the source broke off has no line: only finished sets do.
+    if (result.sourceFailed) break;
     if (session.error == pc::kNoError) {
       const std::int32_t deviation = result.matches - kExpectedMatches;
       runningTotal += deviation;
       session.WriteTrialLine(session.number, set, deviation, runningTotal, kExpectedMatches, kCardsPerSet);
+      session.hits += result.matches;
     }
-    if (session.error != pc::kNoError) {
-      WarnFileError(session.error, session.errorFile);
-      return;
-    }
-    ShowSummary(static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance);
+    if (session.error != pc::kNoError) break;
+    ShowSummary(static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance, session.record);
     if (result.lastCall == 0) break;
   }
+  EndCardSession(session, result, set, *source, choice);
 }
 
-void CardTest(int testType) {
+void CardTest(int testType, const rnd::SourceChoice& choice) {
   SelectSubject(testType);
-  if (SubjectChosen == 1) RunCardSession(testType);
+  if (SubjectChosen == 1) RunCardSession(testType, choice);
 }

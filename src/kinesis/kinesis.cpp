@@ -2,13 +2,12 @@
 #include "kinesis/kinesis.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "basfunct/flips.h"
 #include "globals/globals.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -23,13 +22,10 @@ enum Target { kHigh = 1, kLow = 2 };
 constexpr int kEsc = 27;
 constexpr int kCountdownSeconds = 3;
 
-struct Seeds {
-  std::int32_t s1 = 0, s2 = 0, s3 = 0;
-};
-
 struct Session {
   SessionFiles files;
-  Seeds seeds;
+  std::unique_ptr<rnd::Source> source;
+  bool sourceFailed = false;
   int target = kHigh;
   std::int32_t totals[3] = {};  // running totals of the HIGH and LOW trials
   int matches = 0;
@@ -74,7 +70,8 @@ void CountDown() {
 constexpr std::int32_t kFlipsBetweenChecks = 4096;
 
 // Flips the trial's coins, each written as its raw-data line when raw
-// data are recorded; returns the trial sum.
+// data are recorded; returns the trial sum. A source that fails leaves
+// the trial unfinished (sourceFailed), its last piece of flips unwritten.
 std::int32_t FlipCoins(Session& s, int trial) {
   std::int32_t& total = s.totals[s.target];
   std::optional<RawLineWriter> raw;
@@ -84,13 +81,16 @@ std::int32_t FlipCoins(Session& s, int trial) {
   for (std::int32_t done = 0; done < FlipsPerTrial; done += kFlipsBetweenChecks) {
     const std::int32_t count = std::min(kFlipsBetweenChecks, FlipsPerTrial - done);
     if (raw) {
-      FlipMasks(s.seeds.s1, s.seeds.s2, s.seeds.s3, masks, count);
+      s.sourceFailed = !s.source->FlipMasks(masks, count);
+      if (s.sourceFailed) return sum;
       raw->FlipLines(trial, done + 1, masks, count, sum, total);
       raw->Flush();
     } else {
-      const auto part = static_cast<std::int32_t>(FlipSum(s.seeds.s1, s.seeds.s2, s.seeds.s3, count));
-      sum += part;
-      total += part;
+      std::int64_t part = 0;
+      s.sourceFailed = !s.source->FlipSum(count, part);
+      if (s.sourceFailed) return sum;
+      sum += static_cast<std::int32_t>(part);
+      total += static_cast<std::int32_t>(part);
     }
     if (count == kFlipsBetweenChecks) pc::CheckDuringWork();
   }
@@ -107,7 +107,7 @@ void ShowResult(int result, bool match) {
 // One trial, up to its key wait; false when the session is to end.
 bool RunTrial(Session& s, int trial) {
   ShowTrialMessages(trial, s.matches);
-  SeedRandom(s.seeds.s1, s.seeds.s2, s.seeds.s3);
+  s.source->Reseed();
   s.target = s.target == kHigh ? kLow : kHigh;
   TextLines[1] = "  OBJECT -------- > " + TargetName[s.target] + "  ";
   ShowCentred(8, kBold, 1, " Trial #" + DecimalText(trial) + " ");
@@ -117,6 +117,8 @@ bool RunTrial(Session& s, int trial) {
   ShowCentred(11, kWarning, 1, "");
   pc::CheckDuringWork();
   const std::int32_t sum = FlipCoins(s, trial);
+  // An unfinished trial gets no trial line.
+  if (s.sourceFailed) return false;
   s.files.FlushRaw();
   s.files.WriteTrialLine(s.files.number, trial, sum, s.totals[s.target], Direction(s.target), FlipsPerTrial);
   if (s.files.error != pc::kNoError) return false;
@@ -124,6 +126,7 @@ bool RunTrial(Session& s, int trial) {
   const int result = sum > 0 ? kHigh : kLow;
   const bool match = result == s.target;
   if (match) ++s.matches;
+  s.files.hits = s.matches;
   ShowResult(result, match);
   TextLines[1] = "  Press Any Key to continue.  ";
   ShowCentred(16, kBold, 1, "");
@@ -137,9 +140,30 @@ void ClearSessionScreen() {
   ClearWorkArea(3);
 }
 
+// Ends the session after its last trial, as the closing entry tells it;
+// false when it ended by a failure, already reported.
+bool EndTrials(Session& s, const rnd::SourceChoice& choice) {
+  if (s.files.error != pc::kNoError) {
+    EndSession(s.files, journal::Ending::kFileError,
+               "error " + std::to_string(s.files.error) + " on " + s.files.errorFile.substr(DataPath.size()));
+    return false;
+  }
+  if (s.sourceFailed) {
+    EndSession(s.files, journal::Ending::kSourceFailure, s.source->Failure());
+    WarnSourceFailure(*s.source, choice);
+    return false;
+  }
+  if (s.trialsDone < TrialCount) {
+    EndSession(s.files, journal::Ending::kStopped, "Esc after trial " + std::to_string(s.trialsDone));
+  } else {
+    EndSession(s.files, journal::Ending::kCompleted, "");
+  }
+  return s.files.error == pc::kNoError;
+}
+
 }  // namespace
 
-void PsychokinesisTest() {
+void PsychokinesisTest(const rnd::SourceChoice& choice) {
   if (SubjectChosen == 1) {
     HelpTopic = "PSYCHOKINESIS";
     PrepareScreen();
@@ -150,19 +174,16 @@ void PsychokinesisTest() {
   }
   ShowSubjectWindow();
   Session s;
-  SeedRandom(s.seeds.s1, s.seeds.s2, s.seeds.s3);
-  if (RecordSession("KN", s.files) != pc::kNoError) return;
-  float u = 0;
-  NextRandom(s.seeds.s1, s.seeds.s2, s.seeds.s3, u);
-  s.target = static_cast<int>(std::floor(2.0f * u)) + 1;
-  for (int trial = 1; trial <= TrialCount; ++trial) {
+  s.source = OpenSessionSource(choice);
+  if (!s.source) return;
+  s.source->Reseed();
+  if (RecordSession("KN", s.files, choice.Name()) != pc::kNoError) return;
+  s.sourceFailed = !s.source->Either(s.target);
+  for (int trial = 1; trial <= TrialCount && !s.sourceFailed; ++trial) {
     if (!RunTrial(s, trial)) break;
   }
-  s.files.Close();
-  if (s.files.error != pc::kNoError) {
-    WarnFileError(s.files.error, s.files.errorFile);
-    return;
-  }
+  if (!EndTrials(s, choice)) return;
   ClearSessionScreen();
-  ShowSummary(static_cast<std::int16_t>(s.matches), static_cast<std::int16_t>(s.trialsDone), kCoinChance);
+  ShowSummary(static_cast<std::int16_t>(s.matches), static_cast<std::int16_t>(s.trialsDone), kCoinChance,
+              s.files.record);
 }

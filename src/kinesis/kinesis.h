@@ -1,4 +1,8 @@
 // The psychokinesis test.
 #pragma once
 
-void PsychokinesisTest();
+#include "random/random.h"
+
+// The flips are drawn from the chosen source (the classic generator
+// unless told otherwise).
+void PsychokinesisTest(const rnd::SourceChoice& choice = {});

@@ -267,6 +267,15 @@ int File::Sync() {
   return ::fdatasync(fd_) == 0 ? kNoError : ErrorFromErrno(errno);
 }
 
+int SyncDirectory(std::string_view name) {
+  const std::string path = HostPath(name);
+  const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  const int err = ::fsync(fd) == 0 ? kNoError : ErrorFromErrno(errno);
+  ::close(fd);
+  return err;
+}
+
 int MakeDirectory(std::string_view name) {
   std::string path = HostPath(name);
   if (::mkdir(path.c_str(), 0755) == 0) return kNoError;
@@ -277,6 +286,33 @@ int RemoveFile(std::string_view name) {
   std::string path = HostPath(name);
   if (::unlink(path.c_str()) == 0) return kNoError;
   return ErrorFromErrno(errno);
+}
+namespace {
+
+constexpr int kLockRetryMilliseconds = 20;
+
+bool TryLockRange(int fd, std::int64_t offset, std::int64_t length) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = offset;
+  range.l_len = length;
+  return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+}  // namespace
+
+int FileLock::Take(std::string_view name, std::int64_t offset, std::int64_t length, int waitMilliseconds) {
+  if (int err = file_.Open(name, File::Mode::kRandom)) return err;
+  for (int waited = 0;; waited += kLockRetryMilliseconds) {
+    if (TryLockRange(file_.fd_, offset, length)) return kNoError;
+    const int err = errno;
+    if ((err != EAGAIN && err != EACCES && err != EINTR) || waited >= waitMilliseconds) {
+      file_.Close();
+      return err == EAGAIN || err == EACCES ? kPermissionDenied : ErrorFromErrno(err);
+    }
+    ::usleep(kLockRetryMilliseconds * 1000);
+  }
 }
 
 bool FileExists(std::string_view name) { return Exists(HostPath(name)); }

@@ -86,9 +86,37 @@ class File {
 
   int fd_ = -1;
   std::int64_t position_ = 0;
+  friend class FileLock;
+};
+
+// An advisory write lock on a byte range of a file. It is an
+// open-file-description fcntl lock: it belongs to this object alone, so two
+// locks of one process exclude each other as those of two processes do,
+// closing another handle of the same file leaves it in place, and the
+// operating system drops it when the process ends. fcntl locks reach the
+// server of a network file system.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Takes the lock on `length` bytes from `offset` of the file, opened as
+  // File::Mode::kRandom opens it (created when missing), trying again until
+  // `waitMilliseconds` have passed; a lock that another holder keeps all
+  // that time gives kPermissionDenied.
+  int Take(std::string_view name, std::int64_t offset, std::int64_t length, int waitMilliseconds);
+  bool Held() const { return file_.IsOpen(); }
+  void Release() { file_.Close(); }
+
+ private:
+  File file_;
 };
 
 int MakeDirectory(std::string_view name);
+// Puts a directory's entries on the disk (after a file was created in it,
+// so that the file is found after a power cut); "" is the current directory.
+int SyncDirectory(std::string_view name);
 int RemoveFile(std::string_view name);
 bool FileExists(std::string_view name);
 // True when name is an existing directory; "" is the current directory.

@@ -17,7 +17,7 @@ namespace pc {
 
 namespace {
 
-void PrintUsage(const char* name, const char* summary) {
+void PrintUsage(const char* name, const char* summary, const char* options) {
   std::printf(
       "Usage: %s [--terminal | --window]\n"
       "%s\n"
@@ -25,12 +25,13 @@ void PrintUsage(const char* name, const char* summary) {
       "Options:\n"
       "  --terminal  run in this terminal, at least 80 x 25 (the default)\n"
       "  --window    run in a desktop window\n"
+      "%s"
       "  --help      show this text and end\n"
       "  --version   show the version and end\n"
       "\n"
       "Environment: NO_COLOR (set: no colours in the terminal), TERM, COLORTERM,\n"
       "SDL_VIDEODRIVER (the window's video driver). See %s(1).\n",
-      name, summary, name);
+      name, summary, options, name);
 }
 
 // The last screen's rows from the first to the last non-blank one, as
@@ -58,11 +59,12 @@ void HoldLastScreen() {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const char* name, void (*body)(), const char* summary, LastScreen last) {
+int RunProgram(int argc, char** argv, const char* name, const std::function<void()>& body, const char* summary,
+               LastScreen last, const char* options) {
   bool window = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      PrintUsage(name, summary);
+      PrintUsage(name, summary, options);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {

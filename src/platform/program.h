@@ -4,6 +4,8 @@
 // leaves the last screen's non-blank rows standing on the normal screen.
 #pragma once
 
+#include <functional>
+
 namespace pc {
 
 // What the window does with the last screen when the body has ended: close
@@ -11,8 +13,10 @@ namespace pc {
 // whose last screen is its result, such as the installer's closing box).
 enum class LastScreen { kClose, kHoldInWindow };
 
-// summary: what the program does, shown by --help.
-int RunProgram(int argc, char** argv, const char* name, void (*body)(), const char* summary = "",
-               LastScreen last = LastScreen::kClose);
+// summary: what the program does, shown by --help; options: the lines of
+// the program's own options for --help (the caller takes them out of argv
+// before this call).
+int RunProgram(int argc, char** argv, const char* name, const std::function<void()>& body, const char* summary = "",
+               LastScreen last = LastScreen::kClose, const char* options = "");
 
 }  // namespace pc

@@ -5,22 +5,32 @@
 #include <string>
 #include <string_view>
 
+#include "journal/journal.h"
 #include "platform/files.h"
+#include "random/random.h"
 
 // The open output files of a recorded session. Trial data lines go to the
 // operating system as they are written; raw-data lines are collected and
 // handed over at the latest when FlushRaw is called (end of a card or
 // trial) and when the session closes.
+//
+// The session also owns its record number in VTRECORD.TBL and its journal
+// entries: End writes the closing entry; a session dropped without End (the
+// program ended under it) is journalled as interrupted.
 struct SessionFiles {
   std::int16_t number = 0;
+  std::int32_t record = 0;    // the record RecordSession appended
   std::string trialFileName;  // DataPath + the 12-character name
   std::string rawFileName;    // DataPath + the raw-data name, when recorded
   pc::File trial;
   pc::File raw;
   bool rawOpen = false;
   std::string rawBuffer;
-  int error = 0;          // the first file error met, 0 when none
-  std::string errorFile;  // the file that error came from
+  int error = 0;                // the first file error met, 0 when none
+  std::string errorFile;        // the file that error came from
+  std::int32_t trialLines = 0;  // sets or trials with their line written
+  std::int32_t hits = 0;        // matches so far, kept by the test
+  journal::Writer journal;
 
   void WriteTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4, std::int32_t f5,
                       std::int32_t f6);
@@ -30,7 +40,10 @@ struct SessionFiles {
   void WriteRawNow(std::string_view text);
   void FlushRaw();
   void Close();
-  ~SessionFiles() { Close(); }
+  // Closes the files and writes the journal's closing entry; returns the
+  // journal's error (0 when written or not journalled).
+  int End(journal::Ending ending, std::string detail);
+  ~SessionFiles();
 };
 
 void PrepareScreen();
@@ -42,16 +55,31 @@ void ShowReminder();
 // A session number whose trial data or raw-data file already exists in the
 // data directory (the counter came round again) is passed over: the counter
 // moves on to the next number whose files are both free.
-int RecordSession(std::string_view testCode, SessionFiles& session);
+//
+// Numbering, creating the files, appending the record and the journal's
+// opening entry happen under the data directory's lock; a lock another
+// station keeps for more than a few seconds leaves everything untouched
+// and says so in the message area.
+int RecordSession(std::string_view testCode, SessionFiles& session, std::string_view sourceName = "classic");
+// Ends a session: its closing entry, then the first file error met (the
+// session's own, else the journal's) in the message area.
+void EndSession(SessionFiles& session, journal::Ending ending, std::string detail);
+// The message area after the random source failed (the session is over):
+// the failure, and the source's name on the second line.
+void WarnSourceFailure(const rnd::Source& source, const rnd::SourceChoice& choice);
+// Opens the session's random source; null, with the reason in the message
+// area, when it cannot be had (nothing is recorded then).
+std::unique_ptr<rnd::Source> OpenSessionSource(const rnd::SourceChoice& choice);
 
 // The chance levels the verdict is judged against, in percent.
 inline constexpr float kCardChance = 20.0f;  // one of five symbols
 inline constexpr float kCoinChance = 50.0f;  // HIGH or LOW
 
-// The summary of a set or session, judged against the test's chance level.
-void ShowSummary(std::int16_t correct, std::int16_t attempts, float chanceLevel);
-// Rewrites the last record's correct calls and closing notes in place.
-int CompleteLastRecord(std::int16_t correct, std::string_view closingNotes);
+// The summary of a set or session, judged against the test's chance level;
+// the notes go into the session's own record.
+void ShowSummary(std::int16_t correct, std::int16_t attempts, float chanceLevel, std::int32_t record);
+// Rewrites record k's correct calls and closing notes in place.
+int CompleteRecord(std::int32_t record, std::int16_t correct, std::string_view closingNotes);
 // The verdict line of the summary for a percentage and a chance level.
 const char* Verdict(float percentage, float chanceLevel, std::int16_t trialCount);
 

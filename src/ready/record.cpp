@@ -1,4 +1,5 @@
 // Numbering a session, its record in VTRECORD.TBL and its two output files.
+#include <exception>
 #include <string>
 
 #include "basfunct/basfunct.h"
@@ -38,16 +39,68 @@ std::string NewSessionRecord(std::string_view trialName, std::int16_t number) {
   return record;
 }
 
-int AppendSessionRecord(std::string_view trialName, std::int16_t number) {
+// Appends the session's record; record is its number.
+int AppendSessionRecord(std::string_view trialName, std::int16_t number, std::int32_t& record) {
   RecordFile table;
   int error = table.Open(DataPath + std::string(kRecordFileName), kTestRecordLength);
   if (error != pc::kNoError) return error;
-  return table.Write(table.Count() + 1, NewSessionRecord(trialName, number));
+  record = table.Count() + 1;
+  return table.Write(record, NewSessionRecord(trialName, number));
 }
 
 int Failed(int error, std::string_view fileName) {
   WarnFileError(error, fileName);
   return error;
+}
+
+// Another station holds the data files: nothing was touched.
+int InUse(int error) {
+  Beep();
+  ShowMessage("The data files are in use by another station.", "Nothing was recorded; please try again.");
+  WaitKey();
+  return error;
+}
+
+std::string FileNameOnly(const std::string& fullName) { return fullName.substr(DataPath.size()); }
+
+std::string WithoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+journal::Opening OpeningOf(std::string_view testCode, const SessionFiles& session, std::string_view sourceName) {
+  journal::Opening o;
+  o.test = testCode;
+  o.subjectCode = WithoutTrailingBlanks(SubjectCode);
+  o.subjectName = WithoutTrailingBlanks(SubjectName);
+  o.session = session.number;
+  o.record = session.record;
+  o.trialFile = FileNameOnly(session.trialFileName);
+  if (session.rawOpen) o.rawFile = FileNameOnly(session.rawFileName);
+  o.planned = TrialCount;
+  if (testCode == "KN" || testCode == "BL") o.flipsPerTrial = FlipsPerTrial;
+  o.source = sourceName;
+  return o;
+}
+
+// The steps of RecordSession that run under the data directory's lock;
+// failedFile names the file of an error.
+int NumberAndCreate(std::string_view testCode, SessionFiles& session, std::string_view sourceName,
+                    std::string& failedFile) {
+  std::string trialName;
+  failedFile = ProgramPath + std::string(kSessionFileName);
+  if (int error = NextFreeSession(testCode, session.number, trialName)) return error;
+  failedFile = DataPath + std::string(kRecordFileName);
+  if (int error = AppendSessionRecord(trialName, session.number, session.record)) return error;
+  session.trialFileName = failedFile = DataPath + trialName;
+  if (int error = session.trial.Open(session.trialFileName, pc::File::Mode::kCreateNew)) return error;
+  if (RecordRawData == "Y") {
+    session.rawFileName = failedFile = DataPath + RawFileName(trialName);
+    if (int error = session.raw.Open(session.rawFileName, pc::File::Mode::kCreateNew)) return error;
+    session.rawOpen = true;
+  }
+  failedFile = DataPath + std::string(journal::kJournalFileName);
+  return session.journal.Open(DataPath, OpeningOf(testCode, session, sourceName));
 }
 
 }  // namespace
@@ -56,7 +109,11 @@ void SessionFiles::WriteTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t
                                   std::int32_t f6) {
   if (error != pc::kNoError || !trial.IsOpen()) return;
   error = trial.Write(FormatTrialLine(f1, f2, f3, f4, f5, f6));
-  if (error != pc::kNoError) errorFile = trialFileName;
+  if (error != pc::kNoError) {
+    errorFile = trialFileName;
+  } else {
+    ++trialLines;
+  }
 }
 
 void SessionFiles::WriteRawText(std::string_view text) {
@@ -85,22 +142,59 @@ void SessionFiles::Close() {
   rawOpen = false;
 }
 
-int RecordSession(std::string_view testCode, SessionFiles& session) {
-  std::string trialName;
-  int error = NextFreeSession(testCode, session.number, trialName);
-  if (error != pc::kNoError) return Failed(error, ProgramPath + std::string(kSessionFileName));
-  error = AppendSessionRecord(trialName, session.number);
-  if (error != pc::kNoError) return Failed(error, DataPath + std::string(kRecordFileName));
-  session.trialFileName = DataPath + trialName;
-  error = session.trial.Open(session.trialFileName, pc::File::Mode::kCreateNew);
-  if (error != pc::kNoError) return Failed(error, session.trialFileName);
-  if (RecordRawData == "Y") {
-    session.rawFileName = DataPath + RawFileName(trialName);
-    error = session.raw.Open(session.rawFileName, pc::File::Mode::kCreateNew);
-    if (error != pc::kNoError) return Failed(error, session.rawFileName);
-    session.rawOpen = true;
+int SessionFiles::End(journal::Ending ending, std::string detail) {
+  Close();
+  if (!journal.IsOpen()) return pc::kNoError;
+  journal::Closing closing;
+  closing.done = trialLines;
+  closing.hits = hits;
+  closing.ended = ending;
+  closing.detail = std::move(detail);
+  return journal.Close(closing);
+}
+
+SessionFiles::~SessionFiles() {
+  End(journal::Ending::kInterrupted,
+      std::uncaught_exceptions() > 0 ? "ended by a signal or a closed terminal" : "ended before its close was written");
+}
+
+int RecordSession(std::string_view testCode, SessionFiles& session, std::string_view sourceName) {
+  std::string failedFile = DataPath + std::string(kRecordFileName);
+  int error = pc::kNoError;
+  {
+    pc::FileLock lock;
+    error = journal::LockDataDirectory(DataPath, lock);
+    if (error == pc::kNoError) error = NumberAndCreate(testCode, session, sourceName, failedFile);
   }
-  return pc::kNoError;
+  // The message waits for a key: the lock is given back before it.
+  if (error == pc::kPermissionDenied) return InUse(error);
+  return error == pc::kNoError ? error : Failed(error, failedFile);
+}
+
+void EndSession(SessionFiles& session, journal::Ending ending, std::string detail) {
+  const int journalError = session.End(ending, std::move(detail));
+  if (session.error != pc::kNoError) {
+    WarnFileError(session.error, session.errorFile);
+  } else if (journalError != pc::kNoError) {
+    WarnFileError(journalError, DataPath + std::string(journal::kJournalFileName));
+  }
+}
+
+void WarnSourceFailure(const rnd::Source& source, const rnd::SourceChoice& choice) {
+  Beep();
+  ShowMessage("The random source " + source.Failure() + "; the session has ended.", choice.Name());
+  WaitKey();
+}
+
+std::unique_ptr<rnd::Source> OpenSessionSource(const rnd::SourceChoice& choice) {
+  std::string why;
+  std::unique_ptr<rnd::Source> source = rnd::OpenSource(choice, why);
+  if (!source) {
+    Beep();
+    ShowMessage("The random source cannot be used; nothing was recorded.", why);
+    WaitKey();
+  }
+  return source;
 }
 
 std::string DecimalText(long long n) {

@@ -74,27 +74,26 @@ const char* Verdict(float percentage, float chanceLevel, std::int16_t trialCount
   return "Not Statistically significant.";
 }
 
-int CompleteLastRecord(std::int16_t correct, std::string_view closingNotes) {
+int CompleteRecord(std::int32_t record, std::int16_t correct, std::string_view closingNotes) {
   RecordFile table;
   int error = table.Open(DataPath + std::string(kRecordFileName), kTestRecordLength);
   if (error != pc::kNoError) return error;
-  const std::int32_t last = table.Count();
-  if (last < 1) return pc::kBadRecordNumber;
-  std::string record;
-  error = table.Read(last, record);
+  if (record < 1 || record > table.Count()) return pc::kBadRecordNumber;
+  std::string bytes;
+  error = table.Read(record, bytes);
   if (error != pc::kNoError) return error;
-  PutInt16(record, kRecCorrect.offset, correct);
-  PutText(record, kRecClosingNotes, closingNotes);
-  return table.Write(last, record);
+  PutInt16(bytes, kRecCorrect.offset, correct);
+  PutText(bytes, kRecClosingNotes, closingNotes);
+  return table.Write(record, bytes);
 }
 
-void ShowSummary(std::int16_t correct, std::int16_t attempts, float chanceLevel) {
+void ShowSummary(std::int16_t correct, std::int16_t attempts, float chanceLevel, std::int32_t record) {
   HelpTopic = "SUMMARY";
   DrawBanner();
   ShowScore(correct, attempts, chanceLevel);
   std::string notes;
   if (AskClosingNotes(notes)) {
-    const int error = CompleteLastRecord(correct, notes);
+    const int error = CompleteRecord(record, correct, notes);
     if (error != pc::kNoError) WarnFileError(error, DataPath + std::string(kRecordFileName));
   }
   ShowKeyLegend(0);

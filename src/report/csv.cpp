@@ -76,6 +76,23 @@ void SessionsHeader(std::ostream& out) {
     for (const char* c : kStatsColumns) row.Text(std::string(side) + c);
   row.Text("chi_square").Text("chi_square_df").Text("chi_square_p").Text("chi_square_p_lower");
   row.Text("notes_begin").Text("notes_closing").Text("warnings");
+  for (const char* c : {"journalled", "source", "journal_planned", "journal_done", "ended", "ended_detail"})
+    row.Text(c);
+}
+
+// The journal's columns: empty where the journal says nothing.
+void PutJournal(Row& row, const JournalFacts& j) {
+  row.Text(j.journalled ? "yes" : "no").Text(j.source);
+  if (j.journalled) {
+    row.Int(j.planned);
+  } else {
+    row.Text("");
+  }
+  if (j.closed) {
+    row.Int(j.done).Text(j.ended).Text(j.detail);
+  } else {
+    row.Text("").Text(j.journalled ? "open" : "").Text("");
+  }
 }
 
 }  // namespace
@@ -105,6 +122,7 @@ void WriteSessionsCsv(const Report& report, std::ostream& out) {
       row.Text("").Text("").Text("").Text("");
     }
     row.Text(s.beginNotes).Text(s.closingNotes).Text(JoinWarnings(r.warnings));
+    PutJournal(row, s.journal);
   }
 }
 

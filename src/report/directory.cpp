@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "journal/journal.h"
 #include "platform/cp437.h"
 
 namespace report {
@@ -362,6 +363,33 @@ void ReadRecords(std::string_view table, const std::map<std::string, std::string
   }
 }
 
+// Each session's journal entries, matched by record number and file name.
+void ReadJournal(DirectoryData& out) {
+  std::vector<journal::Line> lines;
+  if (journal::ReadLines(out.dataPath, lines) != pc::kNoError) {
+    out.warnings.push_back(std::string(journal::kJournalFileName) + " cannot be read");
+    return;
+  }
+  std::map<std::pair<std::int32_t, std::string>, journal::Session> byRecord;
+  for (journal::Session& j : journal::SessionsOf(lines)) {
+    const auto key = std::pair{j.opening.record, Upper(j.opening.trialFile)};
+    byRecord[key] = std::move(j);
+  }
+  for (SessionData& s : out.sessions) {
+    const auto found = byRecord.find({s.record, Upper(s.file)});
+    if (found == byRecord.end()) continue;
+    const journal::Session& j = found->second;
+    s.journal.journalled = true;
+    s.journal.source = j.opening.source;
+    s.journal.planned = j.opening.planned;
+    if (!j.closing) continue;
+    s.journal.closed = true;
+    s.journal.done = j.closing->done;
+    s.journal.ended = journal::EndingName(j.closing->ended);
+    s.journal.detail = j.closing->detail;
+  }
+}
+
 }  // namespace
 
 bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, const ReadOptions& options,
@@ -383,6 +411,7 @@ bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, 
                                             : SubjectNames(out.dataPath + subjectName, out.warnings);
   std::map<std::string, std::int32_t> lastOfFile;
   ReadRecords(table, subjects, selection, out, lastOfFile);
+  ReadJournal(out);
   for (std::size_t i = 0; i < out.sessions.size(); ++i) {
     SessionData& s = out.sessions[i];
     if (const std::int32_t last = lastOfFile[Upper(s.file)]; last != s.record) {

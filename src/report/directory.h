@@ -25,6 +25,18 @@ struct RawLine {
   std::int32_t soFar = 0;    // matches so far in the set, or the trial sum so far
 };
 
+// What the session journal (VTJOURNL.LOG) says of a session. A session
+// recorded before the journal existed, or by the DOS program, has no entry.
+struct JournalFacts {
+  bool journalled = false;
+  std::string source;        // "classic", "system" or "device:PATH"
+  std::int32_t planned = 0;  // sets or trials, from the opening entry
+  bool closed = false;       // a closing entry follows
+  std::int32_t done = 0;     // sets or trials with their line, from the closing entry
+  std::string ended;         // "completed", "stopped", "interrupted", "file-error", "source-failure"
+  std::string detail;        // how, e.g. "Esc after trial 2"
+};
+
 // A session as its files give it. Texts are UTF-8 with trailing blanks and
 // zero bytes removed.
 struct SessionData {
@@ -45,6 +57,7 @@ struct SessionData {
   bool rawRead = false;          // a raw-data file was found and read
   std::vector<RawLine> raw;
   std::vector<std::string> warnings;
+  JournalFacts journal;
 };
 
 struct DirectoryData {

@@ -419,6 +419,18 @@ std::string NeighbourLinks(size_t index, const Layout& layout) {
   return html;
 }
 
+// What the session journal says of the session: its source, planned
+// against done, and how it ended.
+std::string JournalText(const json& session) {
+  const json& j = Field(session, "journal");
+  if (!Field(j, "journalled").is_boolean() || !Field(j, "journalled").get<bool>()) return "no entry";
+  std::string text = Text(j, "source") + " source, " + FormatFigure(Field(j, "planned"), Figure::kCount) + " planned, ";
+  if (Text(j, "ended") == "open") return text + "not closed (running, or interrupted)";
+  const std::string detail = Text(j, "detail");
+  return text + FormatFigure(Field(j, "done"), Figure::kCount) + " done, " + Text(j, "ended") +
+         (detail.empty() ? "" : " (" + detail + ")");
+}
+
 std::string SessionBody(const json& doc, size_t index, const Layout& layout, const Plot& plot) {
   const json& session = Field(doc, "sessions")[index];
   const int owner = layout.subjectOfSession[index];
@@ -435,7 +447,7 @@ std::string SessionBody(const json& doc, size_t index, const Layout& layout, con
                     FormatFigure(Field(session, "planned"), Figure::kCount)) +
           DetailRow(CountsCards(session) ? "Sets read" : "Trials read",
                     FormatFigure(Field(session, "done"), Figure::kCount)) +
-          "</tbody>\n</table>\n";
+          DetailRow("Journal", EscapeMarkup(JournalText(session))) + "</tbody>\n</table>\n";
   html += Warnings(session) + PlotFigure(layout.sessionPages[index], plot);
   std::vector<std::pair<std::string, const json*>> columns = {{"Session", &session}};
   if (Field(session, "high").is_object()) columns.emplace_back("HIGH aim", &Field(session, "high"));

@@ -85,6 +85,19 @@ json Raw(const SessionResult& r) {
   return list;
 }
 
+// The journal's word on a session; null figures where it has none.
+json Journal(const JournalFacts& f) {
+  const json none = nullptr;
+  return {{"journalled", f.journalled},
+          {"source", f.journalled ? json(f.source) : none},
+          {"planned", f.journalled ? json(f.planned) : none},
+          {"done", f.closed ? json(f.done) : none},
+          {"ended", f.closed       ? json(f.ended)
+                    : f.journalled ? json("open")
+                                   : none},
+          {"detail", f.closed ? json(f.detail) : none}};
+}
+
 json Session(const SessionResult& r, const JsonOptions& options) {
   const SessionData& s = r.data;
   json j = {{"file", s.file},
@@ -106,6 +119,7 @@ json Session(const SessionResult& r, const JsonOptions& options) {
   PutKinesis(j, r.kinesis);
   PutChiSquare(j, r.chiSquare);
   j["warnings"] = r.warnings;
+  j["journal"] = Journal(s.journal);
   if (options.trials) j["trials"] = Trials(r);
   if (options.raw) j["raw"] = Raw(r);
   return j;

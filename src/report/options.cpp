@@ -41,7 +41,9 @@ constexpr const char* kFooter =
     "and PNG). Without --out, text and json go to standard output.\n"
     "\n"
     "Exit status: 0 done (damaged data are warnings in the report), 1 an error,\n"
-    "2 a usage error.";
+    "2 a usage error. With --verify: 0 nothing tampered with or damaged (sessions\n"
+    "without journal entries, stopped early or interrupted are listed), 1 the\n"
+    "journal or the data were tampered with or damaged.";
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -98,6 +100,9 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
       ->type_name("DIR");
   app.add_flag("--trials", options.trials, "add one row per set of cards or trial of flips");
   app.add_flag("--raw", options.raw, "add one row per card or flip from the raw-data files (implies --trials)");
+  app.add_flag("--verify", options.verify,
+               "check the session journal's chain and every session's files against the hashes it recorded, and "
+               "list what was found; exit 1 when the journal or the data were tampered with or damaged");
   std::ostringstream out, err;
   try {
     app.parse(argc, argv);

@@ -16,6 +16,7 @@ struct Options {
   Format format = Format::kText;
   std::string outDir;  // empty: standard output
   bool trials = false, raw = false;
+  bool verify = false;  // check the journal and the files instead of reporting
 };
 
 // Parses the arguments (argv[0] is the program). Gives true with the

@@ -1,9 +1,11 @@
 #include "report/run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "journal/journal.h"
 #include "report/csv.h"
 #include "report/directory.h"
 #include "report/html.h"
@@ -101,6 +103,21 @@ bool PrepareOutDir(const Options& options, const std::string& dataPath, std::ost
   return true;
 }
 
+// One line per finding, then the verdict; the exit status of --verify.
+int Verify(const std::string& dataPath, std::ostream& out) {
+  const std::string dir = dataPath.ends_with('/') ? dataPath : dataPath + "/";
+  const journal::Verification v = journal::VerifyDataDirectory(dir);
+  for (const journal::Finding& f : v.findings) out << journal::FindingLine(f) << '\n';
+  const auto damaged = std::count_if(v.findings.begin(), v.findings.end(), [](const auto& f) { return f.IsDamage(); });
+  if (damaged > 0) {
+    out << "Verification of " << dir << ": " << damaged << " finding" << (damaged == 1 ? "" : "s")
+        << " of tampering or damage.\n";
+  } else {
+    out << "Verification of " << dir << ": no tampering or damage found.\n";
+  }
+  return v.ExitStatus();
+}
+
 }  // namespace
 
 int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
@@ -110,6 +127,7 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
     err << "vspreport: " << error << "\n";
     return 1;
   }
+  if (options.verify) return Verify(dataPath, out);
   if (!PrepareOutDir(options, dataPath, err)) return 1;
   DirectoryData data;
   {

@@ -82,6 +82,15 @@ std::string ChiLine(const ChiSquare& c) {
                 static_cast<long long>(c.df), P(c.p).c_str(), P(c.pLower).c_str());
 }
 
+// The journal's word on a session: its source, planned against done, and
+// how it ended.
+std::string JournalLine(const JournalFacts& j) {
+  if (!j.journalled) return "journal: no entry";
+  std::string line = "journal: " + j.source + " source, " + std::to_string(j.planned) + " planned, ";
+  if (!j.closed) return line + "not closed (running, or interrupted)";
+  return line + std::to_string(j.done) + " done, " + j.ended + (j.detail.empty() ? "" : " (" + j.detail + ")");
+}
+
 void TrialRows(std::ostream& out, const SessionResult& r) {
   const bool cards = IsCardTest(r.data.test);
   for (const TrialPoint& t : r.trials) {
@@ -101,6 +110,7 @@ void SessionRow(std::ostream& out, const SessionResult& r) {
                 P(st.pExact).c_str(), P(st.pTwoSided).c_str(), Factor(st.bf10Uniform).c_str());
   if (r.kinesis) Wrapped(out, kIndent, KinesisLine(*r.kinesis));
   if (r.chiSquare) Wrapped(out, kIndent, ChiLine(*r.chiSquare));
+  Wrapped(out, kIndent, JournalLine(s.journal));
   for (const std::string& w : r.warnings) Wrapped(out, std::string(kIndent) + "!", w);
 }
 

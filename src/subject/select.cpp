@@ -56,7 +56,8 @@ std::string_view TestName(int testKind) {
 }
 
 // The subject being entered: the open table, the record buffer and the
-// record number a commit writes.
+// record number a commit writes (0 for a new subject: the record is
+// appended at the commit).
 struct Entry {
   int testKind = 0;
   RecordFile table;
@@ -96,13 +97,24 @@ int ChooseFromList(const std::vector<std::string>& items) {
   return result;
 }
 
+// A lock another station kept for more than a few seconds: nothing was
+// stored. Held until a key, as the screen changes right after.
+void RefuseInUse(const std::string& what) {
+  forms::Refuse({what, "Nothing was stored; please try again."});
+  WaitKey();
+}
+
 // Prepares the buffer for a new record at the end of the table; false
 // when no code can be handed out.
 bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
   std::string code;
   bool refused = false;
   if (int err = NextSubjectCode(ProgramPath, codes, code, refused)) {
-    WarnFileError(err, ProgramPath + std::string(kSessionFileName));
+    if (err == pc::kPermissionDenied) {
+      RefuseInUse("The subject counter is in use by another station.");
+    } else {
+      WarnFileError(err, ProgramPath + std::string(kSessionFileName));
+    }
     return false;
   }
   if (refused) {
@@ -115,7 +127,7 @@ bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
   for (FieldSpan f : {kSubjectName, kSubjectLastDate, kSubjectLastTime, kSubjectSex, kSubjectBirthday}) e.Put(f, "");
   e.Put(kSubjectFileCode, code);
   e.Put(kSubjectLineEnd, kCrLf);
-  e.recordNumber = e.table.Count() + 1;
+  e.recordNumber = 0;
   return true;
 }
 
@@ -229,11 +241,27 @@ bool EditForm(Entry& e) {
   }
 }
 
+// Writes the record: in place, or appended after whatever other stations
+// appended meanwhile, under the table's lock.
+int WriteEntry(Entry& e) {
+  if (e.recordNumber > 0) return e.table.Write(e.recordNumber, e.record);
+  pc::FileLock lock;
+  if (int err = lock.Take(SubjectTableName(), 0, 0, kLockWaitMilliseconds)) return err;
+  const std::int32_t appended = e.table.Count() + 1;
+  if (int err = e.table.Write(appended, e.record)) return err;
+  e.recordNumber = appended;
+  return pc::kNoError;
+}
+
 void Commit(Entry& e) {
   e.Put(kSubjectLastDate, NumberToDate(TestDate));
   e.Put(kSubjectLastTime, TestTime);
-  if (int err = e.table.Write(e.recordNumber, e.record)) {
-    WarnFileError(err, SubjectTableName());
+  if (int err = WriteEntry(e)) {
+    if (err == pc::kPermissionDenied) {
+      RefuseInUse("The subject table is in use by another station.");
+    } else {
+      WarnFileError(err, SubjectTableName());
+    }
     return;
   }
   SubjectName = e.Get(kSubjectName);

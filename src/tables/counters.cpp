@@ -33,6 +33,14 @@ std::string CodeForCount(int count) {
   return padded.substr(padded.size() - 3);
 }
 
+// The counter file for one update under its lock: a second station that
+// shares the program directory waits for the update to finish.
+int OpenLockedCounters(std::string_view programPath, pc::FileLock& lock, RecordFile& file) {
+  const std::string name = CounterFileName(programPath);
+  if (int err = lock.Take(name, 0, 0, kLockWaitMilliseconds)) return err;
+  return file.Open(name, kSessionRecordLength);
+}
+
 bool CodeInUse(const std::vector<std::string>& codesInUse, const std::string& code) {
   return std::find(codesInUse.begin(), codesInUse.end(), code) != codesInUse.end();
 }
@@ -40,8 +48,9 @@ bool CodeInUse(const std::vector<std::string>& codesInUse, const std::string& co
 }  // namespace
 
 int NextSessionNumber(std::string_view programPath, std::int16_t& number) {
+  pc::FileLock lock;
   RecordFile file;
-  if (int err = file.Open(CounterFileName(programPath), kSessionRecordLength)) return err;
+  if (int err = OpenLockedCounters(programPath, lock, file)) return err;
   std::string record;
   if (int err = file.Read(kLastSessionRecord, record)) return err;
   int next = UsableCounter(GetInt16(record, 0)) + 1;
@@ -54,8 +63,9 @@ int NextSessionNumber(std::string_view programPath, std::int16_t& number) {
 int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse, std::string& code,
                     bool& refused) {
   refused = false;
+  pc::FileLock lock;
   RecordFile file;
-  if (int err = file.Open(CounterFileName(programPath), kSessionRecordLength)) return err;
+  if (int err = OpenLockedCounters(programPath, lock, file)) return err;
   std::string record;
   if (int err = file.Read(kSubjectAddRecord, record)) return err;
   int next = UsableCounter(GetInt16(record, 0)) + 1;
@@ -70,8 +80,9 @@ int NextSubjectCode(std::string_view programPath, const std::vector<std::string>
 }
 
 int InitialiseCounters(std::string_view programPath) {
+  pc::FileLock lock;
   RecordFile file;
-  if (int err = file.Open(CounterFileName(programPath), kSessionRecordLength)) return err;
+  if (int err = OpenLockedCounters(programPath, lock, file)) return err;
   const std::string zeros(kSessionRecordLength, '\0');
   if (int err = file.Write(kLastSessionRecord, zeros)) return err;
   return file.Write(kSubjectAddRecord, zeros);

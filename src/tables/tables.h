@@ -53,6 +53,10 @@ class TextReader {
   std::size_t pos_ = 0;
 };
 
+// How long a station waits for a lock another station holds on a shared
+// file before it gives up with kPermissionDenied.
+inline constexpr int kLockWaitMilliseconds = 5000;
+
 // ---- VSPSETUP.TBL --------------------------------------------------------
 
 inline constexpr std::string_view kSetupFileName = "VSPSETUP.TBL";

@@ -1,9 +1,50 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "platform/program.h"
+#include "random/random.h"
 #include "vsptest3/mainmenu.h"
 
+namespace {
+
+constexpr const char* kRandomUsage =
+    "  --random=SOURCE  where the targets and flips come from: classic (the\n"
+    "                   default generator), system (the operating system's),\n"
+    "                   or device:PATH (a hardware generator)\n";
+
+constexpr std::string_view kRandomOption = "--random=";
+
+// Takes --random=SOURCE out of the arguments; false with a message when
+// the source is not one the program knows.
+bool TakeRandomOption(int& argc, char** argv, rnd::SourceChoice& choice) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.substr(0, kRandomOption.size()) != kRandomOption) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    std::string why;
+    if (!rnd::ParseSourceChoice(arg.substr(kRandomOption.size()), choice, why)) {
+      std::fprintf(stderr, "vsptest3: %s\n", why.c_str());
+      return false;
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  return pc::RunProgram(argc, argv, "vsptest3", MainMenu,
-                        "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
-                        "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
-                        "Its settings are read from VSPSETUP.TBL in the current directory.");
+  rnd::SourceChoice choice;
+  if (!TakeRandomOption(argc, argv, choice)) return 2;
+  return pc::RunProgram(
+      argc, argv, "vsptest3", [&choice] { MainMenu(choice); },
+      "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
+      "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
+      "Its settings are read from VSPSETUP.TBL in the current directory.",
+      pc::LastScreen::kClose, kRandomUsage);
 }

@@ -4,6 +4,7 @@
 #include "cardtest/cardtest.h"
 #include "globals/globals.h"
 #include "initglob/initglob.h"
+#include "journal/journal.h"
 #include "kinesis/kinesis.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -44,17 +45,17 @@ bool ConfirmExit() {
   return answer == 2;
 }
 
-void RunAction(int choice) {
+void RunAction(int choice, const rnd::SourceChoice& source) {
   switch (choice) {
-    case 1: CardTest(2); break;
-    case 2: CardTest(1); break;
+    case 1: CardTest(2, source); break;
+    case 2: CardTest(1, source); break;
     case 3:
       SelectSubject(4);
-      PsychokinesisTest();
+      PsychokinesisTest(source);
       break;
-    case 4: CardTest(3); break;
+    case 4: CardTest(3, source); break;
     case 5: ProgramSetup(); break;
-    case 6: VerifyGenerator(); break;
+    case 6: VerifyGenerator(source); break;
     case 7: ViewPlots(); break;
   }
 }
@@ -73,17 +74,21 @@ void DrawMainScreen() {
   ShowKeyLegend(0);
 }
 
-void MainMenu() {
+void MainMenu(const rnd::SourceChoice& source) {
   ResetGlobals();
   pc::SetScreenMode(pc::ScreenMode::kText);
   InitGlobals();
+  // Sessions a station left open when it stopped are closed as interrupted;
+  // what cannot be done now is tried again at the next start.
+  int closed = 0;
+  journal::CloseInterruptedSessions(DataPath, closed);
   pc::SetHelpHandler(ShowHelp);
   pc::ArmHelpKey(true);
   DrawMainScreen();
   for (;;) {
     int choice = ShowMainMenu();
     if (choice >= 1 && choice <= 7) {
-      RunAction(choice);
+      RunAction(choice, source);
       DrawMainScreen();
     } else if (ConfirmExit()) {
       pc::Cls();

@@ -1,5 +1,9 @@
 // The main program's body: start-up, main screen and main menu.
 #pragma once
 
-void MainMenu();
+#include "random/random.h"
+
+// The tests draw from the chosen source (the classic generator unless
+// told otherwise).
+void MainMenu(const rnd::SourceChoice& source = {});
 void DrawMainScreen();

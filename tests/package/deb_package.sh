@@ -47,6 +47,9 @@ for program in $programs; do expected="$expected ./usr/bin/$program ./usr/share/
 for path in $expected; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
+if ninja -C "$scratch/build" -t targets all | grep -q '^vespran-window:'; then
+  grep -qE '^\./usr/lib/(.*/)?vespran/vespran-window\.so$' <<<"$contents" || fail "the package lacks the window module"
+fi
 outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx '\./' || true)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 grep -q "$scratch\|/usr/local" <<<"$contents" && fail "build paths in the package"

@@ -326,7 +326,7 @@ TEST_F(Ready, SummaryShowsScorePercentageAndVerdict) {
       EXPECT_EQ(HelpTopic, "SUMMARY");
     });
     h.keys.Key("\x1b");
-    ShowSummary(c.correct, c.attempts, c.chance);
+    ShowSummary(c.correct, c.attempts, c.chance, 0);
     for (int r = 7; r <= 19; ++r) EXPECT_EQ(pc::RowText(r), "") << r;
   }
 }
@@ -335,25 +335,25 @@ class Summary : public Ready {
  protected:
   void SetUp() override {
     Ready::SetUp();
-    SessionFiles session;
     ASSERT_EQ(RecordSession("CL", session), 0);
   }
+  SessionFiles session;
 };
 
 TEST_F(Summary, NotesAndCorrectCallsRewriteTheLastRecordInPlace) {
   const std::string notes70(70, 'n');
   h.keys.Type("steady").Key("\r");
-  ShowSummary(7, 25, kCardChance);
+  ShowSummary(7, 25, kCardChance, session.record);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("CL000042.007", "000042", 7, "steady"));
   h.keys.Type(notes70).Key("\r");
-  ShowSummary(9, 25, kCardChance);
+  ShowSummary(9, 25, kCardChance, session.record);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("CL000042.007", "000042", 9, notes70));
 }
 
 TEST_F(Summary, EscLeavesTheRecordAsItWas) {
   const std::string before = DataFile("VTRECORD.TBL");
   h.keys.Type("never stored").Key("\x1b");
-  ShowSummary(12, 25, kCardChance);
+  ShowSummary(12, 25, kCardChance, session.record);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), before);
   EXPECT_EQ(before, ExpectedRecord("CL000042.007", "000042", 0, ""));
 }
@@ -363,7 +363,7 @@ TEST_F(Summary, OnlyTheLastRecordChanges) {
   ASSERT_EQ(RecordSession("KN", second), 0);
   const std::string first = DataFile("VTRECORD.TBL").substr(0, 202);
   h.keys.Type("ok").Key("\r");
-  ShowSummary(3, 4, kCoinChance);
+  ShowSummary(3, 4, kCoinChance, second.record);
   const std::string table = DataFile("VTRECORD.TBL");
   ASSERT_EQ(table.size(), 404u);
   EXPECT_EQ(table.substr(0, 202), first);
@@ -375,7 +375,7 @@ TEST_F(Summary, RecordThatCannotBeWrittenIsReported) {
   h.keys.Type("lost").Key("\r");
   h.keys.Then([&] { EXPECT_NE(Row(22).find(DataPath + "VTRECORD.TBL"), std::string::npos) << Row(22); });
   h.keys.Key(" ");
-  ShowSummary(3, 25, kCardChance);
+  ShowSummary(3, 25, kCardChance, session.record);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
 }

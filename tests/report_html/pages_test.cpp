@@ -194,6 +194,21 @@ TEST(HtmlReportTrials, HalfHitDeviationsOfOddFlipCountsAreShownAsTheyAre) {
   EXPECT_NE(page.find("<td>LOW</td><td class=\"num\">-0.5</td>"), std::string::npos);
 }
 
+TEST(HtmlReportUnlisted, ASessionOfNoListedSubjectIsListedOnTheIndex) {
+  testenv::TempDir dir;
+  json doc = fixture::Report();
+  doc["subjects"].erase(2);  // Kim's psychokinesis
+  std::string error;
+  ASSERT_TRUE(report::WriteHtmlReport(doc, dir / "out", error)) << error;
+  const std::string index = Read(dir / "out/index.html");
+  const size_t heading = index.find("<h2>Sessions of no listed subject</h2>");
+  ASSERT_NE(heading, std::string::npos);
+  EXPECT_NE(index.find("href=\"sessions/session-4-kn000005-007.html\"", heading), std::string::npos);
+  EXPECT_EQ(index.find("href=\"sessions/session-1-cl000003-a-b.html\""), std::string::npos);
+  const std::string page = Read(dir / "out/sessions/session-4-kn000005-007.html");
+  EXPECT_EQ(page.find("../subjects/"), std::string::npos);
+}
+
 TEST(HtmlReportEmpty, ADocumentWithoutSessionsGivesAnIndexOnly) {
   testenv::TempDir dir;
   json doc = fixture::Report();

@@ -1,0 +1,363 @@
+// Writing and reading the session journal.
+#include "journal/journal.h"
+
+#include <nettle/sha2.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "platform/cp437.h"
+#include "tables/tables.h"
+
+namespace journal {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// The marks of sessions in progress lie far past any journal's end, one
+// byte for each record number.
+constexpr std::int64_t kMarkBase = std::int64_t{1} << 40;
+constexpr std::size_t kTailChunk = 4096;
+
+std::string JournalName(std::string_view dataPath) { return std::string(dataPath) + std::string(kJournalFileName); }
+
+std::string Hex(const std::uint8_t* bytes, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (std::size_t i = 0; i < n; ++i) {
+    hex += kDigits[bytes[i] >> 4];
+    hex += kDigits[bytes[i] & 15];
+  }
+  return hex;
+}
+
+// The local time with its offset from UTC: 2026-12-24T04:05:06+01:00.
+std::string NowText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string iso = text;
+  iso.insert(iso.size() - 2, ":");
+  return iso;
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+// The journal's last line as written, without its line end, and whether
+// that line end is missing.
+int LastLine(pc::File& file, std::string& line, bool& torn) {
+  line.clear();
+  torn = false;
+  std::int64_t end = file.Length();
+  if (end == 0) return pc::kNoError;
+  char last = 0;
+  std::size_t got = 0;
+  if (int err = file.ReadAt(end - 1, &last, 1, got)) return err;
+  torn = last != '\n';
+  if (!torn) --end;
+  for (std::int64_t start = end; start > 0;) {
+    const std::int64_t from = std::max<std::int64_t>(0, start - static_cast<std::int64_t>(kTailChunk));
+    std::string chunk(static_cast<std::size_t>(start - from), '\0');
+    if (int err = file.ReadAt(from, chunk.data(), chunk.size(), got)) return err;
+    const std::size_t lineEnd = chunk.rfind('\n');
+    if (lineEnd != std::string::npos) {
+      line.insert(0, chunk.substr(lineEnd + 1));
+      return pc::kNoError;
+    }
+    line.insert(0, chunk);
+    start = from;
+  }
+  return pc::kNoError;
+}
+
+// Appends one entry with the hash of the line before it, in one write,
+// and puts the journal (and a new journal's directory entry) on the disk.
+// A torn last line is ended first, so that it stays a line of its own and
+// is never joined to this entry.
+int AppendEntry(std::string_view dataPath, Json entry) {
+  pc::File file;
+  if (int err = file.Open(JournalName(dataPath), pc::File::Mode::kRandom)) return err;
+  std::string previous;
+  bool torn = false;
+  if (int err = LastLine(file, previous, torn)) return err;
+  Json line = {{"prev", Sha256Hex(previous)}};
+  line.update(entry);
+  // Every text was made UTF-8 before; a host name that is not is cut to
+  // replacement characters rather than lost with the entry.
+  std::string text = (torn ? "\n" : "") + line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  const bool created = file.Length() == 0;
+  if (int err = file.WriteAt(file.Length(), text.data(), text.size())) return err;
+  if (int err = file.Sync()) return err;
+  return created ? pc::SyncDirectory(dataPath) : pc::kNoError;
+}
+
+std::string TextOrEmpty(const Json& j, const char* key) {
+  return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+}
+
+Json OpeningJson(const Opening& o) {
+  return {{"entry", "open"},
+          {"session", o.session},
+          {"record", o.record},
+          {"test", o.test},
+          {"subjectCode", pc::Cp437ToUtf8(o.subjectCode)},
+          {"subjectName", pc::Cp437ToUtf8(o.subjectName)},
+          {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
+          {"rawFile", o.rawFile.empty() ? Json() : Json(pc::Cp437ToUtf8(o.rawFile))},
+          {"planned", o.planned},
+          {"flipsPerTrial", o.flipsPerTrial == 0 ? Json() : Json(o.flipsPerTrial)},
+          {"source", o.source},
+          {"program", "vsptest3"},
+          {"version", VESP_VERSION},
+          {"host", HostName()},
+          {"pid", static_cast<long>(::getpid())},
+          {"time", o.time}};
+}
+
+Json ClosingJson(const Opening& o, const Closing& c) {
+  return {{"entry", "close"},
+          {"session", o.session},
+          {"record", o.record},
+          {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
+          {"done", c.done},
+          {"hits", c.hits},
+          {"ended", EndingName(c.ended)},
+          {"detail", c.detail},
+          {"trialSha256", c.trialSha256},
+          {"rawSha256", c.rawSha256.empty() ? Json() : Json(c.rawSha256)},
+          {"time", c.time}};
+}
+
+bool ParseOpening(const Json& j, Opening& o) {
+  o.session = j.at("session").get<std::int16_t>();
+  o.record = j.at("record").get<std::int32_t>();
+  o.test = j.at("test").get<std::string>();
+  o.subjectCode = j.at("subjectCode").get<std::string>();
+  o.subjectName = j.at("subjectName").get<std::string>();
+  o.trialFile = j.at("trialFile").get<std::string>();
+  o.rawFile = TextOrEmpty(j, "rawFile");
+  o.planned = j.at("planned").get<std::int32_t>();
+  o.flipsPerTrial = j.at("flipsPerTrial").is_null() ? 0 : j.at("flipsPerTrial").get<std::int32_t>();
+  o.source = j.at("source").get<std::string>();
+  o.time = j.at("time").get<std::string>();
+  return o.record > 0;
+}
+
+bool ParseClosing(const Json& j, Closing& c) {
+  c.done = j.at("done").get<std::int32_t>();
+  c.hits = j.at("hits").get<std::int32_t>();
+  c.detail = j.at("detail").get<std::string>();
+  c.trialSha256 = j.at("trialSha256").get<std::string>();
+  c.rawSha256 = TextOrEmpty(j, "rawSha256");
+  c.time = j.at("time").get<std::string>();
+  return EndingFromName(j.at("ended").get<std::string>(), c.ended);
+}
+
+// Trial data lines and hits of a session, counted from its file: what a
+// session closed at a later start is recorded with.
+void CountFromTrialFile(std::string_view dataPath, const Opening& o, Closing& c) {
+  std::string contents;
+  if (pc::ReadWholeFile(std::string(dataPath) + FileOnDisk(dataPath, o.trialFile), contents) != pc::kNoError) return;
+  std::size_t start = 0;
+  while (start < contents.size()) {
+    std::size_t end = contents.find('\n', start);
+    if (end == std::string::npos) end = contents.size();
+    TrialLine line;
+    if (ParseTrialLine(std::string_view(contents).substr(start, end - start), line)) {
+      ++c.done;
+      if (o.test == "KN") {
+        c.hits += (line.f[3] > 0) == (line.f[5] == 1) ? 1 : 0;
+      } else if (o.test != "BL") {
+        c.hits += line.f[3] + line.f[5];
+      }
+    }
+    start = end + 1;
+  }
+}
+
+int TakeMark(std::string_view dataPath, std::int32_t record, pc::FileLock& mark, int waitMilliseconds) {
+  return mark.Take(JournalName(dataPath), kMarkBase + record, 1, waitMilliseconds);
+}
+
+}  // namespace
+
+std::string Sha256Hex(std::string_view bytes) {
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
+  sha256_digest(&context, digest.size(), digest.data());
+  return Hex(digest.data(), digest.size());
+}
+
+std::string FileSha256(std::string_view name) {
+  pc::File file;
+  if (file.Open(name, pc::File::Mode::kRead) != pc::kNoError) return {};
+  sha256_ctx context;
+  sha256_init(&context);
+  std::array<char, 1 << 16> chunk{};
+  std::int64_t offset = 0;
+  for (;;) {
+    std::size_t got = 0;
+    if (file.ReadAt(offset, chunk.data(), chunk.size(), got) != pc::kNoError) return {};
+    if (got == 0) break;
+    sha256_update(&context, got, reinterpret_cast<const std::uint8_t*>(chunk.data()));
+    offset += static_cast<std::int64_t>(got);
+  }
+  std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
+  sha256_digest(&context, digest.size(), digest.data());
+  return Hex(digest.data(), digest.size());
+}
+
+std::string FileOnDisk(std::string_view dataPath, const std::string& name) {
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return name;
+  std::error_code ec;
+  const std::string dir = dataPath.empty() ? std::string(".") : std::string(dataPath);
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string onDisk = entry.path().filename().string();
+    if (pc::Cp437ToUtf8(onDisk) == name) return onDisk;
+  }
+  return name;
+}
+
+int LockDataDirectory(std::string_view dataPath, pc::FileLock& lock) {
+  return lock.Take(std::string(dataPath) + std::string(kRecordFileName), 0, 0, kLockWaitMilliseconds);
+}
+
+namespace {
+
+constexpr std::array<std::pair<Ending, std::string_view>, 5> kEndingNames = {{
+    {Ending::kCompleted, "completed"},
+    {Ending::kStopped, "stopped"},
+    {Ending::kInterrupted, "interrupted"},
+    {Ending::kFileError, "file-error"},
+    {Ending::kSourceFailure, "source-failure"},
+}};
+
+}  // namespace
+
+std::string EndingName(Ending ending) {
+  for (const auto& [e, name] : kEndingNames)
+    if (e == ending) return std::string(name);
+  return "interrupted";
+}
+
+bool EndingFromName(std::string_view name, Ending& ending) {
+  for (const auto& [e, text] : kEndingNames) {
+    if (text == name) {
+      ending = e;
+      return true;
+    }
+  }
+  return false;
+}
+
+int ReadLines(std::string_view dataPath, std::vector<Line>& lines) {
+  lines.clear();
+  std::string contents;
+  const int err = pc::ReadWholeFile(JournalName(dataPath), contents);
+  if (err == pc::kFileNotFound) return pc::kNoError;
+  if (err != pc::kNoError) return err;
+  std::size_t start = 0;
+  while (start < contents.size()) {
+    const std::size_t end = contents.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back({contents.substr(start), true});
+      break;
+    }
+    lines.push_back({contents.substr(start, end - start), false});
+    start = end + 1;
+  }
+  return pc::kNoError;
+}
+
+std::vector<Session> SessionsOf(const std::vector<Line>& lines) {
+  std::vector<Session> sessions;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].torn) continue;
+    const Json j = Json::parse(lines[k].text, nullptr, false);
+    if (!j.is_object() || !j.contains("entry") || !j["entry"].is_string()) continue;
+    try {
+      if (j["entry"] == "open") {
+        Session s;
+        if (ParseOpening(j, s.opening)) sessions.push_back(std::move(s));
+      } else if (j["entry"] == "close") {
+        const std::int32_t record = j.at("record").get<std::int32_t>();
+        const std::string trialFile = j.at("trialFile").get<std::string>();
+        Closing c;
+        if (!ParseClosing(j, c)) continue;
+        for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
+          if (it->opening.record == record && it->opening.trialFile == trialFile && !it->closing) {
+            it->closing = c;
+            break;
+          }
+        }
+      }
+    } catch (const Json::exception&) {
+      // A line of the wrong shape is not an entry; verification lists it.
+    }
+  }
+  return sessions;
+}
+
+int Writer::Open(std::string_view dataPath, Opening opening) {
+  dataPath_ = dataPath;
+  opening.time = NowText();
+  opening_ = std::move(opening);
+  if (int err = TakeMark(dataPath_, opening_.record, mark_, 0)) return err;
+  const int err = AppendEntry(dataPath_, OpeningJson(opening_));
+  if (err != pc::kNoError) mark_.Release();
+  return err;
+}
+
+int Writer::Close(Closing closing) {
+  if (!IsOpen()) return pc::kNoError;
+  closing.trialSha256 = FileSha256(dataPath_ + opening_.trialFile);
+  if (!opening_.rawFile.empty()) closing.rawSha256 = FileSha256(dataPath_ + opening_.rawFile);
+  closing.time = NowText();
+  pc::FileLock lock;
+  int err = LockDataDirectory(dataPath_, lock);
+  if (err == pc::kNoError) err = AppendEntry(dataPath_, ClosingJson(opening_, closing));
+  mark_.Release();
+  return err;
+}
+
+int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
+  closed = 0;
+  if (!pc::FileExists(JournalName(dataPath))) return pc::kNoError;
+  pc::FileLock lock;
+  if (int err = LockDataDirectory(dataPath, lock)) return err;
+  std::vector<Line> lines;
+  if (int err = ReadLines(dataPath, lines)) return err;
+  for (const Session& s : SessionsOf(lines)) {
+    if (s.closing) continue;
+    pc::FileLock mark;
+    if (TakeMark(dataPath, s.opening.record, mark, 0) != pc::kNoError) continue;  // its station is running it
+    Closing c;
+    c.ended = Ending::kInterrupted;
+    c.detail = "found open at a later start";
+    CountFromTrialFile(dataPath, s.opening, c);
+    c.trialSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.trialFile));
+    if (!s.opening.rawFile.empty()) {
+      c.rawSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.rawFile));
+    }
+    c.time = NowText();
+    if (int err = AppendEntry(dataPath, ClosingJson(s.opening, c))) return err;
+    ++closed;
+  }
+  return pc::kNoError;
+}
+
+}  // namespace journal

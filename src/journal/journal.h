@@ -1,0 +1,143 @@
+// The session journal VTJOURNL.LOG in the data directory: one JSON line per
+// entry, each carrying the SHA-256 of the line before it, an opening entry
+// before a session's first card or trial and a closing entry when it ends.
+// Appends happen under the data directory's lock, the one that also guards
+// numbering a session and appending its record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace journal {
+
+inline constexpr std::string_view kJournalFileName = "VTJOURNL.LOG";
+
+// SHA-256 of a text, as 64 lower-case hex digits.
+std::string Sha256Hex(std::string_view bytes);
+// SHA-256 of a file's contents; an empty text when the file cannot be read.
+std::string FileSha256(std::string_view name);
+
+// Takes the data directory's lock (on VTRECORD.TBL), waiting a few seconds
+// for another station to finish; kPermissionDenied when it does not.
+int LockDataDirectory(std::string_view dataPath, pc::FileLock& lock);
+
+enum class Ending { kCompleted, kStopped, kInterrupted, kFileError, kSourceFailure };
+// "completed", "stopped", "interrupted", "file-error", "source-failure".
+std::string EndingName(Ending ending);
+bool EndingFromName(std::string_view name, Ending& ending);
+
+// The texts of an entry are code page 437 bytes where a session writes it
+// and UTF-8 where the journal is read back (as the journal holds them).
+struct Opening {
+  std::string test;  // "CL", "PC", "TL", "KN" or "BL"
+  std::string subjectCode;
+  std::string subjectName;
+  std::int16_t session = 0;
+  std::int32_t record = 0;         // the session's record number in VTRECORD.TBL
+  std::string trialFile;           // file names without the directory
+  std::string rawFile;             // empty when raw data are not recorded
+  std::int32_t planned = 0;        // sets or trials
+  std::int32_t flipsPerTrial = 0;  // 0 for the card tests
+  std::string source;              // "classic", "system", "device:PATH"
+  std::string time;                // set when the entry is written
+};
+
+struct Closing {
+  std::int32_t done = 0;  // sets or trials with their line in the trial data file
+  std::int32_t hits = 0;
+  Ending ended = Ending::kCompleted;
+  std::string detail;  // "after set 2", the failed health test, ...
+  std::string trialSha256;
+  std::string rawSha256;  // empty when there is no raw-data file
+  std::string time;
+};
+
+// The name on disk of a file an entry read back names: the journal holds
+// names in UTF-8, the data directory in code page 437 bytes.
+std::string FileOnDisk(std::string_view dataPath, const std::string& name);
+
+// One journal line as it was read: its text without the line end, and
+// whether the line end was missing (a torn last line).
+struct Line {
+  std::string text;
+  bool torn = false;
+};
+int ReadLines(std::string_view dataPath, std::vector<Line>& lines);
+
+struct Session {
+  Opening opening;
+  std::optional<Closing> closing;
+};
+// The sessions of the journal's whole entries, in the order they opened.
+std::vector<Session> SessionsOf(const std::vector<Line>& lines);
+
+// A session in progress, as its station holds it: the opening entry is in
+// the journal and a mark (a lock of its own in the journal) says that the
+// station is alive. The mark goes when the session closes or the process
+// ends, so that the next start can tell an interrupted session from one
+// that another station is still running.
+class Writer {
+ public:
+  Writer() = default;
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Writes the opening entry (the caller holds the data directory's lock)
+  // and flushes the journal to the disk.
+  int Open(std::string_view dataPath, Opening opening);
+  bool IsOpen() const { return mark_.Held(); }
+  const Opening& opening() const { return opening_; }
+  // Writes the closing entry under the data directory's lock, with the
+  // hashes of the session's files as they now are, and flushes the journal.
+  int Close(Closing closing);
+
+ private:
+  std::string dataPath_;
+  Opening opening_;
+  pc::FileLock mark_;
+};
+
+// Closes every session whose opening entry has no closing one and whose
+// station is gone, as interrupted, with the hashes of what its files hold.
+// Returns how many were closed through `closed`.
+int CloseInterruptedSessions(std::string_view dataPath, int& closed);
+
+// ---- Verification ---------------------------------------------------------
+
+struct Finding {
+  enum class Kind {
+    kBrokenChain,    // an entry's previous-line hash does not match
+    kTornEntry,      // a last line without its line end
+    kDamagedEntry,   // a line that is not a journal entry
+    kFileChanged,    // a file differs from the hash recorded at its close
+    kRecordGone,     // the session's record is not in VTRECORD.TBL
+    kNotJournalled,  // a record without journal entries
+    kEndedEarly,     // stopped, ended by a file error or the random source
+    kInterrupted,    // interrupted, closed at a later start
+    kStillOpen,      // an opening entry with no closing one yet
+  };
+  Kind kind;
+  std::string file;  // the session's trial data file name, or the journal's
+  std::string text;
+  bool IsDamage() const;
+};
+
+struct Verification {
+  std::vector<Finding> findings;
+  // 1 when the journal or the data were tampered with or damaged, else 0.
+  int ExitStatus() const;
+};
+
+// Checks the chain, every closed session's files against their hashes and
+// every entry's record; lists the sessions that are not journalled, ended
+// early or were interrupted.
+Verification VerifyDataDirectory(std::string_view dataPath);
+// One line of the verification's listing.
+std::string FindingLine(const Finding& finding);
+
+}  // namespace journal

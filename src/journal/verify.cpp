@@ -1,0 +1,157 @@
+// Verification of a data directory against its journal.
+#include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
+
+#include "journal/journal.h"
+#include "platform/cp437.h"
+#include "tables/tables.h"
+
+namespace journal {
+
+namespace {
+
+using Json = nlohmann::json;
+
+const std::string kJournal(kJournalFileName);
+
+std::string LineText(std::size_t k) { return "line " + std::to_string(k); }
+
+// The chain: every whole line an entry, each naming the hash of the line
+// before it.
+void CheckChain(const std::vector<Line>& lines, std::vector<Finding>& findings) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string where = LineText(k + 1);
+    if (lines[k].torn) {
+      findings.push_back(
+          {Finding::Kind::kTornEntry, kJournal, where + " is torn (it has no line end) and is no entry"});
+      continue;
+    }
+    const Json j = Json::parse(lines[k].text, nullptr, false);
+    if (!j.is_object() || !j.contains("prev") || !j["prev"].is_string() || !j.contains("entry")) {
+      findings.push_back({Finding::Kind::kDamagedEntry, kJournal, where + " is not a journal entry"});
+      continue;
+    }
+    const std::string expected = Sha256Hex(k == 0 ? std::string() : lines[k - 1].text);
+    if (j["prev"].get<std::string>() != expected) {
+      findings.push_back({Finding::Kind::kBrokenChain, kJournal,
+                          where + " does not follow the line before it: an entry was removed, changed or moved"});
+    }
+  }
+}
+
+struct RecordIds {
+  // File name (UTF-8, as the journal names it) and session digits, from record 1.
+  std::vector<std::pair<std::string, std::string>> byNumber;
+};
+
+int ReadRecords(std::string_view dataPath, RecordIds& ids) {
+  const std::string name = std::string(dataPath) + std::string(kRecordFileName);
+  if (!pc::FileExists(name)) return pc::kNoError;
+  std::string table;
+  if (int err = pc::ReadWholeFile(name, table)) return err;
+  const std::int32_t count = RecordCount(static_cast<std::int64_t>(table.size()), kTestRecordLength);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::string_view record = std::string_view(table).substr(static_cast<std::size_t>(k) * kTestRecordLength);
+    ids.byNumber.emplace_back(pc::Cp437ToUtf8(GetText(record, kRecFileName)), GetText(record, kRecSessionNumber));
+  }
+  return pc::kNoError;
+}
+
+bool RecordMatches(const RecordIds& ids, const Opening& o) {
+  if (o.record < 1 || static_cast<std::size_t>(o.record) > ids.byNumber.size()) return false;
+  const auto& [fileName, digits] = ids.byNumber[static_cast<std::size_t>(o.record) - 1];
+  return fileName == o.trialFile && digits == SessionDigits(o.session);
+}
+
+void CheckFile(std::string_view dataPath, const std::string& fileName, const std::string& recorded,
+               const std::string& trialFile, std::vector<Finding>& findings) {
+  const std::string name = std::string(dataPath) + FileOnDisk(dataPath, fileName);
+  if (!pc::FileExists(name)) {
+    findings.push_back({Finding::Kind::kFileChanged, trialFile, fileName + " is gone"});
+  } else if (FileSha256(name) != recorded) {
+    findings.push_back({Finding::Kind::kFileChanged, trialFile, fileName + " was changed after its session closed"});
+  }
+}
+
+std::string Progress(const Opening& o, const Closing& c) {
+  return std::to_string(c.done) + " of " + std::to_string(o.planned) +
+         (o.test == "BL" || o.test == "KN" ? " trials" : " sets");
+}
+
+void CheckSession(std::string_view dataPath, const Session& s, const RecordIds& ids, std::vector<Finding>& findings) {
+  const Opening& o = s.opening;
+  if (!RecordMatches(ids, o)) {
+    findings.push_back({Finding::Kind::kRecordGone, o.trialFile,
+                        "record " + std::to_string(o.record) + " of " + std::string(kRecordFileName) + " is gone"});
+  }
+  if (!s.closing) {
+    findings.push_back(
+        {Finding::Kind::kStillOpen, o.trialFile, "opened " + o.time + " and not closed (running, or interrupted)"});
+    return;
+  }
+  const Closing& c = *s.closing;
+  CheckFile(dataPath, o.trialFile, c.trialSha256, o.trialFile, findings);
+  if (!o.rawFile.empty()) CheckFile(dataPath, o.rawFile, c.rawSha256, o.trialFile, findings);
+  const std::string ended =
+      EndingName(c.ended) + (c.detail.empty() ? "" : " (" + c.detail + ")") + ", " + Progress(o, c);
+  if (c.ended == Ending::kInterrupted) {
+    findings.push_back({Finding::Kind::kInterrupted, o.trialFile, ended});
+  } else if (c.ended != Ending::kCompleted) {
+    findings.push_back({Finding::Kind::kEndedEarly, o.trialFile, ended});
+  }
+}
+
+}  // namespace
+
+bool Finding::IsDamage() const {
+  switch (kind) {
+    case Kind::kBrokenChain:
+    case Kind::kTornEntry:
+    case Kind::kDamagedEntry:
+    case Kind::kFileChanged:
+    case Kind::kRecordGone: return true;
+    default: return false;
+  }
+}
+
+int Verification::ExitStatus() const {
+  for (const Finding& f : findings)
+    if (f.IsDamage()) return 1;
+  return 0;
+}
+
+std::string FindingLine(const Finding& finding) {
+  return finding.file + ": " + (finding.IsDamage() ? "DAMAGED: " : "") + finding.text;
+}
+
+Verification VerifyDataDirectory(std::string_view dataPath) {
+  Verification v;
+  std::vector<Line> lines;
+  if (ReadLines(dataPath, lines) != pc::kNoError) {
+    v.findings.push_back({Finding::Kind::kDamagedEntry, kJournal, "cannot be read"});
+    return v;
+  }
+  CheckChain(lines, v.findings);
+  RecordIds ids;
+  if (ReadRecords(dataPath, ids) != pc::kNoError) {
+    v.findings.push_back({Finding::Kind::kRecordGone, std::string(kRecordFileName), "cannot be read"});
+  }
+  std::set<std::int32_t> journalled;
+  for (const Session& s : SessionsOf(lines)) {
+    CheckSession(dataPath, s, ids, v.findings);
+    if (RecordMatches(ids, s.opening)) journalled.insert(s.opening.record);
+  }
+  for (std::size_t k = 0; k < ids.byNumber.size(); ++k) {
+    const auto record = static_cast<std::int32_t>(k + 1);
+    if (journalled.count(record) == 0) {
+      v.findings.push_back({Finding::Kind::kNotJournalled, ids.byNumber[k].first,
+                            "record " + std::to_string(record) +
+                                " has no journal entry (recorded before the journal, "
+                                "or by another program)"});
+    }
+  }
+  return v;
+}
+
+}  // namespace journal

@@ -1,0 +1,201 @@
+// The classic generator as a source, and the true sources' bits.
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "basfunct/basfunct.h"
+#include "basfunct/flips.h"
+#include "random/random.h"
+
+namespace rnd {
+
+std::string SourceChoice::Name() const {
+  switch (kind) {
+    case Kind::kSystem: return "system";
+    case Kind::kDevice: return "device:" + devicePath;
+    case Kind::kClassic: break;
+  }
+  return "classic";
+}
+
+bool ParseSourceChoice(std::string_view text, SourceChoice& choice, std::string& why) {
+  constexpr std::string_view kDevicePrefix = "device:";
+  if (text == "classic") {
+    choice = SourceChoice{};
+  } else if (text == "system") {
+    choice = SourceChoice{SourceChoice::Kind::kSystem, ""};
+  } else if (text.substr(0, kDevicePrefix.size()) == kDevicePrefix && text.size() > kDevicePrefix.size()) {
+    choice = SourceChoice{SourceChoice::Kind::kDevice, std::string(text.substr(kDevicePrefix.size()))};
+  } else {
+    why = "unknown random source '" + std::string(text) + "' (classic, system or device:PATH)";
+    return false;
+  }
+  return true;
+}
+
+bool HealthTests::Feed(int bit) {
+  if (!failure_.empty()) return false;
+  run_ = bit == lastBit_ ? run_ + 1 : 1;
+  lastBit_ = bit;
+  if (run_ >= kRepetitionCutoff) failure_ = "failed the repetition count test";
+  if (windowSeen_ == 0) windowFirst_ = bit;
+  if (bit == windowFirst_) ++windowMatches_;
+  if (windowMatches_ >= kProportionCutoff && failure_.empty()) failure_ = "failed the adaptive proportion test";
+  if (++windowSeen_ == kWindow) windowSeen_ = windowMatches_ = 0;
+  return failure_.empty();
+}
+
+namespace {
+
+// The generator the tests always used: seeded from the clock at each
+// Reseed, fractions turned into cards as the DOS program did, flips by the
+// generator's fast kernels (the same flips, many at a time).
+class ClassicSource : public Source {
+ public:
+  void Reseed() override { SeedRandom(s1_, s2_, s3_); }
+  bool Card(int& symbol) override {
+    symbol = static_cast<int>(std::floor(5.0f * Next())) + 1;
+    return true;
+  }
+  bool Either(int& choice) override {
+    choice = static_cast<int>(std::floor(2.0f * Next())) + 1;
+    return true;
+  }
+  bool FlipMasks(std::uint64_t* masks, std::int32_t n) override {
+    ::FlipMasks(s1_, s2_, s3_, masks, n);
+    return true;
+  }
+  bool FlipSum(std::int32_t n, std::int64_t& sum) override {
+    sum = ::FlipSum(s1_, s2_, s3_, n);
+    return true;
+  }
+  std::string Failure() const override { return {}; }
+
+ private:
+  float Next() {
+    float u = 0;
+    NextRandom(s1_, s2_, s3_, u);
+    return u;
+  }
+  std::int32_t s1_ = 0, s2_ = 0, s3_ = 0;
+};
+
+// Health-tested bits from a byte reader.
+class BitSource : public Source {
+ public:
+  explicit BitSource(std::unique_ptr<ByteReader> reader) : reader_(std::move(reader)) {}
+  void Reseed() override {}
+  bool Card(int& symbol) override {
+    // Three bits give 0 to 7; 5, 6 and 7 are drawn again, so that each
+    // symbol keeps exactly one chance in five.
+    for (;;) {
+      int value = 0;
+      for (int k = 0; k < 3; ++k) {
+        int bit = 0;
+        if (!Bit(bit)) return false;
+        value = value << 1 | bit;
+      }
+      if (value < 5) {
+        symbol = value + 1;
+        return true;
+      }
+    }
+  }
+  bool Either(int& choice) override {
+    int bit = 0;
+    if (!Bit(bit)) return false;
+    choice = bit + 1;
+    return true;
+  }
+  bool FlipMasks(std::uint64_t* masks, std::int32_t n) override {
+    std::fill(masks, masks + MaskWords(n), 0);
+    for (std::int32_t i = 0; i < n; ++i) {
+      int bit = 0;
+      if (!Bit(bit)) return false;
+      masks[i / 64] |= static_cast<std::uint64_t>(bit) << (i % 64);
+    }
+    return true;
+  }
+  bool FlipSum(std::int32_t n, std::int64_t& sum) override {
+    sum = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+      int bit = 0;
+      if (!Bit(bit)) return false;
+      sum += bit ? 1 : -1;
+    }
+    return true;
+  }
+  std::string Failure() const override { return failure_; }
+
+ private:
+  static constexpr std::size_t kBufferBytes = 512;
+
+  bool Bit(int& bit) {
+    if (!failure_.empty()) return false;
+    if (bitsLeft_ == 0 && !Refill()) return false;
+    bit = buffer_[next_] & 1;
+    buffer_[next_] = static_cast<std::uint8_t>(buffer_[next_] >> 1);
+    if (--bitsLeft_ % 8 == 0) ++next_;
+    if (!health_.Feed(bit)) failure_ = health_.Failure();
+    return failure_.empty();
+  }
+  bool Refill() {
+    std::string why;
+    std::size_t got = 0;
+    if (!reader_->Read(buffer_, kBufferBytes, got, why)) {
+      failure_ = why;
+      return false;
+    }
+    next_ = 0;
+    bitsLeft_ = got * 8;
+    return true;
+  }
+
+  std::unique_ptr<ByteReader> reader_;
+  HealthTests health_;
+  std::uint8_t buffer_[kBufferBytes] = {};
+  std::size_t next_ = 0;
+  std::size_t bitsLeft_ = 0;
+  std::string failure_;
+};
+
+// The operating system's generator.
+class SystemReader : public ByteReader {
+ public:
+  bool Read(std::uint8_t* bytes, std::size_t n, std::size_t& got, std::string& why) override {
+    got = 0;
+    while (got < n) {
+      const ssize_t r = ::getrandom(bytes + got, n - got, 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        why = std::string("could not be read (") + std::strerror(errno) + ")";
+        return false;
+      }
+      got += static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Source> MakeBitSource(std::unique_ptr<ByteReader> reader) {
+  return std::make_unique<BitSource>(std::move(reader));
+}
+
+std::unique_ptr<Source> OpenSource(const SourceChoice& choice, std::string& why) {
+  switch (choice.kind) {
+    case SourceChoice::Kind::kSystem: return MakeBitSource(std::make_unique<SystemReader>());
+    case SourceChoice::Kind::kDevice: {
+      std::unique_ptr<ByteReader> device = OpenDeviceReader(choice.devicePath, why);
+      return device ? MakeBitSource(std::move(device)) : nullptr;
+    }
+    case SourceChoice::Kind::kClassic: break;
+  }
+  return std::make_unique<ClassicSource>();
+}
+
+}  // namespace rnd

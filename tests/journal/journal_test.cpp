@@ -1,0 +1,258 @@
+#include "journal/journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "journal/journal_fixture.h"
+#include "platform/screen.h"
+#include "ready/ready.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = journal::Finding::Kind;
+using testenv::Row;
+
+TEST(Sha256, PublishedTestVectors) {
+  EXPECT_EQ(journal::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(journal::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(journal::Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+class Journal : public jfix::Journalled {
+ protected:
+  std::vector<Kind> FindingKinds() const {
+    std::vector<Kind> kinds;
+    for (const journal::Finding& f : journal::VerifyDataDirectory(DataPath).findings) kinds.push_back(f.kind);
+    return kinds;
+  }
+  std::int16_t CorrectCallsOfRecord(int k) const {
+    return GetInt16(DataFile("VTRECORD.TBL").substr(static_cast<std::size_t>(k - 1) * 202), 130);
+  }
+};
+
+TEST_F(Journal, ASessionIsJournalledFromOpeningToCloseAndVerifies) {
+  RunKinesis(2, 2);
+  const std::vector<std::string> lines = JournalLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(JournalText().back(), '\n');
+  const std::vector<nlohmann::json> e = Entries();
+
+  EXPECT_EQ(e[0]["prev"], Sha256Of(""));
+  EXPECT_EQ(e[1]["prev"], Sha256Of(lines[0]));
+  const nlohmann::json& open = e[0];
+  EXPECT_EQ(open["entry"], "open");
+  EXPECT_EQ(open["test"], "KN");
+  EXPECT_EQ(open["session"], 42);
+  EXPECT_EQ(open["record"], 1);
+  EXPECT_EQ(open["subjectCode"], "007");
+  EXPECT_EQ(open["subjectName"], "JANE Q. TESTPERSON-LONGERNAME");  // without the field's trailing blanks
+  EXPECT_EQ(open["trialFile"], "KN000042.007");
+  EXPECT_EQ(open["rawFile"], "KR000042.007");
+  EXPECT_EQ(open["planned"], 2);
+  EXPECT_EQ(open["flipsPerTrial"], 5);
+  EXPECT_EQ(open["source"], "classic");
+  EXPECT_EQ(open["program"], "vsptest3");
+  EXPECT_TRUE(std::regex_match(open["version"].get<std::string>(), std::regex(R"(\d+\.\d+\.\d+)"))) << open["version"];
+  const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+  EXPECT_TRUE(std::regex_match(open["time"].get<std::string>(), iso)) << open["time"];
+
+  const nlohmann::json& close = e[1];
+  EXPECT_EQ(close["entry"], "close");
+  EXPECT_EQ(close["record"], 1);
+  EXPECT_EQ(close["trialFile"], "KN000042.007");
+  EXPECT_EQ(close["done"], 2);
+  EXPECT_EQ(close["hits"], CorrectCallsOfRecord(1));
+  EXPECT_EQ(close["ended"], "completed");
+  EXPECT_EQ(close["trialSha256"], jfix::Sha256Sum(DataPath + "KN000042.007"));
+  EXPECT_EQ(close["rawSha256"], jfix::Sha256Sum(DataPath + "KR000042.007"));
+  EXPECT_TRUE(std::regex_match(close["time"].get<std::string>(), iso)) << close["time"];
+
+  const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+  EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
+  EXPECT_EQ(v.ExitStatus(), 0);
+}
+
+// A subject code of code page 437 letters (from a subject table written
+// elsewhere) names files whose names are not ASCII: the journal holds them
+// in UTF-8 and still finds the files by them.
+TEST_F(Journal, FileNamesBeyondAsciiAreJournalledInUtf8AndFound) {
+  SubjectCode = "\x82\x81\x80";  // e with acute, u with diaeresis, C with cedilla
+  RunKinesis(2, 2);
+  const std::vector<nlohmann::json> e = Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0]["trialFile"], "KN000042.\u00e9\u00fc\u00c7");
+  EXPECT_EQ(e[0]["subjectCode"], "\u00e9\u00fc\u00c7");
+  EXPECT_EQ(e[1]["trialSha256"], jfix::Sha256Sum(DataPath + "KN000042.\x82\x81\x80"));
+  const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+  EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
+  testenv::WriteFile(DataPath + "KR000042.\x82\x81\x80", "changed");
+  EXPECT_EQ(FindingKinds(), std::vector<Kind>{Kind::kFileChanged});
+}
+
+TEST_F(Journal, TamperingAndDamageAreFoundAndFail) {
+  RecordRawData = "Y";
+  RunKinesis(2, 2);
+  RunKinesis(2, 2);
+  const std::string journal = JournalText();
+  const std::vector<std::string> lines = JournalLines();
+  ASSERT_EQ(lines.size(), 4u);
+  const std::string table = DataFile("VTRECORD.TBL");
+  const std::string trial = DataFile("KN000043.007");
+  const std::string pristine = dir / "pristine";
+  fs::copy(data, pristine, fs::copy_options::recursive);
+
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    Kind found;
+    std::string file;
+  } cases[] = {
+      {"a trial file changed",
+       [&] { testenv::WriteFile(DataPath + "KN000043.007", " 43  1  1  1  1  5 \r\n" + trial); }, Kind::kFileChanged,
+       "KN000043.007"},
+      {"a raw-data file removed", [&] { fs::remove(DataPath + "KR000042.007"); }, Kind::kFileChanged, "KN000042.007"},
+      {"a journal line deleted",
+       [&] { testenv::WriteFile(JournalPath(), lines[0] + "\n" + lines[2] + "\n" + lines[3] + "\n"); },
+       Kind::kBrokenChain, "VTJOURNL.LOG"},
+      {"two journal lines swapped",
+       [&] {
+         testenv::WriteFile(JournalPath(), lines[0] + "\n" + lines[2] + "\n" + lines[1] + "\n" + lines[3] + "\n");
+       },
+       Kind::kBrokenChain, "VTJOURNL.LOG"},
+      {"an entry's figures changed",
+       [&] {
+         std::string edited = lines[1];
+         edited.replace(edited.find("\"done\":2"), 8, "\"done\":1");
+         testenv::WriteFile(JournalPath(), lines[0] + "\n" + edited + "\n" + lines[2] + "\n" + lines[3] + "\n");
+       },
+       Kind::kBrokenChain, "VTJOURNL.LOG"},
+      {"a torn last line", [&] { testenv::WriteFile(JournalPath(), journal.substr(0, journal.size() - 10)); },
+       Kind::kTornEntry, "VTJOURNL.LOG"},
+      {"a record gone", [&] { testenv::WriteFile(DataPath + "VTRECORD.TBL", table.substr(0, 202)); }, Kind::kRecordGone,
+       "KN000043.007"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(data);
+    fs::copy(pristine, data, fs::copy_options::recursive);
+    ASSERT_EQ(journal::VerifyDataDirectory(DataPath).ExitStatus(), 0);
+    c.damage();
+    const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+    EXPECT_EQ(v.ExitStatus(), 1) << c.what;
+    bool found = false;
+    for (const journal::Finding& f : v.findings) found |= f.kind == c.found && f.file == c.file;
+    EXPECT_TRUE(found) << c.what;
+  }
+}
+
+TEST_F(Journal, SessionsWithoutEntriesStoppedOrInterruptedAreListedButNoError) {
+  RunKinesis(4, 1);  // stopped with Esc after trial 1
+  // A record the DOS program wrote: no journal entry.
+  std::string dosRecord = DataFile("VTRECORD.TBL");
+  dosRecord.replace(0, 12, "CL000007.001");
+  dosRecord.replace(37, 6, "000007");
+  testenv::WriteFile(DataPath + "VTRECORD.TBL", DataFile("VTRECORD.TBL") + dosRecord);
+  const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+  EXPECT_EQ(v.ExitStatus(), 0);
+  ASSERT_EQ(v.findings.size(), 2u);
+  EXPECT_EQ(v.findings[0].kind, Kind::kEndedEarly);
+  EXPECT_EQ(journal::FindingLine(v.findings[0]), "KN000042.007: stopped (Esc after trial 1), 1 of 4 trials");
+  EXPECT_EQ(v.findings[1].kind, Kind::kNotJournalled);
+  EXPECT_EQ(v.findings[1].file, "CL000007.001");
+  EXPECT_EQ(Entries()[1]["ended"], "stopped");
+  EXPECT_EQ(Entries()[1]["done"], 1);
+}
+
+// A station that dies in the middle of a session (no destructor runs) leaves
+// an opening entry only; the next start closes it as interrupted, with the
+// hashes of what its files hold, while a live station's session is left alone.
+TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(fromChild), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* session = new SessionFiles;  // never destroyed: the process dies under it
+    bool ok = false;
+    try {
+      ok = RecordSession("KN", *session) == pc::kNoError;
+    } catch (...) {
+      ::_exit(13);  // never on into the parent's other tests
+    }
+    session->WriteTrialLine(42, 1, 3, 3, 1, 5);
+    session->WriteTrialLine(42, 2, -1, -1, -1, 5);
+    char go = ok ? 'r' : 'f';
+    (void)!::write(fromChild[1], &go, 1);
+    (void)!::read(toChild[0], &go, 1);
+    ::_exit(0);
+  }
+  char ready = 0;
+  ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
+  ASSERT_EQ(ready, 'r');
+  int closed = -1;
+  ASSERT_EQ(journal::CloseInterruptedSessions(DataPath, closed), 0);
+  EXPECT_EQ(closed, 0) << "the station is still running its session";
+  EXPECT_EQ(JournalLines().size(), 1u);
+  EXPECT_EQ(FindingKinds(), std::vector<Kind>{Kind::kStillOpen});
+
+  ASSERT_EQ(::write(toChild[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(journal::CloseInterruptedSessions(DataPath, closed), 0);
+  EXPECT_EQ(closed, 1);
+  const std::vector<nlohmann::json> e = Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[1]["ended"], "interrupted");
+  EXPECT_EQ(e[1]["done"], 2);
+  EXPECT_EQ(e[1]["hits"], 2);  // a HIGH trial that went high, a LOW one that went low
+  EXPECT_EQ(e[1]["trialSha256"], jfix::Sha256Sum(DataPath + "KN000042.007"));
+  EXPECT_EQ(e[1]["rawSha256"], jfix::Sha256Sum(DataPath + "KR000042.007"));
+  EXPECT_EQ(FindingKinds(), std::vector<Kind>{Kind::kInterrupted});
+  EXPECT_EQ(journal::VerifyDataDirectory(DataPath).ExitStatus(), 0);
+  ASSERT_EQ(journal::CloseInterruptedSessions(DataPath, closed), 0);
+  EXPECT_EQ(closed, 0) << "closed once only";
+  for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+}
+
+// Input that ends for good (a closed terminal, SIGTERM, SIGHUP) unwinds
+// the session: its closing entry says so and counts the trials done.
+TEST_F(Journal, ASessionEndedByClosedInputIsClosedAsInterrupted) {
+  TrialCount = 3;
+  h.keys.Key("\r").Wait(3000).Key(" ").Wait(3000);
+  EXPECT_THROW(PsychokinesisTest(), pc::InputClosed);
+  const std::vector<nlohmann::json> e = Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[1]["ended"], "interrupted");
+  EXPECT_EQ(e[1]["detail"], "ended by a signal or a closed terminal");
+  EXPECT_EQ(e[1]["done"], 2);
+  EXPECT_EQ(journal::VerifyDataDirectory(DataPath).ExitStatus(), 0);
+}
+
+TEST_F(Journal, ATornLastLineStaysALineOfItsOwnAndTheChainGoesOn) {
+  RunKinesis(1, 1);
+  const std::string whole = JournalText();
+  const std::string torn = whole.substr(0, whole.size() - 40);
+  testenv::WriteFile(JournalPath(), torn);
+  {
+    const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+    EXPECT_EQ(v.ExitStatus(), 1);
+    EXPECT_EQ(FindingKinds(), (std::vector<Kind>{Kind::kTornEntry, Kind::kStillOpen}));
+  }
+  RunKinesis(1, 1);
+  const std::vector<std::string> lines = JournalLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], torn.substr(lines[0].size() + 1));
+  EXPECT_EQ(nlohmann::json::parse(lines[2])["prev"], Sha256Of(lines[1]));
+  EXPECT_EQ(nlohmann::json::parse(lines[2])["session"], 43);
+  const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+  EXPECT_EQ(v.ExitStatus(), 1);
+  EXPECT_EQ(FindingKinds(), (std::vector<Kind>{Kind::kDamagedEntry, Kind::kStillOpen}));
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+#include "random/random.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "basfunct/flips.h"
+#include "support/testenv.h"
+
+namespace {
+
+// ---- Naming the source ------------------------------------------------------
+
+TEST(SourceChoice, NamesAreReadAndWrittenBack) {
+  struct Case {
+    const char* text;
+    bool ok;
+    rnd::SourceChoice::Kind kind;
+    const char* name;
+  } cases[] = {
+      {"classic", true, rnd::SourceChoice::Kind::kClassic, "classic"},
+      {"system", true, rnd::SourceChoice::Kind::kSystem, "system"},
+      {"device:/dev/hwrng", true, rnd::SourceChoice::Kind::kDevice, "device:/dev/hwrng"},
+      {"device:", false, rnd::SourceChoice::Kind::kClassic, ""},
+      {"System", false, rnd::SourceChoice::Kind::kClassic, ""},
+      {"", false, rnd::SourceChoice::Kind::kClassic, ""},
+  };
+  for (const Case& c : cases) {
+    rnd::SourceChoice choice;
+    std::string why;
+    ASSERT_EQ(rnd::ParseSourceChoice(c.text, choice, why), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_NE(why.find("classic, system or device:PATH"), std::string::npos) << why;
+      continue;
+    }
+    EXPECT_EQ(choice.kind, c.kind);
+    EXPECT_EQ(choice.Name(), c.name);
+  }
+}
+
+// ---- Health tests -------------------------------------------------------------
+
+// A window's bits with `ones` ones spread evenly and starting with a one, so
+// that no run gets near the repetition cutoff.
+std::vector<int> EvenWindow(int ones) {
+  std::vector<int> bits;
+  int emitted = 0;
+  for (int i = 0; i < 1024; ++i) {
+    const bool one = static_cast<long long>(emitted) * 1024 < static_cast<long long>(ones) * (i + 1);
+    bits.push_back(one ? 1 : 0);
+    emitted += one;
+  }
+  return bits;
+}
+
+TEST(HealthTests, RepetitionCountFailsAtTheTwentyFirstIdenticalBit) {
+  for (int bit : {0, 1}) {
+    rnd::HealthTests t;
+    for (int k = 1; k <= 20; ++k) ASSERT_TRUE(t.Feed(bit)) << k;
+    EXPECT_FALSE(t.Feed(bit));
+    EXPECT_EQ(t.Failure(), "failed the repetition count test");
+    EXPECT_FALSE(t.Feed(1 - bit)) << "a failed test stays failed";
+  }
+  rnd::HealthTests broken;
+  for (int k = 1; k <= 20; ++k) broken.Feed(1);
+  EXPECT_TRUE(broken.Feed(0)) << "a run of 20 is broken off in time";
+  for (int k = 1; k <= 20; ++k) EXPECT_TRUE(broken.Feed(k % 2));
+}
+
+TEST(HealthTests, AdaptiveProportionCutoffIs589OfAWindowOf1024) {
+  rnd::HealthTests passing;
+  for (int window = 0; window < 3; ++window)
+    for (int bit : EvenWindow(588)) ASSERT_TRUE(passing.Feed(bit)) << window;
+  EXPECT_EQ(passing.Failure(), "");
+
+  const std::vector<int> bits = EvenWindow(589);
+  rnd::HealthTests failing;
+  int ones = 0;
+  for (int bit : bits) {
+    ones += bit;
+    const bool ok = failing.Feed(bit);
+    ASSERT_EQ(ok, ones < 589) << ones;
+    if (!ok) break;
+  }
+  EXPECT_EQ(failing.Failure(), "failed the adaptive proportion test");
+
+  // The count is of the window's first bit: a window that starts with a
+  // zero and holds 589 ones passes (435 zeros).
+  rnd::HealthTests firstIsZero;
+  std::vector<int> inverted = EvenWindow(1024 - 589);
+  for (int& b : inverted) b = 1 - b;
+  inverted.front() = 0;
+  for (int bit : inverted) ASSERT_TRUE(firstIsZero.Feed(bit));
+}
+
+// ---- Bits, cards and flips from a byte stream ---------------------------------
+
+class ScriptedBytes : public rnd::ByteReader {
+ public:
+  explicit ScriptedBytes(std::deque<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  // A few bytes at a time, as a slow device gives them.
+  bool Read(std::uint8_t* out, std::size_t n, std::size_t& got, std::string& why) override {
+    if (bytes_.empty()) {
+      why = "ran dry";
+      return false;
+    }
+    for (got = 0; got < std::min<std::size_t>(n, 3) && !bytes_.empty(); ++got) {
+      out[got] = bytes_.front();
+      bytes_.pop_front();
+    }
+    return true;
+  }
+
+ private:
+  std::deque<std::uint8_t> bytes_;
+};
+
+// Bytes that hold the given bits, least significant bit first, padded with
+// alternating bits to a whole buffer.
+std::deque<std::uint8_t> BytesOfBits(const std::vector<int>& bits, std::size_t total = 4096) {
+  std::deque<std::uint8_t> bytes(total, 0x55);
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    std::uint8_t& b = bytes[i / 8];
+    const auto mask = static_cast<std::uint8_t>(1u << (i % 8));
+    b = static_cast<std::uint8_t>(bits[i] ? (b | mask) : (b & ~mask));
+  }
+  return bytes;
+}
+
+TEST(BitSource, CardsComeFromThreeBitsWithFiveToSevenDrawnAgain) {
+  // Three bits, first drawn the most significant: 101 (5) and 111 (7) are
+  // drawn again, 011 (3) gives symbol 4; then 000 gives 1 and 100 gives 5.
+  const std::vector<int> bits = {1, 0, 1, 1, 1, 1, 0, 1, 1, 0, 0, 0, 1, 0, 0};
+  auto source = rnd::MakeBitSource(std::make_unique<ScriptedBytes>(BytesOfBits(bits)));
+  int symbol = 0;
+  ASSERT_TRUE(source->Card(symbol));
+  EXPECT_EQ(symbol, 4);
+  ASSERT_TRUE(source->Card(symbol));
+  EXPECT_EQ(symbol, 1);
+  ASSERT_TRUE(source->Card(symbol));
+  EXPECT_EQ(symbol, 5);
+}
+
+// n flips drawn as masks, as +1 and -1; empty when the source failed.
+std::vector<int> Flips(rnd::Source& source, std::int32_t n) {
+  std::vector<std::uint64_t> masks(static_cast<std::size_t>(MaskWords(n)) + 1, ~std::uint64_t{0});
+  if (!source.FlipMasks(masks.data(), n)) return {};
+  EXPECT_EQ(masks[static_cast<std::size_t>(MaskWords(n))], ~std::uint64_t{0}) << "a word past the flips was written";
+  std::vector<int> flips;
+  for (std::int32_t i = 0; i < n; ++i) flips.push_back(FlipBit(masks.data(), i) ? 1 : -1);
+  for (std::int32_t i = n; i < MaskWords(n) * 64; ++i) EXPECT_FALSE(FlipBit(masks.data(), i)) << "bit past the flips";
+  return flips;
+}
+
+TEST(BitSource, EachFlipAndEachChoiceIsOneBit) {
+  const std::vector<int> bits = {1, 0, 0, 1, 1};
+  auto source = rnd::MakeBitSource(std::make_unique<ScriptedBytes>(BytesOfBits(bits)));
+  int choice = 0;
+  ASSERT_TRUE(source->Either(choice));
+  EXPECT_EQ(choice, 2);
+  EXPECT_EQ(Flips(*source, 4), (std::vector<int>{-1, -1, 1, 1}));
+  source->Reseed();  // a true source has nothing to seed: the stream goes on
+  // Bits 5 to 7 of the first byte are still the padding's (0x55): 0, 1, 0.
+  std::int64_t sum = 0;
+  ASSERT_TRUE(source->FlipSum(3, sum));
+  EXPECT_EQ(sum, -1);
+}
+
+TEST(BitSource, AReaderThatFailsEndsTheSourceWithItsReason) {
+  auto source = rnd::MakeBitSource(std::make_unique<ScriptedBytes>(std::deque<std::uint8_t>(100, 0x55)));
+  EXPECT_EQ(Flips(*source, 800).size(), 800u) << "every byte the reader gave is used";
+  EXPECT_TRUE(Flips(*source, 1).empty());
+  EXPECT_EQ(source->Failure(), "ran dry");
+}
+
+TEST(SystemSource, CardsAreUniformAndFlipsBalanced) {
+  std::string why;
+  auto source = rnd::OpenSource(rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""}, why);
+  ASSERT_TRUE(source);
+  constexpr int kCards = 50000;
+  int counts[6] = {};
+  for (int i = 0; i < kCards; ++i) {
+    int symbol = 0;
+    ASSERT_TRUE(source->Card(symbol)) << source->Failure();
+    ASSERT_GE(symbol, 1);
+    ASSERT_LE(symbol, 5);
+    ++counts[symbol];
+  }
+  // Chi-square with 4 degrees of freedom: 0.1% of fair sources exceed 18.47.
+  double chi2 = 0;
+  for (int k = 1; k <= 5; ++k) chi2 += (counts[k] - kCards / 5.0) * (counts[k] - kCards / 5.0) / (kCards / 5.0);
+  EXPECT_LT(chi2, 18.47);
+  long sum = 0;
+  for (int f : Flips(*source, 100000)) sum += f;
+  // Five standard deviations of a sum of 100000 fair flips: 1581.
+  EXPECT_LT(std::labs(sum), 1581);
+  std::int64_t summed = 0;
+  ASSERT_TRUE(source->FlipSum(100000, summed));
+  EXPECT_LT(std::llabs(summed), 1581);
+}
+
+// ---- Devices ------------------------------------------------------------------
+
+rnd::SourceChoice Device(const std::string& path) { return {rnd::SourceChoice::Kind::kDevice, path}; }
+
+TEST(DeviceSource, ZeroBytesFailTheRepetitionTestAtTheTwentyFirstBit) {
+  testenv::TempDir dir;
+  testenv::WriteFile(dir / "zeros", std::string(4096, '\0'));
+  for (const std::string& path : {std::string("/dev/zero"), dir / "zeros"}) {
+    std::string why;
+    auto source = rnd::OpenSource(Device(path), why);
+    ASSERT_TRUE(source) << why;
+    EXPECT_EQ(Flips(*source, 20), std::vector<int>(20, -1)) << path;
+    EXPECT_TRUE(Flips(*source, 1).empty()) << path;
+    EXPECT_EQ(source->Failure(), "failed the repetition count test");
+  }
+}
+
+TEST(DeviceSource, MissingDeviceIsRefusedWithItsName) {
+  std::string why;
+  EXPECT_FALSE(rnd::OpenSource(Device("/nonexistent/hwrng"), why));
+  EXPECT_NE(why.find("cannot open /nonexistent/hwrng"), std::string::npos) << why;
+}
+
+// A FIFO fed by the test: the generator that stops answering, and the one
+// that goes away.
+class Fifo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = dir / "rng";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  }
+  void Feed(std::size_t n) {
+    std::string bytes(n, '\x55');
+    ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(n));
+  }
+  testenv::TempDir dir;
+  std::string path;
+  int writer = -1;
+};
+
+TEST_F(Fifo, ADeviceSilentForASecondEndsTheSource) {
+  std::string why;
+  auto source = rnd::OpenSource(Device(path), why);
+  ASSERT_TRUE(source) << why;
+  writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  Feed(512);  // one buffer's worth, then nothing
+  ASSERT_EQ(Flips(*source, 512 * 8).size(), 512u * 8);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Flips(*source, 1).empty());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(source->Failure(), "did not answer within a second");
+  EXPECT_GE(waited, std::chrono::milliseconds(rnd::kDeviceTimeoutMilliseconds));
+  ::close(writer);
+}
+
+TEST_F(Fifo, ADeviceThatClosesEndsTheSource) {
+  std::string why;
+  auto source = rnd::OpenSource(Device(path), why);
+  ASSERT_TRUE(source) << why;
+  writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  Feed(100);
+  ::close(writer);
+  EXPECT_EQ(Flips(*source, 800).size(), 800u) << "every byte sent is used";
+  EXPECT_TRUE(Flips(*source, 1).empty());
+  EXPECT_EQ(source->Failure(), "came to the end of its data");
+}
+
+// A serial generator: the bytes arrive untranslated (no CR to LF, no line
+// editing, no signals from control characters) and the line's modes come
+// back when the source is closed.
+TEST(DeviceSource, ATerminalLineIsReadRawAndGivenBackAsItWas) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  termios before{};
+  {
+    const int probe = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(probe, 0);
+    ASSERT_EQ(::tcgetattr(probe, &before), 0);
+    ASSERT_NE(before.c_lflag & ICANON, 0u) << "a fresh line starts in canonical mode";
+    std::string why;
+    auto reader = rnd::OpenDeviceReader(slave, why);
+    ASSERT_TRUE(reader) << why;
+    termios during{};
+    ASSERT_EQ(::tcgetattr(probe, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(during.c_iflag & ICRNL, 0u);
+    const std::string sent = "\r\n\x03\x7f\x11\x13\x04\xff";
+    ASSERT_EQ(::write(master, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    std::vector<std::uint8_t> got(64);
+    std::size_t n = 0;
+    ASSERT_TRUE(reader->Read(got.data(), got.size(), n, why)) << why;
+    EXPECT_EQ(std::string(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(n)), sent);
+    reader.reset();
+    termios after{};
+    ASSERT_EQ(::tcgetattr(probe, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    ::close(probe);
+  }
+  ::close(master);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// Sessions drawn from the true sources: the usual files and records with
+// the system's generator, and a device stand-in that fails its health test.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "cardtest/cardtest.h"
+#include "journal/journal_fixture.h"
+#include "platform/screen.h"
+#include "rndverif/rndverif.h"
+
+namespace {
+
+using testenv::Row;
+
+const rnd::SourceChoice kSystem{rnd::SourceChoice::Kind::kSystem, ""};
+
+// The numbers of a line written as sign position, digits and one blank
+// each, followed by CR LF; empty when the line has another form.
+std::vector<long> NumbersOf(const std::string& line, std::size_t count) {
+  static const std::regex number(R"(([ -])(\d+) )");
+  std::vector<long> values;
+  std::size_t at = 0;
+  std::smatch m;
+  std::string rest = line;
+  while (values.size() < count && std::regex_search(rest, m, number) && m.position(0) == 0) {
+    const long magnitude = std::stol(m[2].str());
+    values.push_back(m[1].str() == "-" ? -magnitude : magnitude);
+    at += static_cast<std::size_t>(m.length(0));
+    rest = line.substr(at);
+  }
+  if (values.size() != count || rest != "\r\n") return {};
+  return values;
+}
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end + 2 - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+class SourceSessions : public jfix::Journalled {};
+
+TEST_F(SourceSessions, PsychokinesisFromTheSystemGeneratorKeepsTheLayouts) {
+  FlipsPerTrial = 7;
+  RunKinesis(4, 4, kSystem);
+  const std::vector<std::string> trials = CrLfLines(DataFile("KN000042.007"));
+  const std::vector<std::string> raw = CrLfLines(DataFile("KR000042.007"));
+  ASSERT_EQ(trials.size(), 4u);
+  ASSERT_EQ(raw.size(), 28u);
+  long totals[2] = {0, 0};  // HIGH, LOW
+  int matches = 0;
+  for (int t = 1; t <= 4; ++t) {
+    const std::vector<long> f = NumbersOf(trials[static_cast<std::size_t>(t - 1)], 6);
+    ASSERT_EQ(f.size(), 6u) << trials[static_cast<std::size_t>(t - 1)];
+    EXPECT_EQ(f[0], 42);
+    EXPECT_EQ(f[1], t);
+    EXPECT_EQ(f[5], 7);
+    ASSERT_TRUE(f[4] == 1 || f[4] == -1);
+    if (t > 1) {
+      EXPECT_NE(f[4], NumbersOf(trials[static_cast<std::size_t>(t - 2)], 6)[4]) << "targets alternate";
+    }
+    long& total = totals[f[4] == 1 ? 0 : 1];
+    long sum = 0;
+    for (int k = 1; k <= 7; ++k) {
+      const std::vector<long> r = NumbersOf(raw[static_cast<std::size_t>((t - 1) * 7 + k - 1)], 5);
+      ASSERT_EQ(r.size(), 5u);
+      ASSERT_TRUE(r[2] == 1 || r[2] == -1);
+      sum += r[2];
+      total += r[2];
+      EXPECT_EQ(r[0], t);
+      EXPECT_EQ(r[1], k);
+      EXPECT_EQ(r[3], sum);
+      EXPECT_EQ(r[4], total);
+    }
+    EXPECT_EQ(f[2], sum);
+    EXPECT_EQ(f[3], total);
+    matches += (sum > 0) == (f[4] == 1);
+  }
+  EXPECT_EQ(DataFile("VTRECORD.TBL"),
+            ExpectedRecord("KN000042.007", "000042", static_cast<std::int16_t>(matches), "ok"));
+  const std::vector<nlohmann::json> e = Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0]["source"], "system");
+  EXPECT_EQ(e[1]["hits"], matches);
+  EXPECT_EQ(journal::VerifyDataDirectory(DataPath).ExitStatus(), 0);
+}
+
+TEST_F(SourceSessions, ClairvoyanceFromTheSystemGeneratorKeepsTheLayouts) {
+  TrialCount = 1;
+  h.keys.Key("\r");
+  for (int card = 1; card <= 25; ++card) h.keys.Key("\r").Key(" ");  // always Cross
+  h.keys.Type("c").Key("\r");
+  RunCardSession(2, kSystem);
+  ASSERT_TRUE(h.keys.ScriptDone());
+  const std::vector<std::string> raw = CrLfLines(DataFile("CR000042.007"));
+  ASSERT_EQ(raw.size(), 25u);
+  static const std::regex cardLine(R"( 1  (\d+)  (Cross|Square|Lines|Star|Circle)  Cross (\d+) \r\n)");
+  int matches = 0;
+  for (int card = 1; card <= 25; ++card) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(raw[static_cast<std::size_t>(card - 1)], m, cardLine)) << raw[card - 1];
+    EXPECT_EQ(std::stoi(m[1].str()), card);
+    matches += m[2].str() == "Cross";
+    EXPECT_EQ(std::stoi(m[3].str()), matches);
+  }
+  EXPECT_EQ(NumbersOf(DataFile("CL000042.007"), 6), (std::vector<long>{42, 1, matches - 5, matches - 5, 5, 25}));
+  EXPECT_EQ(DataFile("VTRECORD.TBL"),
+            ExpectedRecord("CL000042.007", "000042", static_cast<std::int16_t>(matches), "c"));
+  EXPECT_EQ(Entries()[0]["source"], "system");
+  EXPECT_EQ(Entries()[1]["hits"], matches);
+}
+
+TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
+  FlipsPerTrial = 3;
+  h.keys.Type("Y\r").Key(" ");
+  VerifyGenerator(kSystem);
+  EXPECT_TRUE(h.keys.ScriptDone());
+  const std::vector<std::string> trials = CrLfLines(DataFile("BL000042.tbl"));
+  ASSERT_EQ(trials.size(), 100u);
+  long total = 0;
+  for (int t = 1; t <= 100; ++t) {
+    const std::vector<long> f = NumbersOf(trials[static_cast<std::size_t>(t - 1)], 6);
+    ASSERT_EQ(f.size(), 6u);
+    ASSERT_TRUE(f[2] == 3 || f[2] == 1 || f[2] == -1 || f[2] == -3);
+    total += f[2];
+    EXPECT_EQ(f, (std::vector<long>{0, t, f[2], total, 0, 3}));
+  }
+  EXPECT_EQ(CrLfLines(DataFile("BR000042.tbl")).size(), 300u);
+  EXPECT_EQ(DataFile("VTRECORD.TBL").substr(12, 25), "ESTABLISH BASELINE       ");
+  const std::vector<nlohmann::json> e = Entries();
+  EXPECT_EQ(e[0]["test"], "BL");
+  EXPECT_EQ(e[0]["source"], "system");
+  EXPECT_EQ(e[1]["ended"], "completed");
+  EXPECT_EQ(e[1]["done"], 100);
+}
+
+// All-zero bytes: 20 identical bits pass, the 21st fails the repetition
+// count test. The psychokinesis session draws its starting target (bit 1)
+// and 5 flips a trial: trials 1 to 3 use bits 2 to 16, trial 4 breaks off
+// at its fifth flip and leaves no line, neither its trial line nor the raw
+// lines of its flips (drawn as one piece).
+TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
+  TrialCount = 6;
+  h.keys.Key("\r");
+  for (int t = 1; t <= 3; ++t) h.keys.Wait(3000).Key(" ");
+  h.keys.Wait(3000).Then([] {
+    EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
+    EXPECT_EQ(pc::RowText(22).substr(2), "device:/dev/zero");
+  });
+  h.keys.Key(" ");
+  PsychokinesisTest(rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, "/dev/zero"});
+  EXPECT_TRUE(h.keys.ScriptDone());
+  EXPECT_EQ(h.keys.ToneCount(), 1);
+  EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 3u);
+  EXPECT_EQ(CrLfLines(DataFile("KR000042.007")).size(), 15u);
+  EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", 0, ""));
+  const std::vector<nlohmann::json> e = Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0]["source"], "device:/dev/zero");
+  EXPECT_EQ(e[1]["ended"], "source-failure");
+  EXPECT_EQ(e[1]["detail"], "failed the repetition count test");
+  EXPECT_EQ(e[1]["done"], 3);
+  const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+  EXPECT_EQ(v.ExitStatus(), 0);
+  ASSERT_EQ(v.findings.size(), 1u);
+  EXPECT_EQ(journal::FindingLine(v.findings[0]),
+            "KN000042.007: source-failure (failed the repetition count test), 3 of 6 trials");
+}
+
+// A card set draws three bits a card: cards 1 to 6 use bits 1 to 18, card 7
+// fails at its third bit. Its six finished cards keep their raw lines; the
+// broken set has no line.
+TEST_F(SourceSessions, AFileOfZerosEndsACardSetAtItsSeventhCard) {
+  testenv::WriteFile(dir / "z", std::string(1024, '\0'));
+  TrialCount = 2;
+  h.keys.Key("\r");
+  for (int card = 1; card <= 6; ++card) h.keys.Key("\r").Key(" ");
+  h.keys.Then([] {
+    EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
+  });
+  h.keys.Key(" ");
+  RunCardSession(2, rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, dir / "z"});
+  EXPECT_TRUE(h.keys.ScriptDone());
+  const std::vector<std::string> raw = CrLfLines(DataFile("CR000042.007"));
+  ASSERT_EQ(raw.size(), 6u);
+  for (const std::string& line : raw) EXPECT_NE(line.find("  Cross  Cross "), std::string::npos) << line;
+  EXPECT_EQ(DataFile("CL000042.007"), "");
+  EXPECT_EQ(Entries()[1]["ended"], "source-failure");
+  EXPECT_EQ(Entries()[1]["done"], 0);
+}
+
+TEST_F(SourceSessions, ADeviceThatCannotBeOpenedRecordsNothing) {
+  h.keys.Key("\r").Then([] {
+    EXPECT_EQ(pc::RowText(21).substr(2), "The random source cannot be used; nothing was recorded.");
+    EXPECT_NE(Row(22).find("cannot open /nonexistent/rng"), std::string::npos) << Row(22);
+  });
+  h.keys.Key(" ");
+  PsychokinesisTest(rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, "/nonexistent/rng"});
+  EXPECT_TRUE(h.keys.ScriptDone());
+  EXPECT_FALSE(std::filesystem::exists(DataPath + "VTRECORD.TBL"));
+  EXPECT_FALSE(std::filesystem::exists(JournalPath()));
+  EXPECT_EQ(LastSession(), 41);
+}
+
+}  // namespace

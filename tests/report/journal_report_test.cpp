@@ -1,0 +1,103 @@
+// The journal in the report: --verify's listing and exit status, and each
+// session's journal facts in the text, CSV and JSON reports.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "journal/journal_fixture.h"
+#include "report_files.h"
+
+namespace {
+
+using reporttest::Report;
+
+class JournalReport : public jfix::Journalled {
+ protected:
+  void SetUp() override {
+    jfix::Journalled::SetUp();
+    RunKinesis(2, 2);                                                 // session 42: completed
+    RunKinesis(4, 1, {rnd::SourceChoice::Kind::kSystem, ""});         // session 43: stopped after trial 1
+    std::string dosRecord = DataFile("VTRECORD.TBL").substr(0, 202);  // a record the DOS program wrote
+    dosRecord.replace(0, 12, "CL000007.001");
+    dosRecord.replace(37, 6, "000007");
+    testenv::WriteFile(DataPath + "VTRECORD.TBL", DataFile("VTRECORD.TBL") + dosRecord);
+  }
+};
+
+TEST_F(JournalReport, VerifyListsFindingsAndFailsOnlyOnTamperingOrDamage) {
+  const reporttest::Run clean = Report({"--verify", data});
+  EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+  EXPECT_EQ(clean.out,
+            "KN000043.007: stopped (Esc after trial 1), 1 of 4 trials\n"
+            "CL000007.001: record 3 has no journal entry (recorded before the journal, or by another program)\n"
+            "Verification of " +
+                DataPath + ": no tampering or damage found.\n");
+
+  const std::string trial = DataFile("KN000042.007");
+  testenv::WriteFile(DataPath + "KN000042.007", trial.substr(0, trial.size() - 3) + "9 \r\n");
+  const reporttest::Run changed = Report({"--verify", data});
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_NE(changed.out.find("KN000042.007: DAMAGED: KN000042.007 was changed after its session closed\n"),
+            std::string::npos)
+      << changed.out;
+  EXPECT_NE(changed.out.find(": 1 finding of tampering or damage.\n"), std::string::npos) << changed.out;
+  testenv::WriteFile(DataPath + "KN000042.007", trial);
+
+  const std::vector<std::string> lines = JournalLines();
+  testenv::WriteFile(JournalPath(), lines[0] + "\n" + lines[2] + "\n" + lines[3] + "\n");
+  const reporttest::Run cut = Report({"--verify", data});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.out.find("VTJOURNL.LOG: DAMAGED: line 2 does not follow the line before it"), std::string::npos)
+      << cut.out;
+}
+
+TEST_F(JournalReport, EverySessionShowsWhetherItIsJournalledPlannedAgainstDoneAndHowItEnded) {
+  const reporttest::Run text = Report({data});
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* line : {"        journal: classic source, 2 planned, 2 done, completed\n",
+                           "        journal: system source, 4 planned, 1 done, stopped (Esc after trial 1)\n",
+                           "        journal: no entry\n"})
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+
+  const reporttest::Run csv = Report({"--format", "csv", data});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const auto rows = reporttest::ParseCsv(csv.out);
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::string> header(rows[0].end() - 6, rows[0].end());
+  EXPECT_EQ(header, (std::vector<std::string>{"journalled", "source", "journal_planned", "journal_done", "ended",
+                                              "ended_detail"}));
+  const std::vector<std::vector<std::string>> expected = {{"yes", "classic", "2", "2", "completed", ""},
+                                                          {"yes", "system", "4", "1", "stopped", "Esc after trial 1"},
+                                                          {"no", "", "", "", "", ""}};
+  for (std::size_t k = 0; k < 3; ++k)
+    EXPECT_EQ(std::vector<std::string>(rows[k + 1].end() - 6, rows[k + 1].end()), expected[k]) << k;
+
+  const std::string out = dir / "out";
+  const reporttest::Run json = Report({"--format", "json", "--out", out, data});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json doc = nlohmann::json::parse(testenv::ReadFile(out + "/report.json"));
+  EXPECT_EQ(doc["sessions"][0]["journal"],
+            nlohmann::json::parse(R"({"journalled":true,"source":"classic","planned":2,"done":2,)"
+                                  R"("ended":"completed","detail":""})"));
+  EXPECT_EQ(doc["sessions"][1]["journal"]["ended"], "stopped");
+  EXPECT_EQ(doc["sessions"][2]["journal"],
+            nlohmann::json::parse(R"({"journalled":false,"source":null,"planned":null,"done":null,)"
+                                  R"("ended":null,"detail":null})"));
+
+  const std::string html = dir / "html";
+  ASSERT_EQ(Report({"--format", "html", "--out", html, data}).status, 0);
+  const std::pair<const char*, const char*> pages[] = {
+      {"session-1-kn000042-007", "classic source, 2 planned, 2 done, completed"},
+      {"session-2-kn000043-007", "system source, 4 planned, 1 done, stopped (Esc after trial 1)"},
+      {"session-3-cl000007-001", "no entry"}};
+  for (const auto& [page, journal] : pages) {
+    const std::string text = testenv::ReadFile(html + "/sessions/" + page + ".html");
+    EXPECT_NE(text.find(std::string("<th scope=\"row\">Journal</th><td>") + journal + "</td>"), std::string::npos)
+        << page;
+  }
+
+  if (!reporttest::HaveJsonSchema()) GTEST_SKIP() << "python3 jsonschema not available";
+  EXPECT_EQ(reporttest::SchemaProblems(out + "/report.json", dir.path()), "");
+}
+
+}  // namespace
