@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/backends/headless.h"
 #include "tables/tables.h"
 #include "viewplot/viewplot.h"
 
@@ -60,6 +61,8 @@ class Table {
 };
 
 void Scan(benchmark::State& state, const PlotCriteria& criteria) {
+  // The scan looks at the backend between blocks, whether to end.
+  pc::StartHeadless();
   Table table;
   std::size_t found = 0;
   for (auto _ : state) {

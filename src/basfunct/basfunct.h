@@ -71,8 +71,6 @@ std::string SingleText(float value);
 // would draw them, many times faster: from the bit masks of FlipMasks
 // (basfunct/flips.h).
 void FlipCoins(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int8_t* flips, std::int32_t n);
-// The flip that one step's seeds give (the step already taken).
-int FlipOf(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3);
 // A coin flip as the psychokinesis test and the baseline run draw it.
 inline int FlipCoin(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3) {
   float u;

@@ -3,13 +3,17 @@
 // has internal linkage, so that no function built for a wider instruction
 // set is ever shared with code that runs without it.
 //
-// Lane k of a generator's vector holds the seed k + 1 steps ahead; one
-// multiplication by a^kLanes mod m moves every lane kLanes steps on. The
-// remainder is taken without a division: the quotient from a
-// single-precision product, off by at most one, then put right. The three
-// fractions are summed in single precision; where that sum lies within
-// kUnsure of a whole number or of the threshold (a few lanes in a hundred
-// thousand), the flip is worked out again the one-step way.
+// Each lane of a vector runs its own stretch of the sequence: lane k of
+// a block of 32 * kLanes flips takes flips 32k .. 32k + 31, so that its 32
+// bits are the k-th 32-bit piece of the block's masks and a vector of
+// lane bits is the masks in memory order. A lane steps one step at a time
+// (seed * a mod m, below 2^23: exact in single precision, and so is the
+// quotient, since no product is a multiple of the prime m); the lanes of
+// the next block are put kLanes * 32 - 32 steps on with one multiplication
+// by a power of a. The three fractions are summed in single precision;
+// a block where some sum lies within kUnsure of a whole number or of the
+// threshold (a block in some hundreds) is worked out again the one-step
+// way.
 #pragma once
 
 #include <cstdint>
@@ -47,9 +51,10 @@ constexpr std::int32_t PowerMod(std::int64_t base, std::int64_t exponent, std::i
   return static_cast<std::int32_t>(result);
 }
 
-// The bound of the single-precision sum's error is below 1e-6; the margin
-// is ten times that.
-constexpr float kUnsure = 1e-5f;
+// The single-precision sum is within 6e-7 of the double one, which is
+// within 1.2e-7 of its single-precision rounding: the margin is five times
+// their sum.
+constexpr float kUnsure = 4e-6f;
 constexpr float kThreshold = 0.499999f;
 
 // The lowest bit of each lane's all-ones or all-zeros mask, lane k at bit k
@@ -73,10 +78,10 @@ inline __attribute__((always_inline)) std::uint32_t LaneBits(const Mask& mask) {
   return bits;
 }
 
-// seeds <- seeds * factor mod m, for seeds and factors below m (< 2^15);
-// one factor for all lanes or one per lane.
-template <typename Factor>
-inline __attribute__((always_inline)) void MultiplyMod(LaneInts& seeds, const Factor& factor, std::int32_t m,
+// seeds <- seeds * factor mod m for integer seeds and factors below m
+// (< 2^15): the quotient from a single-precision product, off by at most
+// one, then put right.
+inline __attribute__((always_inline)) void MultiplyMod(LaneInts& seeds, const LaneInts& factor, std::int32_t m,
                                                        float inverse) {
   const LaneInts product = seeds * factor;
   const LaneFloats estimate = __builtin_convertvector(product, LaneFloats) * inverse;
@@ -86,86 +91,118 @@ inline __attribute__((always_inline)) void MultiplyMod(LaneInts& seeds, const Fa
   seeds = rest;
 }
 
-#define AsFloats(ints) __builtin_convertvector(ints, LaneFloats)
-
-// The flips of the lanes whose single-precision sum is too close to call.
-std::uint32_t RedoUnsure(const LaneInts (&seeds)[3], std::uint32_t bits, std::uint32_t unsure) {
-  for (; unsure != 0; unsure &= unsure - 1) {
-    const int k = __builtin_ctz(unsure);
-    const std::uint32_t bit = 1u << k;
-    bits = FlipOf(seeds[0][k], seeds[1][k], seeds[2][k]) > 0 ? bits | bit : bits & ~bit;
-  }
-  return bits;
-}
-
-// The flips of one row of lanes, the lanes too close to call put right.
-inline __attribute__((always_inline)) std::uint32_t RowBits(const LaneInts (&seeds)[3], const float (&scale)[3]) {
-  const LaneFloats sum = AsFloats(seeds[0]) * scale[0] + AsFloats(seeds[1]) * scale[1] + AsFloats(seeds[2]) * scale[2];
-  const LaneFloats fraction = sum - AsFloats(__builtin_convertvector(sum, LaneInts));
-  const LaneInts magnitude = LaneInts{} + 0x7fffffff;
-  const LaneInts fromThreshold = reinterpret_cast<LaneInts>(fraction - kThreshold) & magnitude;
-  const LaneInts fromHalf = reinterpret_cast<LaneInts>(fraction - 0.5f) & magnitude;
-  const LaneInts unsure = (reinterpret_cast<LaneFloats>(fromThreshold) < kUnsure) |
-                          (reinterpret_cast<LaneFloats>(fromHalf) > 0.5f - kUnsure);
-  const std::uint32_t bits = LaneBits(fraction > kThreshold);
-  const std::uint32_t unsureBits = LaneBits(unsure);
-  if (unsureBits != 0) [[unlikely]]
-    return RedoUnsure(seeds, bits, unsureBits);
-  return bits;
-}
-
-// Rows of lanes stepped side by side, so that the multiplications of one
-// row overlap those of the others.
+constexpr int kStepsPerLane = 32;
+// Rows of lanes stepped side by side, so that the steps of one row overlap
+// those of the others.
 constexpr int kRows = 4;
-constexpr int kPerPart = kLanes * kRows;
-static_assert(64 % kPerPart == 0);
+constexpr int kStretches = kLanes * kRows;
+constexpr int kBlockFlips = kStepsPerLane * kStretches;
+constexpr int kBlockWords = kBlockFlips / 64;
+static_assert(kBlockFlips % 64 == 0);
 
-// a^(k + 1) mod m for the kPerPart lanes k of each component, the factors
-// that put the lanes one to kPerPart steps ahead.
-struct LanePowers {
-  std::int32_t of[3][kPerPart];
+// Per component: a^(32j + 1) mod m for stretch j (its first step) and
+// a^(kBlockFlips - 32) mod m (from a stretch's last step to the same
+// stretch of the next block).
+struct LaneFactors {
+  std::int32_t first[3][kStretches];
+  std::int32_t next[3];
+  std::int32_t block[3];  // a^kBlockFlips mod m: a whole block on
 };
-constexpr LanePowers MakeLanePowers() {
-  LanePowers powers{};
-  for (int g = 0; g < 3; ++g)
-    for (int k = 0; k < kPerPart; ++k) powers.of[g][k] = PowerMod(kComponents[g].a, k + 1, kComponents[g].m);
-  return powers;
+constexpr LaneFactors MakeLaneFactors() {
+  LaneFactors f{};
+  for (int g = 0; g < 3; ++g) {
+    for (int j = 0; j < kStretches; ++j)
+      f.first[g][j] = PowerMod(kComponents[g].a, kStepsPerLane * j + 1, kComponents[g].m);
+    f.next[g] = PowerMod(kComponents[g].a, kBlockFlips - kStepsPerLane, kComponents[g].m);
+    f.block[g] = PowerMod(kComponents[g].a, kBlockFlips, kComponents[g].m);
+  }
+  return f;
 }
-constexpr LanePowers kLanePowers = MakeLanePowers();
+constexpr LaneFactors kLaneFactors = MakeLaneFactors();
+
+inline std::int32_t TimesPower(std::int32_t seed, std::int64_t steps, const Component& c) {
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(seed) * PowerMod(c.a, steps, c.m) % c.m);
+}
+
+// The 32 flips of stretch j of a block, the one-step way from the seeds
+// before the block.
+std::uint32_t StretchOneStepAtATime(const std::int32_t (&before)[3], int j) {
+  std::int32_t seeds[3];
+  for (int g = 0; g < 3; ++g) seeds[g] = TimesPower(before[g], kStepsPerLane * j, kComponents[g]);
+  std::uint32_t bits = 0;
+  for (int i = 0; i < kStepsPerLane; ++i)
+    bits |= static_cast<std::uint32_t>(FlipCoin(seeds[0], seeds[1], seeds[2]) > 0) << i;
+  return bits;
+}
+
+// One block of flips into pieces (kStretches 32-bit pieces) from the
+// lanes' seeds (as floats), which move on 32 steps; stretches whose sums
+// came too close to call are worked out again from the seeds before the
+// block.
+inline __attribute__((always_inline)) void LaneBlock(LaneFloats (&seeds)[kRows][3], const std::int32_t (&before)[3],
+                                                     std::uint32_t* pieces) {
+  const LaneInts magnitude = LaneInts{} + 0x7fffffff;
+  LaneInts bits[kRows] = {}, unsure[kRows] = {};
+  for (int t = 0; t < kStepsPerLane; ++t) {
+    for (int r = 0; r < kRows; ++r) {
+      LaneFloats sum = seeds[r][0] * static_cast<float>(1.0 / kComponents[0].m);
+      sum += seeds[r][1] * static_cast<float>(1.0 / kComponents[1].m);
+      sum += seeds[r][2] * static_cast<float>(1.0 / kComponents[2].m);
+      const LaneFloats fraction = sum - __builtin_convertvector(__builtin_convertvector(sum, LaneInts), LaneFloats);
+      bits[r] |= (fraction > kThreshold) & (1 << t);
+      const LaneInts fromThreshold = reinterpret_cast<LaneInts>(fraction - kThreshold) & magnitude;
+      const LaneInts fromHalf = reinterpret_cast<LaneInts>(fraction - 0.5f) & magnitude;
+      unsure[r] |= (reinterpret_cast<LaneFloats>(fromThreshold) < kUnsure) |
+                   (reinterpret_cast<LaneFloats>(fromHalf) > 0.5f - kUnsure);
+      for (int g = 0; g < 3; ++g) {
+        const LaneFloats product = seeds[r][g] * static_cast<float>(kComponents[g].a);
+        const LaneFloats quotient = __builtin_convertvector(
+            __builtin_convertvector(product * (1.0f / static_cast<float>(kComponents[g].m)), LaneInts), LaneFloats);
+        seeds[r][g] = product - quotient * static_cast<float>(kComponents[g].m);
+      }
+    }
+  }
+  for (int r = 0; r < kRows; ++r) {
+    __builtin_memcpy(pieces + r * kLanes, &bits[r], sizeof bits[r]);
+    for (std::uint32_t lanes = LaneBits(unsure[r]); lanes != 0; lanes &= lanes - 1) {
+      const int j = r * kLanes + __builtin_ctz(lanes);
+      pieces[j] = StretchOneStepAtATime(before, j);
+    }
+  }
+}
 
 // 64 * words flips from seeds in range, the seeds advanced past them.
 void KernelMasks(std::int32_t (&s)[3], std::uint64_t* masks, std::int64_t words) {
-  LaneInts seeds[kRows][3];
-  std::int32_t factor[3];
-  float inverse[3], scale[3];
+  LaneFloats seeds[kRows][3];
+  std::int32_t before[3] = {s[0], s[1], s[2]};
+  float inverse[3];
   for (int g = 0; g < 3; ++g) {
-    const Component c = kComponents[g];
-    factor[g] = PowerMod(c.a, kPerPart, c.m);
-    inverse[g] = 1.0f / static_cast<float>(c.m);
-    scale[g] = static_cast<float>(1.0 / c.m);
-    for (int row = 0; row < kRows; ++row) {
-      LaneInts powers;
-      __builtin_memcpy(&powers, &kLanePowers.of[g][row * kLanes], sizeof powers);
-      seeds[row][g] = LaneInts{} + s[g];
-      MultiplyMod(seeds[row][g], powers, c.m, inverse[g]);
+    inverse[g] = 1.0f / static_cast<float>(kComponents[g].m);
+    for (int r = 0; r < kRows; ++r) {
+      LaneInts first;
+      __builtin_memcpy(&first, &kLaneFactors.first[g][r * kLanes], sizeof first);
+      LaneInts lanes = LaneInts{} + s[g];
+      MultiplyMod(lanes, first, kComponents[g].m, inverse[g]);
+      seeds[r][g] = __builtin_convertvector(lanes, LaneFloats);
     }
   }
-  for (std::int64_t w = 0; w < words; ++w) {
-    std::uint64_t word = 0;
-    for (int part = 0; part < 64 / kPerPart; ++part) {
-      for (int row = 0; row < kRows; ++row)
-        word |= static_cast<std::uint64_t>(RowBits(seeds[row], scale)) << ((part * kRows + row) * kLanes);
-      for (int row = 0; row < kRows; ++row)
-        for (int g = 0; g < 3; ++g) MultiplyMod(seeds[row][g], factor[g], kComponents[g].m, inverse[g]);
+  std::uint32_t block[2 * kBlockWords];
+  for (std::int64_t w = 0; w < words; w += kBlockWords) {
+    LaneBlock(seeds, before, block);
+    const std::int64_t count = words - w < kBlockWords ? words - w : kBlockWords;
+    __builtin_memcpy(masks + w, block, static_cast<std::size_t>(count) * 8);
+    for (int g = 0; g < 3; ++g) {
+      const LaneInts next = LaneInts{} + kLaneFactors.next[g];
+      for (int r = 0; r < kRows; ++r) {
+        LaneInts lanes = __builtin_convertvector(seeds[r][g], LaneInts);
+        MultiplyMod(lanes, next, kComponents[g].m, inverse[g]);
+        seeds[r][g] = __builtin_convertvector(lanes, LaneFloats);
+      }
+      before[g] =
+          static_cast<std::int32_t>(static_cast<std::int64_t>(before[g]) * kLaneFactors.block[g] % kComponents[g].m);
     }
-    masks[w] = word;
   }
-  for (int g = 0; g < 3; ++g) {
-    const Component c = kComponents[g];
-    s[g] = static_cast<std::int32_t>(static_cast<std::int64_t>(s[g]) * PowerMod(c.a, 64 * words, c.m) % c.m);
-  }
+  for (int g = 0; g < 3; ++g) s[g] = TimesPower(s[g], 64 * words, kComponents[g]);
 }
-
-#undef AsFloats
 
 }  // namespace

@@ -34,15 +34,7 @@ inline float Fraction(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3
   return u >= 1.0f ? 0.0f : u;
 }
 
-inline std::int8_t Flip(float u) { return static_cast<std::int8_t>(u > 0.499999f ? 1 : -1); }
-
 inline bool InRange(std::int32_t seed, std::int32_t m) { return seed >= 0 && seed < m; }
-
-}  // namespace
-
-int FlipOf(std::int32_t seed1, std::int32_t seed2, std::int32_t seed3) { return Flip(Fraction(seed1, seed2, seed3)); }
-
-namespace {
 
 MaskKernel KernelOf(FlipKernel kernel) {
   switch (kernel) {

@@ -1,6 +1,5 @@
-// The flip kernel's source at the AVX-512 width (16 lanes, four rows: one
-// 64-flip word per step of the rows), built here with the portable
-// instruction set, so that a processor without AVX-512 checks everything
+// The flip kernel's source at the AVX-512 width (16 lanes in each of its
+// rows), built here with the portable instruction set, so that a processor without AVX-512 checks everything
 // of that kernel but its mask instruction.
 #define VESP_FLIP_LANES 16
 #include <gtest/gtest.h>
@@ -13,7 +12,7 @@
 
 namespace {
 
-static_assert(kLanes * kRows == 64);
+static_assert(kLanes == 16);
 
 TEST(WideKernel, SameFlipsAsOneStepAtATime) {
   const std::int32_t starts[][3] = {{1, 1, 1}, {0, 0, 0}, {30268, 30306, 30322}, {12345, 23456, 3456}, {0, 17, 30322}};
