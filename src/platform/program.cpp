@@ -1,9 +1,11 @@
 #include "platform/program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "platform/backends/terminal.h"
 #include "platform/cp437.h"
@@ -17,9 +19,24 @@ namespace pc {
 
 namespace {
 
+// " [--random=SOURCE]" for each line of a program's own options that
+// names one ("  --random=SOURCE  where ...").
+std::string OwnOptionsSynopsis(std::string_view options) {
+  std::string synopsis;
+  for (std::size_t at = 0; at < options.size();) {
+    const std::size_t end = std::min(options.find('\n', at), options.size());
+    const std::string_view line = options.substr(at, end - at);
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start != std::string_view::npos && line.substr(start, 2) == "--")
+      synopsis += " [" + std::string(line.substr(start, line.find(' ', start) - start)) + "]";
+    at = end + 1;
+  }
+  return synopsis;
+}
+
 void PrintUsage(const char* name, const char* summary, const char* options) {
   std::printf(
-      "Usage: %s [--terminal | --window]\n"
+      "Usage: %s [--terminal | --window]%s\n"
       "%s\n"
       "\n"
       "Options:\n"
@@ -31,7 +48,7 @@ void PrintUsage(const char* name, const char* summary, const char* options) {
       "\n"
       "Environment: NO_COLOR (set: no colours in the terminal), TERM, COLORTERM,\n"
       "SDL_VIDEODRIVER (the window's video driver). See %s(1).\n",
-      name, summary, options, name);
+      name, OwnOptionsSynopsis(options).c_str(), summary, options, name);
 }
 
 // The last screen's rows from the first to the last non-blank one, as

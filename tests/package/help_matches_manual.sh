@@ -45,6 +45,10 @@ for program in vsptest3 vssetup3 vspreport; do
     diff <(echo "$from_help") <(echo "$from_page") | sed 's/^</  --help:/; s/^>/  page:  /' | grep -v '^[0-9]'
   fi
   help_text=$("$binary" --help)
+  synopsis=$(awk '/^\.SH /{section=$0; next} section==".SH SYNOPSIS" {print}' "$page" | sed 's/\\-/-/g')
+  for option in $(grep -m1 '^Usage:' <<<"$help_text" | grep -oE -- '--[a-z][a-z-]*'); do
+    grep -q -- "$option" <<<"$synopsis" || fail "$program: the usage line's $option is not in the page's synopsis"
+  done
   for variable in $(page_environment "$page"); do
     if ! grep -q "$variable" <<<"$help_text"; then
       fail "$program --help does not name $variable, which its page describes"
