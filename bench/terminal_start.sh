@@ -17,7 +17,7 @@ rounds=${VESP_BENCH_ROUNDS:-9}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESP_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target vsptest3 bench_peer_menu >/dev/null
+cmake --build "$build" --target vsptest3 helpfiles bench_peer_menu >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
