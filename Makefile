@@ -2,11 +2,12 @@
 # make build - build both programs as build/vsptest3 and build/vssetup3
 # make test  - build everything and run every test
 # make package - build the Debian package build/vespran_<version>_<arch>.deb
+# make format - format every C++ file with clang-format (CI checks it)
 BUILD ?= build
 TESTBUILD ?= build/test
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test package setup clean
+.PHONY: all build run test package format setup clean
 
 all: build
 
@@ -23,7 +24,7 @@ run: build
 	@bash tools/run.sh $(BUILD)
 
 $(TESTBUILD)/build.ninja:
-	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESP_SANITIZE=ON
+	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESP_SANITIZE=ON -DVESP_WERROR=ON
 
 test: build $(TESTBUILD)/build.ninja
 	cmake --build $(TESTBUILD) -j $(JOBS)
@@ -32,6 +33,9 @@ test: build $(TESTBUILD)/build.ninja
 
 package: build
 	cmake --build $(BUILD) --target package
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)

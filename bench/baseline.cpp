@@ -7,7 +7,6 @@
 // bench/baseline.sh runs them with a dd reference. VESP_BENCH_FLIPS sets
 // the flips per trial (99999 by default).
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -45,7 +44,12 @@ class RunClock final : public pc::ClockSource {
     std::tm tm{};
     localtime_r(&t, &tm);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+    return {tm.tm_year + 1900,
+            tm.tm_mon + 1,
+            tm.tm_mday,
+            tm.tm_hour,
+            tm.tm_min,
+            tm.tm_sec,
             static_cast<int>((ms % 1000) / 10)};
   }
   void Sleep(int milliseconds) override {

@@ -47,18 +47,18 @@ extern std::array<std::array<std::int32_t, 3>, kHelpIndexSize + 1> HelpRange;  /
 
 // Session variables.
 extern std::int16_t SubjectChosen;
-extern std::string SubjectName;   // 35 characters
-extern std::string SubjectCode;   // 3 characters
-extern std::int32_t TestDate;     // day number
+extern std::string SubjectName;  // 35 characters
+extern std::string SubjectCode;  // 3 characters
+extern std::int32_t TestDate;    // day number
 extern std::string TestTime;
 extern std::int16_t TrialCount;
 extern std::string SessionNotes;  // 65 characters
 extern std::int32_t TestNumber;
 
 // Card and target tables.
-extern std::array<std::string, 3> TargetName;                       // 1 HIGH, 2 LOW
-extern std::array<std::string, 6> CardName;                         // 1 Cross ... 5 Circle
-extern std::array<std::array<std::int16_t, 3>, 7> CardPosition;     // [k][1] x, [k][2] y
+extern std::array<std::string, 3> TargetName;                    // 1 HIGH, 2 LOW
+extern std::array<std::string, 6> CardName;                      // 1 Cross ... 5 Circle
+extern std::array<std::array<std::int16_t, 3>, 7> CardPosition;  // [k][1] x, [k][2] y
 
 // Puts every shared variable back to its start-up value (texts empty,
 // numbers 0): the start of a program run, and of each headless test.

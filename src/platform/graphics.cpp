@@ -243,7 +243,8 @@ class TurtleReader {
 
 // A pen coordinate moved by an offset, held within int's range.
 int Moved(int from, long long by) {
-  return static_cast<int>(std::clamp<long long>(from + by, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<long long>(from + by, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 void TurtleMove(int toX, int toY, bool draw) {
@@ -364,9 +365,7 @@ void Draw(std::string_view commands) {
     char command = reader.Command();
     const DrawState& s = State();
     switch (command) {
-      case 'B':
-        draw = false;
-        continue;
+      case 'B': draw = false; continue;
       case 'U': TurtleMove(s.penX, Moved(s.penY, -reader.Number(1)), draw); break;
       case 'D': TurtleMove(s.penX, Moved(s.penY, reader.Number(1)), draw); break;
       case 'L': TurtleMove(Moved(s.penX, -reader.Number(1)), s.penY, draw); break;
@@ -376,8 +375,10 @@ void Draw(std::string_view commands) {
         int x = reader.Number(0);
         reader.SkipComma();
         int y = reader.Number(0);
-        if (relative) TurtleMove(Moved(s.penX, x), Moved(s.penY, y), draw);
-        else TurtleMove(x, y, draw);
+        if (relative)
+          TurtleMove(Moved(s.penX, x), Moved(s.penY, y), draw);
+        else
+          TurtleMove(x, y, draw);
         break;
       }
       default: break;
@@ -410,8 +411,9 @@ PixelBlock GetBlock(int x1, int y1, int x2, int y2) {
 
 void PutBlock(int x, int y, const PixelBlock& block) {
   Rect clip = ClipRect();
-  const bool whole = block.width > 0 && block.height > 0 &&
-                     block.pixels.size() >= static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height);
+  const bool whole =
+      block.width > 0 && block.height > 0 &&
+      block.pixels.size() >= static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height);
   if (!whole) return;
   for (int by = 0; by < block.height; ++by)
     for (int bx = 0; bx < block.width; ++bx)

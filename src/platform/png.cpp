@@ -140,7 +140,8 @@ bool DecodePng(const std::string& bytes, RgbImage& image) {
   if (width <= 0 || height <= 0 || channels == 0 || width > 16384 || height > 16384) return false;
   std::size_t stride = static_cast<std::size_t>(width) * channels;
   std::string raw;
-  if (!Inflate(packed, static_cast<std::size_t>(height) * (stride + 1), raw) || !Unfilter(raw, height, stride, channels))
+  if (!Inflate(packed, static_cast<std::size_t>(height) * (stride + 1), raw) ||
+      !Unfilter(raw, height, stride, channels))
     return false;
   RgbImage decoded{width, height, {}};
   decoded.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));

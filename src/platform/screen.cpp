@@ -101,9 +101,7 @@ int ScreenAttr(int row, int col) {
   return c.fg + 16 * c.bg + (c.blink ? 256 : 0);
 }
 
-const Cell& CellAt(int row, int col) {
-  return TheMachine().At(std::clamp(row, 1, kRows), std::clamp(col, 1, kCols));
-}
+const Cell& CellAt(int row, int col) { return TheMachine().At(std::clamp(row, 1, kRows), std::clamp(col, 1, kCols)); }
 
 std::string RowText(int row) {
   const Machine& m = TheMachine();

@@ -34,9 +34,7 @@ bool Act(const std::string& key, int pageSize, int n, int& i) {
   const int P = pageSize;
   if (!extended && (code == 13 || code == 27)) return false;
   switch (extended ? code : 0) {
-    case pc::kHome:
-      i = 0;
-      break;
+    case pc::kHome: i = 0; break;
     case pc::kPgUp:
     case pc::kUp:
       if (i <= P + 1) {

@@ -8,5 +8,4 @@
 #include <vector>
 
 void MenuSelectItems(int top, int& col, int frameFg, int frameBg, int itemFg, int itemBg,
-                     const std::vector<std::string>& items, int visible, std::string_view windowText,
-                     int& result);
+                     const std::vector<std::string>& items, int visible, std::string_view windowText, int& result);

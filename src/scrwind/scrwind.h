@@ -13,8 +13,8 @@ void ShowTextWindow(int top, int& col, int frameFg, int frameBg, int textFg, int
 void SaveScreen(int top, int left, int bottom, int right);
 void RestoreScreen(int top, int left, int bottom, int right);
 
-void MenuSelect(int top, int& col, int frameFg, int frameBg, int itemFg, int itemBg, int items,
-                int visible, std::string_view windowText, int& result);
+void MenuSelect(int top, int& col, int frameFg, int frameBg, int itemFg, int itemBg, int items, int visible,
+                std::string_view windowText, int& result);
 void AskYesNo(int top, int col, int frameFg, int frameBg, int textFg, int textBg, int lines, int& answer);
 // The program's warning question: TextLines 1 to lines, centred, frame and
 // text in the Error colours; gives AskYesNo's answer (1 No, 2 Yes, 0 Esc).

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr char kTopLeft = '\xC9', kHorizontal = '\xCD', kTopRight = '\xBB', kVertical = '\xBA',
-               kBottomLeft = '\xC8', kBottomRight = '\xBC', kDividerLeft = '\xCC', kDividerRight = '\xB9',
-               kTitleLeft = '\xB5', kTitleRight = '\xC6';
+constexpr char kTopLeft = '\xC9', kHorizontal = '\xCD', kTopRight = '\xBB', kVertical = '\xBA', kBottomLeft = '\xC8',
+               kBottomRight = '\xBC', kDividerLeft = '\xCC', kDividerRight = '\xB9', kTitleLeft = '\xB5',
+               kTitleRight = '\xC6';
 
 // Offset of a text of the given length centred in width w, as the frame
 // places titles and captions: (w - length) / 2 - 1, a half to even.

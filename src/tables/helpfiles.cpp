@@ -31,4 +31,3 @@ std::string HelpLineRecord(std::string_view text) {
   PutText(record, 0, kHelpLineLength, text);
   return record;
 }
-

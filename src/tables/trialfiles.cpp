@@ -21,8 +21,8 @@ std::string RawFileName(std::string_view trialFileName) {
   return name;
 }
 
-std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4,
-                            std::int32_t f5, std::int32_t f6) {
+std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4, std::int32_t f5,
+                            std::int32_t f6) {
   std::string line;
   for (std::int32_t f : {f1, f2, f3, f4, f5, f6}) AppendNumber(line, f);
   line += kCrLf;

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* kMenuItems[] = {
-    " Clairvoyance Test ",      " Precognition Test ",          " Psychokinesis Test ", " Telepathy Test ",
+    " Clairvoyance Test ",       " Precognition Test ",           " Psychokinesis Test ", " Telepathy Test ",
     " Setup Program Parmeters ", " Validate Random # Generator ", " View Results Plot ",  " EXIT PROGRAM ",
 };
 

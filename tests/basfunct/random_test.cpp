@@ -114,9 +114,8 @@ TEST(Generator, FlipThreshold) {
 // straight from the clock, zero, negative and extreme, and run lengths
 // around the batch and jump-ahead sizes.
 TEST(Generator, BatchedFlipsEqualOneFlipAfterAnother) {
-  const Seeds starts[] = {{1, 1, 1},          {12345, 23456, 3456}, {43113, 1990179, 517881}, {0, 0, 0},
-                          {0, 30306, 1},      {-5, -77777, 30323},  {5037244, 18526, 14044},
-                          {INT32_MAX, INT32_MIN, 30322}};
+  const Seeds starts[] = {{1, 1, 1},     {12345, 23456, 3456}, {43113, 1990179, 517881}, {0, 0, 0},
+                          {0, 30306, 1}, {-5, -77777, 30323},  {5037244, 18526, 14044},  {INT32_MAX, INT32_MIN, 30322}};
   const std::int32_t lengths[] = {0, 1, 7, 8, 9, 511, 512, 513, 4099, 100001};
   for (const Seeds& start : starts) {
     for (std::int32_t n : lengths) {

@@ -67,17 +67,17 @@ TEST_F(CardScreen, CardsStayInsideTheirFrames) {
 
 TEST_F(CardScreen, SymbolsAreFilledSolid) {
   DrawAllCards();
-  EXPECT_EQ(pc::Point(0 + 13, 12 + 34), 3);       // cross arm
-  EXPECT_EQ(pc::Point(0 + 28, 12 + 20), 3);       // cross top
-  EXPECT_EQ(pc::Point(0 + 15, 12 + 20), 0);       // beside the cross
-  EXPECT_EQ(pc::Point(65 + 13, 12 + 18), 3);      // square frame
-  EXPECT_EQ(pc::Point(65 + 28, 12 + 33), 0);      // square hole
-  EXPECT_EQ(pc::Point(127 + 20, 12 + 26), 3);     // upper bar
-  EXPECT_EQ(pc::Point(127 + 20, 12 + 32), 0);     // between the bars
-  EXPECT_EQ(pc::Point(189 + 28, 12 + 30), 3);     // star centre
-  EXPECT_EQ(pc::Point(189 + 10, 12 + 45), 0);     // outside the star
-  EXPECT_EQ(pc::Point(251 + 47, 12 + 33), 3);     // ring
-  EXPECT_EQ(pc::Point(251 + 28, 12 + 33), 0);     // ring hole
+  EXPECT_EQ(pc::Point(0 + 13, 12 + 34), 3);                                 // cross arm
+  EXPECT_EQ(pc::Point(0 + 28, 12 + 20), 3);                                 // cross top
+  EXPECT_EQ(pc::Point(0 + 15, 12 + 20), 0);                                 // beside the cross
+  EXPECT_EQ(pc::Point(65 + 13, 12 + 18), 3);                                // square frame
+  EXPECT_EQ(pc::Point(65 + 28, 12 + 33), 0);                                // square hole
+  EXPECT_EQ(pc::Point(127 + 20, 12 + 26), 3);                               // upper bar
+  EXPECT_EQ(pc::Point(127 + 20, 12 + 32), 0);                               // between the bars
+  EXPECT_EQ(pc::Point(189 + 28, 12 + 30), 3);                               // star centre
+  EXPECT_EQ(pc::Point(189 + 10, 12 + 45), 0);                               // outside the star
+  EXPECT_EQ(pc::Point(251 + 47, 12 + 33), 3);                               // ring
+  EXPECT_EQ(pc::Point(251 + 28, 12 + 33), 0);                               // ring hole
   EXPECT_EQ(pc::Point(165 + 4, 110 + 7) + pc::Point(165 + 5, 110 + 7), 3);  // card back checkerboard
 }
 

@@ -12,7 +12,9 @@ namespace golden {
 
 namespace {
 
-std::string GoldenPath(const std::string& name) { return std::string(VESP_SOURCE_DIR) + "/tests/golden/" + name + ".png"; }
+std::string GoldenPath(const std::string& name) {
+  return std::string(VESP_SOURCE_DIR) + "/tests/golden/" + name + ".png";
+}
 
 bool UpdateRequested() {
   const char* flag = std::getenv("VESP_UPDATE_GOLDEN");

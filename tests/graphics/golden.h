@@ -1,9 +1,9 @@
 // Comparing the screen with a golden PNG image of tests/golden/.
 #pragma once
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace golden {
 

@@ -1,11 +1,11 @@
+#include "platform/png.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "platform/png.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ void Chunk(std::string& out, const std::string& type, const std::string& data) {
   Append32(out, static_cast<std::uint32_t>(data.size()));
   std::string body = type + data;
   out += body;
-  Append32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                                                 static_cast<uInt>(body.size()))));
+  Append32(out, static_cast<std::uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 int Paeth(int a, int b, int c) {
@@ -43,7 +43,11 @@ std::string FilteredPng(const pc::RgbImage& image) {
       int left = i >= 3 ? rows[y][i - 3] : 0;
       int up = y > 0 ? rows[y - 1][i] : 0;
       int upLeft = y > 0 && i >= 3 ? rows[y - 1][i - 3] : 0;
-      int predictor = filter == 1 ? left : filter == 2 ? up : filter == 3 ? (left + up) / 2 : filter == 4 ? Paeth(left, up, upLeft) : 0;
+      int predictor = filter == 1   ? left
+                      : filter == 2 ? up
+                      : filter == 3 ? (left + up) / 2
+                      : filter == 4 ? Paeth(left, up, upLeft)
+                                    : 0;
       raw += static_cast<char>((rows[y][i] - predictor) & 0xFF);
     }
   }

@@ -142,18 +142,17 @@ TEST_P(Turtle, DrawsFromThePen) {
   EXPECT_EQ(CountPixels(3), c.pixelCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, Turtle,
-    ::testing::Values(TurtleCase{"R5", 55, 50, {{50, 50}, {55, 50}}, 6},
-                      TurtleCase{"u3 l2", 48, 47, {{50, 47}, {48, 47}}, 6},
-                      TurtleCase{"D 4 R 2", 52, 54, {{50, 54}, {52, 54}}, 7},
-                      TurtleCase{"BR5", 55, 50, {}, 0},
-                      TurtleCase{"BU5R2", 52, 45, {{50, 45}, {52, 45}}, 3},
-                      TurtleCase{"M+4,-4", 54, 46, {{50, 50}, {52, 48}, {54, 46}}, 5},
-                      TurtleCase{"m-3,+0", 47, 50, {{47, 50}}, 4},
-                      TurtleCase{"M60,50", 60, 50, {{60, 50}}, 11},
-                      TurtleCase{"bm10,20 d2", 10, 22, {{10, 20}, {10, 22}}, 3},
-                      TurtleCase{"B M + 2 , - 2 R1", 53, 48, {{52, 48}, {53, 48}}, 2}));
+INSTANTIATE_TEST_SUITE_P(Commands, Turtle,
+                         ::testing::Values(TurtleCase{"R5", 55, 50, {{50, 50}, {55, 50}}, 6},
+                                           TurtleCase{"u3 l2", 48, 47, {{50, 47}, {48, 47}}, 6},
+                                           TurtleCase{"D 4 R 2", 52, 54, {{50, 54}, {52, 54}}, 7},
+                                           TurtleCase{"BR5", 55, 50, {}, 0},
+                                           TurtleCase{"BU5R2", 52, 45, {{50, 45}, {52, 45}}, 3},
+                                           TurtleCase{"M+4,-4", 54, 46, {{50, 50}, {52, 48}, {54, 46}}, 5},
+                                           TurtleCase{"m-3,+0", 47, 50, {{47, 50}}, 4},
+                                           TurtleCase{"M60,50", 60, 50, {{60, 50}}, 11},
+                                           TurtleCase{"bm10,20 d2", 10, 22, {{10, 20}, {10, 22}}, 3},
+                                           TurtleCase{"B M + 2 , - 2 R1", 53, 48, {{52, 48}, {53, 48}}, 2}));
 
 TEST_F(Cga320, TurtleIsCaseBlind) {
   pc::PSet(10, 10, 0);
@@ -192,7 +191,7 @@ TEST_F(Cga640, ViewportMapsPlotCoordinatesWithYUp) {
   EXPECT_EQ(pc::Point(620, 95), 1);
   EXPECT_EQ(pc::Point(320, 95), 1);
   EXPECT_EQ(CountPixels(1), 171 + 600);
-  pc::PlotLineTo(50, 25, 1);  // from the current point (100, 0)
+  pc::PlotLineTo(50, 25, 1);         // from the current point (100, 0)
   EXPECT_EQ(pc::Point(320, 53), 1);  // 52.5 rounds down the screen
 }
 

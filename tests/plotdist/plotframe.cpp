@@ -61,8 +61,8 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     bool he = static_cast<bool>(std::getline(e, le)), ha = static_cast<bool>(std::getline(a, la));
     if (!he && !ha) return "";
     if (le != la || he != ha)
-      return "line " + std::to_string(line) + ": expected [" + (he ? le : "<end>") + "] got [" +
-             (ha ? la : "<end>") + "]";
+      return "line " + std::to_string(line) + ": expected [" + (he ? le : "<end>") + "] got [" + (ha ? la : "<end>") +
+             "]";
   }
 }
 

@@ -67,9 +67,7 @@ struct Seeds {
 
 // The seeds for a clock reading of whole seconds t (t >= 10000) on
 // 05-03-1990, day 123 of 1990.
-Seeds SeedsAt(int t) {
-  return {static_cast<std::int32_t>(std::floor(t - t / 1000.0)), 1990123 + t % 100, 12 * t};
-}
+Seeds SeedsAt(int t) { return {static_cast<std::int32_t>(std::floor(t - t / 1000.0)), 1990123 + t % 100, 12 * t}; }
 
 std::int32_t Component(std::int32_t s, std::int32_t a, std::int32_t q, std::int32_t r, std::int32_t m) {
   std::int32_t next = a * (s % q) - r * (s / q);
@@ -176,8 +174,8 @@ TEST_F(Baseline, FilesEqualTheRunComputedFromTheSeeds) {
   EXPECT_TRUE(raw == expected.rawData);
 
   const std::string record = Record(1);
-  EXPECT_EQ(record.substr(0, 60 - 2), std::string("BL000001.tblESTABLISH BASELINE       000001") + "05-03-1990" +
-                                           "12:01");
+  EXPECT_EQ(record.substr(0, 60 - 2),
+            std::string("BL000001.tblESTABLISH BASELINE       000001") + "05-03-1990" + "12:01");
   EXPECT_EQ(GetInt16(record, 58), 100);
   EXPECT_EQ(GetText(record, 60, 70), GetText("notes of the last session", 0, 70));
   EXPECT_EQ(GetInt16(record, 130), 0);

@@ -1,7 +1,6 @@
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,8 +27,8 @@ TempDir::~TempDir() {
   std::filesystem::current_path(previous_, ec);
   // Read-only directories made by tests are made writable before removal.
   for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
   std::filesystem::remove_all(path_, ec);
 }
 

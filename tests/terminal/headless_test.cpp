@@ -1,8 +1,9 @@
 // The headless backend's clock and key script, which every headless test
 // relies on.
+#include "platform/backends/headless.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/backends/headless.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "support/testenv.h"

@@ -1,3 +1,5 @@
+#include "vsptest3/mainmenu.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "platform/machine.h"
 #include "platform/screen.h"
 #include "support/testenv.h"
-#include "vsptest3/mainmenu.h"
 
 namespace {
 
@@ -56,23 +57,33 @@ TEST_F(MainMenuFlow, MainScreenLayoutAndColours) {
 }
 
 TEST_F(MainMenuFlow, ExitThroughTheMenuItem) {
-  keys().Type("E\r").Then([] {
-    EXPECT_EQ(pc::ScreenText(10, 11, 57), "      Are you sure you wish to exit Vespran Tester       ");
-    EXPECT_EQ(Fg(10, 11), 4);
-    EXPECT_EQ(pc::ScreenText(14, 37, 5), " No  ");
-    EXPECT_EQ(Bg(14, 37), 4);  // highlighted: reversed Error colours
-  }).Press(pc::kDown).Type("\r");
+  keys()
+      .Type("E\r")
+      .Then([] {
+        EXPECT_EQ(pc::ScreenText(10, 11, 57), "      Are you sure you wish to exit Vespran Tester       ");
+        EXPECT_EQ(Fg(10, 11), 4);
+        EXPECT_EQ(pc::ScreenText(14, 37, 5), " No  ");
+        EXPECT_EQ(Bg(14, 37), 4);  // highlighted: reversed Error colours
+      })
+      .Press(pc::kDown)
+      .Type("\r");
   EXPECT_EQ(Run(), 0);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(pc::RowText(r), "") << "row " << r;
 }
 
 TEST_F(MainMenuFlow, EscAndNoReturnToTheMenuOnItsFirstItem) {
-  keys().Press(pc::kDown).Key("\x1b").Key("\x1b").Then([] {
-    for (int r = 2; r <= 5; ++r) EXPECT_EQ(Row(r), std::string(80, ' ')) << "row " << r;
-    for (int r = 16; r <= 19; ++r) EXPECT_EQ(Row(r), std::string(80, ' ')) << "row " << r;
-    EXPECT_EQ(Bg(7, 27), 14);  // " Clairvoyance Test " selected
-    EXPECT_EQ(pc::ScreenText(20, 34, 14), " Message Area ");
-  }).Key("\x1b").Type("\r");
+  keys()
+      .Press(pc::kDown)
+      .Key("\x1b")
+      .Key("\x1b")
+      .Then([] {
+        for (int r = 2; r <= 5; ++r) EXPECT_EQ(Row(r), std::string(80, ' ')) << "row " << r;
+        for (int r = 16; r <= 19; ++r) EXPECT_EQ(Row(r), std::string(80, ' ')) << "row " << r;
+        EXPECT_EQ(Bg(7, 27), 14);  // " Clairvoyance Test " selected
+        EXPECT_EQ(pc::ScreenText(20, 34, 14), " Message Area ");
+      })
+      .Key("\x1b")
+      .Type("\r");
   EXPECT_EQ(Run(), -1);
 }
 
