@@ -142,7 +142,7 @@ void TypeCharacter(Field& f, char ch) {
 }
 
 bool IsExitCode(bool extended, int code) {
-  if (!extended) return code == 13 || code == 27 || code == 9;
+  if (!extended) return code == pc::kEnter || code == pc::kEsc || code == pc::kTab;
   switch (code) {
     case pc::kHome:
     case pc::kUp:
@@ -169,14 +169,14 @@ char Capital(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - '
 int EditUntilExit(Field& f) {
   for (;;) {
     std::string key = WaitKey();
-    bool extended = key.size() >= 2 && key[0] == '\0';
+    bool extended = pc::IsExtendedKey(key);
     char ch = extended ? key[1] : key[0];
     if (!extended && f.type == 1) ch = Capital(ch);
     int code = static_cast<unsigned char>(ch);
     if (IsExitCode(extended, code)) return code;
     if (extended) {
       ActOnExtendedKey(f, code);
-    } else if (code == 8) {
+    } else if (code == pc::kBackspace) {
       Backspace(f);
     } else {
       TypeCharacter(f, ch);

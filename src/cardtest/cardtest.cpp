@@ -28,9 +28,6 @@ constexpr int kBlankArea = 0;
 constexpr int kCardWidth = 56;
 constexpr int kCardHeight = 66;
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int kTab = 9;
 constexpr int kLeft = 75;
 constexpr int kRight = 77;
 
@@ -140,7 +137,7 @@ SetResult PlaySet(int testType, int set, SessionFiles& session, rnd::Source& sou
     if (session.error != pc::kNoError) break;
     pc::PrintAt(19, 1, "Press Any Key");
     pc::PrintAt(20, 1, "to Continue...");
-    if (KeyCode(WaitKey()) == kEsc) break;
+    if (KeyCode(WaitKey()) == pc::kEsc) break;
     MarkCard(result.lastCall, 0);
     DrawCard(kTargetPlace, kBlankArea);
     DrawCard(kTargetPlace, kCardBack);
@@ -162,12 +159,12 @@ bool SelectTarget(rnd::Source& source, int& target) {
 void ChooseCard(int& call) {
   call = 1;
   int code = 0;
-  while (code != kEnter && code != kEsc && code != kTab) {
+  while (code != pc::kEnter && code != pc::kEsc && code != pc::kTab) {
     MarkCard(call, 3);
     code = KeyCode(WaitKey());
-    if (code == kEsc || code == kTab) {
+    if (code == pc::kEsc || code == pc::kTab) {
       call = 0;
-    } else if (code != kEnter) {
+    } else if (code != pc::kEnter) {
       MarkCard(call, 0);
       if (code == kLeft) call = call == 1 ? 5 : call - 1;
       if (code == kRight) call = call == 5 ? 1 : call + 1;

@@ -19,7 +19,6 @@ namespace {
 
 enum Target { kHigh = 1, kLow = 2 };
 
-constexpr int kEsc = 27;
 constexpr int kCountdownSeconds = 3;
 
 struct Session {
@@ -132,7 +131,7 @@ bool RunTrial(Session& s, int trial) {
   ShowCentred(16, kBold, 1, "");
   const std::string key = WaitKey();
   ClearWorkArea(8);
-  return key[0] != kEsc;
+  return key[0] != pc::kEsc;
 }
 
 void ClearSessionScreen() {

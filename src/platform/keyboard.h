@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -31,7 +32,17 @@ enum Scan : unsigned char {
   kDel = 83,
 };
 
+// Codes of the ordinary keys the screens name.
+enum Ascii : unsigned char {
+  kBackspace = 8,
+  kTab = 9,
+  kEnter = 13,
+  kEsc = 27,
+};
+
 inline std::string ExtendedKey(unsigned char scan) { return std::string(1, '\0') + char(scan); }
+// True for a key text of the extended form: a zero character and a scan code.
+inline bool IsExtendedKey(std::string_view key) { return key.size() >= 2 && key[0] == '\0'; }
 
 // Non-blocking read of one key; "" when none is waiting. Also the point
 // where a pending help event is handled (see below) and where the screen is

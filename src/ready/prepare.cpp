@@ -5,6 +5,7 @@
 
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
+#include "platform/keyboard.h"
 #include "ready/ready.h"
 #include "scrwind/scrwind.h"
 
@@ -39,7 +40,7 @@ void ShowOpeningScreen(const ThreeLines& lines) {
   col = 0;
   ShowTextWindow(14, col, bold.fg, bold.bg, bold.fg, bold.bg, 1, "");
   const std::string key = WaitKey();
-  if (key[0] == 27) SubjectChosen = 0;
+  if (key[0] == pc::kEsc) SubjectChosen = 0;
   ShowKeyLegend(0);
   ClearWorkArea(9);
 }

@@ -5,6 +5,7 @@
 
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "ready/ready.h"
 #include "scrwind/scrwind.h"
@@ -55,7 +56,7 @@ bool AskClosingNotes(std::string& notes) {
   ShowMessage("Enter any observations about the test.", "");
   int exitKey = 0;
   EditFields(17, 3, 70, 0, exitKey, notes);
-  return std::abs(exitKey) != 27;
+  return std::abs(exitKey) != pc::kEsc;
 }
 
 }  // namespace

@@ -29,10 +29,10 @@ void DrawPage(int top, int pageSize, int n, const std::vector<std::string>& line
 // Moves i back so that the next page starts where the key asks; false
 // when the key leaves the browser.
 bool Act(const std::string& key, int pageSize, int n, int& i) {
-  const bool extended = key.size() >= 2;
+  const bool extended = pc::IsExtendedKey(key);
   const int code = static_cast<unsigned char>(extended ? key[1] : key[0]);
   const int P = pageSize;
-  if (!extended && (code == 13 || code == 27)) return false;
+  if (!extended && (code == pc::kEnter || code == pc::kEsc)) return false;
   switch (extended ? code : 0) {
     case pc::kHome: i = 0; break;
     case pc::kPgUp:

@@ -84,10 +84,10 @@ bool Menu::JumpToLetter(char key) {
 // Acts on a key code; true when the menu is done. The paging codes count
 // only as extended keys: a letter with the same code is a key without meaning.
 bool Menu::Act(int code, bool extended, int& result) {
-  if (!extended && code != 13 && code != 27) code = 0;
+  if (!extended && code != pc::kEnter && code != pc::kEsc) code = 0;
   switch (code) {
-    case 13: result = sel_; return true;
-    case 27: result = 0; return true;
+    case pc::kEnter: result = sel_; return true;
+    case pc::kEsc: result = 0; return true;
     case pc::kHome:
       sel_ = first_ = 1;
       bottom_ = visible_;
@@ -163,10 +163,10 @@ int Menu::Run() {
   for (;;) {
     std::string key = WaitKey();
     ShowMessage("", "");
-    const bool extended = key.size() >= 2;
+    const bool extended = pc::IsExtendedKey(key);
     // Enter and Esc act before the first-letter jump, so an item that
     // starts with one of their bytes cannot keep the list from ending.
-    const bool endsList = !extended && (key[0] == 13 || key[0] == 27);
+    const bool endsList = !extended && (key[0] == pc::kEnter || key[0] == pc::kEsc);
     if (!extended && !endsList && JumpToLetter(key[0])) continue;
     int code = static_cast<unsigned char>(extended ? key[1] : key[0]);
     if (Act(code, extended, result)) return result;

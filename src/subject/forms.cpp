@@ -1,6 +1,7 @@
 #include "subject/forms.h"
 
 #include "basfunct/basfunct.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 
 namespace forms {
@@ -18,7 +19,7 @@ void Refuse(const Refusal& refusal) {
 }
 
 int NextField(int current, int key, int count) {
-  if (key == kUp) return (current + count - 1) % count;
+  if (key == pc::kUp) return (current + count - 1) % count;
   return (current + 1) % count;
 }
 

@@ -8,10 +8,6 @@
 
 namespace forms {
 
-inline constexpr int kEsc = 27;
-inline constexpr int kF3 = 61;
-inline constexpr int kUp = 72;
-
 struct Field {
   int row, col, length, type;
 };

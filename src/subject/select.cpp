@@ -12,6 +12,7 @@
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "scrwind/menuitems.h"
 #include "scrwind/scrwind.h"
 #include "subject/forms.h"
@@ -226,8 +227,8 @@ bool EditForm(Entry& e) {
     forms::Edit(kFields[field].field, key, changed, value);
     std::optional<Refusal> refusal = Check(field, value, e.testKind);
     if (!refusal) Store(e, field, value);
-    if (key == forms::kEsc) return false;
-    if (!refusal && key == forms::kF3) {
+    if (key == pc::kEsc) return false;
+    if (!refusal && key == pc::kF3) {
       refusal = CheckAtCommit(e.testKind);
       if (!refusal) return true;
       field = kTrials;

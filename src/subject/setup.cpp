@@ -17,6 +17,7 @@
 #include "globals/globals.h"
 #include "initglob/initglob.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "scrwind/scrwind.h"
 #include "subject/forms.h"
 #include "subject/subject.h"
@@ -196,16 +197,16 @@ Outcome EditScreen(SetupValues& v, bool& changed) {
     if (fieldChanged) changed = true;
     if (whole && !fieldChanged) value = *whole;
     std::optional<Refusal> refusal;
-    if (key != forms::kEsc || IsErrorForeground(field)) refusal = Check(field, value);
+    if (key != pc::kEsc || IsErrorForeground(field)) refusal = Check(field, value);
     refused = refusal.has_value();
     if (refusal) {
       forms::Refuse(*refusal);
       continue;
     }
-    if (key == forms::kEsc) return Outcome::kLeft;
+    if (key == pc::kEsc) return Outcome::kLeft;
     Store(field, value, v);
     ShowMessage("", "");
-    if (key == forms::kF3) return Outcome::kCommitted;
+    if (key == pc::kF3) return Outcome::kCommitted;
     field = forms::NextField(field, key, kFieldCount);
   }
 }

@@ -77,7 +77,6 @@ constexpr TestType kTestTypes[] = {
 };
 constexpr int kBaseLineItem = 7;
 
-constexpr int kEsc = 27, kUp = 72, kF3 = 61;
 constexpr const char* kFileCodePrompt = "Enter subject's File Code.  Three characters maximum.";
 
 std::string TrimRight(std::string text) {
@@ -113,15 +112,15 @@ bool EditCriteria(CriteriaForm& form) {
   int k = 1;
   for (;;) {
     const int key = EditCriterion(k, form);
-    if (key == kEsc) return false;
+    if (key == pc::kEsc) return false;
     if (k == 3 && form.fileCode == "TBL") {
       Beep();
       form.secondLine = "File Code of TBL is not allowed.";
       continue;
     }
-    if (k == 2 && key != kF3 && key != kUp) form.secondLine.clear();
-    if (key == kF3) return true;
-    k = key == kUp ? (k == 1 ? 3 : k - 1) : (k == 3 ? 1 : k + 1);
+    if (k == 2 && key != pc::kF3 && key != pc::kUp) form.secondLine.clear();
+    if (key == pc::kF3) return true;
+    k = key == pc::kUp ? (k == 1 ? 3 : k - 1) : (k == 3 ? 1 : k + 1);
   }
 }
 
@@ -149,7 +148,7 @@ bool AskToSearchAgain() {
   int col = 0;
   const ColorPair bold = ColorTable[kBold];
   ShowTextWindow(14, col, bold.fg, bold.bg, bold.fg, bold.bg, 4, "");
-  return WaitKey()[0] != kEsc;
+  return WaitKey()[0] != pc::kEsc;
 }
 
 // The chosen line of the session list (0 on Esc).

@@ -12,6 +12,7 @@
 #include "globals/globals.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kEsc = 27;
 constexpr int kDirectoryFieldLength = 35;
 constexpr std::string_view kBanner = "VESPRAN TESTER  --  Installation of the program and its data directories";
 
@@ -39,7 +39,7 @@ std::string EditAnswer(int row, int col, int length) {
   int exitKey = 0;
   std::string value;
   EditFields(row, col, length, 1, exitKey, value);
-  if (std::abs(exitKey) == kEsc) pc::EndProgram(0);
+  if (std::abs(exitKey) == pc::kEsc) pc::EndProgram(0);
   return value;
 }
 
