@@ -264,8 +264,8 @@ std::string DataDirectoryOfSetup(const std::string& base, const std::string& set
   }
   if (data.empty() || data.front() != '/') data = base + data;
   data = WithSlash(pc::HostPath(data));
-  if (NameIndex(data).Find(std::string(kRecordFileName)).empty()) {
-    error = "no " + std::string(kRecordFileName) + " in the data directory " + data + " named by " + base + setupName;
+  if (!pc::DirectoryExists(data)) {
+    error = "the data directory " + data + " named by " + base + setupName + " does not exist";
     return {};
   }
   return data;
@@ -281,7 +281,7 @@ std::string FindDataDirectory(const std::string& dir, std::string& error) {
   if (!setupName.empty()) {
     std::string data = DataDirectoryOfSetup(base, setupName, error);
     // A program directory moved from another machine may hold its tables itself.
-    if (data.empty() && holdsTable) return base;
+    if (holdsTable && (data.empty() || NameIndex(data).Find(std::string(kRecordFileName)).empty())) return base;
     return data;
   }
   if (holdsTable) return base;
@@ -398,8 +398,8 @@ bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, 
   out.dataPath = WithSlash(dataPath);
   const NameIndex names(out.dataPath);
   const std::string recordName = names.Find(std::string(kRecordFileName));
-  std::string table;
-  if (int err = recordName.empty() ? ENOENT : ReadBytes(out.dataPath + recordName, table)) {
+  std::string table;  // no table yet: a new installation, no sessions
+  if (int err = recordName.empty() ? 0 : ReadBytes(out.dataPath + recordName, table)) {
     error = out.dataPath + std::string(kRecordFileName) + ": " + ErrorText(err);
     return false;
   }

@@ -233,4 +233,26 @@ TEST_F(DamagedDirectory, ProgramDirectoryWithADosDrivePathIsAClearError) {
   EXPECT_EQ(reporttest::CsvRecords(here.out).size(), 7u);
 }
 
+// A new installation: the setup file names a data directory that holds no
+// sessions yet. That is a report of no sessions, not an error; a data
+// directory that does not exist is one.
+TEST_F(DamagedDirectory, NewInstallationWithoutSessionsReportsNone) {
+  const std::string program = dir / "program";
+  std::filesystem::create_directories(program + "/DATABASE");
+  SetupValues setup;
+  setup.dataPath = "DATABASE\\";
+  ASSERT_EQ(WriteSetupFile(program + "/VSPSETUP.TBL", setup, SetupLayout::kPrintZones), 0);
+  const auto empty = Report({program});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_NE(empty.out.find("0 sessions"), std::string::npos) << empty.out;
+  const auto json = Report({"--format", "json", program});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(nlohmann::json::parse(json.out)["sessions"].empty());
+  std::filesystem::remove(program + "/DATABASE");
+  const auto missing = Report({program});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("DATABASE/ named by"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("does not exist"), std::string::npos) << missing.err;
+}
+
 }  // namespace
