@@ -297,7 +297,9 @@ int ShellWithOneJob() {
 }
 
 TEST(TerminalOnPty, CtrlZRestoresAndResumeRepaints) {
-  PtyChild child(ShellWithOneJob);
+  // A terminal that answers no query: an answer still unread at Ctrl-Z
+  // would be read by the shell's "fg" line instead.
+  PtyChild child(ShellWithOneJob, "");
   ASSERT_TRUE(child.Started());
   ASSERT_TRUE(child.WaitFor("Hello"));
   const std::size_t firstFrame = child.Output().find("Hello");
@@ -339,7 +341,7 @@ int ShellWithOneJobPutInTheBackground() {
 }
 
 TEST(TerminalOnPty, ResumedInTheBackgroundStopsUntilForeground) {
-  PtyChild child(ShellWithOneJobPutInTheBackground);
+  PtyChild child(ShellWithOneJobPutInTheBackground, "");
   ASSERT_TRUE(child.Started());
   ASSERT_TRUE(child.WaitFor("Hello"));
   child.Send("\x1a");
