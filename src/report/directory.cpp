@@ -21,11 +21,6 @@ namespace {
 // Warnings about unreadable lines stop after this many per file.
 constexpr int kMaxLineWarnings = 5;
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string TrimEnd(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
   return text;

@@ -45,11 +45,6 @@ constexpr const char* kFooter =
     "without journal entries, stopped early or interrupted are listed), 1 the\n"
     "journal or the data were tampered with or damaged.";
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Checks the values CLI11 cannot check; empty when they are sound.
 std::string Validate(Options& options, const std::vector<std::string>& tests, const std::string& from,
                      const std::string& to) {

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "basfunct/basfunct.h"
+
 namespace report {
 
 bool Selection::TakesTest(const std::string& test) const {
@@ -30,16 +32,11 @@ bool AllDigits(const std::string& text, std::size_t at, std::size_t count) {
                      [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
-}
-
+// The calendar check is the tester's own, so both take the same dates.
 std::optional<std::string> Checked(int y, int m, int d) {
-  if (y < 1900 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return std::nullopt;
   char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", m, d, y);
+  if (!IsCalendarDate(text)) return std::nullopt;
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
   return std::string(text);
 }
@@ -53,6 +50,11 @@ std::optional<std::string> IsoDate(const std::string& text) {
   if (AllDigits(text, 0, 4) && text[4] == '-' && AllDigits(text, 5, 2) && text[7] == '-' && AllDigits(text, 8, 2))
     return Checked(std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)), std::stoi(text.substr(8, 2)));
   return std::nullopt;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
 std::string TestName(const std::string& test) {

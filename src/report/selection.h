@@ -26,6 +26,9 @@ struct Selection {
 // nothing for any other text or an impossible day.
 std::optional<std::string> IsoDate(const std::string& text);
 
+// The text in capitals (ASCII letters only).
+std::string Upper(std::string text);
+
 // The test's name as the tester's menu gives it ("Clairvoyance", ...).
 std::string TestName(const std::string& test);
 // Card tests count cards, psychokinesis and baseline runs count flips.
