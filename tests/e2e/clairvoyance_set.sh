@@ -10,29 +10,13 @@ build=${1:?usage: clairvoyance_set.sh <cmake binary dir>}
 require_programs vsptest3
 
 # Waits for the screen or fails the run.
-expect() { wait_for "$1" "${2:-10}" || fail "no '$1' on the screen within ${2:-10}s"; }
 
 write_setup
 start_program "$build/vsptest3"
 pass_help_question
 expect "Main Menu"
 keys Enter                                   # Clairvoyance Test
-expect "ADD A NEW SUBJECT"
-keys Enter
-expect "Clairvoyance Test Subject Information"
-text "E2E TESTER"
-keys Enter
-expect "Enter subject's sex"
-keys M Enter
-expect "Enter subject's birthday"
-keys Enter                                   # birthday
-sleep 0.3
-keys Enter                                   # test date
-sleep 0.3
-keys Enter                                   # time
-sleep 0.3
-text "1"                                     # number of trials
-keys F3
+add_subject "E2E TESTER" M 1 "Clairvoyance Test"
 expect "PREPARE YOURSELF"
 keys Enter
 

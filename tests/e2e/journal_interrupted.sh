@@ -10,7 +10,6 @@ build=${1:?usage: journal_interrupted.sh <cmake binary dir>}
 . "$(dirname "$0")/lib.bash"
 require_programs vsptest3 vspreport
 
-expect() { wait_for "$1" "${2:-10}" || fail "no '$1' on the screen within ${2:-10}s"; }
 
 printf '\r\n\r\n 255 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nY\r\n' >"$work/VSPSETUP.TBL"
 start_program "$build/vsptest3"
@@ -19,22 +18,7 @@ expect "Main Menu"
 keys Down
 keys Down
 keys Enter                                   # Psychokinesis Test
-expect "ADD A NEW SUBJECT"
-keys Enter
-expect "Subject Information"
-text "KILLED TESTER"
-keys Enter
-expect "Enter subject's sex"
-keys F Enter
-expect "Enter subject's birthday"
-keys Enter
-sleep 0.3
-keys Enter
-sleep 0.3
-keys Enter
-sleep 0.3
-text "4"
-keys F3
+add_subject "KILLED TESTER" F 4
 expect "PREPARE YOURSELF"
 keys Enter
 expect "Press Any Key to continue" 10       # trial 1 is written

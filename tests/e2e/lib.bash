@@ -83,3 +83,29 @@ exit_tester() {
   wait_for "EXIT=" 10 || fail "the tester did not end"
   screen | grep -q "^EXIT=0$" || fail "the tester's exit status is not 0"
 }
+
+# Fails unless the text shows within the seconds (default 10).
+expect() { wait_for "$1" "${2:-10}" || fail "no '$1' on the screen within ${2:-10}s"; }
+
+# From the subject list: adds a subject of this name and sex, keeps the
+# default birthday, test date and time, and commits the form with this
+# number of sets or trials. A fourth argument is the form's title before
+# "Subject Information" ("Clairvoyance Test").
+add_subject() {
+  expect "ADD A NEW SUBJECT"
+  keys Enter
+  expect "${4:+$4 }Subject Information"
+  text "$1"
+  keys Enter
+  expect "Enter subject's sex"
+  keys "$2" Enter
+  expect "Enter subject's birthday"
+  keys Enter                                 # birthday
+  sleep 0.3
+  keys Enter                                 # test date
+  sleep 0.3
+  keys Enter                                 # time
+  sleep 0.3
+  text "$3"                                  # number of sets or trials
+  keys F3
+}

@@ -12,7 +12,6 @@ build=${1:?usage: random_device.sh <cmake binary dir>}
 . "$(dirname "$0")/lib.bash"
 require_programs vsptest3
 
-expect() { wait_for "$1" "${2:-10}" || fail "no '$1' on the screen within ${2:-10}s"; }
 
 "$build/vsptest3" --random=dice >"$work/out" 2>"$work/err"
 status=$?
@@ -36,22 +35,7 @@ expect "Main Menu"
 keys Down
 keys Down
 keys Enter                                   # Psychokinesis Test
-expect "ADD A NEW SUBJECT"
-keys Enter
-expect "Subject Information"
-text "DEVICE TESTER"
-keys Enter
-expect "Enter subject's sex"
-keys M Enter
-expect "Enter subject's birthday"
-keys Enter
-sleep 0.3
-keys Enter
-sleep 0.3
-keys Enter
-sleep 0.3
-text "6"
-keys F3
+add_subject "DEVICE TESTER" M 6
 expect "PREPARE YOURSELF"
 keys Enter
 for trial in 1 2 3 4; do

@@ -13,29 +13,13 @@ require_programs vsptest3 vspreport
 # fontconfig's configuration lives as long as the process; the sanitizer takes it for a leak.
 export LSAN_OPTIONS="suppressions=$here/../report_html/lsan.supp"
 
-expect() { wait_for "$1" "${2:-10}" || fail "no '$1' on the screen within ${2:-10}s"; }
 
 write_setup
 start_program "$build/vsptest3"
 pass_help_question
 expect "Main Menu"
 keys Enter                                   # Clairvoyance Test
-expect "ADD A NEW SUBJECT"
-keys Enter
-expect "Clairvoyance Test Subject Information"
-text "ANN <B> & O'NEIL"
-keys Enter
-expect "Enter subject's sex"
-keys F Enter
-expect "Enter subject's birthday"
-keys Enter                                   # birthday
-sleep 0.3
-keys Enter                                   # test date
-sleep 0.3
-keys Enter                                   # time
-sleep 0.3
-text "1"                                     # number of trials
-keys F3
+add_subject "ANN <B> & O'NEIL" F 1 "Clairvoyance Test"
 expect "PREPARE YOURSELF"
 keys Enter
 for card in $(seq 1 25); do
