@@ -220,6 +220,50 @@ TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
   for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
 }
 
+// Entries pair by what they say, not by how they are written (blanks after
+// the colons): of these three sessions only the third, never closed, is
+// closed at the start.
+TEST_F(Journal, OnlySessionsLeftOpenAreClosedWhateverTheEntriesLookLike) {
+  auto opening = [](int record, const std::string& file) {
+    return nlohmann::json{{"prev", ""},
+                          {"entry", "open"},
+                          {"session", record},
+                          {"record", record},
+                          {"test", "KN"},
+                          {"subjectCode", "001"},
+                          {"subjectName", "A"},
+                          {"trialFile", file},
+                          {"rawFile", nullptr},
+                          {"planned", 1},
+                          {"flipsPerTrial", 5},
+                          {"source", "classic"},
+                          {"time", "2026-01-01T00:00:00+00:00"}}
+        .dump();
+  };
+  auto closing = [](int record, const std::string& file) {
+    return nlohmann::json{{"prev", ""},        {"entry", "close"},     {"session", record},
+                          {"record", record},  {"trialFile", file},    {"done", 1},
+                          {"hits", 0},         {"ended", "completed"}, {"detail", ""},
+                          {"trialSha256", ""}, {"rawSha256", nullptr}, {"time", "2026-01-01T00:00:00+00:00"}}
+        .dump();
+  };
+  std::string spaced = opening(2, "KN000002.001");
+  for (std::size_t at = 0; (at = spaced.find("\":", at)) != std::string::npos; at += 3) spaced.insert(at + 2, " ");
+  const std::string lines[] = {opening(1, "KN000001.001"), closing(1, "KN000001.001"), spaced,
+                               closing(2, "KN000002.001"), opening(3, "KN000003.001")};
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  testenv::WriteFile(JournalPath(), text);
+  int closed = -1;
+  ASSERT_EQ(journal::CloseInterruptedSessions(DataPath, closed), 0);
+  EXPECT_EQ(closed, 1);
+  const std::vector<nlohmann::json> e = Entries();
+  ASSERT_EQ(e.size(), 6u);
+  EXPECT_EQ(e[5]["entry"], "close");
+  EXPECT_EQ(e[5]["record"], 3);
+  EXPECT_EQ(e[5]["ended"], "interrupted");
+}
+
 // Input that ends for good (a closed terminal, SIGTERM, SIGHUP) unwinds
 // the session: its closing entry says so and counts the trials done.
 TEST_F(Journal, ASessionEndedByClosedInputIsClosedAsInterrupted) {
