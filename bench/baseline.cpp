@@ -21,7 +21,7 @@
 #include "basfunct/basfunct.h"
 #include "basfunct/flips.h"
 #include "globals/globals.h"
-#include "platform/machine.h"
+#include "platform/internal/machine.h"
 #include "rndverif/rndverif.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/backends/headless.h"
+#include "platform/internal/backends/headless.h"
 #include "tables/tables.h"
 #include "viewplot/viewplot.h"
 

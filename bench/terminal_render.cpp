@@ -3,7 +3,7 @@
 // blanks written, and erased as on a terminal with bce), and the CPU time
 // of a frame (composing the grid and diffing it); ncurses repainting the
 // same screen for xterm-256color is the peer.
-#include "platform/backends/terminal_render.h"
+#include "platform/internal/backends/terminal_render.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +14,10 @@
 
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
-#include "platform/backends/headless.h"
 #include "platform/cp437.h"
+#include "platform/internal/backends/headless.h"
+#include "platform/internal/machine.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "scrwind/scrwind.h"
 #include "vsptest3/mainmenu.h"
 #define NCURSES_NOMACROS

@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "globals/globals.h"
-#include "platform/backends/headless.h"
 #include "platform/files.h"
+#include "platform/internal/backends/headless.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/program.h"
 
 namespace fuzz {
 

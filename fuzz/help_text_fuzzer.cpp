@@ -4,8 +4,8 @@
 // as in an index record) followed by the bytes of VESPRAN.HLP.
 #include "fuzzsupport.h"
 #include "globals/globals.h"
-#include "platform/backends/headless.h"
-#include "platform/machine.h"
+#include "platform/internal/backends/headless.h"
+#include "platform/program.h"
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
 #include "tables/tables.h"

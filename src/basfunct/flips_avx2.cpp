@@ -5,9 +5,7 @@
 #if defined(__AVX2__) && defined(__FMA__)
 #include "basfunct/flips_kernel.h"
 
-const MaskKernel kAvx2FlipMasks = [](std::int32_t (&seeds)[3], std::uint64_t* masks, std::int64_t words) {
-  KernelMasks(seeds, masks, words);
-};
+MaskKernel Avx2FlipKernel() { return KernelMasks; }
 #else
-const MaskKernel kAvx2FlipMasks = nullptr;
+MaskKernel Avx2FlipKernel() { return nullptr; }
 #endif

@@ -5,9 +5,7 @@
 #if defined(__AVX512F__)
 #include "basfunct/flips_kernel.h"
 
-const MaskKernel kAvx512FlipMasks = [](std::int32_t (&seeds)[3], std::uint64_t* masks, std::int64_t words) {
-  KernelMasks(seeds, masks, words);
-};
+MaskKernel Avx512FlipKernel() { return KernelMasks; }
 #else
-const MaskKernel kAvx512FlipMasks = nullptr;
+MaskKernel Avx512FlipKernel() { return nullptr; }
 #endif

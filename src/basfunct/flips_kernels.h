@@ -8,5 +8,5 @@
 using MaskKernel = void (*)(std::int32_t (&seeds)[3], std::uint64_t* masks, std::int64_t words);
 
 void PortableFlipMasks(std::int32_t (&seeds)[3], std::uint64_t* masks, std::int64_t words);
-extern const MaskKernel kAvx2FlipMasks;
-extern const MaskKernel kAvx512FlipMasks;
+MaskKernel Avx2FlipKernel();
+MaskKernel Avx512FlipKernel();

@@ -38,8 +38,8 @@ inline bool InRange(std::int32_t seed, std::int32_t m) { return seed >= 0 && see
 
 MaskKernel KernelOf(FlipKernel kernel) {
   switch (kernel) {
-    case FlipKernel::kAvx512: return kAvx512FlipMasks;
-    case FlipKernel::kAvx2: return kAvx2FlipMasks;
+    case FlipKernel::kAvx512: return Avx512FlipKernel();
+    case FlipKernel::kAvx2: return Avx2FlipKernel();
     case FlipKernel::kPortable: break;
   }
   return PortableFlipMasks;

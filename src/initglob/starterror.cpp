@@ -5,7 +5,7 @@
 #include "basfunct/basfunct.h"
 #include "globals/globals.h"
 #include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/program.h"
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
 #include "tables/tables.h"

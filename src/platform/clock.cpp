@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/internal/machine.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 
 namespace pc {
 

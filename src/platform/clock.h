@@ -1,5 +1,5 @@
 // The PC's clock: local time of day and date. Tests replace it with a
-// controlled clock (see backends/headless.h).
+// controlled clock (see platform/internal/backends/headless.h).
 #pragma once
 
 #include <string>

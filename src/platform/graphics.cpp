@@ -21,8 +21,8 @@
 #include <limits>
 #include <utility>
 
-#include "platform/font.h"
-#include "platform/machine.h"
+#include "platform/internal/font.h"
+#include "platform/internal/machine.h"
 
 namespace pc {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/backends/terminal.h"
 #include "platform/cp437.h"
-#include "platform/machine.h"
+#include "platform/internal/backends/terminal.h"
+#include "platform/internal/machine.h"
 #include "platform/screen.h"
 #ifdef VESP_HAVE_WINDOW
-#include "platform/backends/window_loader.h"
+#include "platform/internal/backends/window_loader.h"
 #endif
 
 namespace pc {
@@ -75,6 +75,8 @@ void HoldLastScreen() {
 }
 
 }  // namespace
+
+void EndProgram(int status) { throw ProgramEnd{status}; }
 
 int RunProgram(int argc, char** argv, const char* name, const std::function<void()>& body, const char* summary,
                LastScreen last, const char* options) {

@@ -8,6 +8,17 @@
 
 namespace pc {
 
+// Thrown to end the program; caught by RunProgram (and by tests).
+struct ProgramEnd {
+  int status;
+};
+// Thrown when input has ended for good (terminal closed, SIGTERM, the
+// headless script ran out): the program unwinds, closing its files.
+struct InputClosed {
+  int status;
+};
+[[noreturn]] void EndProgram(int status);
+
 // What the window does with the last screen when the body has ended: close
 // at once, or keep it until a key or the window's close (for a program
 // whose last screen is its result, such as the installer's closing box).

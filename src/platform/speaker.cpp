@@ -1,6 +1,6 @@
 #include "platform/speaker.h"
 
-#include "platform/machine.h"
+#include "platform/internal/machine.h"
 
 namespace pc {
 

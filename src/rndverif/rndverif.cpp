@@ -13,7 +13,6 @@
 #include "globals/globals.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "platform/screen.h"
 #include "plotdist/plotdist.h"
 #include "ready/ready.h"

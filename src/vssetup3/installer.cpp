@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/program.h"
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
 #include "tables/tables.h"

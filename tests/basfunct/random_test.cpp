@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "basfunct/basfunct.h"
-#include "platform/machine.h"
+#include "platform/internal/machine.h"
 #include "support/testenv.h"
 
 namespace {

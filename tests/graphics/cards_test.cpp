@@ -7,7 +7,7 @@
 #include "globals/globals.h"
 #include "golden.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/internal/machine.h"
 #include "platform/screen.h"
 #include "support/testenv.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/font.h"
-#include "platform/frame_image.h"
-#include "platform/png.h"
+#include "platform/internal/font.h"
+#include "platform/internal/frame_image.h"
+#include "platform/internal/png.h"
 
 namespace golden {
 

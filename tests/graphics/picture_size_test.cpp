@@ -2,7 +2,7 @@
 // the window and the terminal pictures alike.
 #include <gtest/gtest.h>
 
-#include "platform/frame_image.h"
+#include "platform/internal/frame_image.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/png.h"
+#include "platform/internal/png.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

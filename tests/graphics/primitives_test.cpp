@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/internal/machine.h"
 #include "support/testenv.h"
 
 namespace {

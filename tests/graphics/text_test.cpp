@@ -3,10 +3,10 @@
 #include <string>
 
 #include "golden.h"
-#include "platform/font.h"
-#include "platform/frame_image.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/internal/font.h"
+#include "platform/internal/frame_image.h"
+#include "platform/internal/machine.h"
 #include "platform/screen.h"
 #include "support/testenv.h"
 

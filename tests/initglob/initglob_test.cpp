@@ -7,7 +7,7 @@
 
 #include "globals/globals.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/program.h"
 #include "platform/screen.h"
 #include "support/testenv.h"
 #include "tables/tables.h"

@@ -1,14 +1,20 @@
 #include "vssetup3/installer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "globals/globals.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/program.h"
 #include "platform/screen.h"
 #include "support/testenv.h"
 #include "vssetup3/checkdir.h"
@@ -232,24 +238,65 @@ TEST_F(InstallerTest, CommaOrLeadingQuoteInADirectoryIsRefused) {
   }
 }
 
-// A directory in which even root may not create files, or a read-only one
-// when the tests do not run as root.
-std::string UnwritableDirectory(const testenv::TempDir& dir) {
-  if (geteuid() != 0) {
-    fs::create_directory(dir / "RO");
-    fs::permissions(dir / "RO", fs::perms::owner_read | fs::perms::owner_exec);
-    return "RO/";
+// A directory of the test's own in which nothing can be created: one
+// without write permission or, for root, whom permissions do not stop, a
+// read-only bind mount of it onto itself, made in a mount namespace of
+// this process's own so that no other process sees it.
+class ReadOnlyDirectory {
+ public:
+  explicit ReadOnlyDirectory(const testenv::TempDir& dir) : path_(dir / "RO") {
+    fs::create_directory(path_);
+    if (geteuid() != 0) {
+      fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_exec);
+    } else if (!MountReadOnly()) {
+      return;
+    }
+    const int fd = open((path_ + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+      close(fd);
+      fs::remove(path_ + "/probe");
+      whyNot_ = "the directory took a new file";
+    }
   }
-  pc::File probe;
-  if (probe.Open("/sys/TEMP$$$.DAT", pc::File::Mode::kCreate) == pc::kPathFileAccessError) return "/sys/";
-  return {};
-}
+  ~ReadOnlyDirectory() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  ReadOnlyDirectory(const ReadOnlyDirectory&) = delete;
+  ReadOnlyDirectory& operator=(const ReadOnlyDirectory&) = delete;
+  // Empty when the directory refuses new files.
+  const std::string& whyNot() const { return whyNot_; }
+
+ private:
+  bool Failed(const char* what) {
+    whyNot_ = std::string(what) + ": " + std::strerror(errno);
+    return false;
+  }
+  bool MountReadOnly() {
+    if (unshare(CLONE_NEWNS) != 0) return Failed("no mount namespace of its own");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Failed("mounts not made private");
+    if (mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) != 0) return Failed("no bind mount");
+    mounted_ = true;
+    if (mount(nullptr, path_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      return Failed("no read-only remount");
+    return true;
+  }
+
+  std::string path_;
+  std::string whyNot_;
+  bool mounted_ = false;
+};
 
 TEST_F(InstallerTest, ReadOnlyDirectoryIsInvalid) {
-  std::string unwritable = UnwritableDirectory(dir);
-  if (unwritable.empty()) GTEST_SKIP() << "running as root with no directory that refuses new files";
-  Answer(h.keys, "\r" + unwritable + "\r");
+  const ReadOnlyDirectory readOnly(dir);
+  if (!readOnly.whyNot().empty()) GTEST_SKIP() << "no read-only directory: " << readOnly.whyNot();
+  Answer(h.keys, "\rRO/\r");
   h.keys.Then([&] {
+    // The directory is there: were it taken for a missing one, the
+    // question to create it ends the run unanswered.
+    if (Shows(14, "Create it?")) {
+      ADD_FAILURE() << "the read-only directory was taken for a missing one";
+      pc::EndProgram(2);
+    }
     EXPECT_TRUE(Shows(14, " Invalid Directory Specified! "));
     EXPECT_TRUE(Shows(5, "In what directory do you want the executable to go?"));
   });

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/internal/machine.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "plotdist/plotdist.h"
 #include "plotframe.h"
 #include "support/testenv.h"

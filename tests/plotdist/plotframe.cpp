@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/machine.h"
+#include "platform/internal/machine.h"
 #include "support/testenv.h"
 
 namespace plotframe {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "globals/globals.h"
+#include "platform/internal/machine.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "rndverif/rndverif.h"
 #include "support/testenv.h"
 #include "tables/tables.h"

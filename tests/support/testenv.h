@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/backends/headless.h"
+#include "platform/internal/backends/headless.h"
 
 namespace testenv {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/backends/terminal_caps.h"
+#include "platform/internal/backends/terminal_caps.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/terminal_render.h"
+#include "platform/internal/backends/terminal_render.h"
 
 namespace {
 

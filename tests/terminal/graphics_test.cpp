@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backends/terminal_graphics.h"
-#include "platform/font.h"
+#include "platform/internal/backends/terminal_graphics.h"
+#include "platform/internal/font.h"
 #include "platform/screen.h"
 #include "support/testenv.h"
 

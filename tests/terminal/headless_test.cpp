@@ -1,6 +1,6 @@
 // The headless backend's clock and key script, which every headless test
 // relies on.
-#include "platform/backends/headless.h"
+#include "platform/internal/backends/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/terminal_keys.h"
+#include "platform/internal/backends/terminal_keys.h"
 #include "platform/keyboard.h"
 
 namespace {

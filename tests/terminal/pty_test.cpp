@@ -21,9 +21,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/backends/terminal.h"
+#include "platform/internal/backends/terminal.h"
+#include "platform/internal/machine.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "platform/program.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "globals/globals.h"
+#include "platform/internal/machine.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "platform/screen.h"
 #include "support/testenv.h"
 
@@ -164,6 +164,52 @@ TEST_F(ViewPlot, FileCodeCriterion) {
     std::vector<std::string> expected;
     for (int n : c.listed) expected.push_back(SixDigits(n));
     EXPECT_EQ(sessions, expected);
+    EXPECT_TRUE(keys().ScriptDone());
+  }
+}
+
+// A file code that starts with a blank (" 12", as a subject table written
+// elsewhere may hold) is in the file name after the point as it is:
+// "CL000001. 12". The record's code is compared with its leading blanks
+// removed, the criterion as the field holds it (trailing blanks removed).
+TEST_F(ViewPlot, FileCodeStartingWithABlank) {
+  const std::string del = pc::ExtendedKey(pc::kDel);
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;  // keys in the file code field
+    std::vector<int> listed;         // session numbers, newest first
+  } cases[] = {
+      {"left as the subject's code: the criterion keeps its blank", {}, {}},
+      {"typed without the blank", {del, del, del, "1", "2"}, {4, 1}},
+      {"typed with the blank", {del, del, del, " ", "1", "2"}, {}},
+      {"blanked", {del, del, del}, {4, 3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SubjectCode = " 12";
+    WriteTable({Make("CL", 1, " 12"), Make("CL", 2, "012"), Make("CL", 3, "120"), Make("CL", 4, " 12")});
+    ChooseType(1);
+    std::string shownCode;
+    keys().Then([&] { shownCode = pc::ScreenText(11, 47, 3); }).Type("\r").Type("\r");
+    for (const std::string& key : c.typed) keys().Key(key);
+    keys().Press(pc::kF3);
+    std::vector<std::string> shown;
+    int noticeTones = -1;
+    if (c.listed.empty()) {
+      keys().Then([&] { noticeTones = h_->keys.ToneCount(); });
+    } else {
+      NoteList(shown, static_cast<int>(c.listed.size()));
+    }
+    keys().Type("\x1b");
+    ViewPlots();
+    EXPECT_EQ(shownCode, " 12");
+    std::vector<std::string> expected;
+    for (int n : c.listed) expected.push_back(ListLine(Make("CL", n, n == 2 ? "012" : n == 3 ? "120" : " 12")));
+    EXPECT_EQ(shown, expected);
+    if (c.listed.empty()) {
+      EXPECT_EQ(noticeTones, 1) << "the no-match notice";
+    }
     EXPECT_TRUE(keys().ScriptDone());
   }
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "globals/globals.h"
-#include "platform/machine.h"
+#include "platform/program.h"
 #include "platform/screen.h"
 #include "support/testenv.h"
 

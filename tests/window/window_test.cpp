@@ -1,7 +1,7 @@
 // The desktop window, checked against the headless frame images. Runs on
 // the display in DISPLAY, or on a private Xvfb server started for the
 // test when there is none; skipped when neither can be had.
-#include "platform/backends/window.h"
+#include "platform/internal/backends/window.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -23,11 +23,11 @@
 
 #include "cardtest/cardtest.h"
 #include "globals/globals.h"
-#include "platform/frame_image.h"
 #include "platform/graphics.h"
+#include "platform/internal/frame_image.h"
+#include "platform/internal/machine.h"
+#include "platform/internal/png.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/png.h"
 #include "platform/program.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"

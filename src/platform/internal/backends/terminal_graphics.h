@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/backends/terminal_render.h"
-#include "platform/machine.h"
+#include "platform/internal/backends/terminal_render.h"
+#include "platform/internal/machine.h"
 
 namespace pc::term {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/png.h"
+#include "platform/internal/machine.h"
+#include "platform/internal/png.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/backends/terminal_terminfo.h"
+#include "platform/internal/backends/terminal_terminfo.h"
 
 #include <curses.h>
 #include <term.h>

@@ -1,9 +1,9 @@
-#include "platform/frame_image.h"
+#include "platform/internal/frame_image.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/font.h"
+#include "platform/internal/font.h"
 
 namespace pc {
 

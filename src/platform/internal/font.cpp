@@ -1,4 +1,4 @@
-#include "platform/font.h"
+#include "platform/internal/font.h"
 
 #include <algorithm>
 

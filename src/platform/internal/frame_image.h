@@ -3,8 +3,8 @@
 // graphics modes at their own size (320 x 200 or 640 x 200).
 #pragma once
 
-#include "platform/machine.h"
-#include "platform/png.h"
+#include "platform/internal/machine.h"
+#include "platform/internal/png.h"
 
 namespace pc {
 

@@ -1,5 +1,7 @@
 // The emulated PC as a whole: the state every service of the platform works
-// on, the backend that shows it, and the program's start and end.
+// on, the backend that shows it and the clock it keeps. Only the platform
+// and the tests that drive it see this; the application modules use the
+// platform's public headers (platform/*.h).
 #pragma once
 
 #include <array>
@@ -11,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/program.h"
 #include "platform/screen.h"
 
 namespace pc {
@@ -76,17 +79,6 @@ ClockSource& TheClock();
 // Shows the screen if it changed since it was last shown.
 void PresentIfChanged();
 void MarkChanged();
-
-// Thrown to end the program; caught by RunProgram (and by tests).
-struct ProgramEnd {
-  int status;
-};
-// Thrown when input has ended for good (terminal closed, SIGTERM, the
-// headless script ran out): the program unwinds, closing its files.
-struct InputClosed {
-  int status;
-};
-[[noreturn]] void EndProgram(int status);
 
 // Draws one character into graphics text cell (row, col) in the given colour.
 void GraphicsPutChar(int row, int col, std::uint8_t ch, int color);

@@ -1,11 +1,11 @@
-#include "platform/backends/terminal_graphics.h"
+#include "platform/internal/backends/terminal_graphics.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/frame_image.h"
+#include "platform/internal/frame_image.h"
 
 #ifdef VESP_HAVE_ZLIB
 #include <zlib.h>

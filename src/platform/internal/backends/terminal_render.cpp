@@ -1,9 +1,9 @@
-#include "platform/backends/terminal_render.h"
+#include "platform/internal/backends/terminal_render.h"
 
 #include <algorithm>
 
 #include "platform/cp437.h"
-#include "platform/machine.h"
+#include "platform/internal/machine.h"
 
 namespace pc::term {
 

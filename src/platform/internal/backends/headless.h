@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/internal/machine.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 
 namespace pc {
 

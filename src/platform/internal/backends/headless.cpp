@@ -1,4 +1,4 @@
-#include "platform/backends/headless.h"
+#include "platform/internal/backends/headless.h"
 
 #include <algorithm>
 #include <memory>

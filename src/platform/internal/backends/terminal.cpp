@@ -1,4 +1,4 @@
-#include "platform/backends/terminal.h"
+#include "platform/internal/backends/terminal.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -9,12 +9,12 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/backends/terminal_caps.h"
-#include "platform/backends/terminal_graphics.h"
-#include "platform/backends/terminal_keys.h"
-#include "platform/backends/terminal_render.h"
-#include "platform/backends/terminal_terminfo.h"
-#include "platform/backends/terminal_tty.h"
+#include "platform/internal/backends/terminal_caps.h"
+#include "platform/internal/backends/terminal_graphics.h"
+#include "platform/internal/backends/terminal_keys.h"
+#include "platform/internal/backends/terminal_render.h"
+#include "platform/internal/backends/terminal_terminfo.h"
+#include "platform/internal/backends/terminal_tty.h"
 
 namespace pc {
 

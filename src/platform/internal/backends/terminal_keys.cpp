@@ -1,4 +1,4 @@
-#include "platform/backends/terminal_keys.h"
+#include "platform/internal/backends/terminal_keys.h"
 
 #include <algorithm>
 

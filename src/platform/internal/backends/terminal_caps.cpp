@@ -1,4 +1,4 @@
-#include "platform/backends/terminal_caps.h"
+#include "platform/internal/backends/terminal_caps.h"
 
 #include <algorithm>
 #include <array>

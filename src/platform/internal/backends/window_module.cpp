@@ -1,6 +1,6 @@
 // The entry point of the window module, found by name by the loader.
-#include "platform/backends/window.h"
-#include "platform/backends/window_loader.h"
+#include "platform/internal/backends/window.h"
+#include "platform/internal/backends/window_loader.h"
 
 extern "C" __attribute__((visibility("default"))) pc::Backend* VespranMakeWindowBackend(std::string& whyNot) {
   return pc::MakeWindowBackend(whyNot).release();

@@ -1,4 +1,4 @@
-#include "platform/backends/window_loader.h"
+#include "platform/internal/backends/window_loader.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/internal/machine.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/machine.h"
+#include "platform/internal/machine.h"
 
 #include <chrono>
 #include <ctime>
@@ -76,7 +76,5 @@ void PresentIfChanged() {
   p.presented = p.machine.generation;
   p.backend->Present(p.machine);
 }
-
-void EndProgram(int status) { throw ProgramEnd{status}; }
 
 }  // namespace pc

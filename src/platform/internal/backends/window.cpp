@@ -1,4 +1,4 @@
-#include "platform/backends/window.h"
+#include "platform/internal/backends/window.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/frame_image.h"
+#include "platform/internal/frame_image.h"
 #include "platform/keyboard.h"
 
 namespace pc {

@@ -1,4 +1,4 @@
-#include "platform/backends/terminal_tty.h"
+#include "platform/internal/backends/terminal_tty.h"
 
 #include <fcntl.h>
 #include <poll.h>

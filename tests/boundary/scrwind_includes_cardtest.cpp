@@ -1,0 +1,3 @@
+// Compiled as a file of scrwind: the card tests are built on the screen
+// library, so their header is out of its sight.
+#include "cardtest/cardtest.h"
