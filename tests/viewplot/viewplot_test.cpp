@@ -188,16 +188,18 @@ TEST_F(ViewPlot, FileCodeStartingWithABlank) {
     SCOPED_TRACE(c.name);
     SetUp();
     SubjectCode = " 12";
-    WriteTable({Make("CL", 1, " 12"), Make("CL", 2, "012"), Make("CL", 3, "120"), Make("CL", 4, " 12")});
+    const std::vector<Session> sessions = {Make("CL", 1, " 12"), Make("CL", 2, "012"), Make("CL", 3, "120"),
+                                           Make("CL", 4, " 12")};
+    WriteTable(sessions);
     ChooseType(1);
     std::string shownCode;
     keys().Then([&] { shownCode = pc::ScreenText(11, 47, 3); }).Type("\r").Type("\r");
     for (const std::string& key : c.typed) keys().Key(key);
     keys().Press(pc::kF3);
     std::vector<std::string> shown;
-    int noticeTones = -1;
+    std::string notice;
     if (c.listed.empty()) {
-      keys().Then([&] { noticeTones = h_->keys.ToneCount(); });
+      keys().Then([&] { notice = testenv::Row(14); });
     } else {
       NoteList(shown, static_cast<int>(c.listed.size()));
     }
@@ -205,10 +207,10 @@ TEST_F(ViewPlot, FileCodeStartingWithABlank) {
     ViewPlots();
     EXPECT_EQ(shownCode, " 12");
     std::vector<std::string> expected;
-    for (int n : c.listed) expected.push_back(ListLine(Make("CL", n, n == 2 ? "012" : n == 3 ? "120" : " 12")));
+    for (int n : c.listed) expected.push_back(ListLine(sessions[static_cast<std::size_t>(n - 1)]));
     EXPECT_EQ(shown, expected);
     if (c.listed.empty()) {
-      EXPECT_EQ(noticeTones, 1) << "the no-match notice";
+      EXPECT_NE(notice.find("  No Entries Matched Selection Criteria.  "), std::string::npos);
     }
     EXPECT_TRUE(keys().ScriptDone());
   }
