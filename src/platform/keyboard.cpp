@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/internal/machine.h"
+#include "platform/program.h"
 
 namespace pc {
 

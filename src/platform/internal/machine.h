@@ -13,7 +13,6 @@
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/program.h"
 #include "platform/screen.h"
 
 namespace pc {

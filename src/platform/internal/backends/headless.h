@@ -13,6 +13,7 @@
 
 #include "platform/internal/machine.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
 
 namespace pc {
 
