@@ -69,56 +69,31 @@ void MarkEveryRow() {
   }
 }
 
+// Text printed from (row, col), then a new line when asked for.
 struct ScrollCase {
   const char* what;
-  void (*act)();
+  int row, col;
+  std::string text;
+  bool newLine;
   int shift;                   // rows the screen moved up
-  std::vector<Placed> placed;  // what the action wrote, where it is afterwards
+  std::vector<Placed> placed;  // what was printed, where it is afterwards
   int cursorRow, cursorCol;
 };
 
 TEST(TextScreen, BelowRowTwentyFiveTheScreenScrollsUp) {
   const ScrollCase cases[] = {
-      {"a character after the bottom right cell",
-       [] { pc::PrintAt(25, 80, "xy"); },
-       1,
-       {{24, 80, 'x'}, {25, 1, 'y'}},
-       25,
-       2},
-      {"the bottom right cell alone", [] { pc::PrintAt(25, 80, "x"); }, 0, {{25, 80, 'x'}}, 25, 80},
-      {"a new line on row 25",
-       [] {
-         pc::Locate(25, 10);
-         pc::NewLine();
-       },
-       1,
-       {},
-       25,
-       1},
-      {"a new line from the waiting bottom right cell",
-       [] {
-         pc::PrintAt(25, 80, "x");
-         pc::NewLine();
-       },
-       1,
-       {{24, 80, 'x'}},
-       25,
-       1},
-      {"a new line on row 24",
-       [] {
-         pc::Locate(24, 10);
-         pc::NewLine();
-       },
-       0,
-       {},
-       25,
-       1},
+      {"a character after the bottom right cell", 25, 80, "xy", false, 1, {{24, 80, 'x'}, {25, 1, 'y'}}, 25, 2},
+      {"the bottom right cell alone", 25, 80, "x", false, 0, {{25, 80, 'x'}}, 25, 80},
+      {"a new line on row 25", 25, 10, "", true, 1, {}, 25, 1},
+      {"a new line from the waiting bottom right cell", 25, 80, "x", true, 1, {{24, 80, 'x'}}, 25, 1},
+      {"a new line on row 24", 24, 10, "", true, 0, {}, 25, 1},
   };
   for (const ScrollCase& c : cases) {
     testenv::StartSession();
     MarkEveryRow();
     pc::Color(14, 1);
-    c.act();
+    pc::PrintAt(c.row, c.col, c.text);
+    if (c.newLine) pc::NewLine();
     for (int r = 1; r <= pc::kRows; ++r) {
       const int from = r + c.shift;  // the row shown here before
       if (from > pc::kRows) {
