@@ -26,11 +26,9 @@ constexpr int kBlankArea = 0;
 constexpr int kCardWidth = 56;
 constexpr int kCardHeight = 66;
 
-constexpr int kLeft = 75;
-constexpr int kRight = 77;
-
 // The key code: the character of an ordinary key, the scan code of an
-// extended one.
+// extended one (so that the letters K and M, whose codes are those of the
+// Left and Right scan codes, move the mark too).
 int KeyCode(const std::string& key) { return static_cast<unsigned char>(key.size() > 1 ? key[1] : key[0]); }
 
 struct SetResult {
@@ -149,8 +147,8 @@ void ChooseCard(int& call) {
       call = 0;
     } else if (code != pc::kEnter) {
       MarkCard(call, 0);
-      if (code == kLeft) call = call == 1 ? 5 : call - 1;
-      if (code == kRight) call = call == 5 ? 1 : call + 1;
+      if (code == pc::kLeft) call = call == 1 ? 5 : call - 1;
+      if (code == pc::kRight) call = call == 5 ? 1 : call + 1;
     }
   }
 }
