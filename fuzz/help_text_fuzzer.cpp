@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::PutFile(std::string(kHelpTextName), bytes.substr(8));
   ResetGlobals();
   pc::Headless h = pc::StartHeadless();
-  for (int role = kNormal; role <= kGraphic; ++role) ColorTable[role] = {7, 0};
+  Palette colors;
+  for (ColorPair& pair : colors.pairs) pair = {7, 0};
   HelpDirectory = fuzz::WorkDirectory();
   HelpTopicCount = 1;
   HelpKey[1] = std::string(20, ' ');
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   h.keys.Key("\x1b");
   std::string before = WholeScreen();
   try {
-    ShowHelp();
+    ShowHelp(colors);
   } catch (const pc::InputClosed&) {
     fuzz::Require(false, "the viewer did not close on Esc");
   }

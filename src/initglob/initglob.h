@@ -1,13 +1,20 @@
-// Start-up of the main program: the card and target tables, the setup
-// file, the help index, and the start-up error handler.
+// Start-up of the main program: the setup file, the help index, and the
+// start-up error handler.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-void InitGlobals();
-void LoadSetup();
+#include "tables/tables.h"
+
+// The settings of the setup file in the current directory, and the help
+// index of the program directory they name (or of the copies installed
+// with the program); asks whether to go on when there is no help.
+Settings InitGlobals();
+// The settings of the setup file in programPath; a file that cannot be
+// read, or holds a value the setup screen would refuse, ends the program.
+Settings LoadSetup(std::string_view programPath);
 // Fills HelpTopicCount, HelpKey and HelpRange from the bytes of an index:
 // its first 50 records, counted as the length / 28 rounded with a half to
 // the even neighbour (so a last partial record counts when it is more than

@@ -10,7 +10,7 @@ namespace pc {
 namespace {
 
 struct HelpEvent {
-  HelpHandler handler = nullptr;
+  HelpHandler handler;
   bool armed = false;
   bool pending = false;
   bool running = false;
@@ -88,7 +88,7 @@ void CheckDuringWork() {
   if (TheBackend().InputEnded()) throw InputClosed{1};
 }
 
-void SetHelpHandler(HelpHandler handler) { Help().handler = handler; }
+void SetHelpHandler(HelpHandler handler) { Help().handler = std::move(handler); }
 
 void ArmHelpKey(bool armed) {
   Help().armed = armed;

@@ -3,6 +3,7 @@
 // code for an extended key (arrows, function keys, ...).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -63,7 +64,7 @@ void CheckDuringWork();
 // The help event: while armed, F1 is not delivered as a key; it is noted
 // and the handler runs at the next event check (every InKey), never twice
 // at once. Disarmed, F1 is an ordinary key.
-using HelpHandler = void (*)();
+using HelpHandler = std::function<void()>;
 void SetHelpHandler(HelpHandler handler);
 void ArmHelpKey(bool armed);
 bool HelpKeyArmed();

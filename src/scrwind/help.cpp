@@ -31,11 +31,11 @@ std::string HelpLine(pc::File& text, std::int32_t n) {
 
 }  // namespace
 
-void ShowHelp() {
-  ShowMessage("WORKING....", "");
+void ShowHelp(const Palette& colors) {
+  ShowMessage(colors, "WORKING....", "");
   const int k = FindTopic(HelpTopic);
   if (k == 0) {
-    Warn("No Help Available.");
+    Warn(colors, "No Help Available.");
     return;
   }
   // Read only, so that help copies installed read-only still open.
@@ -46,5 +46,5 @@ void ShowHelp() {
   for (std::int64_t n = range[1]; n <= range[2] && lines.size() <= kMaxHelpTopicLines; ++n)
     lines.push_back(HelpLine(text, static_cast<std::int32_t>(n)));
   text.Close();
-  BrowseList(5, static_cast<int>(lines.size()) - 1, lines);
+  BrowseList(colors, 5, static_cast<int>(lines.size()) - 1, lines);
 }

@@ -3,6 +3,13 @@
 
 #include <string>
 
+#include "basfunct/colors.h"
+
+// The installer shows every text white on black.
+inline constexpr ColorPair kInstallerText{7, 0};
+inline constexpr Palette kInstallerColors{
+    {kInstallerText, kInstallerText, kInstallerText, kInstallerText, kInstallerText, ColorPair{}}};
+
 // 1 when the directory under test was accepted, 0 when its question is to
 // be asked again.
 extern int DirectoryOk;

@@ -50,7 +50,7 @@ class Help : public ::testing::Test {
       for (int r = 5; r < 5 + count; ++r) rows.push_back(pc::ScreenText(r, 6, 70));
     });
     keys().Type("\x1b");
-    ShowHelp();
+    ShowHelp(testenv::kColours);
   }
   pc::HeadlessBackend& keys() { return h_->keys; }
   testenv::TempDir dir_;
@@ -94,7 +94,7 @@ TEST_F(Help, NoHelpAvailable) {
     pc::Locate(5, 6);
     pc::Print("under the box");
     HelpTopic = c.topic;
-    ShowHelp();
+    ShowHelp(testenv::kColours);
     EXPECT_EQ(Message(), "No Help Available.");
     EXPECT_EQ(pc::ScreenText(22, 3, 77), std::string(77, ' '));
     EXPECT_EQ(keys().ToneCount(), 1);
@@ -113,7 +113,7 @@ TEST_F(Help, LongTopicShowsItsFirstHundredLines) {
     for (int r = 5; r <= 15; ++r) last.push_back(pc::ScreenText(r, 6, 70));
   });
   keys().Press(pc::kPgDn).Type("\r");
-  ShowHelp();
+  ShowHelp(testenv::kColours);
   std::vector<std::string> expected;
   for (int n = 101; n <= 110; ++n) expected.push_back(HelpText(n));
   expected.push_back(kBlankLine);
@@ -172,7 +172,7 @@ TEST_F(Help, ScreenComesBackCellForCell) {
     for (int c = 1; c <= 80; ++c) before.push_back(pc::CellAt(r, c));
   HelpTopic = "MAIN MENU";
   keys().Press(pc::kPgDn).Press(pc::kDown).Type("\r");
-  ShowHelp();
+  ShowHelp(testenv::kColours);
   int index = 0;
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c, ++index) {
@@ -189,7 +189,7 @@ TEST_F(Help, HelpKeyDuringTheViewerOpensNoSecondOne) {
   WriteHelpText(10);
   AddTopic("MAIN MENU", 1, 3);
   HelpTopic = "MAIN MENU";
-  pc::SetHelpHandler(ShowHelp);
+  pc::SetHelpHandler([] { ShowHelp(testenv::kColours); });
   pc::ArmHelpKey(true);
   std::string shown;
   keys().Press(pc::kF1).Then([&] { shown = pc::ScreenText(5, 6, 70); }).Press(pc::kF1).Type("\r").Type("z");

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <string>
 
-#include "globals/globals.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"

@@ -32,20 +32,9 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-void UseColourDefaults() {
-  ColorTable[kNormal] = {7, 0};
-  ColorTable[kBold] = {14, 1};
-  ColorTable[kWarning] = {2, 0};
-  ColorTable[kMenu] = {14, 0};
-  ColorTable[kError] = {4, 0};
-  ColorTable[kGraphic] = {0, 0};
-}
-
 pc::Headless StartSession(pc::LocalTime start) {
   ResetGlobals();
-  pc::Headless h = pc::StartHeadless(start);
-  UseColourDefaults();
-  return h;
+  return pc::StartHeadless(start);
 }
 
 void InstallColourSetup() {

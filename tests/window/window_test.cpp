@@ -115,7 +115,6 @@ class Window : public ::testing::Test {
     if (!backend) GTEST_SKIP() << whyNot;
     ResetGlobals();
     pc::InstallBackend(std::move(backend));
-    testenv::UseColourDefaults();
   }
   void TearDown() override { testenv::StartSession(); }  // the window goes, a headless PC takes its place
 
@@ -238,11 +237,6 @@ TEST_F(Window, MainMenuMatchesTheHeadlessFrame) {
 
 // The card screen of the headless golden image (tests/golden/card_screen.png).
 void DrawCardScreen() {
-  const int places[7][2] = {{0, 0}, {0, 12}, {65, 12}, {127, 12}, {189, 12}, {251, 12}, {165, 110}};
-  for (int p = 1; p <= 6; ++p) {
-    CardPosition[p][1] = static_cast<std::int16_t>(places[p][0]);
-    CardPosition[p][2] = static_cast<std::int16_t>(places[p][1]);
-  }
   pc::SetScreenMode(pc::ScreenMode::kCga320);
   pc::SetCgaColors(1, 1);
   for (int p = 1; p <= 6; ++p) DrawCard(p, p);
