@@ -1,8 +1,8 @@
 // Verification of a data directory against its journal.
-#include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
 
+#include "journal/flatjson.h"
 #include "journal/journal.h"
 #include "platform/cp437.h"
 #include "tables/tables.h"
@@ -10,8 +10,6 @@
 namespace journal {
 
 namespace {
-
-using Json = nlohmann::json;
 
 const std::string kJournal(kJournalFileName);
 
@@ -27,7 +25,7 @@ void CheckChain(const std::vector<Line>& lines, std::vector<Finding>& findings) 
           {Finding::Kind::kTornEntry, kJournal, where + " is torn (it has no line end) and is no entry"});
       continue;
     }
-    const Json j = Json::parse(lines[k].text, nullptr, false);
+    const Json j = ParseLine(lines[k].text);
     if (!j.is_object() || !j.contains("prev") || !j["prev"].is_string() || !j.contains("entry")) {
       findings.push_back({Finding::Kind::kDamagedEntry, kJournal, where + " is not a journal entry"});
       continue;
