@@ -16,6 +16,7 @@
 #include "journal/flatjson.h"
 #include "platform/cp437.h"
 #include "tables/tables.h"
+#include "tables/testkinds.h"
 
 namespace journal {
 
@@ -171,6 +172,7 @@ bool ParseClosing(const Json& j, Closing& c) {
 void CountFromTrialFile(std::string_view dataPath, const Opening& o, Closing& c) {
   std::string contents;
   if (pc::ReadWholeFile(std::string(dataPath) + FileOnDisk(dataPath, o.trialFile), contents) != pc::kNoError) return;
+  const std::optional<TestKind> kind = KindOfCode(o.test);
   std::size_t start = 0;
   while (start < contents.size()) {
     std::size_t end = contents.find('\n', start);
@@ -178,9 +180,9 @@ void CountFromTrialFile(std::string_view dataPath, const Opening& o, Closing& c)
     TrialLine line;
     if (ParseTrialLine(std::string_view(contents).substr(start, end - start), line)) {
       ++c.done;
-      if (o.test == "KN") {
+      if (kind == TestKind::kPsychokinesis) {
         c.hits += (line.f[3] > 0) == (line.f[5] == 1) ? 1 : 0;
-      } else if (o.test != "BL") {
+      } else if (kind != TestKind::kBaseline) {
         c.hits += line.f[3] + line.f[5];
       }
     }

@@ -6,6 +6,7 @@
 #include "journal/journal.h"
 #include "platform/cp437.h"
 #include "tables/tables.h"
+#include "tables/testkinds.h"
 
 namespace journal {
 
@@ -73,8 +74,9 @@ void CheckFile(std::string_view dataPath, const std::string& fileName, const std
 }
 
 std::string Progress(const Opening& o, const Closing& c) {
+  const std::optional<TestKind> kind = KindOfCode(o.test);
   return std::to_string(c.done) + " of " + std::to_string(o.planned) +
-         (o.test == "BL" || o.test == "KN" ? " trials" : " sets");
+         (kind && FlipsCoins(*kind) ? " trials" : " sets");
 }
 
 void CheckSession(std::string_view dataPath, const Session& s, const RecordIds& ids, std::vector<Finding>& findings) {
