@@ -27,15 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ResetGlobals();
   pc::Headless h = pc::StartHeadless();
   for (int role = kNormal; role <= kGraphic; ++role) ColorTable[role] = {7, 0};
-  HelpDirectory = fuzz::WorkDirectory();
-  HelpTopicCount = 1;
-  HelpKey[1] = std::string(20, ' ');
-  HelpRange[1][1] = GetInt32(bytes, 0);
-  HelpRange[1][2] = GetInt32(bytes, 4);
+  const HelpIndex index{fuzz::WorkDirectory(), {{std::string(20, ' '), GetInt32(bytes, 0), GetInt32(bytes, 4)}}};
   h.keys.Key("\x1b");
   std::string before = WholeScreen();
   try {
-    ShowHelp();
+    ShowHelp(index, "");
   } catch (const pc::InputClosed&) {
     fuzz::Require(false, "the viewer did not close on Esc");
   }

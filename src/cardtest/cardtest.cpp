@@ -3,6 +3,7 @@
 // place.
 #include "cardtest/cardtest.h"
 
+#include <optional>
 #include <string>
 
 #include "basfunct/basfunct.h"
@@ -194,7 +195,10 @@ void EndCardSession(SessionFiles& session, const SetResult& last, int set, const
 
 void RunCardSession(int testType, const rnd::SourceChoice& choice) {
   const TypeInfo info = InfoFor(testType);
-  HelpTopic = info.helpTopic;
+  const HelpTopic topic(info.helpTopic);
+  // From the first summary on, the help key shows the summary's topic until
+  // the session ends: between the sets too.
+  std::optional<HelpTopic> afterSummary;
   if (testType == kTelepathy) {
     ShowReminder();
   } else {
@@ -222,6 +226,7 @@ void RunCardSession(int testType, const rnd::SourceChoice& choice) {
     }
     if (session.error != pc::kNoError) break;
     ShowSummary(static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance, session.record);
+    if (!afterSummary) afterSummary.emplace(kSummaryHelpTopic);
     if (result.lastCall == 0) break;
   }
   EndCardSession(session, result, set, *source, choice);

@@ -9,12 +9,6 @@ std::string DataPath;
 std::int32_t FlipsPerTrial = 0;
 std::string RecordRawData;
 
-std::string HelpDirectory;
-std::string HelpTopic;
-std::int16_t HelpTopicCount = 0;
-std::array<std::string, kHelpIndexSize + 1> HelpKey;
-std::array<std::array<std::int32_t, 3>, kHelpIndexSize + 1> HelpRange;
-
 std::int16_t SubjectChosen = 0;
 std::string SubjectName;
 std::string SubjectCode;
@@ -36,11 +30,6 @@ void ResetGlobals() {
   DataPath.clear();
   FlipsPerTrial = 0;
   RecordRawData.clear();
-  HelpDirectory.clear();
-  HelpTopic.clear();
-  HelpTopicCount = 0;
-  HelpKey.fill({});
-  HelpRange.fill({});
   SubjectChosen = 0;
   SubjectName.clear();
   SubjectCode.clear();

@@ -1,7 +1,7 @@
 // The program-wide state shared by the modules of both programs: the line
 // table of windows and menus, the screen save buffer, the colour table, the
-// settings of the setup file, the help index, the session variables and the
-// card and target tables. Tables are numbered from 1, entry 0 is unused.
+// settings of the setup file, the session variables and the card and target
+// tables. Tables are numbered from 1, entry 0 is unused.
 #pragma once
 
 #include <array>
@@ -22,7 +22,6 @@ struct SavedCell {
 
 constexpr int kTextLineCount = 200;
 constexpr int kScreenBufferCells = 1600;
-constexpr int kHelpIndexSize = 50;
 
 // Lines of windows and items of menus (entries 1 to 200).
 extern std::array<std::string, kTextLineCount + 1> TextLines;
@@ -36,14 +35,6 @@ extern std::string ProgramPath;
 extern std::string DataPath;
 extern std::int32_t FlipsPerTrial;
 extern std::string RecordRawData;
-
-// Help index. HelpDirectory is where the index was found: ProgramPath, or
-// the directory of the copies installed with the program.
-extern std::string HelpDirectory;
-extern std::string HelpTopic;
-extern std::int16_t HelpTopicCount;
-extern std::array<std::string, kHelpIndexSize + 1> HelpKey;
-extern std::array<std::array<std::int32_t, 3>, kHelpIndexSize + 1> HelpRange;  // [k][1] first, [k][2] last
 
 // Session variables.
 extern std::int16_t SubjectChosen;

@@ -84,29 +84,27 @@ void LoadSetup() {
   ApplySetup(values);
 }
 
-void LoadHelpIndex(std::string_view indexBytes) {
-  std::int32_t records = RecordCount(static_cast<std::int64_t>(indexBytes.size()), kHelpIndexRecordLength);
-  HelpTopicCount = static_cast<std::int16_t>(std::min(records, kMaxHelpTopics));
-  for (int k = 1; k <= HelpTopicCount; ++k) {
-    std::size_t start = static_cast<std::size_t>(k - 1) * kHelpIndexRecordLength;
-    std::string record(indexBytes.substr(start, kHelpIndexRecordLength));
+std::vector<HelpIndexEntry> LoadHelpIndex(std::string_view indexBytes) {
+  const std::int32_t records = RecordCount(static_cast<std::int64_t>(indexBytes.size()), kHelpIndexRecordLength);
+  std::vector<HelpIndexEntry> entries;
+  for (std::int32_t k = 0; k < std::min(records, kMaxHelpTopics); ++k) {
+    std::string record(indexBytes.substr(static_cast<std::size_t>(k) * kHelpIndexRecordLength, kHelpIndexRecordLength));
     record.resize(kHelpIndexRecordLength, '\0');
-    HelpIndexEntry entry = ParseHelpIndexRecord(record);
-    HelpKey[k] = entry.key;
-    HelpRange[k][1] = entry.first;
-    HelpRange[k][2] = entry.last;
+    entries.push_back(ParseHelpIndexRecord(record));
   }
+  return entries;
 }
 
-void InitGlobals() {
+HelpIndex InitGlobals() {
   FillCardTables();
   LoadSetup();
-  HelpDirectory = ProgramPath;
+  HelpIndex help{ProgramPath, {}};
   std::string indexBytes = ReadProgramIndex();
   if (RecordCount(static_cast<std::int64_t>(indexBytes.size()), kHelpIndexRecordLength) == 0) {
     std::string installedDir = ReadInstalledIndex(indexBytes);
-    if (!installedDir.empty()) HelpDirectory = installedDir;
+    if (!installedDir.empty()) help.directory = installedDir;
   }
-  LoadHelpIndex(indexBytes);
-  if (HelpTopicCount == 0) AskToGoOnWithoutHelp();
+  help.entries = LoadHelpIndex(indexBytes);
+  if (help.entries.empty()) AskToGoOnWithoutHelp();
+  return help;
 }

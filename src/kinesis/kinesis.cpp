@@ -163,8 +163,8 @@ bool EndTrials(Session& s, const rnd::SourceChoice& choice) {
 }  // namespace
 
 void PsychokinesisTest(const rnd::SourceChoice& choice) {
+  const HelpTopic topic("PSYCHOKINESIS");
   if (SubjectChosen == 1) {
-    HelpTopic = "PSYCHOKINESIS";
     PrepareScreen();
   }
   if (SubjectChosen != 1) {

@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/machine.h"
 
@@ -9,7 +10,7 @@ namespace pc {
 namespace {
 
 struct HelpEvent {
-  HelpHandler handler = nullptr;
+  HelpHandler handler;
   bool armed = false;
   bool pending = false;
   bool running = false;
@@ -87,7 +88,7 @@ void CheckDuringWork() {
   if (TheBackend().InputEnded()) throw InputClosed{1};
 }
 
-void SetHelpHandler(HelpHandler handler) { Help().handler = handler; }
+void SetHelpHandler(HelpHandler handler) { Help().handler = std::move(handler); }
 
 void ArmHelpKey(bool armed) {
   Help().armed = armed;

@@ -89,7 +89,7 @@ int CompleteRecord(std::int32_t record, std::int16_t correct, std::string_view c
 }
 
 void ShowSummary(std::int16_t correct, std::int16_t attempts, float chanceLevel, std::int32_t record) {
-  HelpTopic = "SUMMARY";
+  const HelpTopic topic(kSummaryHelpTopic);
   DrawBanner();
   ShowScore(correct, attempts, chanceLevel);
   std::string notes;

@@ -133,7 +133,7 @@ void RunBaseline(SessionFiles& files, rnd::Source& source, const rnd::SourceChoi
 }  // namespace
 
 void VerifyGenerator(const rnd::SourceChoice& choice) {
-  HelpTopic = "VERIFY";
+  const HelpTopic topic("VERIFY");
   if (ConfirmRun()) {
     const std::unique_ptr<rnd::Source> source = OpenSessionSource(choice);
     SessionFiles files;

@@ -138,7 +138,6 @@ std::string Today() { return pc::DateText(); }
 std::string CurrentTime() { return pc::TimeText().substr(0, 5); }
 
 void DrawForm(const Entry& e) {
-  HelpTopic = "SUBJECT ENTRY";
   ClearWorkArea(3);
   const ColorPair normal = ColorTable[kNormal];
   DrawWindow(3, 2, 6, 79, normal.fg, normal.bg, " " + std::string(TestName(e.testKind)) + " Test Subject Information ");
@@ -289,7 +288,7 @@ bool ChooseSubject(Entry& e) {
     return false;
   }
   ClearWorkArea(3);
-  HelpTopic = "SUBJECT SELECTION";
+  const HelpTopic topic("SUBJECT SELECTION");
   int result = ChooseFromList(items);
   if (result == 0) return false;
   if (result == 1) return BeginNewSubject(e, codes);
@@ -310,7 +309,7 @@ bool ChooseSubject(Entry& e) {
 
 void SelectSubject(int testKind) {
   SubjectChosen = 0;
-  HelpTopic = "SUBJECT";
+  const HelpTopic topic("SUBJECT");
   Entry e;
   e.testKind = testKind;
   if (int err = e.table.Open(SubjectTableName(), kSubjectRecordLength)) {
@@ -319,6 +318,7 @@ void SelectSubject(int testKind) {
   }
   ShowKeyLegend(0);
   if (!ChooseSubject(e)) return;
+  const HelpTopic form("SUBJECT ENTRY");
   DrawForm(e);
   TestDate = DateToNumber(Today());
   TestTime = CurrentTime();

@@ -220,7 +220,7 @@ bool AskToSave() {
 }  // namespace
 
 void ProgramSetup() {
-  HelpTopic = "SETUP";
+  const HelpTopic topic("SETUP");
   bool changed = false;
   const std::string fileName = ProgramPath + std::string(kSetupFileName);
   LoadSetup();

@@ -77,6 +77,7 @@ constexpr TestType kTestTypes[] = {
 };
 constexpr int kBaseLineItem = 7;
 
+constexpr const char* kCriteriaTopic = "VIEW PLOT--Selection";
 constexpr const char* kFileCodePrompt = "Enter subject's File Code.  Three characters maximum.";
 
 std::string TrimRight(std::string text) {
@@ -127,7 +128,6 @@ bool EditCriteria(CriteriaForm& form) {
 void DrawCriteriaForm(const std::string& shownFileCode) {
   const ColorPair normal = ColorTable[kNormal];
   DrawWindow(9, 23, 11, 79, normal.fg, normal.bg, " Selection Criteria ");
-  HelpTopic = "VIEW PLOT--Selection";
   pc::Color(normal.fg, normal.bg);
   pc::PrintAt(9, 25, "Beginning Date Range:             (blank for earliest)");
   pc::PrintAt(10, 25, "   Ending Date Range:             (blank for latest)");
@@ -154,7 +154,7 @@ bool AskToSearchAgain() {
 // The chosen line of the session list (0 on Esc).
 int ChooseSession(const SessionMatches& matches) {
   ClearWorkArea(3);
-  HelpTopic = "VIEW PLOT--Recorded";
+  const HelpTopic topic("VIEW PLOT--Recorded");
   const int count = static_cast<int>(matches.lines.size());
   for (int k = 1; k <= count; ++k) TextLines[k] = matches.lines[static_cast<std::size_t>(k - 1)];
   int col = 7, choice = 0;
@@ -189,7 +189,7 @@ constexpr const char* kScaleLines[] = {
 
 // The scale chosen (its lower bound), or 0 on Esc.
 std::int16_t ChooseScale() {
-  HelpTopic = "VIEW PLOT--Select Ve";
+  const HelpTopic topic("VIEW PLOT--Select Ve");
   for (int k = 1; k <= 7; ++k) TextLines[k] = kScaleLines[k - 1];
   int col = 27, choice = 0;
   MenuSelect(12, col, Menu().fg, Menu().bg, Menu().fg, Menu().bg, 7, 7, " Select Vertical Scale ", choice);
@@ -231,13 +231,16 @@ void SelectPlotCriteria(int& proceed, std::string& testCode, std::int32_t& begin
                         std::string& fileCode, std::string& description) {
   description = "Single ";
   proceed = 0;
-  HelpTopic = "VIEW PLOT--Type of T";
   for (int k = 1; k <= 7; ++k) TextLines[k] = kTestTypes[k - 1].menuLine;
   int col = 2, choice = 0;
-  MenuSelect(7, col, Menu().fg, Menu().bg, Menu().fg, Menu().bg, 7, 7, " Type of Test ", choice);
+  {
+    const HelpTopic topic("VIEW PLOT--Type of T");
+    MenuSelect(7, col, Menu().fg, Menu().bg, Menu().fg, Menu().bg, 7, 7, " Type of Test ", choice);
+  }
   if (choice != 0) {
     testCode = kTestTypes[choice - 1].code;
     description += kTestTypes[choice - 1].name;
+    const HelpTopic topic(kCriteriaTopic);
     // Baseline runs carry the file code "tbl": their search starts with
     // no file code.
     CriteriaForm form;
@@ -264,6 +267,8 @@ void ViewPlots() {
     SelectPlotCriteria(proceed, criteria.testCode, criteria.beginDate, criteria.endDate, criteria.fileCode,
                        description);
     if (proceed == 0) return;
+    // The notices of the search are helped by the criteria form's topic.
+    const HelpTopic topic(kCriteriaTopic);
     std::int16_t direction = 0;
     SplitTestCode(criteria.testCode, direction);
     const std::string tableName = DataPath + std::string(kRecordFileName);

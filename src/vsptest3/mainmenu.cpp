@@ -22,7 +22,6 @@ constexpr const char* kMenuItems[] = {
 };
 
 int ShowMainMenu() {
-  HelpTopic = "MAIN MENU";
   ClearWorkArea(3);
   ShowKeyLegend(0);
   pc::Color(ColorTable[kMenu].fg, ColorTable[kMenu].bg);
@@ -77,18 +76,22 @@ void DrawMainScreen() {
 void MainMenu(const rnd::SourceChoice& source) {
   ResetGlobals();
   pc::SetScreenMode(pc::ScreenMode::kText);
-  InitGlobals();
+  HelpIndex help = InitGlobals();
+  RandomGenerator generator;
+  rnd::SourceChoice runSource = source;
+  runSource.runGenerator = &generator;
   // Sessions a station left open when it stopped are closed as interrupted;
   // what cannot be done now is tried again at the next start.
   int closed = 0;
   journal::CloseInterruptedSessions(DataPath, closed);
-  pc::SetHelpHandler(ShowHelp);
+  pc::SetHelpHandler([help = std::move(help)] { ShowHelp(help, CurrentHelpTopic()); });
   pc::ArmHelpKey(true);
   DrawMainScreen();
+  const HelpTopic topic("MAIN MENU");
   for (;;) {
     int choice = ShowMainMenu();
     if (choice >= 1 && choice <= 7) {
-      RunAction(choice, source);
+      RunAction(choice, runSource);
       DrawMainScreen();
     } else if (ConfirmExit()) {
       pc::Cls();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "globals/globals.h"
 #include "platform/keyboard.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr int kReturnedNormally = -1;
 
 // Runs f and gives the program's exit status, or kReturnedNormally.
-int ExitStatus(void (*f)()) {
+int ExitStatus(const std::function<void()>& f) {
   try {
     f();
   } catch (const pc::ProgramEnd& end) {
@@ -71,13 +72,23 @@ class InitGlobalsTest : public ::testing::Test {
  protected:
   testenv::TempDir dir;
   pc::Headless h = testenv::StartSession();
+  HelpIndex help;
   void SetUp() override { ResetGlobals(); }
+  // InitGlobals, its help index kept; the program's exit status, or
+  // kReturnedNormally.
+  int Init() {
+    return ExitStatus([this] { help = InitGlobals(); });
+  }
+  int HelpTopicCount() const { return static_cast<int>(help.entries.size()); }
+  const std::string& HelpKey(int k) const { return help.entries.at(static_cast<std::size_t>(k - 1)).key; }
+  std::int32_t HelpFirst(int k) const { return help.entries.at(static_cast<std::size_t>(k - 1)).first; }
+  std::int32_t HelpLast(int k) const { return help.entries.at(static_cast<std::size_t>(k - 1)).last; }
 };
 
 TEST_F(InitGlobalsTest, FillsTablesLoadsSetupAndIndex) {
   WriteSetup(ColourSetup(""));
   testenv::WriteFile("VESPRAN.INX", IndexOf(3));
-  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
+  ASSERT_EQ(Init(), kReturnedNormally);
   EXPECT_EQ(TargetName[1], "HIGH");
   EXPECT_EQ(TargetName[2], "LOW");
   EXPECT_EQ(CardName[1], "Cross");
@@ -91,25 +102,25 @@ TEST_F(InitGlobalsTest, FillsTablesLoadsSetupAndIndex) {
   EXPECT_EQ(ColorTable[kBold].fg, 14);
   EXPECT_EQ(ColorTable[kBold].bg, 1);
   EXPECT_EQ(ColorTable[kError].fg, 4);
-  EXPECT_EQ(HelpTopicCount, 3);
-  EXPECT_EQ(HelpKey[2], "TOPIC 2             ");
-  EXPECT_EQ(HelpRange[3][1], 3);
-  EXPECT_EQ(HelpRange[3][2], 4);
-  EXPECT_EQ(HelpDirectory, "");
+  EXPECT_EQ(HelpTopicCount(), 3);
+  EXPECT_EQ(HelpKey(2), "TOPIC 2             ");
+  EXPECT_EQ(HelpFirst(3), 3);
+  EXPECT_EQ(HelpLast(3), 4);
+  EXPECT_EQ(help.directory, "");
 }
 
 TEST_F(InitGlobalsTest, TablesComeFromTheDirectoryOnLineOne) {
   std::filesystem::create_directory("prog");
   WriteSetup(ColourSetup("prog/"));
   testenv::WriteFile("prog/VESPRAN.INX", IndexOf(2));
-  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
+  ASSERT_EQ(Init(), kReturnedNormally);
   EXPECT_EQ(ProgramPath, "prog/");
-  EXPECT_EQ(HelpDirectory, "prog/");
-  EXPECT_EQ(HelpTopicCount, 2);
+  EXPECT_EQ(help.directory, "prog/");
+  EXPECT_EQ(HelpTopicCount(), 2);
 }
 
 TEST_F(InitGlobalsTest, MissingSetupFileTellsToRunTheInstaller) {
-  ASSERT_EQ(ExitStatus(InitGlobals), 0);
+  ASSERT_EQ(Init(), 0);
   ExpectInstructionWindow();
   EXPECT_EQ(pc::ScreenText(10, 15, 40), "CANNOT FIND SETUP FILE ---> VSPSETUP.TBL");
   EXPECT_EQ(pc::ScreenText(12, 20, 37), "RUN 'VSSETUP3' TO SET UP DIRECTORIES!");
@@ -118,7 +129,7 @@ TEST_F(InitGlobalsTest, MissingSetupFileTellsToRunTheInstaller) {
 
 TEST_F(InitGlobalsTest, MissingProgramDirectoryTellsToRunTheInstaller) {
   WriteSetup(ColourSetup("NOSUCHDIR/"));
-  ASSERT_EQ(ExitStatus(InitGlobals), 0);
+  ASSERT_EQ(Init(), 0);
   ExpectInstructionWindow();
   EXPECT_EQ(pc::ScreenText(10, 15, 33), "CANNOT FIND PATH ---> NOSUCHDIR/ ");
   EXPECT_EQ(pc::ScreenText(12, 18, 37), "RUN 'VSSETUP3' TO SET UP DIRECTORIES!");
@@ -127,7 +138,7 @@ TEST_F(InitGlobalsTest, MissingProgramDirectoryTellsToRunTheInstaller) {
 TEST_F(InitGlobalsTest, ProgramDirectoryThatIsAFileIsAMissingPath) {
   testenv::WriteFile("plainfile", "x");
   WriteSetup(ColourSetup("plainfile/"));
-  ASSERT_EQ(ExitStatus(InitGlobals), 0);
+  ASSERT_EQ(Init(), 0);
   EXPECT_EQ(pc::ScreenText(10, 15, 32), "CANNOT FIND PATH ---> plainfile/");
 }
 
@@ -136,7 +147,7 @@ TEST_F(InitGlobalsTest, ProgramDirectoryRefusingFilesTellsToRunTheInstaller) {
   if (probe.Open("/sys/VESPRAN.INX", pc::File::Mode::kRandom) != pc::kPathFileAccessError)
     GTEST_SKIP() << "no directory here refuses new files with an access error";
   WriteSetup(ColourSetup("/sys/"));
-  ASSERT_EQ(ExitStatus(InitGlobals), 0);
+  ASSERT_EQ(Init(), 0);
   ExpectInstructionWindow();
   EXPECT_EQ(pc::ScreenText(10, 15, 28), "CANNOT FIND PATH ---> /sys/ ");
 }
@@ -145,7 +156,7 @@ TEST_F(InitGlobalsTest, FiveLineSetupFileStopsWithError62) {
   std::string text = SetupFileText(ColourSetup(""), SetupLayout::kPrintZones);
   text.resize(text.rfind("N\r\n"));
   testenv::WriteFile("VSPSETUP.TBL", text);
-  ASSERT_EQ(ExitStatus(InitGlobals), 1);
+  ASSERT_EQ(Init(), 1);
   EXPECT_EQ(pc::RowText(1), "Unexpected Error Encountered-- Number 62");
   EXPECT_EQ(pc::ScreenText(1, 38, 4), " 62 ");
   EXPECT_EQ(pc::RowText(2), "Input past end of file");
@@ -155,7 +166,7 @@ TEST_F(InitGlobalsTest, FiveLineSetupFileStopsWithError62) {
 
 TEST_F(InitGlobalsTest, UnreadableNumberStopsWithItsNumber) {
   testenv::WriteFile("VSPSETUP.TBL", "\r\nD/\r\nfive hundred\r\n");
-  ASSERT_EQ(ExitStatus(InitGlobals), 1);
+  ASSERT_EQ(Init(), 1);
   EXPECT_EQ(pc::RowText(1), "Unexpected Error Encountered-- Number 13");
   EXPECT_EQ(pc::RowText(2), "Type Mismatch");
   EXPECT_EQ(pc::RowText(4), "STOP");
@@ -172,7 +183,7 @@ TEST_F(InitGlobalsTest, SetupFileThatIsNoRegularFileStopsWithError75) {
     } else {
       std::filesystem::create_directory("VSPSETUP.TBL");
     }
-    ASSERT_EQ(ExitStatus(InitGlobals), 1);
+    ASSERT_EQ(Init(), 1);
     EXPECT_EQ(pc::RowText(1), "Unexpected Error Encountered-- Number 75");
     EXPECT_EQ(pc::RowText(2), "Path/File access error");
   }
@@ -203,7 +214,7 @@ TEST_F(InitGlobalsTest, OutOfRangeSetupValueStopsWithAClearText) {
     c.change(v);
     WriteSetup(v);
     FlipsPerTrial = 501;
-    ASSERT_EQ(ExitStatus(InitGlobals), 1);
+    ASSERT_EQ(Init(), 1);
     EXPECT_EQ(pc::RowText(1), "Unusable Value in Setup File-- VSPSETUP.TBL");
     EXPECT_EQ(pc::RowText(2), c.setting);
     EXPECT_EQ(pc::RowText(3), c.rule);
@@ -217,7 +228,7 @@ TEST_F(InitGlobalsTest, SetupFileDeletedWhileRunningEndsAtTheNextLoad) {
   std::filesystem::create_directory("prog");
   WriteSetup(ColourSetup("prog/"));
   testenv::WriteFile("prog/VESPRAN.INX", IndexOf(1));
-  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
+  ASSERT_EQ(Init(), kReturnedNormally);
   ASSERT_EQ(ExitStatus(LoadSetup), 0);
   EXPECT_EQ(pc::ScreenText(10, 15, 45), "CANNOT FIND SETUP FILE ---> prog/VSPSETUP.TBL");
 }
@@ -234,8 +245,8 @@ TEST_P(IndexLength, TopicCountIsTheRoundedQuotient) {
   std::string bytes = IndexOf(5);
   bytes.resize(GetParam().length);
   testenv::WriteFile("VESPRAN.INX", bytes);
-  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
-  EXPECT_EQ(HelpTopicCount, GetParam().topics);
+  ASSERT_EQ(Init(), kReturnedNormally);
+  EXPECT_EQ(HelpTopicCount(), GetParam().topics);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, IndexLength,
@@ -255,11 +266,11 @@ TEST_P(PartialRecord, MissingBytesOfTheLastRecordReadAsZero) {
   std::string bytes = IndexOf(4);
   bytes.resize(GetParam().length);
   testenv::WriteFile("VESPRAN.INX", bytes);
-  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
-  ASSERT_EQ(HelpTopicCount, 4);
-  EXPECT_EQ(HelpKey[4], GetParam().key);
-  EXPECT_EQ(HelpRange[4][1], GetParam().first);
-  EXPECT_EQ(HelpRange[4][2], GetParam().last);
+  ASSERT_EQ(Init(), kReturnedNormally);
+  ASSERT_EQ(HelpTopicCount(), 4);
+  EXPECT_EQ(HelpKey(4), GetParam().key);
+  EXPECT_EQ(HelpFirst(4), GetParam().first);
+  EXPECT_EQ(HelpLast(4), GetParam().last);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PartialRecord,
@@ -271,10 +282,10 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PartialRecord,
 TEST_F(InitGlobalsTest, IndexOfMoreThanFiftyRecordsLoadsTheFirstFifty) {
   WriteSetup(ColourSetup(""));
   testenv::WriteFile("VESPRAN.INX", IndexOf(60));
-  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
-  EXPECT_EQ(HelpTopicCount, 50);
-  EXPECT_EQ(HelpKey[50], "TOPIC 50            ");
-  EXPECT_EQ(HelpRange[50][2], 51);
+  ASSERT_EQ(Init(), kReturnedNormally);
+  EXPECT_EQ(HelpTopicCount(), 50);
+  EXPECT_EQ(HelpKey(50), "TOPIC 50            ");
+  EXPECT_EQ(HelpLast(50), 51);
 }
 
 TEST_F(InitGlobalsTest, NoHelpIndexAsksAndNoStops) {
@@ -290,7 +301,7 @@ TEST_F(InitGlobalsTest, NoHelpIndexAsksAndNoStops) {
     EXPECT_EQ(testenv::Bg(14, 37), 4);
   });
   h.keys.Key("\r");
-  ASSERT_EQ(ExitStatus(InitGlobals), 1);
+  ASSERT_EQ(Init(), 1);
   EXPECT_TRUE(asked);
   EXPECT_NE(testenv::Row(pc::CursorRow()).find("STOP"), std::string::npos);
   EXPECT_TRUE(pc::FileExists("VESPRAN.INX"));
@@ -309,14 +320,14 @@ TEST_P(GoOnWithoutHelp, YesOrEscCarriesOnWithNoTopics) {
       h.keys.Key(std::string(1, c));
     }
   }
-  ASSERT_EQ(ExitStatus(InitGlobals), kReturnedNormally);
-  EXPECT_EQ(HelpTopicCount, 0);
+  ASSERT_EQ(Init(), kReturnedNormally);
+  EXPECT_EQ(HelpTopicCount(), 0);
   EXPECT_TRUE(pc::FileExists("VESPRAN.INX"));
   for (int r = 6; r <= 19; ++r) EXPECT_EQ(pc::RowText(r), "") << r;
   // The empty index left behind asks again at the next start.
   ResetGlobals();
   h.keys.Key("\r");
-  EXPECT_EQ(ExitStatus(InitGlobals), 1);
+  EXPECT_EQ(Init(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, GoOnWithoutHelp, ::testing::Values("v\r", "\x1b"));
@@ -328,11 +339,11 @@ TEST_F(InitGlobalsTest, EmptyIndexFallsBackToTheCopiesBesideTheProgram) {
   testenv::WriteFile(besideProgram, IndexOf(7));
   WriteSetup(ColourSetup(""));
   testenv::WriteFile("VESPRAN.INX", "");
-  int status = ExitStatus(InitGlobals);
+  int status = Init();
   std::filesystem::remove(besideProgram);
   ASSERT_EQ(status, kReturnedNormally);
-  EXPECT_EQ(HelpTopicCount, 7);
-  EXPECT_EQ(HelpDirectory, pc::ProgramDirectory());
+  EXPECT_EQ(HelpTopicCount(), 7);
+  EXPECT_EQ(help.directory, pc::ProgramDirectory());
 }
 
 }  // namespace

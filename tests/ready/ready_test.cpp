@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "ready/session_fixture.h"
+#include "scrwind/scrwind.h"
 
 using testenv::Row;
 
@@ -71,14 +72,14 @@ int helpCalls = 0;
 std::string helpTopicSeen;
 void CountHelp() {
   ++helpCalls;
-  helpTopicSeen = HelpTopic;
+  helpTopicSeen = CurrentHelpTopic();
 }
 
 TEST_F(Ready, F1ShowsHelpAndTheScreenKeepsWaiting) {
   helpCalls = 0;
   pc::SetHelpHandler(CountHelp);
   pc::ArmHelpKey(true);
-  HelpTopic = "CLAIRVOYANCE";
+  const HelpTopic topic("CLAIRVOYANCE");
   h.keys.Press(pc::kF1).Key("x");
   PrepareScreen();
   EXPECT_EQ(helpCalls, 1);
@@ -323,7 +324,7 @@ TEST_F(Ready, SummaryShowsScorePercentageAndVerdict) {
       EXPECT_EQ(Row(16).substr(2, 14), "Closing Notes:");
       EXPECT_EQ(pc::ScreenText(21, 3, 38), "Enter any observations about the test.");
       EXPECT_EQ(pc::ScreenText(1, 22, 38), "--------<<  VESPRAN TESTER  >>--------");
-      EXPECT_EQ(HelpTopic, "SUMMARY");
+      EXPECT_EQ(CurrentHelpTopic(), "SUMMARY");
     });
     h.keys.Key("\x1b");
     ShowSummary(c.correct, c.attempts, c.chance, 0);

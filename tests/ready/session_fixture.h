@@ -1,8 +1,7 @@
 // A recorded-session setting for headless tests: a program directory with
 // SESSION.TBL, a separate data directory, the session variables as the
 // subject selection leaves them, the card and target tables, and a clock
-// standing at a chosen time. The generator's memory of the seeds it handed
-// out last starts at seeds no test uses.
+// standing at a chosen time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@
 #include <filesystem>
 #include <string>
 
-#include "basfunct/basfunct.h"
 #include "globals/globals.h"
 #include "ready/reference.h"
 #include "support/testenv.h"
@@ -20,19 +18,10 @@
 
 namespace fixture {
 
-inline constexpr pc::LocalTime kPrimeTime{1990, 1, 1, 3, 0, 0, 0};
 inline constexpr pc::LocalTime kNoon{1990, 5, 3, 12, 0, 0, 0};
 
 inline const std::string kSubjectName = "JANE Q. TESTPERSON-LONGERNAME      ";  // 35
 inline const std::string kNotes = "calm, rested" + std::string(53, ' ');        // 65
-
-inline pc::Headless PrimedSession(pc::LocalTime start) {
-  pc::Headless h = testenv::StartSession(kPrimeTime);
-  std::int32_t a = 0, b = 0, c = 0;
-  SeedRandom(a, b, c);
-  h.clock.Set(start);
-  return h;
-}
 
 inline void FillTables() {
   const char* names[] = {"", "Cross", "Square", "Lines", "Star", "Circle"};
@@ -66,8 +55,8 @@ inline std::string CounterFile(std::int16_t lastSession) {
 class Session : public ::testing::Test {
  protected:
   testenv::TempDir dir;
-  pc::Headless h = PrimedSession(kNoon);
-  ref::Seeder seeder{ref::SeedsAt(kPrimeTime)};
+  pc::Headless h = testenv::StartSession(kNoon);
+  ref::Seeder seeder;
   std::string data = dir / "DATA";
 
   void SetUp() override {
