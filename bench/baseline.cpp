@@ -1,5 +1,5 @@
 // The baseline run of the generator validation (100 trials of
-// FlipsPerTrial flips, with and without raw data) against the bare
+// settings.flipsPerTrial flips, with and without raw data) against the bare
 // generator steps of a run of the same size. With the real clock the run
 // waits (sleeping) for the clock to move between trials: compare CPU time
 // (user + sys), which these benchmarks report. The same run under a clock
@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/machine.h"
 #include "rndverif/rndverif.h"
 
@@ -121,21 +120,22 @@ BENCHMARK(BM_GeneratorSteps)->MeasureProcessCPUTime()->Iterations(1)->Unit(bench
 
 void BM_BaselineRun(benchmark::State& state) {
   Workspace dir;
-  ResetGlobals();
-  ColorTable[kNormal] = {7, 0};
-  ColorTable[kBold] = {14, 1};
-  ColorTable[kWarning] = {2, 0};
-  ColorTable[kMenu] = {14, 0};
-  ColorTable[kError] = {4, 0};
-  ProgramPath = DataPath = dir.path() + "/";
-  FlipsPerTrial = FlipsPerRunTrial();
-  RecordRawData.assign(1, state.range(0) ? 'Y' : 'N');
+  Settings settings;
+  settings.colors[kNormal] = {7, 0};
+  settings.colors[kBold] = {14, 1};
+  settings.colors[kWarning] = {2, 0};
+  settings.colors[kMenu] = {14, 0};
+  settings.colors[kError] = {4, 0};
+  settings.programPath = settings.dataPath = dir.path() + "/";
+  settings.flipsPerTrial = FlipsPerRunTrial();
+  settings.recordRawData = state.range(0) != 0;
+  Session session;
   pc::InstallClock(std::make_unique<RunClock>(state.range(1) == 0));
   for (auto _ : state) {
     pc::InstallBackend(std::make_unique<AnswerBackend>());
-    VerifyGenerator();
+    VerifyGenerator(settings, session);
   }
-  state.counters["flips"] = static_cast<double>(FlipsPerTrial) * kTrials;
+  state.counters["flips"] = static_cast<double>(settings.flipsPerTrial) * kTrials;
   state.counters["bytes"] = static_cast<double>(dir.Bytes());
 }
 BENCHMARK(BM_BaselineRun)

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/backends/headless.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
@@ -31,7 +30,7 @@ using pc::term::ColorDepth;
 using pc::term::ComposeText;
 using pc::term::Renderer;
 
-constexpr const char* kItems[] = {
+const std::string kItems[] = {
     " Clairvoyance Test ",       " Precognition Test ",           " Psychokinesis Test ", " Telepathy Test ",
     " Setup Program Parmeters ", " Validate Random # Generator ", " View Results Plot ",  " EXIT PROGRAM "};
 
@@ -44,28 +43,26 @@ struct MainScreens {
 const MainScreens& Screens() {
   static const MainScreens screens = [] {
     MainScreens s;
-    ResetGlobals();
     pc::Headless h = pc::StartHeadless();
-    ColorTable[kNormal] = {7, 0};
-    ColorTable[kBold] = {14, 1};
-    ColorTable[kWarning] = {2, 0};
-    ColorTable[kMenu] = {14, 0};
-    ColorTable[kError] = {4, 0};
+    Palette colors;
+    colors[kNormal] = {7, 0};
+    colors[kBold] = {14, 1};
+    colors[kWarning] = {2, 0};
+    colors[kMenu] = {14, 0};
+    colors[kError] = {4, 0};
     h.keys.Then([&s] { s.first = pc::TheMachine().text; })
         .Press(pc::kDown)
         .Then([&s] { s.second = pc::TheMachine().text; })
         .Key("\x1b");
-    DrawMainScreen();
-    ClearWorkArea(3);
-    ShowKeyLegend(0);
-    pc::Color(ColorTable[kMenu].fg, ColorTable[kMenu].bg);
+    DrawMainScreen(colors);
+    ClearWorkArea(colors, 3);
+    ShowKeyLegend(colors, 0);
+    pc::Color(colors[kMenu].fg, colors[kMenu].bg);
     pc::Locate(25, 1);
     pc::Print(std::string(79, ' '));
-    for (int k = 1; k <= 8; ++k) TextLines[static_cast<std::size_t>(k)] = kItems[k - 1];
-    ClearWorkArea(7);
+    ClearWorkArea(colors, 7);
     int col = 26, result = 0;
-    const ColorPair menu = ColorTable[kMenu];
-    MenuSelect(7, col, menu.fg, menu.bg, menu.fg, menu.bg, 8, 8, " Main Menu ", result);
+    MenuSelect(colors, 7, col, colors[kMenu], colors[kMenu], kItems, 8, " Main Menu ", result);
     return s;
   }();
   return screens;

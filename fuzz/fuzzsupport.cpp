@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "globals/globals.h"
 #include "platform/backends/headless.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -64,20 +63,20 @@ std::string KeyOf(unsigned char byte) {
 
 }  // namespace
 
-void StartScreens(std::string_view keys) {
-  ResetGlobals();
+Settings StartScreens(std::string_view keys) {
   pc::Headless h = pc::StartHeadless();
-  ColorTable[kNormal] = {7, 0};
-  ColorTable[kBold] = {14, 1};
-  ColorTable[kWarning] = {2, 0};
-  ColorTable[kMenu] = {14, 0};
-  ColorTable[kError] = {4, 0};
-  ColorTable[kGraphic] = {0, 0};
-  ProgramPath = DataPath = WorkDirectory();
   for (char c : keys) h.keys.Key(KeyOf(static_cast<unsigned char>(c)));
+  Settings settings;
+  settings.programPath = settings.dataPath = WorkDirectory();
+  settings.colors[kNormal] = {7, 0};
+  settings.colors[kBold] = {14, 1};
+  settings.colors[kWarning] = {2, 0};
+  settings.colors[kMenu] = {14, 0};
+  settings.colors[kError] = {4, 0};
+  return settings;
 }
 
-void RunScreens(void (*flow)()) {
+void RunScreens(const std::function<void()>& flow) {
   try {
     flow();
   } catch (const pc::InputClosed&) {

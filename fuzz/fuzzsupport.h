@@ -3,8 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "tables/tables.h"
 
 namespace fuzz {
 
@@ -26,13 +29,14 @@ struct ScreenInput {
 inline constexpr std::size_t kMostKeys = 48;
 ScreenInput SplitScreenInput(std::string_view bytes);
 
-// A fresh headless PC with the colour defaults, the program and data
-// directories both the work directory, and the keys of the script: each
-// byte one key of the screens' vocabulary (Enter, Esc, Tab, the cursor and
-// paging keys, F1, F3, Ins, Del, Backspace) or a typed character.
-void StartScreens(std::string_view keys);
+// A fresh headless PC and the keys of the script: each byte one key of the
+// screens' vocabulary (Enter, Esc, Tab, the cursor and paging keys, F1, F3,
+// Ins, Del, Backspace) or a typed character. Gives the settings to run the
+// screens with: the colour defaults, the program and data directories both
+// the work directory.
+Settings StartScreens(std::string_view keys);
 // Runs a screen flow until it ends or its script runs out.
-void RunScreens(void (*flow)());
+void RunScreens(const std::function<void()>& flow);
 
 inline std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "fuzzsupport.h"
-#include "globals/globals.h"
 #include "tables/tables.h"
 #include "viewplot/viewplot.h"
 
@@ -35,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string trial(input.files.substr(2 + tableLength));
   fuzz::PutFile(std::string(kRecordFileName), table);
   fuzz::PutFile(kTrialFile, trial);
-  fuzz::StartScreens(input.keys);
-  fuzz::RunScreens(ViewPlots);
+  const Settings settings = fuzz::StartScreens(input.keys);
+  fuzz::RunScreens([&settings] { ViewPlots(settings, ""); });
   fuzz::Require(Contents(std::string(kRecordFileName)) == table, "the record table changed");
   fuzz::Require(Contents(kTrialFile) == trial, "the trial data file changed");
   return 0;

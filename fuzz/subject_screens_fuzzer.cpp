@@ -7,15 +7,10 @@
 #include <string>
 
 #include "fuzzsupport.h"
-#include "globals/globals.h"
 #include "subject/subject.h"
 #include "tables/tables.h"
 
 namespace {
-
-int g_testKind = 2;
-
-void SelectSubjectOfKind() { SelectSubject(g_testKind); }
 
 bool IsDigits(const std::string& code) {
   return code.size() == 3 && code.find_first_not_of("0123456789") == std::string::npos;
@@ -37,13 +32,15 @@ int ChangedRecords(std::string before, std::string_view after) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::ScreenInput input = fuzz::SplitScreenInput(fuzz::Bytes(data, size));
   if (input.files.empty()) return 0;
-  g_testKind = 1 + static_cast<unsigned char>(input.files[0]) % 4;
+  const auto kind = static_cast<TestKind>(1 + static_cast<unsigned char>(input.files[0]) % 4);
   const std::string_view table = input.files.substr(1);
   fuzz::PutFile(std::string(kSubjectFileName), table);
   fuzz::PutFile(std::string(kSessionFileName), std::string(2 * kSessionRecordLength, '\0'));
-  fuzz::StartScreens(input.keys);
-  TrialCount = 10;
-  fuzz::RunScreens(SelectSubjectOfKind);
+  const Settings settings = fuzz::StartScreens(input.keys);
+  Session session;
+  session.trialCount = 10;
+  bool chosen = false;
+  fuzz::RunScreens([&] { chosen = SelectSubject(settings, kind, session); });
   std::string after;
   fuzz::Require(pc::ReadWholeFile(fuzz::WorkDirectory() + std::string(kSubjectFileName), after) == 0,
                 "subject table gone");
@@ -52,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t appendedEnd =
       static_cast<std::size_t>(RecordCount(static_cast<std::int64_t>(table.size()), kSubjectRecordLength) + 1) *
       kSubjectRecordLength;
-  if (SubjectChosen == 1 && after.size() >= appendedEnd)
-    fuzz::Require(IsDigits(SubjectCode), "a new subject's code is not three digits");
+  if (chosen && after.size() >= appendedEnd)
+    fuzz::Require(IsDigits(session.subjectCode), "a new subject's code is not three digits");
   return 0;
 }

@@ -9,20 +9,23 @@
 #include <string>
 #include <string_view>
 
-// Screen helpers.
+#include "basfunct/colors.h"
+
+// Screen helpers, in the palette's colours: the work area in Normal, the
+// message area in Warning, the key legend in Bold.
 std::string WaitKey();
 void Beep();
-void ClearWorkArea(int row);
-void ShowMessage(std::string_view first, std::string_view second);
-void ShowKeyLegend(int commit);
+void ClearWorkArea(const Palette& colors, int row);
+void ShowMessage(const Palette& colors, std::string_view first, std::string_view second);
+void ShowKeyLegend(const Palette& colors, int commit);
 // A warning: the tone, and the text on the first line of the message area
 // with an empty second line.
-void Warn(std::string_view text);
+void Warn(const Palette& colors, std::string_view text);
 void ShowFileError(int error);
 const char* ErrorText(int error);
 // A file that could not be opened, read or written: the tone, the error's
 // text and the file's name in the message area, until the next key.
-void WarnFileError(int error, std::string_view fileName);
+void WarnFileError(const Palette& colors, int error, std::string_view fileName);
 
 // The text without blanks at either end.
 std::string Trim(std::string_view text);
@@ -48,8 +51,9 @@ double FieldValue(std::string_view text);
 
 // The form field editor. Field types: 0 any character, 1 letters made
 // capitals, 3 only "01234567890.,-+()/:". exitKey gets the ending key's
-// code, negated when the field was changed; value the field's text.
-void EditFields(int row, int col, int length, int fieldType, int& exitKey, std::string& value);
+// code, negated when the field was changed; value the field's text. The
+// insert indicator shows in the palette's Bold colours.
+void EditFields(const Palette& colors, int row, int col, int length, int fieldType, int& exitKey, std::string& value);
 
 // Dates: day numbers are year * 1000 + day of the year.
 std::int32_t DateToNumber(std::string_view text);

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
@@ -22,8 +21,9 @@ constexpr int kInsertCursorBg = 0;
 
 struct Field {
   int row, col, length, type;
-  int fg, bg;  // the field's own colours
-  int cursor;  // screen column of the cursor
+  int fg, bg;           // the field's own colours
+  ColorPair indicator;  // the insert indicator's
+  int cursor;           // screen column of the cursor
   bool insert = false;
   bool touched = false;
   bool changed = false;
@@ -69,12 +69,11 @@ void HideCursor(const Field& f) {
   PutCell(f.row, f.cursor, pc::ScreenChar(f.row, f.cursor), EditFg(f), EditBg(f));
 }
 
-void ShowInsertIndicator(bool on) {
-  const ColorPair bold = ColorTable[kBold];
+void ShowInsertIndicator(const Field& f, bool on) {
   if (on) {
-    PrintAt(kIndicatorRow, kIndicatorCol, " INS ", bold.bg + 16, bold.fg);
+    PrintAt(kIndicatorRow, kIndicatorCol, " INS ", f.indicator.bg + 16, f.indicator.fg);
   } else {
-    PrintAt(kIndicatorRow, kIndicatorCol, "     ", bold.fg, bold.bg);
+    PrintAt(kIndicatorRow, kIndicatorCol, "     ", f.indicator.fg, f.indicator.bg);
   }
 }
 
@@ -92,7 +91,7 @@ void MoveCursor(Field& f, int step) {
 
 void ToggleInsert(Field& f) {
   f.insert = !f.insert;
-  ShowInsertIndicator(f.insert);
+  ShowInsertIndicator(f, f.insert);
   DrawCursor(f);
 }
 
@@ -186,15 +185,15 @@ int EditUntilExit(Field& f) {
 
 }  // namespace
 
-void EditFields(int row, int col, int length, int fieldType, int& exitKey, std::string& value) {
+void EditFields(const Palette& colors, int row, int col, int length, int fieldType, int& exitKey, std::string& value) {
   int attr = pc::ScreenAttr(row, col);
-  Field f{row, col, length, fieldType, attr % 16, (attr / 16) % 16, col};
+  Field f{row, col, length, fieldType, attr % 16, (attr / 16) % 16, colors[kBold], col};
   PrintAt(row, col, ReadCells(row, col, length), EditFg(f), EditBg(f));
   DrawCursor(f);
 
   int code = EditUntilExit(f);
 
-  ShowInsertIndicator(false);
+  ShowInsertIndicator(f, false);
   value = ReadCells(row, col, length);
   PrintAt(row, col, value, f.fg, f.bg);
   exitKey = f.changed ? -code : code;

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
@@ -18,8 +17,8 @@ std::string WaitKey() {
 // minute (about 59 ms, sounding for the first seven eighths).
 void Beep() { pc::Tone(1047, 51); }
 
-void ClearWorkArea(int row) {
-  pc::Color(ColorTable[kNormal].fg, ColorTable[kNormal].bg);
+void ClearWorkArea(const Palette& colors, int row) {
+  pc::Color(colors[kNormal].fg, colors[kNormal].bg);
   const std::string blanks(80, ' ');
   for (int r = row - 1; r <= 19; ++r) {
     pc::Locate(r, 1);
@@ -27,8 +26,8 @@ void ClearWorkArea(int row) {
   }
 }
 
-void ShowMessage(std::string_view first, std::string_view second) {
-  pc::Color(ColorTable[kWarning].fg, ColorTable[kWarning].bg);
+void ShowMessage(const Palette& colors, std::string_view first, std::string_view second) {
+  pc::Color(colors[kWarning].fg, colors[kWarning].bg);
   const std::string blanks(77, ' ');
   pc::Locate(21, 3);
   pc::Print(blanks);
@@ -40,13 +39,13 @@ void ShowMessage(std::string_view first, std::string_view second) {
   pc::Print(second);
 }
 
-void Warn(std::string_view text) {
+void Warn(const Palette& colors, std::string_view text) {
   Beep();
-  ShowMessage(text, "");
+  ShowMessage(colors, text, "");
 }
 
-void ShowKeyLegend(int commit) {
-  pc::Color(ColorTable[kBold].fg, ColorTable[kBold].bg);
+void ShowKeyLegend(const Palette& colors, int commit) {
+  pc::Color(colors[kBold].fg, colors[kBold].bg);
   pc::Locate(24, 1);
   pc::Print("F1 - Help");
   pc::Print(std::string(60, ' '));
@@ -88,13 +87,13 @@ const char* ErrorText(int error) {
   }
 }
 
-void WarnFileError(int error, std::string_view fileName) {
+void WarnFileError(const Palette& colors, int error, std::string_view fileName) {
   // The error table has no text for some numbers the file layer reports,
   // the commonest being 76 (a directory that does not exist).
   std::string text = ErrorText(error);
   if (text == " ") text = error == 76 ? "Path not found" : "Error " + std::to_string(error);
   Beep();
-  ShowMessage(text, fileName);
+  ShowMessage(colors, text, fileName);
   WaitKey();
 }
 

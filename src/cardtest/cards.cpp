@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "cardtest/cardtest.h"
-#include "globals/globals.h"
 #include "platform/graphics.h"
 #include "platform/screen.h"
 
@@ -58,7 +57,7 @@ void DrawCardBack(int x, int y) {
 }  // namespace
 
 void DrawCard(int place, int picture) {
-  int x = CardPosition[place][1], y = CardPosition[place][2];
+  const auto [x, y] = kCardPlaces[static_cast<std::size_t>(place)];
   pc::BoxOutline(x, y, x + 55, y + 65, kInk);
   switch (picture) {
     case 0: BlankLowerArea(); break;
@@ -73,7 +72,7 @@ void DrawCard(int place, int picture) {
 }
 
 void MarkCard(int place, int color) {
-  int x = CardPosition[place][1], y = CardPosition[place][2];
+  const auto [x, y] = kCardPlaces[static_cast<std::size_t>(place)];
   pc::BoxOutline(x, y + 87, x + 55, y + 70, color);
   pc::BoxOutline(x + 53, y + 72, x + 2, y + 85, color);
   pc::Paint(x + 1, y + 84, color, color);

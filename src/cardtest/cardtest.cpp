@@ -7,7 +7,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -19,8 +18,6 @@
 
 namespace {
 
-enum TestType { kPrecognition = 1, kClairvoyance = 2, kTelepathy = 3 };
-
 constexpr int kCardsPerSet = 25;
 constexpr int kExpectedMatches = 5;
 constexpr int kTargetPlace = 6;
@@ -29,25 +26,9 @@ constexpr int kBlankArea = 0;
 constexpr int kCardWidth = 56;
 constexpr int kCardHeight = 66;
 
-constexpr int kLeft = 75;
-constexpr int kRight = 77;
-
-struct TypeInfo {
-  const char* helpTopic;
-  const char* testCode;
-  const char* title;
-};
-
-TypeInfo InfoFor(int testType) {
-  switch (testType) {
-    case kPrecognition: return {"PRECOGNITION", "PC", "Precognition Test"};
-    case kTelepathy: return {"TELEPATHY", "TL", "Telepathy Test"};
-    default: return {"CLAIRVOYANCE", "CL", "Clairvoyance Test"};
-  }
-}
-
 // The key code: the character of an ordinary key, the scan code of an
-// extended one.
+// extended one (so that the letters K and M, whose codes are those of the
+// Left and Right scan codes, move the mark too).
 int KeyCode(const std::string& key) { return static_cast<unsigned char>(key.size() > 1 ? key[1] : key[0]); }
 
 struct SetResult {
@@ -56,24 +37,23 @@ struct SetResult {
   bool sourceFailed = false;  // the random source failed: the session is over
 };
 
-void WaitForNextSet(int set) {
-  TextLines[1] = "Press any key when you are ready to begin set number " + std::to_string(set);
-  const ColorPair warning = ColorTable[kWarning];
+void WaitForNextSet(const Palette& colors, int set) {
+  const std::string line[] = {"Press any key when you are ready to begin set number " + std::to_string(set)};
   int col = 0;
-  ShowTextWindow(8, col, warning.fg, warning.bg, warning.fg, warning.bg, 1, "");
+  ShowTextWindow(8, col, colors[kWarning], colors[kWarning], line, "");
   WaitKey();
 }
 
-void DrawCardScreen() {
+void DrawCardScreen(ColorPair graphic) {
   pc::SetScreenMode(pc::ScreenMode::kCga320);
   pc::Cls();
   pc::ArmHelpKey(false);
-  pc::SetCgaColors(ColorTable[kGraphic].fg, ColorTable[kGraphic].bg);
+  pc::SetCgaColors(graphic.fg, graphic.bg);
   pc::PrintAt(1, 1, "VESPRAN TESTER ----");
   pc::PrintAt(24, 31, "ESC-Exit");
   for (int place = 1; place <= kTargetPlace; ++place) DrawCard(place, place);
   static constexpr int kNameColumns[] = {0, 2, 10, 18, 26, 33};
-  for (int card = 1; card <= 5; ++card) pc::PrintAt(12, kNameColumns[card], CardName[card]);
+  for (int card = 1; card <= 5; ++card) pc::PrintAt(12, kNameColumns[card], kCardNames[static_cast<std::size_t>(card)]);
 }
 
 void LeaveCardScreen() {
@@ -82,17 +62,16 @@ void LeaveCardScreen() {
 }
 
 void RevealTarget(int target) {
-  const int x = CardPosition[target][1];
-  const int y = CardPosition[target][2];
+  const auto [x, y] = kCardPlaces[static_cast<std::size_t>(target)];
   const pc::PixelBlock picture = pc::GetBlock(x, y, x + kCardWidth - 1, y + kCardHeight - 1);
-  pc::PutBlock(CardPosition[kTargetPlace][1], CardPosition[kTargetPlace][2], picture);
+  pc::PutBlock(kCardPlaces[kTargetPlace].x, kCardPlaces[kTargetPlace].y, picture);
 }
 
 // The call and target of one card in the order of the test type; false
 // when the subject stopped the test at the call or the source failed.
-bool PlayCard(int testType, rnd::Source& source, int& target, SetResult& result) {
+bool PlayCard(TestKind kind, rnd::Source& source, int& target, SetResult& result) {
   int& call = result.lastCall;
-  if (testType == kPrecognition) {
+  if (kind == TestKind::kPrecognition) {
     ChooseCard(call);
     if (call == 0) return false;
     result.sourceFailed = !SelectTarget(source, target);
@@ -102,16 +81,16 @@ bool PlayCard(int testType, rnd::Source& source, int& target, SetResult& result)
   }
   result.sourceFailed = !SelectTarget(source, target);
   if (result.sourceFailed) return false;
-  if (testType == kTelepathy) RevealTarget(target);
+  if (kind == TestKind::kTelepathy) RevealTarget(target);
   ChooseCard(call);
   if (call == 0) return false;
-  if (testType != kTelepathy) RevealTarget(target);
+  if (kind != TestKind::kTelepathy) RevealTarget(target);
   return true;
 }
 
 // Shows whether the call matched the target, counting the matches.
 void GiveFeedback(int target, int call, SetResult& result) {
-  pc::PrintAt(17, 30, CardName[target]);
+  pc::PrintAt(17, 30, kCardNames[static_cast<std::size_t>(target)]);
   if (call == target) {
     pc::PrintAt(17, 1, "   A MATCH!     ");
     ++result.matches;
@@ -121,21 +100,22 @@ void GiveFeedback(int target, int call, SetResult& result) {
 }
 
 // The 25 cards of one set on the card screen.
-SetResult PlaySet(int testType, int set, SessionFiles& session, rnd::Source& source) {
+SetResult PlaySet(const Palette& colors, TestKind kind, int set, SessionFiles& files, rnd::Source& source) {
   SetResult result;
   source.Reseed();
-  DrawCardScreen();
-  const char* title = InfoFor(testType).title;
-  RawLineWriter raw([&session](std::string_view line) { session.WriteRawNow(line); });
+  DrawCardScreen(colors[kGraphic]);
+  const std::string_view title = InfoOf(kind).title;
+  RawLineWriter raw([&files](std::string_view line) { files.WriteRawNow(line); });
   for (int card = 1; card <= kCardsPerSet; ++card) {
     pc::PrintAt(24, 1, "Trial" + NumberText(set) + "Card" + NumberText(card));
     pc::PrintAt(1, 21, title);
     int target = 0;
-    if (!PlayCard(testType, source, target, result)) break;
+    if (!PlayCard(kind, source, target, result)) break;
     GiveFeedback(target, result.lastCall, result);
-    raw.CardLine(set, card, CardName[target], CardName[result.lastCall], result.matches);
+    raw.CardLine(set, card, kCardNames[static_cast<std::size_t>(target)],
+                 kCardNames[static_cast<std::size_t>(result.lastCall)], result.matches);
     raw.Flush();
-    if (session.error != pc::kNoError) break;
+    if (files.error != pc::kNoError) break;
     pc::PrintAt(19, 1, "Press Any Key");
     pc::PrintAt(20, 1, "to Continue...");
     if (KeyCode(WaitKey()) == pc::kEsc) break;
@@ -167,8 +147,8 @@ void ChooseCard(int& call) {
       call = 0;
     } else if (code != pc::kEnter) {
       MarkCard(call, 0);
-      if (code == kLeft) call = call == 1 ? 5 : call - 1;
-      if (code == kRight) call = call == 5 ? 1 : call + 1;
+      if (code == pc::kLeft) call = call == 1 ? 5 : call - 1;
+      if (code == pc::kRight) call = call == 5 ? 1 : call + 1;
     }
   }
 }
@@ -176,63 +156,58 @@ void ChooseCard(int& call) {
 namespace {
 
 // How the session ended, for its closing entry.
-void EndCardSession(SessionFiles& session, const SetResult& last, int set, const rnd::Source& source,
-                    const rnd::SourceChoice& choice) {
-  if (session.error != pc::kNoError) {
-    EndSession(session, journal::Ending::kFileError,
-               "error " + std::to_string(session.error) + " on " + session.errorFile.substr(DataPath.size()));
+void EndCardSession(const Palette& colors, SessionFiles& files, const SetResult& last, int set,
+                    const rnd::Source& source, const rnd::SourceChoice& choice) {
+  if (files.error != pc::kNoError) {
+    EndSession(colors, files, journal::Ending::kFileError,
+               "error " + std::to_string(files.error) + " on " + files.ErrorFileName());
   } else if (last.sourceFailed) {
-    EndSession(session, journal::Ending::kSourceFailure, source.Failure());
-    WarnSourceFailure(source, choice);
+    EndSession(colors, files, journal::Ending::kSourceFailure, source.Failure());
+    WarnSourceFailure(colors, source, choice);
   } else if (last.lastCall == 0) {
-    EndSession(session, journal::Ending::kStopped, "Esc in set " + std::to_string(set));
+    EndSession(colors, files, journal::Ending::kStopped, "Esc in set " + std::to_string(set));
   } else {
-    EndSession(session, journal::Ending::kCompleted, "");
+    EndSession(colors, files, journal::Ending::kCompleted, "");
   }
 }
 
 }  // namespace
 
-void RunCardSession(int testType, const rnd::SourceChoice& choice) {
-  const TypeInfo info = InfoFor(testType);
-  const HelpTopic topic(info.helpTopic);
+void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice) {
+  const Palette& colors = settings.colors;
+  const HelpTopic topic(InfoOf(kind).helpTopic);
   // From the first summary on, the help key shows the summary's topic until
   // the session ends: between the sets too.
   std::optional<HelpTopic> afterSummary;
-  if (testType == kTelepathy) {
-    ShowReminder();
-  } else {
-    PrepareScreen();
-  }
-  if (SubjectChosen != 1) return;
-  const std::unique_ptr<rnd::Source> source = OpenSessionSource(choice);
+  const bool ready = kind == TestKind::kTelepathy ? ShowReminder(colors, session) : PrepareScreen(colors, session);
+  if (!ready) return;
+  const std::unique_ptr<rnd::Source> source = OpenSessionSource(colors, choice);
   if (!source) return;
-  SessionFiles session;
-  if (RecordSession(info.testCode, session, choice.Name()) != pc::kNoError) return;
+  SessionFiles files;
+  if (RecordSession(settings, session, kind, files, choice.Name()) != pc::kNoError) return;
   std::int32_t runningTotal = 0;
   SetResult result;
   int set = 1;
-  for (; set <= TrialCount; ++set) {
-    TestNumber = set;
-    if (set > 1) WaitForNextSet(set);
-    result = PlaySet(testType, set, session, *source);
+  for (; set <= session.trialCount; ++set) {
+    session.testNumber = set;
+    if (set > 1) WaitForNextSet(colors, set);
+    result = PlaySet(colors, kind, set, files, *source);
     // A set the source broke off has no line: only finished sets do.
     if (result.sourceFailed) break;
-    if (session.error == pc::kNoError) {
+    if (files.error == pc::kNoError) {
       const std::int32_t deviation = result.matches - kExpectedMatches;
       runningTotal += deviation;
-      session.WriteTrialLine(session.number, set, deviation, runningTotal, kExpectedMatches, kCardsPerSet);
-      session.hits += result.matches;
+      files.WriteTrialLine(files.number, set, deviation, runningTotal, kExpectedMatches, kCardsPerSet);
+      files.hits += result.matches;
     }
-    if (session.error != pc::kNoError) break;
-    ShowSummary(static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance, session.record);
+    if (files.error != pc::kNoError) break;
+    ShowSummary(settings, session, static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance, files.record);
     if (!afterSummary) afterSummary.emplace(kSummaryHelpTopic);
     if (result.lastCall == 0) break;
   }
-  EndCardSession(session, result, set, *source, choice);
+  EndCardSession(colors, files, result, set, *source, choice);
 }
 
-void CardTest(int testType, const rnd::SourceChoice& choice) {
-  SelectSubject(testType);
-  if (SubjectChosen == 1) RunCardSession(testType, choice);
+void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice) {
+  if (SelectSubject(settings, kind, session)) RunCardSession(settings, session, kind, choice);
 }

@@ -1,16 +1,32 @@
-// The card tests: Clairvoyance (type 2), Precognition (1) and Telepathy (3).
+// The card tests: Clairvoyance, Precognition and Telepathy.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "random/random.h"
+#include "ready/ready.h"
+#include "tables/tables.h"
+#include "tables/testkinds.h"
 
-// The card symbols are drawn from the chosen source (the classic
-// generator unless told otherwise).
-void CardTest(int testType, const rnd::SourceChoice& choice = {});
-// The session of a card test once its subject is chosen (SubjectChosen 1
-// and the session variables set): preparation, recording, the sets.
-void RunCardSession(int testType, const rnd::SourceChoice& choice = {});
+// The card symbols, 1 Cross to 5 Circle (entry 0 unused).
+inline constexpr std::array<std::string_view, 6> kCardNames = {"", "Cross", "Square", "Lines", "Star", "Circle"};
+
+// The top left corners of the card places on the card screen: the five
+// reference cards, then the target place (entry 0 unused).
+struct CardPlace {
+  int x = 0, y = 0;
+};
+inline constexpr std::array<CardPlace, 7> kCardPlaces = {
+    {{0, 0}, {0, 12}, {65, 12}, {127, 12}, {189, 12}, {251, 12}, {165, 110}}};
+
+// A card test of the chosen kind: the subject selection, then the session.
+// The card symbols are drawn from the chosen source.
+void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {});
+// The session of a card test once its subject is chosen: preparation,
+// recording, the sets.
+void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {});
 void DrawCard(int place, int picture);
 void MarkCard(int place, int color);
 // Draws the target (1 to 5) with "SELECTING...." shown; false when the

@@ -1,5 +1,5 @@
-// Start-up of the main program: the card and target tables, the setup
-// file, the help index, and the start-up error handler.
+// Start-up of the main program: the setup file, the help index, and the
+// start-up error handler.
 #pragma once
 
 #include <string>
@@ -9,11 +9,13 @@
 #include "scrwind/scrwind.h"
 #include "tables/tables.h"
 
-// Fills the card and target tables, loads the setup file and gives the help
-// index: the program directory's, or else the first one installed with the
-// program that has records.
-HelpIndex InitGlobals();
-void LoadSetup();
+// The settings of the setup file in the current directory; help gets the
+// help index of the program directory they name (or of the copies
+// installed with the program). Asks whether to go on when there is no help.
+Settings InitGlobals(HelpIndex& help);
+// The settings of the setup file in programPath; a file that cannot be
+// read, or holds a value the setup screen would refuse, ends the program.
+Settings LoadSetup(std::string_view programPath);
 // The entries of an index from its bytes: its first 50 records, counted as
 // the length / 28 rounded with a half to the even neighbour (so a last
 // partial record counts when it is more than half a record, or exactly half

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
@@ -19,7 +18,7 @@ constexpr std::string_view kRunInstaller = "RUN 'VSSETUP3' TO SET UP DIRECTORIES
 [[noreturn]] void InstallationProblem(const std::string& problem, int instructionCol) {
   pc::Color(7, 0);
   pc::Cls();
-  DrawWindow(10, 2, 12, 79, 7, 0, "");
+  DrawWindow(10, 2, 12, 79, {7, 0}, "");
   pc::Color(7, 0);
   pc::PrintAt(10, 15, problem);
   pc::PrintAt(12, instructionCol, kRunInstaller);
@@ -53,10 +52,11 @@ void SetupValueError(std::string_view fileName, std::string_view setting, std::s
   StopProgram();
 }
 
-void StartupError(int e, ErrorRegion region) {
+void StartupError(int e, ErrorRegion region, std::string_view programPath) {
+  const std::string directory(programPath);
   if (region == ErrorRegion::kSetup && e == pc::kFileNotFound)
-    InstallationProblem("CANNOT FIND SETUP FILE ---> " + ProgramPath + std::string(kSetupFileName), 20);
+    InstallationProblem("CANNOT FIND SETUP FILE ---> " + directory + std::string(kSetupFileName), 20);
   if (region == ErrorRegion::kIndex && (e == pc::kPathFileAccessError || e == pc::kPathNotFound))
-    InstallationProblem("CANNOT FIND PATH ---> " + ProgramPath, 18);
+    InstallationProblem("CANNOT FIND PATH ---> " + directory, 18);
   UnexpectedError(e);
 }

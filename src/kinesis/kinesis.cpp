@@ -8,7 +8,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "ready/ready.h"
@@ -18,10 +17,14 @@
 namespace {
 
 enum Target { kHigh = 1, kLow = 2 };
+constexpr std::string_view kTargetNames[] = {"", "HIGH", "LOW"};
 
 constexpr int kCountdownSeconds = 3;
 
-struct Session {
+struct Run {
+  Run(const Settings& s, const Session& of) : settings(s), session(of) {}
+  const Settings& settings;
+  const Session& session;
   SessionFiles files;
   std::unique_ptr<rnd::Source> source;
   bool sourceFailed = false;
@@ -33,32 +36,36 @@ struct Session {
 
 int Direction(int target) { return target == kHigh ? 1 : -1; }
 
-void ShowWindow(int top, int col, ColorRole role, int lines, std::string_view title) {
-  const ColorPair pair = ColorTable[role];
-  ShowTextWindow(top, col, pair.fg, pair.bg, pair.fg, pair.bg, lines, title);
+std::string TargetName(int target) { return std::string(kTargetNames[target]); }
+
+void ShowWindow(int top, int col, ColorPair pair, Lines lines, std::string_view title) {
+  ShowTextWindow(top, col, pair, pair, lines, title);
 }
 
-void ShowCentred(int top, ColorRole role, int lines, std::string_view title) { ShowWindow(top, 0, role, lines, title); }
-
-void ShowSubjectWindow() {
-  ClearWorkArea(3);
-  TextLines[1] = "  Subject Name: " + SubjectName + "  Subject File Code: " + SubjectCode;
-  TextLines[2] = "  Number of Trials: " + DecimalText(TrialCount);
-  ShowWindow(3, 2, kNormal, 2, " Psychokinesis Test ");
+void ShowCentred(int top, ColorPair pair, Lines lines, std::string_view title) {
+  ShowWindow(top, 0, pair, lines, title);
 }
 
-void ShowTrialMessages(int trial, int matches) {
-  if (trial < TrialCount) {
-    ShowMessage("This is for trial number" + DecimalText(trial) + ".", "So far you have" + DecimalText(matches) + ".");
+void ShowSubjectWindow(const Palette& colors, const Session& session) {
+  ClearWorkArea(colors, 3);
+  const std::string lines[] = {"  Subject Name: " + session.subjectName + "  Subject File Code: " + session.subjectCode,
+                               "  Number of Trials: " + DecimalText(session.trialCount)};
+  ShowWindow(3, 2, colors[kNormal], lines, " Psychokinesis Test ");
+}
+
+void ShowTrialMessages(const Palette& colors, int trial, int trials, int matches) {
+  if (trial < trials) {
+    ShowMessage(colors, "This is for trial number" + DecimalText(trial) + ".",
+                "So far you have" + DecimalText(matches) + ".");
   } else {
-    ShowMessage("This is the last trial.", "So far you have" + DecimalText(matches));
+    ShowMessage(colors, "This is the last trial.", "So far you have" + DecimalText(matches));
   }
 }
 
-void CountDown() {
+void CountDown(const Palette& colors) {
   for (int n = kCountdownSeconds; n >= 1; --n) {
-    TextLines[1] = "  Beginning in" + DecimalText(n) + " seconds.";
-    ShowCentred(11, kBold, 1, "");
+    const std::string line[] = {"  Beginning in" + DecimalText(n) + " seconds."};
+    ShowCentred(11, colors[kBold], line, "");
     pc::WaitSeconds(1);
   }
 }
@@ -71,14 +78,15 @@ constexpr std::int32_t kFlipsBetweenChecks = 4096;
 // Flips the trial's coins, each written as its raw-data line when raw
 // data are recorded; returns the trial sum. A source that fails leaves
 // the trial unfinished (sourceFailed), its last piece of flips unwritten.
-std::int32_t FlipCoins(Session& s, int trial) {
+std::int32_t FlipCoins(Run& s, int trial) {
+  const std::int32_t flipsPerTrial = s.settings.flipsPerTrial;
   std::int32_t& total = s.totals[s.target];
   std::optional<RawLineWriter> raw;
   if (s.files.rawOpen) raw.emplace([&s](std::string_view piece) { s.files.WriteRawNow(piece); });
   std::uint64_t masks[kFlipsBetweenChecks / 64];
   std::int32_t sum = 0;
-  for (std::int32_t done = 0; done < FlipsPerTrial; done += kFlipsBetweenChecks) {
-    const std::int32_t count = std::min(kFlipsBetweenChecks, FlipsPerTrial - done);
+  for (std::int32_t done = 0; done < flipsPerTrial; done += kFlipsBetweenChecks) {
+    const std::int32_t count = std::min(kFlipsBetweenChecks, flipsPerTrial - done);
     if (raw) {
       s.sourceFailed = !s.source->FlipMasks(masks, count);
       if (s.sourceFailed) return sum;
@@ -96,93 +104,96 @@ std::int32_t FlipCoins(Session& s, int trial) {
   return sum;
 }
 
-void ShowResult(int result, bool match) {
-  ClearWorkArea(11);
-  TextLines[1] = "Result was " + TargetName[result];
-  TextLines[2] = match ? " A MATCH! " : " Sorry, No Match. ";
-  ShowCentred(11, match ? kBold : kNormal, 2, "");
+void ShowResult(const Palette& colors, int result, bool match) {
+  ClearWorkArea(colors, 11);
+  const std::string lines[] = {"Result was " + TargetName(result), match ? " A MATCH! " : " Sorry, No Match. "};
+  ShowCentred(11, colors[match ? kBold : kNormal], lines, "");
 }
 
 // One trial, up to its key wait; false when the session is to end.
-bool RunTrial(Session& s, int trial) {
-  ShowTrialMessages(trial, s.matches);
+bool RunTrial(Run& s, int trial) {
+  const Palette& colors = s.settings.colors;
+  ShowTrialMessages(colors, trial, s.session.trialCount, s.matches);
   s.source->Reseed();
   s.target = s.target == kHigh ? kLow : kHigh;
-  TextLines[1] = "  OBJECT -------- > " + TargetName[s.target] + "  ";
-  ShowCentred(8, kBold, 1, " Trial #" + DecimalText(trial) + " ");
-  CountDown();
-  ClearWorkArea(11);
-  TextLines[1] = "  GENERATING!  ";
-  ShowCentred(11, kWarning, 1, "");
+  const std::string object[] = {"  OBJECT -------- > " + TargetName(s.target) + "  "};
+  ShowCentred(8, colors[kBold], object, " Trial #" + DecimalText(trial) + " ");
+  CountDown(colors);
+  ClearWorkArea(colors, 11);
+  static const std::string kGenerating[] = {"  GENERATING!  "};
+  ShowCentred(11, colors[kWarning], kGenerating, "");
   pc::CheckDuringWork();
   const std::int32_t sum = FlipCoins(s, trial);
   // An unfinished trial gets no trial line.
   if (s.sourceFailed) return false;
   s.files.FlushRaw();
-  s.files.WriteTrialLine(s.files.number, trial, sum, s.totals[s.target], Direction(s.target), FlipsPerTrial);
+  s.files.WriteTrialLine(s.files.number, trial, sum, s.totals[s.target], Direction(s.target), s.settings.flipsPerTrial);
   if (s.files.error != pc::kNoError) return false;
   s.trialsDone = trial;
   const int result = sum > 0 ? kHigh : kLow;
   const bool match = result == s.target;
   if (match) ++s.matches;
   s.files.hits = s.matches;
-  ShowResult(result, match);
-  TextLines[1] = "  Press Any Key to continue.  ";
-  ShowCentred(16, kBold, 1, "");
+  ShowResult(colors, result, match);
+  static const std::string kPressAnyKey[] = {"  Press Any Key to continue.  "};
+  ShowCentred(16, colors[kBold], kPressAnyKey, "");
   const std::string key = WaitKey();
-  ClearWorkArea(8);
+  ClearWorkArea(colors, 8);
   return key[0] != pc::kEsc;
 }
 
-void ClearSessionScreen() {
-  ShowMessage("", "");
-  ClearWorkArea(3);
+void ClearSessionScreen(const Palette& colors) {
+  ShowMessage(colors, "", "");
+  ClearWorkArea(colors, 3);
 }
 
 // Ends the session after its last trial, as the closing entry tells it;
 // false when it ended by a failure, already reported.
-bool EndTrials(Session& s, const rnd::SourceChoice& choice) {
+bool EndTrials(Run& s, const rnd::SourceChoice& choice) {
+  const Palette& colors = s.settings.colors;
   if (s.files.error != pc::kNoError) {
-    EndSession(s.files, journal::Ending::kFileError,
-               "error " + std::to_string(s.files.error) + " on " + s.files.errorFile.substr(DataPath.size()));
+    EndSession(colors, s.files, journal::Ending::kFileError,
+               "error " + std::to_string(s.files.error) + " on " + s.files.ErrorFileName());
     return false;
   }
   if (s.sourceFailed) {
-    EndSession(s.files, journal::Ending::kSourceFailure, s.source->Failure());
-    WarnSourceFailure(*s.source, choice);
+    EndSession(colors, s.files, journal::Ending::kSourceFailure, s.source->Failure());
+    WarnSourceFailure(colors, *s.source, choice);
     return false;
   }
-  if (s.trialsDone < TrialCount) {
-    EndSession(s.files, journal::Ending::kStopped, "Esc after trial " + std::to_string(s.trialsDone));
+  if (s.trialsDone < s.session.trialCount) {
+    EndSession(colors, s.files, journal::Ending::kStopped, "Esc after trial " + std::to_string(s.trialsDone));
   } else {
-    EndSession(s.files, journal::Ending::kCompleted, "");
+    EndSession(colors, s.files, journal::Ending::kCompleted, "");
   }
   return s.files.error == pc::kNoError;
 }
 
 }  // namespace
 
-void PsychokinesisTest(const rnd::SourceChoice& choice) {
-  const HelpTopic topic("PSYCHOKINESIS");
-  if (SubjectChosen == 1) {
-    PrepareScreen();
+void PsychokinesisTest(const Settings& settings, Session& session, bool subjectChosen,
+                       const rnd::SourceChoice& choice) {
+  const Palette& colors = settings.colors;
+  const HelpTopic topic(InfoOf(TestKind::kPsychokinesis).helpTopic);
+  if (subjectChosen) {
+    subjectChosen = PrepareScreen(colors, session);
   }
-  if (SubjectChosen != 1) {
-    ClearSessionScreen();
+  if (!subjectChosen) {
+    ClearSessionScreen(colors);
     return;
   }
-  ShowSubjectWindow();
-  Session s;
-  s.source = OpenSessionSource(choice);
+  ShowSubjectWindow(colors, session);
+  Run s(settings, session);
+  s.source = OpenSessionSource(colors, choice);
   if (!s.source) return;
   s.source->Reseed();
-  if (RecordSession("KN", s.files, choice.Name()) != pc::kNoError) return;
+  if (RecordSession(settings, session, TestKind::kPsychokinesis, s.files, choice.Name()) != pc::kNoError) return;
   s.sourceFailed = !s.source->Either(s.target);
-  for (int trial = 1; trial <= TrialCount && !s.sourceFailed; ++trial) {
+  for (int trial = 1; trial <= session.trialCount && !s.sourceFailed; ++trial) {
     if (!RunTrial(s, trial)) break;
   }
   if (!EndTrials(s, choice)) return;
-  ClearSessionScreen();
-  ShowSummary(static_cast<std::int16_t>(s.matches), static_cast<std::int16_t>(s.trialsDone), kCoinChance,
-              s.files.record);
+  ClearSessionScreen(colors);
+  ShowSummary(settings, session, static_cast<std::int16_t>(s.matches), static_cast<std::int16_t>(s.trialsDone),
+              kCoinChance, s.files.record);
 }

@@ -2,7 +2,12 @@
 #pragma once
 
 #include "random/random.h"
+#include "ready/ready.h"
+#include "tables/tables.h"
 
-// The flips are drawn from the chosen source (the classic generator
-// unless told otherwise).
-void PsychokinesisTest(const rnd::SourceChoice& choice = {});
+// The session of a subject just chosen (subjectChosen false when the
+// selection was left: the screen is cleared and nothing is run). The flips
+// are drawn from the chosen source (the classic generator unless told
+// otherwise).
+void PsychokinesisTest(const Settings& settings, Session& session, bool subjectChosen,
+                       const rnd::SourceChoice& choice = {});

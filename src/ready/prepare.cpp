@@ -4,7 +4,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "ready/ready.h"
 #include "scrwind/scrwind.h"
@@ -25,28 +24,30 @@ constexpr ThreeLines kReminderLines = {
     "To stop test, press ESC. -- For Help press F1-Help.  ",
 };
 
-// Shows the three lines and the "press any key" window, waits for one key
-// and stops the session when it is Esc.
-void ShowOpeningScreen(const ThreeLines& lines) {
-  TestNumber = 1;
-  const std::string title = "  Test Number" + DecimalText(TestNumber) + "  ";
-  ClearWorkArea(9);
-  for (int k = 0; k < 3; ++k) TextLines[k + 1] = lines[k];
-  const ColorPair warning = ColorTable[kWarning];
-  const ColorPair bold = ColorTable[kBold];
+// Shows the three lines and the "press any key" window and waits for one
+// key; false when it is Esc.
+bool ShowOpeningScreen(const Palette& colors, Session& session, const ThreeLines& lines) {
+  session.testNumber = 1;
+  const std::string title = "  Test Number" + DecimalText(session.testNumber) + "  ";
+  ClearWorkArea(colors, 9);
+  const std::string shown[] = {lines[0], lines[1], lines[2]};
   int col = 0;
-  ShowTextWindow(9, col, warning.fg, warning.bg, warning.fg, warning.bg, 3, title);
-  TextLines[1] = "  Press Any Key when you ready to begin the test.  ";
+  ShowTextWindow(9, col, colors[kWarning], colors[kWarning], shown, title);
+  static const std::string kPressAnyKey[] = {"  Press Any Key when you ready to begin the test.  "};
   col = 0;
-  ShowTextWindow(14, col, bold.fg, bold.bg, bold.fg, bold.bg, 1, "");
+  ShowTextWindow(14, col, colors[kBold], colors[kBold], kPressAnyKey, "");
   const std::string key = WaitKey();
-  if (key[0] == pc::kEsc) SubjectChosen = 0;
-  ShowKeyLegend(0);
-  ClearWorkArea(9);
+  ShowKeyLegend(colors, 0);
+  ClearWorkArea(colors, 9);
+  return key[0] != pc::kEsc;
 }
 
 }  // namespace
 
-void PrepareScreen() { ShowOpeningScreen(kPrepareLines); }
+bool PrepareScreen(const Palette& colors, Session& session) {
+  return ShowOpeningScreen(colors, session, kPrepareLines);
+}
 
-void ShowReminder() { ShowOpeningScreen(kReminderLines); }
+bool ShowReminder(const Palette& colors, Session& session) {
+  return ShowOpeningScreen(colors, session, kReminderLines);
+}

@@ -5,9 +5,26 @@
 #include <string>
 #include <string_view>
 
+#include "basfunct/colors.h"
 #include "journal/journal.h"
 #include "platform/files.h"
 #include "random/random.h"
+#include "tables/tables.h"
+#include "tables/testkinds.h"
+
+// The session the operator is running: who is tested, when, for how many
+// sets or trials, with the operator's notes. The subject selection fills
+// it and keeps it for the next session (the form offers its values again);
+// the tests number its sets or trials.
+struct Session {
+  std::string subjectName;      // 35 characters
+  std::string subjectCode;      // 3 characters
+  std::int32_t testDate = 0;    // day number
+  std::string testTime;         // "HH:MM"
+  std::int16_t trialCount = 0;  // sets of the card tests, trials of the others
+  std::string notes;            // 65 characters
+  std::int32_t testNumber = 0;  // the set or trial under way
+};
 
 // The open output files of a recorded session. Trial data lines go to the
 // operating system as they are written; raw-data lines are collected and
@@ -18,10 +35,11 @@
 // entries: End writes the closing entry; a session dropped without End (the
 // program ended under it) is journalled as interrupted.
 struct SessionFiles {
+  std::string dataPath;  // the data directory of its files
   std::int16_t number = 0;
   std::int32_t record = 0;    // the record RecordSession appended
-  std::string trialFileName;  // DataPath + the 12-character name
-  std::string rawFileName;    // DataPath + the raw-data name, when recorded
+  std::string trialFileName;  // dataPath + the 12-character name
+  std::string rawFileName;    // dataPath + the raw-data name, when recorded
   pc::File trial;
   pc::File raw;
   bool rawOpen = false;
@@ -43,11 +61,16 @@ struct SessionFiles {
   // Closes the files and writes the journal's closing entry; returns the
   // journal's error (0 when written or not journalled).
   int End(journal::Ending ending, std::string detail);
+  // The name of the file of the first error, without the data directory.
+  std::string ErrorFileName() const;
   ~SessionFiles();
 };
 
-void PrepareScreen();
-void ShowReminder();
+// The preparation screen (the reminder for the Telepathy test), the
+// session's test number set to 1; false when the operator stopped the
+// session there with Esc.
+bool PrepareScreen(const Palette& colors, Session& session);
+bool ShowReminder(const Palette& colors, Session& session);
 // Numbers the session, appends its record and opens its files. Returns an
 // error number (0 when the session is recorded); on an error the message
 // area shows its text and the caller ends the test.
@@ -60,16 +83,17 @@ void ShowReminder();
 // opening entry happen under the data directory's lock; a lock another
 // station keeps for more than a few seconds leaves everything untouched
 // and says so in the message area.
-int RecordSession(std::string_view testCode, SessionFiles& session, std::string_view sourceName = "classic");
+int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
+                  std::string_view sourceName = "classic");
 // Ends a session: its closing entry, then the first file error met (the
 // session's own, else the journal's) in the message area.
-void EndSession(SessionFiles& session, journal::Ending ending, std::string detail);
+void EndSession(const Palette& colors, SessionFiles& files, journal::Ending ending, std::string detail);
 // The message area after the random source failed (the session is over):
 // the failure, and the source's name on the second line.
-void WarnSourceFailure(const rnd::Source& source, const rnd::SourceChoice& choice);
+void WarnSourceFailure(const Palette& colors, const rnd::Source& source, const rnd::SourceChoice& choice);
 // Opens the session's random source; null, with the reason in the message
 // area, when it cannot be had (nothing is recorded then).
-std::unique_ptr<rnd::Source> OpenSessionSource(const rnd::SourceChoice& choice);
+std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd::SourceChoice& choice);
 
 // The chance levels the verdict is judged against, in percent.
 inline constexpr float kCardChance = 20.0f;  // one of five symbols
@@ -78,16 +102,13 @@ inline constexpr float kCoinChance = 50.0f;  // HIGH or LOW
 // The summary of a set or session, judged against the test's chance level;
 // the notes go into the session's own record.
 inline constexpr const char* kSummaryHelpTopic = "SUMMARY";
-void ShowSummary(std::int16_t correct, std::int16_t attempts, float chanceLevel, std::int32_t record);
+void ShowSummary(const Settings& settings, const Session& session, std::int16_t correct, std::int16_t attempts,
+                 float chanceLevel, std::int32_t record);
 // Rewrites record k's correct calls and closing notes in place.
-int CompleteRecord(std::int32_t record, std::int16_t correct, std::string_view closingNotes);
+int CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct, std::string_view closingNotes);
 // The verdict line of the summary for a percentage and a chance level.
 const char* Verdict(float percentage, float chanceLevel, std::int16_t trialCount);
 
 // A number as a window or message text shows it: a blank (or "-") and
 // the digits, no trailing blank.
 std::string DecimalText(long long n);
-// One raw-data line of a coin flip: trial, flip, the flip's value, the
-// trial sum so far and the running total, with CR LF.
-std::string FlipRawLine(std::int32_t trial, std::int32_t flip, std::int32_t value, std::int32_t trialSum,
-                        std::int32_t runningTotal);

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "ready/ready.h"
 #include "tables/tables.h"
 
@@ -12,95 +11,99 @@ namespace {
 // Every session number 0 to 32000 once, then the search gives up.
 constexpr int kSessionNumbers = 32001;
 
-bool SessionFilesExist(std::string_view trialName) {
-  return pc::FileExists(DataPath + std::string(trialName)) || pc::FileExists(DataPath + RawFileName(trialName));
+bool SessionFilesExist(const std::string& dataPath, std::string_view trialName) {
+  return pc::FileExists(dataPath + std::string(trialName)) || pc::FileExists(dataPath + RawFileName(trialName));
 }
 
 // Advances the session counter until the session's file names are free.
-int NextFreeSession(std::string_view testCode, std::int16_t& number, std::string& trialName) {
+int NextFreeSession(const Settings& settings, std::string_view testCode, std::string_view subjectCode,
+                    std::int16_t& number, std::string& trialName) {
   for (int tries = 0; tries < kSessionNumbers; ++tries) {
-    int error = NextSessionNumber(ProgramPath, number);
+    int error = NextSessionNumber(settings.programPath, number);
     if (error != pc::kNoError) return error;
-    trialName = TrialFileName(testCode, number, SubjectCode);
-    if (!SessionFilesExist(trialName)) return pc::kNoError;
+    trialName = TrialFileName(testCode, number, subjectCode);
+    if (!SessionFilesExist(settings.dataPath, trialName)) return pc::kNoError;
   }
   return pc::kFileAlreadyExists;
 }
 
-std::string NewSessionRecord(std::string_view trialName, std::int16_t number) {
+std::string NewSessionRecord(const Session& session, std::string_view trialName, std::int16_t number) {
   std::string record(kTestRecordLength, '\0');
   PutText(record, kRecFileName, trialName);
-  PutText(record, kRecSubjectName, SubjectName);
+  PutText(record, kRecSubjectName, session.subjectName);
   PutText(record, kRecSessionNumber, SessionDigits(number));
-  PutText(record, kRecTestDate, NumberToDate(TestDate));
-  PutText(record, kRecTestTime, TestTime);
-  PutInt16(record, kRecTrials.offset, TrialCount);
-  PutText(record, kRecBeginNotes, SessionNotes);
+  PutText(record, kRecTestDate, NumberToDate(session.testDate));
+  PutText(record, kRecTestTime, session.testTime);
+  PutInt16(record, kRecTrials.offset, session.trialCount);
+  PutText(record, kRecBeginNotes, session.notes);
   return record;
 }
 
 // Appends the session's record; record is its number.
-int AppendSessionRecord(std::string_view trialName, std::int16_t number, std::int32_t& record) {
+int AppendSessionRecord(const std::string& dataPath, const std::string& newRecord, std::int32_t& record) {
   RecordFile table;
-  int error = table.Open(DataPath + std::string(kRecordFileName), kTestRecordLength);
+  int error = table.Open(dataPath + std::string(kRecordFileName), kTestRecordLength);
   if (error != pc::kNoError) return error;
   record = table.Count() + 1;
-  return table.Write(record, NewSessionRecord(trialName, number));
+  return table.Write(record, newRecord);
 }
 
-int Failed(int error, std::string_view fileName) {
-  WarnFileError(error, fileName);
+int Failed(const Palette& colors, int error, std::string_view fileName) {
+  WarnFileError(colors, error, fileName);
   return error;
 }
 
 // Another station holds the data files: nothing was touched.
-int InUse(int error) {
+int InUse(const Palette& colors, int error) {
   Beep();
-  ShowMessage("The data files are in use by another station.", "Nothing was recorded; please try again.");
+  ShowMessage(colors, "The data files are in use by another station.", "Nothing was recorded; please try again.");
   WaitKey();
   return error;
 }
-
-std::string FileNameOnly(const std::string& fullName) { return fullName.substr(DataPath.size()); }
 
 std::string WithoutTrailingBlanks(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 
-journal::Opening OpeningOf(std::string_view testCode, const SessionFiles& session, std::string_view sourceName) {
+journal::Opening OpeningOf(const Settings& settings, const Session& session, TestKind kind, const SessionFiles& files,
+                           std::string_view sourceName) {
   journal::Opening o;
-  o.test = testCode;
-  o.subjectCode = WithoutTrailingBlanks(SubjectCode);
-  o.subjectName = WithoutTrailingBlanks(SubjectName);
-  o.session = session.number;
-  o.record = session.record;
-  o.trialFile = FileNameOnly(session.trialFileName);
-  if (session.rawOpen) o.rawFile = FileNameOnly(session.rawFileName);
-  o.planned = TrialCount;
-  if (testCode == "KN" || testCode == "BL") o.flipsPerTrial = FlipsPerTrial;
+  o.test = InfoOf(kind).code;
+  o.subjectCode = WithoutTrailingBlanks(session.subjectCode);
+  o.subjectName = WithoutTrailingBlanks(session.subjectName);
+  o.session = files.number;
+  o.record = files.record;
+  o.trialFile = files.trialFileName.substr(files.dataPath.size());
+  if (files.rawOpen) o.rawFile = files.rawFileName.substr(files.dataPath.size());
+  o.planned = session.trialCount;
+  if (FlipsCoins(kind)) o.flipsPerTrial = settings.flipsPerTrial;
   o.source = sourceName;
   return o;
 }
 
 // The steps of RecordSession that run under the data directory's lock;
 // failedFile names the file of an error.
-int NumberAndCreate(std::string_view testCode, SessionFiles& session, std::string_view sourceName,
-                    std::string& failedFile) {
+int NumberAndCreate(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
+                    std::string_view sourceName, std::string& failedFile) {
+  const std::string& dataPath = settings.dataPath;
+  files.dataPath = dataPath;
   std::string trialName;
-  failedFile = ProgramPath + std::string(kSessionFileName);
-  if (int error = NextFreeSession(testCode, session.number, trialName)) return error;
-  failedFile = DataPath + std::string(kRecordFileName);
-  if (int error = AppendSessionRecord(trialName, session.number, session.record)) return error;
-  session.trialFileName = failedFile = DataPath + trialName;
-  if (int error = session.trial.Open(session.trialFileName, pc::File::Mode::kCreateNew)) return error;
-  if (RecordRawData == "Y") {
-    session.rawFileName = failedFile = DataPath + RawFileName(trialName);
-    if (int error = session.raw.Open(session.rawFileName, pc::File::Mode::kCreateNew)) return error;
-    session.rawOpen = true;
+  failedFile = settings.programPath + std::string(kSessionFileName);
+  if (int error = NextFreeSession(settings, InfoOf(kind).code, session.subjectCode, files.number, trialName))
+    return error;
+  failedFile = dataPath + std::string(kRecordFileName);
+  if (int error = AppendSessionRecord(dataPath, NewSessionRecord(session, trialName, files.number), files.record))
+    return error;
+  files.trialFileName = failedFile = dataPath + trialName;
+  if (int error = files.trial.Open(files.trialFileName, pc::File::Mode::kCreateNew)) return error;
+  if (settings.recordRawData) {
+    files.rawFileName = failedFile = dataPath + RawFileName(trialName);
+    if (int error = files.raw.Open(files.rawFileName, pc::File::Mode::kCreateNew)) return error;
+    files.rawOpen = true;
   }
-  failedFile = DataPath + std::string(journal::kJournalFileName);
-  return session.journal.Open(DataPath, OpeningOf(testCode, session, sourceName));
+  failedFile = dataPath + std::string(journal::kJournalFileName);
+  return files.journal.Open(dataPath, OpeningOf(settings, session, kind, files, sourceName));
 }
 
 }  // namespace
@@ -153,45 +156,48 @@ int SessionFiles::End(journal::Ending ending, std::string detail) {
   return journal.Close(closing);
 }
 
+std::string SessionFiles::ErrorFileName() const { return errorFile.substr(dataPath.size()); }
+
 SessionFiles::~SessionFiles() {
   End(journal::Ending::kInterrupted,
       std::uncaught_exceptions() > 0 ? "ended by a signal or a closed terminal" : "ended before its close was written");
 }
 
-int RecordSession(std::string_view testCode, SessionFiles& session, std::string_view sourceName) {
-  std::string failedFile = DataPath + std::string(kRecordFileName);
+int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
+                  std::string_view sourceName) {
+  std::string failedFile = settings.dataPath + std::string(kRecordFileName);
   int error = pc::kNoError;
   {
     pc::FileLock lock;
-    error = journal::LockDataDirectory(DataPath, lock);
-    if (error == pc::kNoError) error = NumberAndCreate(testCode, session, sourceName, failedFile);
+    error = journal::LockDataDirectory(settings.dataPath, lock);
+    if (error == pc::kNoError) error = NumberAndCreate(settings, session, kind, files, sourceName, failedFile);
   }
   // The message waits for a key: the lock is given back before it.
-  if (error == pc::kPermissionDenied) return InUse(error);
-  return error == pc::kNoError ? error : Failed(error, failedFile);
+  if (error == pc::kPermissionDenied) return InUse(settings.colors, error);
+  return error == pc::kNoError ? error : Failed(settings.colors, error, failedFile);
 }
 
-void EndSession(SessionFiles& session, journal::Ending ending, std::string detail) {
-  const int journalError = session.End(ending, std::move(detail));
-  if (session.error != pc::kNoError) {
-    WarnFileError(session.error, session.errorFile);
+void EndSession(const Palette& colors, SessionFiles& files, journal::Ending ending, std::string detail) {
+  const int journalError = files.End(ending, std::move(detail));
+  if (files.error != pc::kNoError) {
+    WarnFileError(colors, files.error, files.errorFile);
   } else if (journalError != pc::kNoError) {
-    WarnFileError(journalError, DataPath + std::string(journal::kJournalFileName));
+    WarnFileError(colors, journalError, files.dataPath + std::string(journal::kJournalFileName));
   }
 }
 
-void WarnSourceFailure(const rnd::Source& source, const rnd::SourceChoice& choice) {
+void WarnSourceFailure(const Palette& colors, const rnd::Source& source, const rnd::SourceChoice& choice) {
   Beep();
-  ShowMessage("The random source " + source.Failure() + "; the session has ended.", choice.Name());
+  ShowMessage(colors, "The random source " + source.Failure() + "; the session has ended.", choice.Name());
   WaitKey();
 }
 
-std::unique_ptr<rnd::Source> OpenSessionSource(const rnd::SourceChoice& choice) {
+std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd::SourceChoice& choice) {
   std::string why;
   std::unique_ptr<rnd::Source> source = rnd::OpenSource(choice, why);
   if (!source) {
     Beep();
-    ShowMessage("The random source cannot be used; nothing was recorded.", why);
+    ShowMessage(colors, "The random source cannot be used; nothing was recorded.", why);
     WaitKey();
   }
   return source;
@@ -201,9 +207,4 @@ std::string DecimalText(long long n) {
   std::string text = NumberText(n);
   text.pop_back();
   return text;
-}
-
-std::string FlipRawLine(std::int32_t trial, std::int32_t flip, std::int32_t value, std::int32_t trialSum,
-                        std::int32_t runningTotal) {
-  return FlipLineText(trial, flip, value, trialSum, runningTotal);
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "ready/ready.h"
@@ -15,13 +14,13 @@ namespace {
 
 constexpr std::int16_t kMinimumTrials = 100;
 
-void SetColors(ColorRole role) { pc::Color(ColorTable[role].fg, ColorTable[role].bg); }
+void SetColors(ColorPair pair) { pc::Color(pair.fg, pair.bg); }
 
-void DrawBanner() {
-  SetColors(kBold);
+void DrawBanner(const Palette& colors) {
+  SetColors(colors[kBold]);
   pc::PrintAt(1, 1, std::string(80, ' '));
   pc::PrintAt(1, 22, "--------<<  VESPRAN TESTER  >>--------");
-  SetColors(kNormal);
+  SetColors(colors[kNormal]);
 }
 
 // "Percentage Correct:####.##%".
@@ -31,31 +30,29 @@ std::string PercentageLine(float percentage) {
   return std::string("Percentage Correct:") + field + "%";
 }
 
-void ShowScore(std::int16_t correct, std::int16_t attempts, float chanceLevel) {
-  ClearWorkArea(8);
-  const ColorPair normal = ColorTable[kNormal];
-  DrawWindow(8, 4, 11, 76, normal.fg, normal.bg, "  Results for Test Number" + DecimalText(TestNumber) + "  ");
-  SetColors(kNormal);
+void ShowScore(const Palette& colors, const Session& session, std::int16_t correct, std::int16_t attempts,
+               float chanceLevel) {
+  ClearWorkArea(colors, 8);
+  DrawWindow(8, 4, 11, 76, colors[kNormal], "  Results for Test Number" + DecimalText(session.testNumber) + "  ");
+  SetColors(colors[kNormal]);
   const float percentage = static_cast<float>(correct) / static_cast<float>(attempts) * 100.0f;
   pc::PrintAt(8, 8, "Number of Correct Calls:" + NumberText(correct));
   pc::PrintAt(9, 8, "Total Attempts:" + NumberText(attempts));
   pc::PrintAt(10, 8, PercentageLine(percentage));
-  pc::PrintAt(11, 8, Verdict(percentage, chanceLevel, TrialCount));
+  pc::PrintAt(11, 8, Verdict(percentage, chanceLevel, session.trialCount));
 }
 
 // The operator's observations; false when the edit was left with Esc.
-bool AskClosingNotes(std::string& notes) {
-  ClearWorkArea(16);
-  const ColorPair normal = ColorTable[kNormal];
-  DrawWindow(16, 2, 17, 79, normal.fg, normal.bg, "");
-  SetColors(kNormal);
+bool AskClosingNotes(const Palette& colors, std::string& notes) {
+  ClearWorkArea(colors, 16);
+  DrawWindow(16, 2, 17, 79, colors[kNormal], "");
+  SetColors(colors[kNormal]);
   pc::PrintAt(16, 3, "Closing Notes:");
-  ShowKeyLegend(0);
-  const ColorPair warning = ColorTable[kWarning];
-  DrawWindow(21, 2, 22, 79, warning.fg, warning.bg, " Message Area ");
-  ShowMessage("Enter any observations about the test.", "");
+  ShowKeyLegend(colors, 0);
+  DrawWindow(21, 2, 22, 79, colors[kWarning], " Message Area ");
+  ShowMessage(colors, "Enter any observations about the test.", "");
   int exitKey = 0;
-  EditFields(17, 3, 70, 0, exitKey, notes);
+  EditFields(colors, 17, 3, 70, 0, exitKey, notes);
   return std::abs(exitKey) != pc::kEsc;
 }
 
@@ -75,9 +72,10 @@ const char* Verdict(float percentage, float chanceLevel, std::int16_t trialCount
   return "Not Statistically significant.";
 }
 
-int CompleteRecord(std::int32_t record, std::int16_t correct, std::string_view closingNotes) {
+int CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct,
+                   std::string_view closingNotes) {
   RecordFile table;
-  int error = table.Open(DataPath + std::string(kRecordFileName), kTestRecordLength);
+  int error = table.Open(std::string(dataPath) + std::string(kRecordFileName), kTestRecordLength);
   if (error != pc::kNoError) return error;
   if (record < 1 || record > table.Count()) return pc::kBadRecordNumber;
   std::string bytes;
@@ -88,15 +86,17 @@ int CompleteRecord(std::int32_t record, std::int16_t correct, std::string_view c
   return table.Write(record, bytes);
 }
 
-void ShowSummary(std::int16_t correct, std::int16_t attempts, float chanceLevel, std::int32_t record) {
+void ShowSummary(const Settings& settings, const Session& session, std::int16_t correct, std::int16_t attempts,
+                 float chanceLevel, std::int32_t record) {
   const HelpTopic topic(kSummaryHelpTopic);
-  DrawBanner();
-  ShowScore(correct, attempts, chanceLevel);
+  const Palette& colors = settings.colors;
+  DrawBanner(colors);
+  ShowScore(colors, session, correct, attempts, chanceLevel);
   std::string notes;
-  if (AskClosingNotes(notes)) {
-    const int error = CompleteRecord(record, correct, notes);
-    if (error != pc::kNoError) WarnFileError(error, DataPath + std::string(kRecordFileName));
+  if (AskClosingNotes(colors, notes)) {
+    const int error = CompleteRecord(settings.dataPath, record, correct, notes);
+    if (error != pc::kNoError) WarnFileError(colors, error, settings.dataPath + std::string(kRecordFileName));
   }
-  ShowKeyLegend(0);
-  ClearWorkArea(8);
+  ShowKeyLegend(colors, 0);
+  ClearWorkArea(colors, 8);
 }

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -26,15 +25,16 @@ constexpr std::int32_t kTrials = 100;
 constexpr int kCounterRow = 11, kCounterCol = 51;
 
 struct RunState {
-  explicit RunState(rnd::Source& from) : source(from) {}
+  RunState(rnd::Source& from, std::int32_t flips) : source(from), flipsPerTrial(flips) {}
   rnd::Source& source;
+  std::int32_t flipsPerTrial;
   std::int32_t total = 0;
   bool sourceFailed = false;  // the trial was broken off
 };
 
 std::int32_t FlipTrial(RunState& run) {
   std::int64_t sum = 0;
-  run.sourceFailed = !run.source.FlipSum(FlipsPerTrial, sum);
+  run.sourceFailed = !run.source.FlipSum(run.flipsPerTrial, sum);
   run.total += static_cast<std::int32_t>(sum);
   return static_cast<std::int32_t>(sum);
 }
@@ -44,8 +44,8 @@ std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, RawLineWrit
   constexpr std::int32_t kBlock = 64 * 64;
   std::uint64_t masks[kBlock / 64];
   std::int32_t sum = 0;
-  for (std::int32_t done = 0; done < FlipsPerTrial;) {
-    const std::int32_t count = std::min(kBlock, FlipsPerTrial - done);
+  for (std::int32_t done = 0; done < run.flipsPerTrial;) {
+    const std::int32_t count = std::min(kBlock, run.flipsPerTrial - done);
     run.sourceFailed = !run.source.FlipMasks(masks, count);
     if (run.sourceFailed) break;
     raw.FlipLines(trial, done + 1, masks, count, sum, run.total);
@@ -54,33 +54,33 @@ std::int32_t FlipTrialWithRawData(RunState& run, std::int32_t trial, RawLineWrit
   return sum;
 }
 
-bool ConfirmRun() {
-  TextLines[1] = " WARNING!!  This test will take a few minutes to run! ";
-  TextLines[2] = " Do you wish to proceed? ";
-  ClearWorkArea(7);
-  const int answer = AskInErrorColours(7, 2);
-  ClearWorkArea(7);
+bool ConfirmRun(const Palette& colors) {
+  static const std::string kWarning[] = {" WARNING!!  This test will take a few minutes to run! ",
+                                         " Do you wish to proceed? "};
+  ClearWorkArea(colors, 7);
+  const int answer = AskInErrorColours(colors, 7, kWarning);
+  ClearWorkArea(colors, 7);
   return answer == 2;
 }
 
-// Records the run as a baseline session of its own subject and file code.
-int RecordBaseline(SessionFiles& files, const rnd::SourceChoice& choice) {
-  const std::string subjectCode = SubjectCode, subjectName = SubjectName;
-  SubjectCode = "tbl";
-  SubjectName = "ESTABLISH BASELINE";
-  TestDate = DateToNumber(pc::DateText());
-  TestTime = pc::TimeText().substr(0, 5);
-  TrialCount = static_cast<std::int16_t>(kTrials);
-  const int error = RecordSession("BL", files, choice.Name());
-  SubjectCode = subjectCode;
-  SubjectName = subjectName;
-  return error;
+// The run's session: today, 100 trials, recorded as the current session's
+// date, time and trial count (the next subject form starts from them, as
+// after any session); its own copy, with the beginning notes it finds,
+// carries the baseline's subject name and file code.
+Session BaselineSession(Session& current) {
+  current.testDate = DateToNumber(pc::DateText());
+  current.testTime = pc::TimeText().substr(0, 5);
+  current.trialCount = static_cast<std::int16_t>(kTrials);
+  Session run = current;
+  run.subjectCode = "tbl";
+  run.subjectName = "ESTABLISH BASELINE";
+  return run;
 }
 
-void ShowCounterWindow() {
-  ClearWorkArea(11);
-  const ColorPair normal = ColorTable[kNormal];
-  DrawWindow(11, 26, 11, 56, normal.fg, normal.bg, "");
+void ShowCounterWindow(const Palette& colors) {
+  ClearWorkArea(colors, 11);
+  const ColorPair normal = colors[kNormal];
+  DrawWindow(11, 26, 11, 56, normal, "");
   pc::Color(normal.fg, normal.bg);
   pc::Locate(kCounterRow, 28);
   pc::Print("GENERATING TRIAL NUMBER 0");
@@ -88,10 +88,10 @@ void ShowCounterWindow() {
 
 // Runs the 100 trials; a file that cannot be written, or a source that
 // fails, ends the run. False when the source failed.
-bool RunTrials(SessionFiles& files, rnd::Source& source) {
+bool RunTrials(std::int32_t flipsPerTrial, SessionFiles& files, rnd::Source& source) {
   std::optional<RawLineWriter> raw;
   if (files.rawOpen) raw.emplace([&files](std::string_view piece) { files.WriteRawNow(piece); });
-  RunState run(source);
+  RunState run(source, flipsPerTrial);
   for (std::int32_t trial = 1; trial <= kTrials; ++trial) {
     source.Reseed();
     pc::Locate(kCounterRow, kCounterCol);
@@ -103,41 +103,44 @@ bool RunTrials(SessionFiles& files, rnd::Source& source) {
     // Raw data go out with each trial's line, as that trial's.
     if (raw) raw->Flush();
     if (run.sourceFailed) return false;
-    files.WriteTrialLine(0, trial, sum, run.total, 0, FlipsPerTrial);
+    files.WriteTrialLine(0, trial, sum, run.total, 0, flipsPerTrial);
     if (files.error != pc::kNoError) return true;
   }
   return true;
 }
 
 // Writes the end of the run into its record: no correct calls, blank notes.
-void CompleteBaselineRecord(std::int32_t record) {
-  const int error = CompleteRecord(record, 0, std::string(70, ' '));
-  if (error != pc::kNoError) WarnFileError(error, DataPath + std::string(kRecordFileName));
+void CompleteBaselineRecord(const Settings& settings, std::int32_t record) {
+  const int error = CompleteRecord(settings.dataPath, record, 0, std::string(70, ' '));
+  if (error != pc::kNoError) WarnFileError(settings.colors, error, settings.dataPath + std::string(kRecordFileName));
 }
 
-void RunBaseline(SessionFiles& files, rnd::Source& source, const rnd::SourceChoice& choice) {
-  ShowCounterWindow();
-  if (!RunTrials(files, source)) {
-    EndSession(files, journal::Ending::kSourceFailure, source.Failure());
-    WarnSourceFailure(source, choice);
+void RunBaseline(const Settings& settings, SessionFiles& files, rnd::Source& source, const rnd::SourceChoice& choice) {
+  const Palette& colors = settings.colors;
+  ShowCounterWindow(colors);
+  if (!RunTrials(settings.flipsPerTrial, files, source)) {
+    EndSession(colors, files, journal::Ending::kSourceFailure, source.Failure());
+    WarnSourceFailure(colors, source, choice);
   } else if (files.error != pc::kNoError) {
-    EndSession(files, journal::Ending::kFileError,
-               "error " + std::to_string(files.error) + " on " + files.errorFile.substr(DataPath.size()));
+    EndSession(colors, files, journal::Ending::kFileError,
+               "error " + std::to_string(files.error) + " on " + files.ErrorFileName());
   } else {
-    CompleteBaselineRecord(files.record);
-    EndSession(files, journal::Ending::kCompleted, "");
-    if (files.error == pc::kNoError) DrawPlot(files.trialFileName, kTrials, 250, 0, "BASE LINE");
+    CompleteBaselineRecord(settings, files.record);
+    EndSession(colors, files, journal::Ending::kCompleted, "");
+    if (files.error == pc::kNoError) DrawPlot(files.trialFileName, kTrials, 250, 0, InfoOf(TestKind::kBaseline).name);
   }
 }
 
 }  // namespace
 
-void VerifyGenerator(const rnd::SourceChoice& choice) {
-  const HelpTopic topic("VERIFY");
-  if (ConfirmRun()) {
-    const std::unique_ptr<rnd::Source> source = OpenSessionSource(choice);
+void VerifyGenerator(const Settings& settings, Session& session, const rnd::SourceChoice& choice) {
+  const HelpTopic topic(InfoOf(TestKind::kBaseline).helpTopic);
+  if (ConfirmRun(settings.colors)) {
+    const std::unique_ptr<rnd::Source> source = OpenSessionSource(settings.colors, choice);
     SessionFiles files;
-    if (source && RecordBaseline(files, choice) == pc::kNoError) RunBaseline(files, *source, choice);
+    if (source &&
+        RecordSession(settings, BaselineSession(session), TestKind::kBaseline, files, choice.Name()) == pc::kNoError)
+      RunBaseline(settings, files, *source, choice);
   }
-  ClearWorkArea(7);
+  ClearWorkArea(settings.colors, 7);
 }

@@ -2,7 +2,10 @@
 #pragma once
 
 #include "random/random.h"
+#include "ready/ready.h"
+#include "tables/tables.h"
 
 // The run's flips come from the chosen source (the classic generator
 // unless told otherwise): a true source's baseline run is its control run.
-void VerifyGenerator(const rnd::SourceChoice& choice = {});
+// The session keeps the run's date, time and number of trials.
+void VerifyGenerator(const Settings& settings, Session& session, const rnd::SourceChoice& choice = {});

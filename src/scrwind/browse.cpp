@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
@@ -13,8 +12,8 @@ constexpr int kLeft = 4, kRight = 76, kTextCol = 6, kTextWidth = 70;
 
 // Writes the next page from line i + 1 on; rows after the list's end are
 // blank. i ends as the number of the last line written.
-void DrawPage(int top, int pageSize, int n, const std::vector<std::string>& lines, int& i) {
-  pc::Color(ColorTable[kMenu].fg, ColorTable[kMenu].bg);
+void DrawPage(ColorPair menu, int top, int pageSize, int n, const std::vector<std::string>& lines, int& i) {
+  pc::Color(menu.fg, menu.bg);
   for (int r = 1; r <= pageSize + 1; ++r) {
     pc::Locate(top + r - 1, kTextCol);
     if (i == n) {
@@ -28,7 +27,7 @@ void DrawPage(int top, int pageSize, int n, const std::vector<std::string>& line
 
 // Moves i back so that the next page starts where the key asks; false
 // when the key leaves the browser.
-bool Act(const std::string& key, int pageSize, int n, int& i) {
+bool Act(const Palette& colors, const std::string& key, int pageSize, int n, int& i) {
   const bool extended = pc::IsExtendedKey(key);
   const int code = static_cast<unsigned char>(extended ? key[1] : key[0]);
   const int P = pageSize;
@@ -38,7 +37,7 @@ bool Act(const std::string& key, int pageSize, int n, int& i) {
     case pc::kPgUp:
     case pc::kUp:
       if (i <= P + 1) {
-        Warn("I can't move any higher.");
+        Warn(colors, "I can't move any higher.");
         i = 0;
       } else {
         i -= code == pc::kPgUp ? 2 * P + 1 : P + 2;
@@ -48,14 +47,14 @@ bool Act(const std::string& key, int pageSize, int n, int& i) {
     case pc::kPgDn:
     case pc::kDown:
       if (i >= n) {
-        Warn("I can't move any lower.");
+        Warn(colors, "I can't move any lower.");
       } else {
         i -= code == pc::kPgDn ? 1 : P;
       }
       break;
     default:
       // Draws the page again; a short list never starts before line 1.
-      Warn("I don't know what that key is....  Use PGUP and PGDN.");
+      Warn(colors, "I don't know what that key is....  Use PGUP and PGDN.");
       i -= P + 1;
       if (i < 0) i = 0;
   }
@@ -64,18 +63,18 @@ bool Act(const std::string& key, int pageSize, int n, int& i) {
 
 }  // namespace
 
-void BrowseList(int top, int n, const std::vector<std::string>& lines) {
+void BrowseList(const Palette& colors, int top, int n, const std::vector<std::string>& lines) {
   const int pageSize = n <= 10 ? n : 10;
   const int bottom = pageSize + 6;
-  SaveScreen(top - 1, kLeft, bottom, kRight);
-  DrawWindow(5, 5, pageSize + 5, 75, ColorTable[kMenu].fg, ColorTable[kMenu].bg, "");
-  ShowMessage("", "");
+  const SavedArea under = SaveScreen(top - 1, kLeft, bottom, kRight);
+  DrawWindow(5, 5, pageSize + 5, 75, colors[kMenu], "");
+  ShowMessage(colors, "", "");
   int i = 0;
   for (;;) {
-    if (i < n) DrawPage(top, pageSize, n, lines, i);
+    if (i < n) DrawPage(colors[kMenu], top, pageSize, n, lines, i);
     std::string key = WaitKey();
-    ShowMessage("", "");
-    if (!Act(key, pageSize, n, i)) break;
+    ShowMessage(colors, "", "");
+    if (!Act(colors, key, pageSize, n, i)) break;
   }
-  RestoreScreen(top - 1, kLeft, bottom, kRight);
+  RestoreScreen(under);
 }

@@ -33,17 +33,17 @@ std::string HelpLine(pc::File& text, std::int32_t n) {
 
 }  // namespace
 
-HelpTopic::HelpTopic(std::string topic) : previous_(std::exchange(Topic(), std::move(topic))) {}
+HelpTopic::HelpTopic(std::string_view topic) : previous_(std::exchange(Topic(), std::string(topic))) {}
 
 HelpTopic::~HelpTopic() { Topic() = std::move(previous_); }
 
 const std::string& CurrentHelpTopic() { return Topic(); }
 
-void ShowHelp(const HelpIndex& index, std::string_view topic) {
-  ShowMessage("WORKING....", "");
+void ShowHelp(const Palette& colors, const HelpIndex& index, std::string_view topic) {
+  ShowMessage(colors, "WORKING....", "");
   const HelpIndexEntry* entry = FindTopic(index, topic);
   if (!entry) {
-    Warn("No Help Available.");
+    Warn(colors, "No Help Available.");
     return;
   }
   // Read only, so that help copies installed read-only still open.
@@ -53,5 +53,5 @@ void ShowHelp(const HelpIndex& index, std::string_view topic) {
   for (std::int64_t n = entry->first; n <= entry->last && lines.size() <= kMaxHelpTopicLines; ++n)
     lines.push_back(HelpLine(text, static_cast<std::int32_t>(n)));
   text.Close();
-  BrowseList(5, static_cast<int>(lines.size()) - 1, lines);
+  BrowseList(colors, 5, static_cast<int>(lines.size()) - 1, lines);
 }

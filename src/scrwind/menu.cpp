@@ -4,10 +4,8 @@
 #include <vector>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "scrwind/menuitems.h"
 #include "scrwind/scrwind.h"
 
 namespace {
@@ -20,13 +18,14 @@ char FirstLetter(const std::string& item) {
 
 class Menu {
  public:
-  Menu(const std::vector<std::string>& items, int top, int col, int fg, int bg, int visible)
-      : items_(items),
-        n_(static_cast<int>(items.size()) - 1),
+  Menu(const Palette& colors, Lines items, int top, int col, ColorPair item, int visible)
+      : colors_(colors),
+        items_(items),
+        n_(static_cast<int>(items.size())),
         top_(top),
         col_(col),
-        fg_(fg),
-        bg_(bg),
+        fg_(item.fg),
+        bg_(item.bg),
         visible_(visible),
         bottom_(visible) {}
 
@@ -36,7 +35,7 @@ class Menu {
   void Write(int k, int fg, int bg) {
     pc::Color(fg, bg);
     pc::Locate(top_ + k - first_, col_ + 1);
-    pc::Print(items_[static_cast<std::size_t>(k)]);
+    pc::Print(Item(k));
   }
   void Highlight() { Write(sel_, bg_, fg_); }
   void Unhighlight() { Write(sel_, fg_, bg_); }
@@ -48,10 +47,13 @@ class Menu {
       Write(k, fg_, bg_);
     }
   }
+  // Item k, counted from 1.
+  const std::string& Item(int k) const { return items_[static_cast<std::size_t>(k - 1)]; }
   bool JumpToLetter(char key);
   bool Act(int code, bool extended, int& result);
 
-  const std::vector<std::string>& items_;
+  const Palette& colors_;
+  Lines items_;
   int n_, top_, col_, fg_, bg_, visible_;
   int sel_ = 1, first_ = 1, bottom_;
   int width_ = 0;
@@ -96,7 +98,7 @@ bool Menu::Act(int code, bool extended, int& result) {
       break;
     case pc::kUp:
       if (sel_ == 1) {
-        Warn("I can't move the cursor any higher.");
+        Warn(colors_, "I can't move the cursor any higher.");
       } else if (sel_ <= first_) {
         first_ = std::max(first_ - 1, 1);
         bottom_ = first_ + visible_ - 1;
@@ -111,7 +113,7 @@ bool Menu::Act(int code, bool extended, int& result) {
       break;
     case pc::kPgUp:
       if (sel_ == 1) {
-        Warn("I can't move the cursor any higher.");
+        Warn(colors_, "I can't move the cursor any higher.");
       } else {
         sel_ = std::max(sel_ - visible_, 1);
         first_ = sel_;
@@ -122,7 +124,7 @@ bool Menu::Act(int code, bool extended, int& result) {
       break;
     case pc::kDown:
       if (sel_ >= n_) {
-        Warn("I can't move the cursor any lower.");
+        Warn(colors_, "I can't move the cursor any lower.");
       } else if (sel_ >= bottom_) {
         bottom_ = std::min(bottom_ + 1, n_);
         first_ = bottom_ - visible_ + 1;
@@ -137,7 +139,7 @@ bool Menu::Act(int code, bool extended, int& result) {
       break;
     case pc::kPgDn:
       if (sel_ == n_ - visible_ + 1) {
-        Warn("I can't move the cursor any lower.");
+        Warn(colors_, "I can't move the cursor any lower.");
       } else {
         sel_ += visible_;
         if (sel_ > n_ - visible_) sel_ = n_ - visible_ + 1;
@@ -147,7 +149,7 @@ bool Menu::Act(int code, bool extended, int& result) {
         Highlight();
       }
       break;
-    default: Warn("I don't know what that key is.");
+    default: Warn(colors_, "I don't know what that key is.");
   }
   return false;
 }
@@ -156,13 +158,13 @@ int Menu::Run() {
   Highlight();
   letters_.assign(static_cast<std::size_t>(n_) + 1, ' ');
   for (int k = 1; k <= n_; ++k) {
-    letters_[static_cast<std::size_t>(k)] = FirstLetter(items_[static_cast<std::size_t>(k)]);
-    width_ = std::max(width_, static_cast<int>(items_[static_cast<std::size_t>(k)].size()));
+    letters_[static_cast<std::size_t>(k)] = FirstLetter(Item(k));
+    width_ = std::max(width_, static_cast<int>(Item(k).size()));
   }
   int result = 0;
   for (;;) {
     std::string key = WaitKey();
-    ShowMessage("", "");
+    ShowMessage(colors_, "", "");
     const bool extended = pc::IsExtendedKey(key);
     // Enter and Esc act before the first-letter jump, so an item that
     // starts with one of their bytes cannot keep the list from ending.
@@ -175,39 +177,24 @@ int Menu::Run() {
 
 }  // namespace
 
-void MenuSelectItems(int top, int& col, int frameFg, int frameBg, int itemFg, int itemBg,
-                     const std::vector<std::string>& items, int visible, std::string_view windowText, int& result) {
-  for (int k = 1; k <= visible; ++k) TextLines[k] = items[static_cast<std::size_t>(k)];
-  ShowTextWindow(top, col, frameFg, frameBg, itemFg, itemBg, visible, windowText);
-  Menu menu(items, top, col, itemFg, itemBg, visible);
-  result = menu.Run();
-}
-
-void MenuSelect(int top, int& col, int frameFg, int frameBg, int itemFg, int itemBg, int items, int visible,
+void MenuSelect(const Palette& colors, int top, int& col, ColorPair frame, ColorPair item, Lines items, int visible,
                 std::string_view windowText, int& result) {
-  int shown = std::min(items, kTextLineCount);
-  std::vector<std::string> list(TextLines.begin(), TextLines.begin() + shown + 1);
-  ShowTextWindow(top, col, frameFg, frameBg, itemFg, itemBg, visible, windowText);
-  for (int k = kTextLineCount + 1; k <= items; ++k) {
-    Beep();
-    ShowMessage("Maximum number of elements exceeded.", "");
-  }
-  Menu menu(list, top, col, itemFg, itemBg, visible);
+  ShowTextWindow(top, col, frame, item, items.first(std::min(static_cast<std::size_t>(visible), items.size())),
+                 windowText);
+  Menu menu(colors, items, top, col, item, visible);
   result = menu.Run();
 }
 
-void AskYesNo(int top, int col, int frameFg, int frameBg, int textFg, int textBg, int lines, int& answer) {
+void AskYesNo(const Palette& colors, int top, int col, ColorPair frame, ColorPair text, Lines lines, int& answer) {
+  static const std::string kChoices[] = {" No  ", " Yes "};
   Beep();
-  ShowTextWindow(top, col, frameFg, frameBg, textFg, textBg, lines, "");
-  TextLines[1] = " No  ";
-  TextLines[2] = " Yes ";
+  ShowTextWindow(top, col, frame, text, lines, "");
   int choiceCol = -1;
-  MenuSelect(top + 4, choiceCol, frameFg, frameBg, frameFg, frameBg, 2, 2, "", answer);
+  MenuSelect(colors, top + 4, choiceCol, frame, frame, kChoices, 2, "", answer);
 }
 
-int AskInErrorColours(int top, int lines) {
-  const ColorPair error = ColorTable[kError];
+int AskInErrorColours(const Palette& colors, int top, Lines lines) {
   int answer = 0;
-  AskYesNo(top, 0, error.fg, error.bg, error.fg, error.bg, lines, answer);
+  AskYesNo(colors, top, 0, colors[kError], colors[kError], lines, answer);
   return answer;
 }

@@ -1,29 +1,53 @@
-// The screen library of both programs: framed windows, the screen save
-// buffer, the menu selector, the No/Yes question, the list browser and the
-// help viewer.
+// The screen library of both programs: framed windows, saving and restoring
+// an area of the screen, the menu selector, the No/Yes question, the list
+// browser and the help viewer.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "basfunct/colors.h"
 #include "tables/tables.h"
 
-void DrawWindow(int top, int left, int bottom, int right, int fg, int bg, std::string_view windowText);
-void ShowTextWindow(int top, int& col, int frameFg, int frameBg, int textFg, int textBg, int lines,
-                    std::string_view windowText);
-void SaveScreen(int top, int left, int bottom, int right);
-void RestoreScreen(int top, int left, int bottom, int right);
+// The lines of a window or the items of a menu, first line first.
+using Lines = std::span<const std::string>;
 
-void MenuSelect(int top, int& col, int frameFg, int frameBg, int itemFg, int itemBg, int items, int visible,
+void DrawWindow(int top, int left, int bottom, int right, ColorPair frame, std::string_view windowText);
+// A window around the lines, one line a row from top. Column 0 centres the
+// window and each line in it, -1 centres the window only; col gets the
+// window's left column.
+void ShowTextWindow(int top, int& col, ColorPair frame, ColorPair text, Lines lines, std::string_view windowText);
+
+// An area of the screen as SaveScreen found it: its first 1600 cells, row
+// by row.
+struct SavedArea {
+  struct Cell {
+    std::int16_t ch = 0, fg = 0, bg = 0;
+  };
+  int top = 1, left = 1, bottom = 0, right = 0;
+  std::vector<Cell> cells;
+};
+inline constexpr int kSavedAreaCells = 1600;
+SavedArea SaveScreen(int top, int left, int bottom, int right);
+void RestoreScreen(const SavedArea& area);
+
+// The menu selector over items of any number; the window holds the first
+// `visible`. result is the item chosen (1 for the first), 0 on Esc. Its
+// warnings go to the message area in the palette's colours.
+void MenuSelect(const Palette& colors, int top, int& col, ColorPair frame, ColorPair item, Lines items, int visible,
                 std::string_view windowText, int& result);
-void AskYesNo(int top, int col, int frameFg, int frameBg, int textFg, int textBg, int lines, int& answer);
-// The program's warning question: TextLines 1 to lines, centred, frame and
-// text in the Error colours; gives AskYesNo's answer (1 No, 2 Yes, 0 Esc).
-int AskInErrorColours(int top, int lines);
+// The lines, then No and Yes below them; answer is 1 No, 2 Yes, 0 Esc.
+void AskYesNo(const Palette& colors, int top, int col, ColorPair frame, ColorPair text, Lines lines, int& answer);
+// The program's warning question: the lines centred, frame and text in
+// the Error colours; gives AskYesNo's answer.
+int AskInErrorColours(const Palette& colors, int top, Lines lines);
 
 // Shows lines[1..n] (entry 0 unused) in the scrolling box.
-void BrowseList(int top, int n, const std::vector<std::string>& lines);
+void BrowseList(const Palette& colors, int top, int n, const std::vector<std::string>& lines);
+
 // The help index loaded at start-up: the directory it was found in (the
 // program directory, or that of the copies installed with the program),
 // where the help text is read too, and its entries in the order of the file.
@@ -35,14 +59,14 @@ struct HelpIndex {
 // The help key handler's body: the lines of the first entry whose key
 // begins with the topic, in the list browser; "No Help Available." when
 // no entry does.
-void ShowHelp(const HelpIndex& index, std::string_view topic);
+void ShowHelp(const Palette& colors, const HelpIndex& index, std::string_view topic);
 
 // The topic the help key shows for as long as the object lives: a screen
 // names its topic before it waits for keys, and the one before comes back
 // when the screen ends. Empty while no screen has named one.
 class HelpTopic {
  public:
-  explicit HelpTopic(std::string topic);
+  explicit HelpTopic(std::string_view topic);
   ~HelpTopic();
   HelpTopic(const HelpTopic&) = delete;
   HelpTopic& operator=(const HelpTopic&) = delete;

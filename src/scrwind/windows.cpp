@@ -2,7 +2,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
 
@@ -25,9 +24,9 @@ std::string Edge(char left, char fill, char right, int w) {
 
 }  // namespace
 
-void DrawWindow(int top, int left, int bottom, int right, int fg, int bg, std::string_view windowText) {
+void DrawWindow(int top, int left, int bottom, int right, ColorPair frame, std::string_view windowText) {
   const int w = right - left + 1;
-  pc::Color(fg, bg);
+  pc::Color(frame.fg, frame.bg);
   std::string_view title = windowText;
   std::string_view caption;
   bool hasCaption = false;
@@ -56,44 +55,46 @@ void DrawWindow(int top, int left, int bottom, int right, int fg, int bg, std::s
   pc::PrintAt(bottom + 1, left - 1, Edge(kBottomLeft, kHorizontal, kBottomRight, w));
 }
 
-void ShowTextWindow(int top, int& col, int frameFg, int frameBg, int textFg, int textBg, int lines,
-                    std::string_view windowText) {
+void ShowTextWindow(int top, int& col, ColorPair frame, ColorPair text, Lines lines, std::string_view windowText) {
   int longest = 0;
-  for (int k = 1; k <= lines; ++k) longest = std::max(longest, static_cast<int>(TextLines[k].size()));
+  for (const std::string& line : lines) longest = std::max(longest, static_cast<int>(line.size()));
   const bool centredLines = col == 0;
   if (col == 0 || col == -1) col = 39 - (longest + 1) / 2;
   int right = col + longest + 1;
   if (right > 78) right = 79;
-  DrawWindow(top, col, top + lines - 1, right, frameFg, frameBg, windowText);
-  pc::Color(textFg, textBg);
-  for (int k = 1; k <= lines; ++k) {
-    const std::string& line = TextLines[k];
-    if (line.empty()) continue;
-    int at = centredLines ? 40 - (static_cast<int>(line.size()) + 1) / 2 : col + 1;
-    pc::PrintAt(top + k - 1, at, line);
+  DrawWindow(top, col, top + static_cast<int>(lines.size()) - 1, right, frame, windowText);
+  pc::Color(text.fg, text.bg);
+  int row = top;
+  for (const std::string& line : lines) {
+    if (!line.empty()) {
+      int at = centredLines ? 40 - (static_cast<int>(line.size()) + 1) / 2 : col + 1;
+      pc::PrintAt(row, at, line);
+    }
+    ++row;
   }
 }
 
-void SaveScreen(int top, int left, int bottom, int right) {
-  int count = 0;
+SavedArea SaveScreen(int top, int left, int bottom, int right) {
+  SavedArea area{top, left, bottom, right, {}};
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c) {
-      if (++count > kScreenBufferCells) return;
+      if (static_cast<int>(area.cells.size()) == kSavedAreaCells) return area;
       int attr = pc::ScreenAttr(r, c);
-      ScreenBuffer[count] = SavedCell{static_cast<std::int16_t>(pc::ScreenChar(r, c)),
-                                      static_cast<std::int16_t>(attr % 16), static_cast<std::int16_t>(attr / 16)};
+      area.cells.push_back({static_cast<std::int16_t>(pc::ScreenChar(r, c)), static_cast<std::int16_t>(attr % 16),
+                            static_cast<std::int16_t>(attr / 16)});
     }
   }
+  return area;
 }
 
-void RestoreScreen(int top, int left, int bottom, int right) {
-  int count = 0;
+void RestoreScreen(const SavedArea& area) {
+  std::size_t next = 0;
   int lastFg = -1, lastBg = -1;
-  for (int r = top; r <= bottom; ++r) {
-    pc::Locate(r, left);
-    for (int c = left; c <= right; ++c) {
-      if (++count > kScreenBufferCells) return;
-      const SavedCell& cell = ScreenBuffer[count];
+  for (int r = area.top; r <= area.bottom; ++r) {
+    pc::Locate(r, area.left);
+    for (int c = area.left; c <= area.right; ++c) {
+      if (next == area.cells.size()) return;
+      const SavedArea::Cell& cell = area.cells[next++];
       if (cell.fg != lastFg || cell.bg != lastBg) {
         lastFg = cell.fg;
         lastBg = cell.bg;

@@ -6,16 +6,16 @@
 
 namespace forms {
 
-void Edit(const Field& field, int& key, bool& changed, std::string& value) {
+void Edit(const Palette& colors, const Field& field, int& key, bool& changed, std::string& value) {
   int exitKey = 0;
-  EditFields(field.row, field.col, field.length, field.type, exitKey, value);
+  EditFields(colors, field.row, field.col, field.length, field.type, exitKey, value);
   changed = exitKey < 0;
   key = changed ? -exitKey : exitKey;
 }
 
-void Refuse(const Refusal& refusal) {
+void Refuse(const Palette& colors, const Refusal& refusal) {
   Beep();
-  ShowMessage(refusal.first, refusal.second);
+  ShowMessage(colors, refusal.first, refusal.second);
 }
 
 int NextField(int current, int key, int count) {

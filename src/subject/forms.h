@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "globals/globals.h"
+#include "basfunct/colors.h"
 
 namespace forms {
 
@@ -18,11 +18,11 @@ struct Refusal {
 };
 
 // Refuses a value: the tone and the refusal's lines in the message area.
-void Refuse(const Refusal& refusal);
+void Refuse(const Palette& colors, const Refusal& refusal);
 
 // Edits one field; key gets the magnitude of the exit key, changed whether
 // the field was changed.
-void Edit(const Field& field, int& key, bool& changed, std::string& value);
+void Edit(const Palette& colors, const Field& field, int& key, bool& changed, std::string& value);
 
 // The field after an edit ended with key: Up goes back, every other key
 // on, the fields forming a ring of count.

@@ -1,8 +1,8 @@
 // Subject selection and entry: the operator picks a subject from the
 // subject table or adds one, then fills in the particulars of the session.
 //
-// The list holds every record of the table (it is not limited to the 200
-// lines of TextLines), so a table of 200 or more subjects stays reachable.
+// The list holds every record of the table, so a table of 200 or more
+// subjects stays reachable.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "scrwind/menuitems.h"
 #include "scrwind/scrwind.h"
 #include "subject/forms.h"
 #include "subject/subject.h"
@@ -46,21 +44,14 @@ constexpr EntryField kFields[kFieldCount] = {
     {{6, 10, 65, 0}, "Enter the text of the note."},
 };
 
-std::string_view TestName(int testKind) {
-  switch (testKind) {
-    case 1: return "Precognition";
-    case 2: return "Clairvoyance";
-    case 3: return "Telepathy";
-    case 4: return "Psychokinesis";
-    default: return "";
-  }
-}
-
 // The subject being entered: the open table, the record buffer and the
 // record number a commit writes (0 for a new subject: the record is
 // appended at the commit).
 struct Entry {
-  int testKind = 0;
+  Entry(const Settings& s, Session& of, TestKind k) : settings(s), session(of), kind(k) {}
+  const Settings& settings;
+  Session& session;
+  TestKind kind;
   RecordFile table;
   std::string record = std::string(kSubjectRecordLength, '\0');
   std::int32_t recordNumber = 0;
@@ -69,7 +60,7 @@ struct Entry {
   void Put(FieldSpan f, std::string_view text) { PutText(record, f, text); }
 };
 
-std::string SubjectTableName() { return DataPath + std::string(kSubjectFileName); }
+std::string SubjectTableName(const Entry& e) { return e.settings.dataPath + std::string(kSubjectFileName); }
 
 // ---- The list -------------------------------------------------------------
 
@@ -77,8 +68,7 @@ std::string SubjectTableName() { return DataPath + std::string(kSubjectFileName)
 // blanks and file code. codes gets the file codes of all records.
 int ListSubjects(Entry& e, std::vector<std::string>& items, std::vector<std::string>& codes) {
   std::int32_t n = e.table.Count();
-  items.assign(1, "");
-  items.push_back(" >> ADD A NEW SUBJECT << " + std::string(15, ' '));
+  items.assign(1, " >> ADD A NEW SUBJECT << " + std::string(15, ' '));
   std::string record;
   for (std::int32_t k = 1; k <= n; ++k) {
     if (int err = e.table.Read(k, record)) return err;
@@ -89,19 +79,17 @@ int ListSubjects(Entry& e, std::vector<std::string>& items, std::vector<std::str
   return pc::kNoError;
 }
 
-int ChooseFromList(const std::vector<std::string>& items) {
-  int lines = static_cast<int>(items.size()) - 1;
+int ChooseFromList(const Palette& colors, const std::vector<std::string>& items) {
   int col = kListCol, result = 0;
-  ColorPair menu = ColorTable[kMenu];
-  MenuSelectItems(kListTop, col, menu.fg, menu.bg, menu.fg, menu.bg, items, std::min(kVisibleSubjects, lines),
-                  kListWindowText, result);
+  MenuSelect(colors, kListTop, col, colors[kMenu], colors[kMenu], items,
+             std::min(kVisibleSubjects, static_cast<int>(items.size())), kListWindowText, result);
   return result;
 }
 
 // A lock another station kept for more than a few seconds: nothing was
 // stored. Held until a key, as the screen changes right after.
-void RefuseInUse(const std::string& what) {
-  forms::Refuse({what, "Nothing was stored; please try again."});
+void RefuseInUse(const Palette& colors, const std::string& what) {
+  forms::Refuse(colors, {what, "Nothing was stored; please try again."});
   WaitKey();
 }
 
@@ -110,18 +98,19 @@ void RefuseInUse(const std::string& what) {
 bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
   std::string code;
   bool refused = false;
-  if (int err = NextSubjectCode(ProgramPath, codes, code, refused)) {
+  const Settings& settings = e.settings;
+  if (int err = NextSubjectCode(settings.programPath, codes, code, refused)) {
     if (err == pc::kPermissionDenied) {
-      RefuseInUse("The subject counter is in use by another station.");
+      RefuseInUse(settings.colors, "The subject counter is in use by another station.");
     } else {
-      WarnFileError(err, ProgramPath + std::string(kSessionFileName));
+      WarnFileError(settings.colors, err, settings.programPath + std::string(kSessionFileName));
     }
     return false;
   }
   if (refused) {
     // Held until a key: the main screen is redrawn as soon as the test
     // returns, which would wipe the message unseen.
-    forms::Refuse({"Maximum number of subjects reached.", "Unable to add."});
+    forms::Refuse(settings.colors, {"Maximum number of subjects reached.", "Unable to add."});
     WaitKey();
     return false;
   }
@@ -138,16 +127,17 @@ std::string Today() { return pc::DateText(); }
 std::string CurrentTime() { return pc::TimeText().substr(0, 5); }
 
 void DrawForm(const Entry& e) {
-  ClearWorkArea(3);
-  const ColorPair normal = ColorTable[kNormal];
-  DrawWindow(3, 2, 6, 79, normal.fg, normal.bg, " " + std::string(TestName(e.testKind)) + " Test Subject Information ");
+  const Palette& colors = e.settings.colors;
+  ClearWorkArea(colors, 3);
+  const ColorPair normal = colors[kNormal];
+  DrawWindow(3, 2, 6, 79, normal, " " + std::string(InfoOf(e.kind).name) + " Test Subject Information ");
   forms::PrintAt(3, 3, "Subject Name: " + e.Get(kSubjectName), normal);
   forms::PrintAt(3, 45, "File Code: " + e.Get(kSubjectFileCode), normal);
   forms::PrintAt(4, 3, "Sex (M/F): " + e.Get(kSubjectSex), normal);
   forms::PrintAt(4, 20, "Birthday: " + e.Get(kSubjectBirthday), normal);
   forms::PrintAt(4, 45, "Test Date: " + Today() + "  Time: " + CurrentTime(), normal);
-  forms::PrintAt(5, 3, "Number of Trials:" + NumberText(TrialCount), normal);
-  forms::PrintAt(6, 3, "Notes: " + SessionNotes, normal);
+  forms::PrintAt(5, 3, "Number of Trials:" + NumberText(e.session.trialCount), normal);
+  forms::PrintAt(6, 3, "Notes: " + e.session.notes, normal);
 }
 
 std::optional<Refusal> CheckSex(std::string_view value) {
@@ -165,12 +155,12 @@ std::optional<Refusal> CheckTime(std::string_view value) {
 
 constexpr Refusal kEvenTrials{"Please enter an EVEN number.", ""};
 
-std::optional<Refusal> CheckTrials(std::string_view value, int testKind) {
+std::optional<Refusal> CheckTrials(std::string_view value, TestKind kind) {
   double v = FieldValue(value);
   if (v < 1 || v > 1000)
     return Refusal{"Please enter a number between 1 and 1000.",
                    "Maximum of 1000 trials per test.  This is a required field."};
-  if (testKind == 4 && RoundHalfEven(v) % 2 != 0) return kEvenTrials;
+  if (kind == TestKind::kPsychokinesis && RoundHalfEven(v) % 2 != 0) return kEvenTrials;
   return std::nullopt;
 }
 
@@ -179,12 +169,12 @@ std::optional<Refusal> CheckDate(std::string_view value) {
   return Refusal{"Please enter the date as MM-DD-YYYY.", ""};
 }
 
-std::optional<Refusal> Check(int field, std::string_view value, int testKind) {
+std::optional<Refusal> Check(int field, std::string_view value, TestKind kind) {
   switch (field) {
     case kSex: return CheckSex(value);
     case kTestDate: return CheckDate(value);
     case kTime: return CheckTime(value);
-    case kTrials: return CheckTrials(value, testKind);
+    case kTrials: return CheckTrials(value, kind);
     default: return std::nullopt;
   }
 }
@@ -199,36 +189,37 @@ void Store(Entry& e, int field, const std::string& value) {
     case kName: e.record.replace(kSubjectName.offset, kEditedNameLength, value); break;
     case kSex: e.Put(kSubjectSex, value); break;
     case kBirthday: e.Put(kSubjectBirthday, value); break;
-    case kTestDate: TestDate = DateToNumber(value); break;
-    case kTime: TestTime = WithoutTrailingBlanks(value); break;
-    case kTrials: TrialCount = static_cast<std::int16_t>(RoundHalfEven(FieldValue(value))); break;
-    case kNotes: SessionNotes = value; break;
+    case kTestDate: e.session.testDate = DateToNumber(value); break;
+    case kTime: e.session.testTime = WithoutTrailingBlanks(value); break;
+    case kTrials: e.session.trialCount = static_cast<std::int16_t>(RoundHalfEven(FieldValue(value))); break;
+    case kNotes: e.session.notes = value; break;
   }
 }
 
-std::optional<Refusal> CheckAtCommit(int testKind) {
-  if (testKind == 4 && TrialCount % 2 != 0) return kEvenTrials;
-  if (TrialCount < 1 || TrialCount > 1000)
+std::optional<Refusal> CheckAtCommit(TestKind kind, std::int16_t trialCount) {
+  if (kind == TestKind::kPsychokinesis && trialCount % 2 != 0) return kEvenTrials;
+  if (trialCount < 1 || trialCount > 1000)
     return Refusal{"Required Field!", "Please enter a number between 1 and 1000."};
   return std::nullopt;
 }
 
 // Edits the fields in a ring; true when the operator committed.
 bool EditForm(Entry& e) {
+  const Palette& colors = e.settings.colors;
   int field = kName;
   bool keepMessage = false;
   for (;;) {
-    ShowKeyLegend(1);
-    if (!keepMessage) ShowMessage(kFields[field].prompt, "");
+    ShowKeyLegend(colors, 1);
+    if (!keepMessage) ShowMessage(colors, kFields[field].prompt, "");
     int key = 0;
     bool changed = false;
     std::string value;
-    forms::Edit(kFields[field].field, key, changed, value);
-    std::optional<Refusal> refusal = Check(field, value, e.testKind);
+    forms::Edit(colors, kFields[field].field, key, changed, value);
+    std::optional<Refusal> refusal = Check(field, value, e.kind);
     if (!refusal) Store(e, field, value);
     if (key == pc::kEsc) return false;
     if (!refusal && key == pc::kF3) {
-      refusal = CheckAtCommit(e.testKind);
+      refusal = CheckAtCommit(e.kind, e.session.trialCount);
       if (!refusal) return true;
       field = kTrials;
     } else if (!refusal) {
@@ -236,7 +227,7 @@ bool EditForm(Entry& e) {
     }
     keepMessage = refusal.has_value();
     if (refusal) {
-      forms::Refuse(*refusal);
+      forms::Refuse(colors, *refusal);
     }
   }
 }
@@ -246,27 +237,28 @@ bool EditForm(Entry& e) {
 int WriteEntry(Entry& e) {
   if (e.recordNumber > 0) return e.table.Write(e.recordNumber, e.record);
   pc::FileLock lock;
-  if (int err = lock.Take(SubjectTableName(), 0, 0, kLockWaitMilliseconds)) return err;
+  if (int err = lock.Take(SubjectTableName(e), 0, 0, kLockWaitMilliseconds)) return err;
   const std::int32_t appended = e.table.Count() + 1;
   if (int err = e.table.Write(appended, e.record)) return err;
   e.recordNumber = appended;
   return pc::kNoError;
 }
 
-void Commit(Entry& e) {
-  e.Put(kSubjectLastDate, NumberToDate(TestDate));
-  e.Put(kSubjectLastTime, TestTime);
+bool Commit(Entry& e) {
+  const Palette& colors = e.settings.colors;
+  e.Put(kSubjectLastDate, NumberToDate(e.session.testDate));
+  e.Put(kSubjectLastTime, e.session.testTime);
   if (int err = WriteEntry(e)) {
     if (err == pc::kPermissionDenied) {
-      RefuseInUse("The subject table is in use by another station.");
+      RefuseInUse(colors, "The subject table is in use by another station.");
     } else {
-      WarnFileError(err, SubjectTableName());
+      WarnFileError(colors, err, SubjectTableName(e));
     }
-    return;
+    return false;
   }
-  SubjectName = e.Get(kSubjectName);
-  SubjectCode = e.Get(kSubjectFileCode);
-  SubjectChosen = 1;
+  e.session.subjectName = e.Get(kSubjectName);
+  e.session.subjectCode = e.Get(kSubjectFileCode);
+  return true;
 }
 
 // A file code ends the names of the subject's session files: letters,
@@ -282,23 +274,24 @@ bool CanNameFiles(std::string_view code) {
 // Chooses the record to edit; false when the operator left, no subject
 // can be added, or the chosen one's file code cannot name files.
 bool ChooseSubject(Entry& e) {
+  const Palette& colors = e.settings.colors;
   std::vector<std::string> items, codes;
   if (int err = ListSubjects(e, items, codes)) {
-    WarnFileError(err, SubjectTableName());
+    WarnFileError(colors, err, SubjectTableName(e));
     return false;
   }
-  ClearWorkArea(3);
+  ClearWorkArea(colors, 3);
   const HelpTopic topic("SUBJECT SELECTION");
-  int result = ChooseFromList(items);
+  int result = ChooseFromList(colors, items);
   if (result == 0) return false;
   if (result == 1) return BeginNewSubject(e, codes);
   e.recordNumber = result - 1;
   if (int err = e.table.Read(e.recordNumber, e.record)) {
-    WarnFileError(err, SubjectTableName());
+    WarnFileError(colors, err, SubjectTableName(e));
     return false;
   }
   if (!CanNameFiles(e.Get(kSubjectFileCode))) {
-    forms::Refuse({"This subject's file code cannot name a file.", "The subject table may be damaged."});
+    forms::Refuse(colors, {"This subject's file code cannot name a file.", "The subject table may be damaged."});
     WaitKey();
     return false;
   }
@@ -307,20 +300,18 @@ bool ChooseSubject(Entry& e) {
 
 }  // namespace
 
-void SelectSubject(int testKind) {
-  SubjectChosen = 0;
+bool SelectSubject(const Settings& settings, TestKind kind, Session& session) {
   const HelpTopic topic("SUBJECT");
-  Entry e;
-  e.testKind = testKind;
-  if (int err = e.table.Open(SubjectTableName(), kSubjectRecordLength)) {
-    WarnFileError(err, SubjectTableName());
-    return;
+  Entry e(settings, session, kind);
+  if (int err = e.table.Open(SubjectTableName(e), kSubjectRecordLength)) {
+    WarnFileError(settings.colors, err, SubjectTableName(e));
+    return false;
   }
-  ShowKeyLegend(0);
-  if (!ChooseSubject(e)) return;
+  ShowKeyLegend(settings.colors, 0);
+  if (!ChooseSubject(e)) return false;
   const HelpTopic form("SUBJECT ENTRY");
   DrawForm(e);
-  TestDate = DateToNumber(Today());
-  TestTime = CurrentTime();
-  if (EditForm(e)) Commit(e);
+  session.testDate = DateToNumber(Today());
+  session.testTime = CurrentTime();
+  return EditForm(e) && Commit(e);
 }

@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "initglob/initglob.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -54,34 +53,13 @@ forms::Field FieldAt(int field) {
   }
 }
 
-SetupValues CurrentSettings() {
-  SetupValues v;
-  v.programPath = ProgramPath;
-  v.dataPath = DataPath;
-  v.flipsPerTrial = FlipsPerTrial;
-  v.recordRawData = RecordRawData;
-  for (int p = 0; p < kColourPairs; ++p) {
-    v.fg[p] = ColorTable[p + 1].fg;
-    v.bg[p] = ColorTable[p + 1].bg;
-  }
-  return v;
-}
-
-void ApplySettings(const SetupValues& v) {
-  ProgramPath = v.programPath;
-  DataPath = v.dataPath;
-  FlipsPerTrial = v.flipsPerTrial;
-  RecordRawData = v.recordRawData;
-  for (int p = 0; p < kColourPairs; ++p) ColorTable[p + 1] = {v.fg[p], v.bg[p]};
-}
-
 // A directory as its field shows it: at most the field's width.
 std::string ShownDirectory(const std::string& directory) { return directory.substr(0, kDirectoryLength); }
 
-void DrawScreen(const SetupValues& v) {
-  ClearWorkArea(3);
-  const ColorPair normal = ColorTable[kNormal];
-  DrawWindow(3, 2, 15, 79, normal.fg, normal.bg, " Program Setup ");
+void DrawScreen(const Palette& colors, const SetupValues& v) {
+  ClearWorkArea(colors, 3);
+  const ColorPair normal = colors[kNormal];
+  DrawWindow(3, 2, 15, 79, normal, " Program Setup ");
   forms::PrintAt(3, 3, "Data Base Path Name: " + ShownDirectory(v.dataPath), normal);
   forms::PrintAt(4, 3, "Executable and Table Path Name: " + ShownDirectory(v.programPath), normal);
   forms::PrintAt(5, 3, "Number of Flips per Trial (PK only):" + NumberText(v.flipsPerTrial), normal);
@@ -93,24 +71,24 @@ void DrawScreen(const SetupValues& v) {
     forms::PrintAt(10 + p, 27, NumberText(v.bg[p]), normal);
   }
   for (int r = 0; r < 8; ++r) forms::PrintAt(8 + r, 47, kColourLegend[r], normal);
-  ShowKeyLegend(1);
+  ShowKeyLegend(colors, 1);
 }
 
 long long RoundedValue(std::string_view text) { return RoundHalfEven(FieldValue(text)); }
 
-std::optional<Refusal> CheckDirectory(int field, std::string_view value) {
+std::optional<Refusal> CheckDirectory(const std::string& programPath, int field, std::string_view value) {
   const std::string directory = CompleteDirectory(value);
   if (!SetupFileCanHold(directory))
     return Refusal{"Please enter a directory without a comma.", "Nor may it begin with a double quote."};
-  if (field == kProgramDirectory && directory != ProgramPath && !pc::DirectoryExists(directory))
+  if (field == kProgramDirectory && directory != programPath && !pc::DirectoryExists(directory))
     return Refusal{"This directory does not exist.", "Enter the directory that holds the program's tables."};
   return std::nullopt;
 }
 
-std::optional<Refusal> Check(int field, std::string_view value) {
+std::optional<Refusal> Check(const Settings& settings, int field, std::string_view value) {
   switch (field) {
     case kDataDirectory:
-    case kProgramDirectory: return CheckDirectory(field, value);
+    case kProgramDirectory: return CheckDirectory(settings.programPath, field, value);
     case kFlips: {
       long long v = RoundedValue(value);
       if (v >= 1 && v % 2 != 0) return std::nullopt;
@@ -131,7 +109,7 @@ std::optional<Refusal> Check(int field, std::string_view value) {
   }
 }
 
-void Store(int field, const std::string& value, SetupValues& v) {
+void Store(const Palette& colors, int field, const std::string& value, SetupValues& v) {
   switch (field) {
     case kDataDirectory:
     case kProgramDirectory: {
@@ -140,7 +118,7 @@ void Store(int field, const std::string& value, SetupValues& v) {
       const forms::Field f = FieldAt(field);
       std::string shown = ShownDirectory(directory);
       if (shown.size() < static_cast<std::size_t>(f.length)) shown.resize(static_cast<std::size_t>(f.length), ' ');
-      forms::PrintAt(f.row, f.col, shown, ColorTable[kNormal]);
+      forms::PrintAt(f.row, f.col, shown, colors[kNormal]);
       break;
     }
     case kFlips: v.flipsPerTrial = static_cast<std::int32_t>(RoundedValue(value)); break;
@@ -154,17 +132,17 @@ void Store(int field, const std::string& value, SetupValues& v) {
 
 // Writes the setup file where it was read from and, when the program
 // directory changed, into the new one too.
-void Commit(const std::string& fileName, const SetupValues& v) {
-  ShowMessage("Committing data to " + fileName, "");
-  const bool moved = v.programPath != ProgramPath;
-  ApplySettings(v);
+void Commit(Settings& settings, const std::string& fileName, const SetupValues& v) {
+  ShowMessage(settings.colors, "Committing data to " + fileName, "");
+  const bool moved = v.programPath != settings.programPath;
+  settings = SettingsOf(v);
   if (int err = WriteSetupFile(fileName, v, SetupLayout::kCompact)) {
-    WarnFileError(err, fileName);
+    WarnFileError(settings.colors, err, fileName);
     return;
   }
   if (!moved) return;
   const std::string newFileName = v.programPath + std::string(kSetupFileName);
-  if (int err = WriteSetupFile(newFileName, v, SetupLayout::kCompact)) WarnFileError(err, newFileName);
+  if (int err = WriteSetupFile(newFileName, v, SetupLayout::kCompact)) WarnFileError(settings.colors, err, newFileName);
 }
 
 bool IsErrorForeground(int field) {
@@ -184,7 +162,8 @@ const std::string* LongDirectory(int field, const SetupValues& v) {
 enum class Outcome { kCommitted, kLeft };
 
 // Edits the fields in a ring until the operator commits or leaves.
-Outcome EditScreen(SetupValues& v, bool& changed) {
+Outcome EditScreen(const Settings& settings, SetupValues& v, bool& changed) {
+  const Palette& colors = settings.colors;
   int field = kDataDirectory;
   bool refused = false;
   for (;;) {
@@ -192,41 +171,41 @@ Outcome EditScreen(SetupValues& v, bool& changed) {
     bool fieldChanged = false;
     std::string value;
     const std::string* whole = LongDirectory(field, v);
-    if (whole && !refused) ShowMessage(kLongDirectoryNote, "");
-    forms::Edit(FieldAt(field), key, fieldChanged, value);
+    if (whole && !refused) ShowMessage(colors, kLongDirectoryNote, "");
+    forms::Edit(colors, FieldAt(field), key, fieldChanged, value);
     if (fieldChanged) changed = true;
     if (whole && !fieldChanged) value = *whole;
     std::optional<Refusal> refusal;
-    if (key != pc::kEsc || IsErrorForeground(field)) refusal = Check(field, value);
+    if (key != pc::kEsc || IsErrorForeground(field)) refusal = Check(settings, field, value);
     refused = refusal.has_value();
     if (refusal) {
-      forms::Refuse(*refusal);
+      forms::Refuse(colors, *refusal);
       continue;
     }
     if (key == pc::kEsc) return Outcome::kLeft;
-    Store(field, value, v);
-    ShowMessage("", "");
+    Store(colors, field, value, v);
+    ShowMessage(colors, "", "");
     if (key == pc::kF3) return Outcome::kCommitted;
     field = forms::NextField(field, key, kFieldCount);
   }
 }
 
-bool AskToSave() {
+bool AskToSave(const Palette& colors) {
+  static const std::string kQuestion[] = {" YOU HAVE NOT SAVED YOUR CHANGES.  Save them now? "};
   Beep();
-  TextLines[1] = " YOU HAVE NOT SAVED YOUR CHANGES.  Save them now? ";
-  return AskInErrorColours(12, 1) == 2;
+  return AskInErrorColours(colors, 12, kQuestion) == 2;
 }
 
 }  // namespace
 
-void ProgramSetup() {
+void ProgramSetup(Settings& settings) {
   const HelpTopic topic("SETUP");
   bool changed = false;
-  const std::string fileName = ProgramPath + std::string(kSetupFileName);
-  LoadSetup();
-  SetupValues working = CurrentSettings();
-  DrawScreen(working);
-  ShowMessage("", "");
-  Outcome outcome = EditScreen(working, changed);
-  if (outcome == Outcome::kCommitted || (changed && AskToSave())) Commit(fileName, working);
+  const std::string fileName = settings.programPath + std::string(kSetupFileName);
+  settings = LoadSetup(settings.programPath);
+  SetupValues working = SetupValuesOf(settings);
+  DrawScreen(settings.colors, working);
+  ShowMessage(settings.colors, "", "");
+  Outcome outcome = EditScreen(settings, working, changed);
+  if (outcome == Outcome::kCommitted || (changed && AskToSave(settings.colors))) Commit(settings, fileName, working);
 }

@@ -1,5 +1,15 @@
 // Subject selection and entry, and the program setup screen.
 #pragma once
 
-void SelectSubject(int testKind);
-void ProgramSetup();
+#include "ready/ready.h"
+#include "tables/tables.h"
+#include "tables/testkinds.h"
+
+// The operator picks or adds a subject and fills in the session's
+// particulars; true when committed. The form starts from the session's
+// values and keeps what was typed in it, committed or not; the subject's
+// name and code change only on commit.
+bool SelectSubject(const Settings& settings, TestKind kind, Session& session);
+// The setup screen: the setup file read again, edited and, when committed,
+// written and taken as the program's settings.
+void ProgramSetup(Settings& settings);

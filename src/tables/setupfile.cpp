@@ -43,6 +43,26 @@ std::string ColourLine(const std::array<std::int16_t, 6>& colours, SetupLayout l
 
 }  // namespace
 
+Settings SettingsOf(const SetupValues& values) {
+  Settings settings{values.programPath, values.dataPath, values.flipsPerTrial, values.recordRawData == "Y", {}};
+  for (std::size_t p = 0; p < settings.colors.pairs.size(); ++p)
+    settings.colors.pairs[p] = {values.fg[p], values.bg[p]};
+  return settings;
+}
+
+SetupValues SetupValuesOf(const Settings& settings) {
+  SetupValues values;
+  values.programPath = settings.programPath;
+  values.dataPath = settings.dataPath;
+  values.flipsPerTrial = settings.flipsPerTrial;
+  values.recordRawData = settings.recordRawData ? "Y" : "N";
+  for (std::size_t p = 0; p < settings.colors.pairs.size(); ++p) {
+    values.fg[p] = settings.colors.pairs[p].fg;
+    values.bg[p] = settings.colors.pairs[p].bg;
+  }
+  return values;
+}
+
 int ParseSetupText(std::string contents, SetupValues& values) {
   TextReader reader(std::move(contents));
   if (int err = reader.ReadItem(values.programPath)) return err;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "basfunct/colors.h"
 #include "platform/files.h"
 
 inline constexpr std::string_view kCrLf = "\r\n";
@@ -71,6 +72,17 @@ struct SetupValues {
 };
 
 enum class SetupLayout { kPrintZones, kCompact };  // the installer's, the setup screen's
+
+// The settings the programs run with, as the setup file gives them.
+struct Settings {
+  std::string programPath;  // where the tables and the help files are
+  std::string dataPath;     // where the sessions are recorded
+  std::int32_t flipsPerTrial = 501;
+  bool recordRawData = false;
+  Palette colors;
+};
+Settings SettingsOf(const SetupValues& values);
+SetupValues SetupValuesOf(const Settings& settings);
 
 // Reads the values in file order. A number too large for its variable
 // gives error 6; fractions are rounded, a half to the even neighbour.

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "plotdist/plotdist.h"
@@ -95,13 +94,13 @@ struct CriteriaForm {
 };
 
 // Edits field k (1 to 3) once; gives the key that ended the edit.
-int EditCriterion(int k, CriteriaForm& form) {
-  ShowKeyLegend(1);
-  ShowMessage(k == 3 ? kFileCodePrompt : "", k == 3 ? form.secondLine : "");
+int EditCriterion(const Palette& colors, int k, CriteriaForm& form) {
+  ShowKeyLegend(colors, 1);
+  ShowMessage(colors, k == 3 ? kFileCodePrompt : "", k == 3 ? form.secondLine : "");
   static constexpr int kRows[] = {0, 9, 10, 11}, kLengths[] = {0, 10, 10, 3}, kTypes[] = {0, 3, 3, 1};
   int exitKey = 0;
   std::string value;
-  EditFields(kRows[k], 47, kLengths[k], kTypes[k], exitKey, value);
+  EditFields(colors, kRows[k], 47, kLengths[k], kTypes[k], exitKey, value);
   if (k == 1) form.beginDate = IsBlank(value) ? 0 : DateToNumber(value);
   if (k == 2) form.endDate = IsBlank(value) ? 99999999 : DateToNumber(value);
   if (k == 3) form.fileCode = TrimRight(value);
@@ -109,10 +108,10 @@ int EditCriterion(int k, CriteriaForm& form) {
 }
 
 // Runs the form's ring of fields; true on F3, false on Esc.
-bool EditCriteria(CriteriaForm& form) {
+bool EditCriteria(const Palette& colors, CriteriaForm& form) {
   int k = 1;
   for (;;) {
-    const int key = EditCriterion(k, form);
+    const int key = EditCriterion(colors, k, form);
     if (key == pc::kEsc) return false;
     if (k == 3 && form.fileCode == "TBL") {
       Beep();
@@ -125,9 +124,9 @@ bool EditCriteria(CriteriaForm& form) {
   }
 }
 
-void DrawCriteriaForm(const std::string& shownFileCode) {
-  const ColorPair normal = ColorTable[kNormal];
-  DrawWindow(9, 23, 11, 79, normal.fg, normal.bg, " Selection Criteria ");
+void DrawCriteriaForm(const Palette& colors, const std::string& shownFileCode) {
+  const ColorPair normal = colors[kNormal];
+  DrawWindow(9, 23, 11, 79, normal, " Selection Criteria ");
   pc::Color(normal.fg, normal.bg);
   pc::PrintAt(9, 25, "Beginning Date Range:             (blank for earliest)");
   pc::PrintAt(10, 25, "   Ending Date Range:             (blank for latest)");
@@ -136,37 +135,31 @@ void DrawCriteriaForm(const std::string& shownFileCode) {
 
 // ---- The list, the detail window and the scale ---------------------------
 
-const ColorPair& Menu() { return ColorTable[kMenu]; }
-
 // Shows the no-match notice; true when the operator wants another search.
-bool AskToSearchAgain() {
-  TextLines[1] = "  No Entries Matched Selection Criteria.  ";
-  TextLines[2] = "";
-  TextLines[3] = "  Press ESC to exit... ";
-  TextLines[4] = "  Any other key to try again.  ";
+bool AskToSearchAgain(const Palette& colors) {
+  static const std::string kNotice[] = {"  No Entries Matched Selection Criteria.  ", "", "  Press ESC to exit... ",
+                                        "  Any other key to try again.  "};
   Beep();
   int col = 0;
-  const ColorPair bold = ColorTable[kBold];
-  ShowTextWindow(14, col, bold.fg, bold.bg, bold.fg, bold.bg, 4, "");
+  ShowTextWindow(14, col, colors[kBold], colors[kBold], kNotice, "");
   return WaitKey()[0] != pc::kEsc;
 }
 
 // The chosen line of the session list (0 on Esc).
-int ChooseSession(const SessionMatches& matches) {
-  ClearWorkArea(3);
+int ChooseSession(const Palette& colors, const SessionMatches& matches) {
+  ClearWorkArea(colors, 3);
   const HelpTopic topic("VIEW PLOT--Recorded");
   const int count = static_cast<int>(matches.lines.size());
-  for (int k = 1; k <= count; ++k) TextLines[k] = matches.lines[static_cast<std::size_t>(k - 1)];
   int col = 7, choice = 0;
-  MenuSelect(6, col, Menu().fg, Menu().bg, Menu().fg, Menu().bg, count, std::min(count, 10),
+  MenuSelect(colors, 6, col, colors[kMenu], colors[kMenu], matches.lines, std::min(count, 10),
              " Recorded Data in System ~   File         Subject                 Session   Date      Time", choice);
   return choice;
 }
 
-void ShowSessionDetail(std::string_view record) {
-  ClearWorkArea(3);
-  const ColorPair normal = ColorTable[kNormal];
-  DrawWindow(3, 2, 9, 79, normal.fg, normal.bg, "");
+void ShowSessionDetail(const Palette& colors, std::string_view record) {
+  ClearWorkArea(colors, 3);
+  const ColorPair normal = colors[kNormal];
+  DrawWindow(3, 2, 9, 79, normal, "");
   pc::Color(normal.fg, normal.bg);
   pc::PrintAt(3, 3, "Session Number: " + std::string(Field(record, kRecSessionNumber)));
   pc::PrintAt(4, 3, "Subject Name: " + std::string(Field(record, kRecSubjectName)));
@@ -181,18 +174,17 @@ void ShowSessionDetail(std::string_view record) {
   pc::PrintAt(9, 6, Field(record, kRecClosingNotes));
 }
 
-constexpr const char* kScaleLines[] = {
+const std::string kScaleLines[] = {
     "        -50 to +50        ", "       -100 to +100       ", "       -250 to +250       ",
     "       -500 to +500       ", "      -1000 to +1000      ", "      -5000 to +5000      ",
     "     -10000 to +10000     ",
 };
 
 // The scale chosen (its lower bound), or 0 on Esc.
-std::int16_t ChooseScale() {
+std::int16_t ChooseScale(const Palette& colors) {
   const HelpTopic topic("VIEW PLOT--Select Ve");
-  for (int k = 1; k <= 7; ++k) TextLines[k] = kScaleLines[k - 1];
   int col = 27, choice = 0;
-  MenuSelect(12, col, Menu().fg, Menu().bg, Menu().fg, Menu().bg, 7, 7, " Select Vertical Scale ", choice);
+  MenuSelect(colors, 12, col, colors[kMenu], colors[kMenu], kScaleLines, 7, " Select Vertical Scale ", choice);
   if (choice == 0) return 0;
   return static_cast<std::int16_t>(ReadNumberPrefix(kScaleLines[choice - 1]));
 }
@@ -227,15 +219,17 @@ void FindSessions(pc::File& table, const PlotCriteria& criteria, SessionMatches&
   }
 }
 
-void SelectPlotCriteria(int& proceed, std::string& testCode, std::int32_t& beginDate, std::int32_t& endDate,
-                        std::string& fileCode, std::string& description) {
+void SelectPlotCriteria(const Palette& colors, std::string_view lastFileCode, int& proceed, std::string& testCode,
+                        std::int32_t& beginDate, std::int32_t& endDate, std::string& fileCode,
+                        std::string& description) {
   description = "Single ";
   proceed = 0;
-  for (int k = 1; k <= 7; ++k) TextLines[k] = kTestTypes[k - 1].menuLine;
+  std::vector<std::string> menuLines;
+  for (const TestType& type : kTestTypes) menuLines.emplace_back(type.menuLine);
   int col = 2, choice = 0;
   {
     const HelpTopic topic("VIEW PLOT--Type of T");
-    MenuSelect(7, col, Menu().fg, Menu().bg, Menu().fg, Menu().bg, 7, 7, " Type of Test ", choice);
+    MenuSelect(colors, 7, col, colors[kMenu], colors[kMenu], menuLines, 7, " Type of Test ", choice);
   }
   if (choice != 0) {
     testCode = kTestTypes[choice - 1].code;
@@ -244,63 +238,64 @@ void SelectPlotCriteria(int& proceed, std::string& testCode, std::int32_t& begin
     // Baseline runs carry the file code "tbl": their search starts with
     // no file code.
     CriteriaForm form;
-    form.fileCode = choice == kBaseLineItem ? "" : SubjectCode;
-    DrawCriteriaForm(form.fileCode);
-    if (EditCriteria(form)) {
+    form.fileCode = choice == kBaseLineItem ? "" : std::string(lastFileCode);
+    DrawCriteriaForm(colors, form.fileCode);
+    if (EditCriteria(colors, form)) {
       proceed = 1;
       beginDate = form.beginDate;
       endDate = form.endDate;
       fileCode = form.fileCode;
     }
   }
-  ShowKeyLegend(0);
+  ShowKeyLegend(colors, 0);
 }
 
-void ViewPlots() {
-  ClearWorkArea(3);
+void ViewPlots(const Settings& settings, std::string_view lastFileCode) {
+  const Palette& colors = settings.colors;
+  ClearWorkArea(colors, 3);
   pc::File table;
   SessionMatches matches;
   for (;;) {
     int proceed = 0;
     PlotCriteria criteria;
     std::string description;
-    SelectPlotCriteria(proceed, criteria.testCode, criteria.beginDate, criteria.endDate, criteria.fileCode,
-                       description);
+    SelectPlotCriteria(colors, lastFileCode, proceed, criteria.testCode, criteria.beginDate, criteria.endDate,
+                       criteria.fileCode, description);
     if (proceed == 0) return;
     // The notices of the search are helped by the criteria form's topic.
     const HelpTopic topic(kCriteriaTopic);
     std::int16_t direction = 0;
     SplitTestCode(criteria.testCode, direction);
-    const std::string tableName = DataPath + std::string(kRecordFileName);
+    const std::string tableName = settings.dataPath + std::string(kRecordFileName);
     // Read only: a write-protected data directory still lists its
     // sessions. A table that is missing lists none; a data directory that
     // is missing, or a table that cannot be read, is a file error.
     const int error = table.Open(tableName, pc::File::Mode::kRead);
     if (error != pc::kNoError && error != pc::kFileNotFound) {
-      WarnFileError(error, tableName);
+      WarnFileError(colors, error, tableName);
       return;
     }
     FindSessions(table, criteria, matches);
     if (matches.limitReached) {
       Beep();
-      ShowMessage("Maximum of 200 files exceeded!  Stopping search...", "");
+      ShowMessage(colors, "Maximum of 200 files exceeded!  Stopping search...", "");
     }
     if (matches.lines.empty()) {
-      if (!AskToSearchAgain()) return;
+      if (!AskToSearchAgain(colors)) return;
       table.Close();
       continue;
     }
-    const int line = ChooseSession(matches);
+    const int line = ChooseSession(colors, matches);
     if (line == 0) return;
     const std::int32_t k = matches.records[static_cast<std::size_t>(line - 1)];
     std::string record;
     ReadRecords(table, k, k, record);
-    ShowSessionDetail(record);
-    const std::int16_t scale = ChooseScale();
+    ShowSessionDetail(colors, record);
+    const std::int16_t scale = ChooseScale(colors);
     if (scale == 0) return;
     table.Close();
-    DrawPlot(DataPath + std::string(Field(record, kRecFileName)), GetInt16(record, kRecTrials.offset), scale, direction,
-             description);
+    DrawPlot(settings.dataPath + std::string(Field(record, kRecFileName)), GetInt16(record, kRecTrials.offset), scale,
+             direction, description);
     return;
   }
 }

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tables/tables.h"
 
-void ViewPlots();
-void SelectPlotCriteria(int& proceed, std::string& testCode, std::int32_t& beginDate, std::int32_t& endDate,
-                        std::string& fileCode, std::string& description);
+// The plot of a recorded session chosen by its kind, dates and subject;
+// the search offers the file code of the subject last chosen.
+void ViewPlots(const Settings& settings, std::string_view lastFileCode);
+void SelectPlotCriteria(const Palette& colors, std::string_view lastFileCode, int& proceed, std::string& testCode,
+                        std::int32_t& beginDate, std::int32_t& endDate, std::string& fileCode,
+                        std::string& description);
 
 // What a search of VTRECORD.TBL looks for; testCode "??" takes any kind.
 struct PlotCriteria {

@@ -2,7 +2,6 @@
 
 #include "basfunct/basfunct.h"
 #include "cardtest/cardtest.h"
-#include "globals/globals.h"
 #include "initglob/initglob.h"
 #include "journal/journal.h"
 #include "kinesis/kinesis.h"
@@ -16,84 +15,99 @@
 
 namespace {
 
-constexpr const char* kMenuItems[] = {
+const std::string kMenuItems[] = {
     " Clairvoyance Test ",       " Precognition Test ",           " Psychokinesis Test ", " Telepathy Test ",
     " Setup Program Parmeters ", " Validate Random # Generator ", " View Results Plot ",  " EXIT PROGRAM ",
 };
 
-int ShowMainMenu() {
-  ClearWorkArea(3);
-  ShowKeyLegend(0);
-  pc::Color(ColorTable[kMenu].fg, ColorTable[kMenu].bg);
+int ShowMainMenu(const Palette& colors) {
+  ClearWorkArea(colors, 3);
+  ShowKeyLegend(colors, 0);
+  pc::Color(colors[kMenu].fg, colors[kMenu].bg);
   pc::Locate(25, 1);
   pc::Print(std::string(79, ' '));
-  for (int k = 1; k <= 8; ++k) TextLines[k] = kMenuItems[k - 1];
-  ClearWorkArea(7);
+  ClearWorkArea(colors, 7);
   int col = 26, result = 0;
-  MenuSelect(7, col, ColorTable[kMenu].fg, ColorTable[kMenu].bg, ColorTable[kMenu].fg, ColorTable[kMenu].bg, 8, 8,
-             " Main Menu ", result);
+  MenuSelect(colors, 7, col, colors[kMenu], colors[kMenu], kMenuItems, 8, " Main Menu ", result);
   return result;
 }
 
 // True when the operator answered Yes.
-bool ConfirmExit() {
-  ClearWorkArea(5);
-  TextLines[1] = "      Are you sure you wish to exit Vespran Tester       ";
-  const int answer = AskInErrorColours(10, 1);
-  ClearWorkArea(8);
+bool ConfirmExit(const Palette& colors) {
+  static const std::string kQuestion[] = {"      Are you sure you wish to exit Vespran Tester       "};
+  ClearWorkArea(colors, 5);
+  const int answer = AskInErrorColours(colors, 10, kQuestion);
+  ClearWorkArea(colors, 8);
   return answer == 2;
 }
 
-void RunAction(int choice, const rnd::SourceChoice& source) {
+// The session the subject selection fills is kept from one test to the
+// next: the subject form offers its values again, the plot selection its
+// subject's file code.
+void RunAction(int choice, Settings& settings, Session& session, const rnd::SourceChoice& source) {
   switch (choice) {
-    case 1: CardTest(2, source); break;
-    case 2: CardTest(1, source); break;
-    case 3:
-      SelectSubject(4);
-      PsychokinesisTest(source);
+    case 1: CardTest(settings, session, TestKind::kClairvoyance, source); break;
+    case 2: CardTest(settings, session, TestKind::kPrecognition, source); break;
+    case 3: {
+      const bool chosen = SelectSubject(settings, TestKind::kPsychokinesis, session);
+      PsychokinesisTest(settings, session, chosen, source);
       break;
-    case 4: CardTest(3, source); break;
-    case 5: ProgramSetup(); break;
-    case 6: VerifyGenerator(source); break;
-    case 7: ViewPlots(); break;
+    }
+    case 4: CardTest(settings, session, TestKind::kTelepathy, source); break;
+    case 5: ProgramSetup(settings); break;
+    case 6: VerifyGenerator(settings, session, source); break;
+    case 7: ViewPlots(settings, session.subjectCode); break;
   }
 }
 
+// F1 shows help while the main program runs; the handler goes with it.
+class HelpOnF1 {
+ public:
+  explicit HelpOnF1(pc::HelpHandler handler) { pc::SetHelpHandler(std::move(handler)); }
+  ~HelpOnF1() { pc::SetHelpHandler(nullptr); }
+  HelpOnF1(const HelpOnF1&) = delete;
+  HelpOnF1& operator=(const HelpOnF1&) = delete;
+};
+
 }  // namespace
 
-void DrawMainScreen() {
-  pc::Color(ColorTable[kNormal].fg, ColorTable[kNormal].bg);
+void DrawMainScreen(const Palette& colors) {
+  pc::Color(colors[kNormal].fg, colors[kNormal].bg);
   pc::Cls();
-  pc::Color(ColorTable[kBold].fg, ColorTable[kBold].bg);
+  pc::Color(colors[kBold].fg, colors[kBold].bg);
   pc::Locate(1, 1);
   pc::Print(std::string(80, ' '));
   pc::Locate(1, 22);
   pc::Print("--------<<  VESPRAN TESTER  >>--------");
-  DrawWindow(21, 2, 22, 79, ColorTable[kWarning].fg, ColorTable[kWarning].bg, " Message Area ");
-  ShowKeyLegend(0);
+  DrawWindow(21, 2, 22, 79, colors[kWarning], " Message Area ");
+  ShowKeyLegend(colors, 0);
 }
 
 void MainMenu(const rnd::SourceChoice& source) {
-  ResetGlobals();
   pc::SetScreenMode(pc::ScreenMode::kText);
-  HelpIndex help = InitGlobals();
+  HelpIndex helpIndex;
+  Settings settings = InitGlobals(helpIndex);
+  Session session;
+  // The run's sessions draw from one classic generator.
   RandomGenerator generator;
   rnd::SourceChoice runSource = source;
   runSource.runGenerator = &generator;
   // Sessions a station left open when it stopped are closed as interrupted;
   // what cannot be done now is tried again at the next start.
   int closed = 0;
-  journal::CloseInterruptedSessions(DataPath, closed);
-  pc::SetHelpHandler([help = std::move(help)] { ShowHelp(help, CurrentHelpTopic()); });
+  journal::CloseInterruptedSessions(settings.dataPath, closed);
+  // The help viewer shows in the colours of the moment: the setup screen
+  // may change them.
+  const HelpOnF1 help([&settings, &helpIndex] { ShowHelp(settings.colors, helpIndex, CurrentHelpTopic()); });
   pc::ArmHelpKey(true);
-  DrawMainScreen();
+  DrawMainScreen(settings.colors);
   const HelpTopic topic("MAIN MENU");
   for (;;) {
-    int choice = ShowMainMenu();
+    int choice = ShowMainMenu(settings.colors);
     if (choice >= 1 && choice <= 7) {
-      RunAction(choice, runSource);
-      DrawMainScreen();
-    } else if (ConfirmExit()) {
+      RunAction(choice, settings, session, runSource);
+      DrawMainScreen(settings.colors);
+    } else if (ConfirmExit(settings.colors)) {
       pc::Cls();
       pc::EndProgram(0);
     }

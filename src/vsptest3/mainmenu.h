@@ -1,9 +1,10 @@
 // The main program's body: start-up, main screen and main menu.
 #pragma once
 
+#include "basfunct/colors.h"
 #include "random/random.h"
 
 // The tests draw from the chosen source (the classic generator unless
 // told otherwise).
 void MainMenu(const rnd::SourceChoice& source = {});
-void DrawMainScreen();
+void DrawMainScreen(const Palette& colors);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
@@ -52,17 +51,17 @@ std::string TryTestFile(const std::string& d, int& error) {
 void ShowInvalidDirectory() {
   Beep();
   ClearLowerRows();
-  TextLines[1] = " Invalid Directory Specified! ";
+  static const std::string kNotice[] = {" Invalid Directory Specified! "};
   int col = 0;
-  ShowTextWindow(14, col, 7, 0, 7, 0, 1, "");
+  ShowTextWindow(14, col, kInstallerText, kInstallerText, kNotice, "");
 }
 
 // Offers to create the missing directory d, which the test found with
 // the error trapped; accepted once it is made.
 DirectoryCheck OfferToCreate(const std::string& d, int trapped) {
-  TextLines[1] = "  Directory " + d + " Does not exist.  Create it?  ";
+  const std::string question[] = {"  Directory " + d + " Does not exist.  Create it?  "};
   int answer = 0;
-  AskYesNo(14, 0, 7, 0, 7, 0, 1, answer);
+  AskYesNo(kInstallerColors, 14, 0, kInstallerText, kInstallerText, question, answer);
   if (answer == kNoChoice) {
     ClearLowerRows();
     return {false, trapped};
@@ -79,9 +78,9 @@ DirectoryCheck OfferToCreate(const std::string& d, int trapped) {
 void ShowUnreadableDirectory() {
   Beep();
   ClearLowerRows();
-  TextLines[1] = " A directory may not hold a comma or begin with a quote! ";
+  static const std::string kNotice[] = {" A directory may not hold a comma or begin with a quote! "};
   int col = 0;
-  ShowTextWindow(14, col, 7, 0, 7, 0, 1, "");
+  ShowTextWindow(14, col, kInstallerText, kInstallerText, kNotice, "");
 }
 
 }  // namespace

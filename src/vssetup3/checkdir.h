@@ -3,6 +3,13 @@
 
 #include <string>
 
+#include "basfunct/colors.h"
+
+// The installer shows every text white on black.
+inline constexpr ColorPair kInstallerText{7, 0};
+inline constexpr Palette kInstallerColors{
+    {kInstallerText, kInstallerText, kInstallerText, kInstallerText, kInstallerText, ColorPair{}}};
+
 // What the directory test found.
 struct DirectoryCheck {
   bool accepted = false;  // false: the directory's question is asked again

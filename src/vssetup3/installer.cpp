@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -24,21 +23,16 @@ namespace {
 constexpr int kDirectoryFieldLength = 35;
 constexpr std::string_view kBanner = "VESPRAN TESTER  --  Installation of the program and its data directories";
 
-void UseInstallerColours() {
-  for (int role = kNormal; role <= kError; ++role) ColorTable[role] = {7, 0};
-  pc::Color(7, 0);
-}
-
-void ShowCentredLines(int top, int lines) {
+void ShowCentredLines(int top, Lines lines) {
   int col = 0;
-  ShowTextWindow(top, col, 7, 0, 7, 0, lines, "");
+  ShowTextWindow(top, col, kInstallerText, kInstallerText, lines, "");
 }
 
 // Edits a field whose text is already on the screen; Esc ends the installer.
 std::string EditAnswer(int row, int col, int length) {
   int exitKey = 0;
   std::string value;
-  EditFields(row, col, length, 1, exitKey, value);
+  EditFields(kInstallerColors, row, col, length, 1, exitKey, value);
   if (std::abs(exitKey) == pc::kEsc) pc::EndProgram(0);
   return value;
 }
@@ -72,7 +66,7 @@ std::string AskDirectory(int row, const std::string& question, std::string answe
 }
 
 void ShowBanner() {
-  DrawWindow(2, 2, 2, 79, 7, 0, "");
+  DrawWindow(2, 2, 2, 79, kInstallerText, "");
   pc::Color(7, 0);
   pc::PrintAt(2, 5, kBanner);
   pc::WaitSeconds(1);
@@ -80,8 +74,8 @@ void ShowBanner() {
 
 [[noreturn]] void EndWithoutSpace() {
   pc::Cls();
-  TextLines[1] = "INSTALL TERMINATED.  Please free up at least 300K and retry.";
-  ShowCentredLines(12, 1);
+  static const std::string kNotice[] = {"INSTALL TERMINATED.  Please free up at least 300K and retry."};
+  ShowCentredLines(12, kNotice);
   pc::EndProgram(0);
 }
 
@@ -113,8 +107,8 @@ SetupValues DefaultSetup(const std::string& executableDir, const std::string& da
 
 void WriteInstallation(const std::string& executableDir, const std::string& dataDir, bool colour) {
   ClearLowerRows();
-  TextLines[1] = "INSTALLING ....";
-  ShowCentredLines(14, 1);
+  static const std::string kInstalling[] = {"INSTALLING ...."};
+  ShowCentredLines(14, kInstalling);
   std::string setupName = executableDir + std::string(kSetupFileName);
   if (int err = WriteSetupFile(setupName, DefaultSetup(executableDir, dataDir, colour), SetupLayout::kPrintZones))
     EndWithFileError(err);
@@ -124,22 +118,20 @@ void WriteInstallation(const std::string& executableDir, const std::string& data
 void ShowCompletion() {
   pc::Color(7, 0);
   pc::Cls();
-  TextLines[1] = " -- INSTALLATION COMPLETE -- ";
-  TextLines[2] = " ";
-  TextLines[3] = " TO RUN VESPRAN TESTER Enter --> VSPTEST3 ";
-  TextLines[4] = " Instruction manual is in VSPUSER3.DOC ";
-  TextLines[5] = " If you haven't already, be sure to read READ_ME.1ST !";
-  ShowCentredLines(10, 5);
+  static const std::string kCompletion[] = {
+      " -- INSTALLATION COMPLETE -- ", " ", " TO RUN VESPRAN TESTER Enter --> VSPTEST3 ",
+      " Instruction manual is in VSPUSER3.DOC ", " If you haven't already, be sure to read READ_ME.1ST !"};
+  ShowCentredLines(10, kCompletion);
 }
 
 }  // namespace
 
 void InstallerMain() {
   pc::SetScreenMode(pc::ScreenMode::kText);
-  UseInstallerColours();
+  pc::Color(kInstallerText.fg, kInstallerText.bg);
   pc::Cls();
   ShowBanner();
-  DrawWindow(5, 2, 6, 79, 7, 0, "");
+  DrawWindow(5, 2, 6, 79, kInstallerText, "");
   pc::Color(7, 0);
   pc::PrintAt(24, 1, "ESC - EXIT PROGRAM");
   std::string space;
@@ -152,7 +144,7 @@ void InstallerMain() {
   } while (!IsYesOrNo(space));
   if (space == "N") EndWithoutSpace();
 
-  DrawWindow(5, 2, 11, 79, 7, 0, "");
+  DrawWindow(5, 2, 11, 79, kInstallerText, "");
   std::string executableDir = AskDirectory(5, "In what directory do you want the executable to go?", "");
   std::string dataDir = AskDirectory(8, "What directory do you want the data files to go?", "DATABASE\\");
   std::string colour = AskLetter(11, 4, "Are you using a color monitor? ---> ", 40, "Y");

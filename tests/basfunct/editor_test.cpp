@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "support/testenv.h"
@@ -82,7 +81,7 @@ TEST_F(Editor, EdgeCases) {
     Script(c.keys);
     int exitKey = 0;
     std::string value = "ignored";
-    EditFields(kRow, kCol, static_cast<int>(std::string(c.start).size()), c.type, exitKey, value);
+    EditFields(testenv::kColours, kRow, kCol, static_cast<int>(std::string(c.start).size()), c.type, exitKey, value);
     EXPECT_EQ(exitKey, c.exitKey);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(h_->keys.ToneCount(), c.tones);
@@ -106,7 +105,7 @@ TEST_F(Editor, ColoursWhileEditingAndAfter) {
   h_->keys.Key(kEnter);
   int exitKey = 0;
   std::string value;
-  EditFields(kRow, kCol, 3, 0, exitKey, value);
+  EditFields(testenv::kColours, kRow, kCol, 3, 0, exitKey, value);
   EXPECT_EQ(fgDuring, kBg);
   EXPECT_EQ(bgDuring, kFg);
   EXPECT_EQ(cursorFg, kBg);
@@ -131,15 +130,15 @@ TEST_F(Editor, InsertIndicatorShownAndClearedAndNextFieldOverwrites) {
   h_->keys.Key(kEnter);
   int exitKey = 0;
   std::string value;
-  EditFields(kRow, kCol, 4, 0, exitKey, value);
+  EditFields(testenv::kColours, kRow, kCol, 4, 0, exitKey, value);
   EXPECT_EQ(shown, " INS ");
-  EXPECT_EQ(indicatorFg, ColorTable[kBold].bg + 16);
-  EXPECT_EQ(indicatorBg, ColorTable[kBold].fg);
+  EXPECT_EQ(indicatorFg, testenv::kColours[kBold].bg + 16);
+  EXPECT_EQ(indicatorBg, testenv::kColours[kBold].fg);
   EXPECT_EQ(pc::ScreenText(24, 64, 5), "     ");
-  EXPECT_EQ(testenv::Fg(24, 64), ColorTable[kBold].fg);
+  EXPECT_EQ(testenv::Fg(24, 64), testenv::kColours[kBold].fg);
 
   h_->keys.Type("x\r");
-  EditFields(kRow, kCol, 4, 0, exitKey, value);
+  EditFields(testenv::kColours, kRow, kCol, 4, 0, exitKey, value);
   EXPECT_EQ(value, "xBCD");
 }
 
@@ -150,7 +149,7 @@ TEST_F(Editor, FieldColoursComeFromABlinkingFirstCell) {
   h_->keys.Key(kEnter);
   int exitKey = 0;
   std::string value;
-  EditFields(kRow, kCol, 1, 0, exitKey, value);
+  EditFields(testenv::kColours, kRow, kCol, 1, 0, exitKey, value);
   EXPECT_EQ(testenv::Fg(kRow, kCol), 14);
   EXPECT_EQ(testenv::Bg(kRow, kCol), 4);
 }
@@ -166,7 +165,7 @@ TEST_F(Editor, ArmedF1ShowsHelpAndTheEditGoesOn) {
   h_->keys.Key(kRight).Key(ExtendedKey(pc::kF1)).Type("x\r");
   int exitKey = 0;
   std::string value;
-  EditFields(kRow, kCol, 3, 0, exitKey, value);
+  EditFields(testenv::kColours, kRow, kCol, 3, 0, exitKey, value);
   pc::ArmHelpKey(false);
   pc::SetHelpHandler(nullptr);
   EXPECT_EQ(helpShown, 1);
@@ -178,7 +177,7 @@ TEST_F(Editor, EmptyFieldRefusesTyping) {
   h_->keys.Type("a\r");
   int exitKey = 0;
   std::string value = "x";
-  EditFields(kRow, kCol, 0, 0, exitKey, value);
+  EditFields(testenv::kColours, kRow, kCol, 0, 0, exitKey, value);
   EXPECT_EQ(exitKey, 13);
   EXPECT_EQ(value, "");
   EXPECT_EQ(h_->keys.ToneCount(), 1);

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "support/testenv.h"
@@ -33,7 +32,7 @@ TEST_F(ScreenHelpers, ClearWorkAreaBlanksFromTheRowBeforeDownToRow19) {
     SCOPED_TRACE(c.row);
     SetUp();
     FillScreen();
-    ClearWorkArea(c.row);
+    ClearWorkArea(testenv::kColours, c.row);
     for (int r = 1; r <= 25; ++r) {
       const bool blank = r >= c.firstBlank && r <= 19;
       EXPECT_EQ(RowBlankInNormal(r), blank) << "row " << r;
@@ -42,8 +41,8 @@ TEST_F(ScreenHelpers, ClearWorkAreaBlanksFromTheRowBeforeDownToRow19) {
 }
 
 TEST_F(ScreenHelpers, ShowMessageLeavesNoTraceOfALongerMessage) {
-  ShowMessage(std::string(77, 'x'), std::string(77, 'y'));
-  ShowMessage("short", "");
+  ShowMessage(testenv::kColours, std::string(77, 'x'), std::string(77, 'y'));
+  ShowMessage(testenv::kColours, "short", "");
   EXPECT_EQ(pc::ScreenText(21, 3, 77), "short" + std::string(72, ' '));
   EXPECT_EQ(pc::ScreenText(22, 3, 77), std::string(77, ' '));
   EXPECT_EQ(testenv::Fg(21, 3), 2);
@@ -56,11 +55,11 @@ TEST_F(ScreenHelpers, KeyLegendWithAndWithoutCommit) {
   const std::string plain = "F1 - Help" + std::string(60, ' ') + "ESC - Quit ";
   std::string withCommit = plain;
   withCommit.replace(11, 11, "F3 - Commit");
-  ShowKeyLegend(0);
+  ShowKeyLegend(testenv::kColours, 0);
   EXPECT_EQ(testenv::Row(24), plain);
-  ShowKeyLegend(1);
+  ShowKeyLegend(testenv::kColours, 1);
   EXPECT_EQ(testenv::Row(24), withCommit);
-  ShowKeyLegend(0);
+  ShowKeyLegend(testenv::kColours, 0);
   EXPECT_EQ(testenv::Row(24), plain);
   EXPECT_EQ(testenv::Fg(24, 1), 14);
   EXPECT_EQ(testenv::Bg(24, 80), 1);
@@ -103,7 +102,7 @@ TEST_F(ScreenHelpers, FileWarningStaysUntilTheNextKey) {
     tones = h_->keys.ToneCount();
   });
   h_->keys.Type("x");
-  WarnFileError(61, "VTSUBJCT.TBL");
+  WarnFileError(testenv::kColours, 61, "VTSUBJCT.TBL");
   EXPECT_EQ(first, "Disk Full");
   EXPECT_EQ(second, "VTSUBJCT.TBL");
   EXPECT_EQ(tones, 1);
@@ -118,7 +117,7 @@ TEST_F(ScreenHelpers, FileWarningNamesErrorsTheTableLeavesBlank) {
   for (const Case& c : cases) {
     std::string first;
     h_->keys.Then([&] { first = pc::ScreenText(21, 3, 22); }).Type("x");
-    WarnFileError(c.error, "DATA/VTRECORD.TBL");
+    WarnFileError(testenv::kColours, c.error, "DATA/VTRECORD.TBL");
     EXPECT_EQ(first, (std::string(c.text) + std::string(22, ' ')).substr(0, 22)) << c.error;
   }
 }

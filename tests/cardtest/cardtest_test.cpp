@@ -6,7 +6,6 @@
 #include <map>
 #include <vector>
 
-#include "globals/globals.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -16,7 +15,9 @@ using testenv::Row;
 
 namespace {
 
-enum Type { kPrecognition = 1, kClairvoyance = 2, kTelepathy = 3 };
+constexpr TestKind kPrecognition = TestKind::kPrecognition;
+constexpr TestKind kClairvoyance = TestKind::kClairvoyance;
+constexpr TestKind kTelepathy = TestKind::kTelepathy;
 enum class Moves { kRightArrow, kLeftArrow, kLetterM, kLetterK };
 
 int helpCalls = 0;
@@ -33,7 +34,8 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 bool TargetPlaceShows(int place) {
   for (int y = 0; y < 66; ++y)
     for (int x = 0; x < 56; ++x)
-      if (pc::Point(165 + x, 110 + y) != pc::Point(CardPosition[place][1] + x, CardPosition[place][2] + y))
+      if (pc::Point(165 + x, 110 + y) != pc::Point(kCardPlaces[static_cast<std::size_t>(place)].x + x,
+                                                   kCardPlaces[static_cast<std::size_t>(place)].y + y))
         return false;
   return true;
 }
@@ -76,7 +78,7 @@ struct SetPlan {
 TEST(CardLines, WorkedExampleOfTheRawData) { EXPECT_EQ(ref::CardLine(1, 3, 4, 5, 0), " 1  3  Star  Circle 0 \r\n"); }
 
 TEST_F(CardSession, ClairvoyanceOfThreeSetsWritesTheExpectedFiles) {
-  TrialCount = 3;
+  session.trialCount = 3;
   SetPlan sets[4];
   sets[1].targets = Targets(Noon(0));
   sets[2].targets = Targets(Noon(5));
@@ -135,7 +137,7 @@ TEST_F(CardSession, ClairvoyanceOfThreeSetsWritesTheExpectedFiles) {
     h.keys.Type(s == 1 ? "first" : s == 2 ? "second" : "third");
     h.keys.Key(s == 3 ? "\x1b" : "\r");
   }
-  RunCardSession(kClairvoyance);
+  RunCardSession(settings, session, kClairvoyance);
   EXPECT_TRUE(h.keys.ScriptDone());
 
   std::string trialFile, rawFile;
@@ -159,7 +161,7 @@ TEST_F(CardSession, ClairvoyanceOfThreeSetsWritesTheExpectedFiles) {
 }
 
 TEST_F(CardSession, PrecognitionStoppedAtTheFirstCall) {
-  TrialCount = 2;
+  session.trialCount = 2;
   h.keys.Key("\r").Key("\x1b");
   h.keys.Then([] {
     EXPECT_EQ(Row(8).substr(7, 27), "Number of Correct Calls: 0 ");
@@ -167,7 +169,7 @@ TEST_F(CardSession, PrecognitionStoppedAtTheFirstCall) {
     EXPECT_EQ(Row(10).substr(7, 27), "Percentage Correct:   0.00%");
   });
   h.keys.Type("stopped").Key("\r");
-  RunCardSession(kPrecognition);
+  RunCardSession(settings, session, kPrecognition);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(DataFile("PC000042.007"), " 42  1 -5 -5  5  25 \r\n");
   EXPECT_EQ(DataFile("PR000042.007"), "");
@@ -175,7 +177,7 @@ TEST_F(CardSession, PrecognitionStoppedAtTheFirstCall) {
 }
 
 TEST_F(CardSession, PrecognitionDrawsTheTargetAfterTheCall) {
-  TrialCount = 1;
+  session.trialCount = 1;
   const std::vector<int> targets = Targets(Noon(0));
   h.keys.Key("\r");
   h.keys.Then([] {
@@ -186,12 +188,12 @@ TEST_F(CardSession, PrecognitionDrawsTheTargetAfterTheCall) {
   // The second's pause of the draw passes; then the revealed target shows.
   h.keys.Wait(1000).Then([target] { EXPECT_TRUE(TargetPlaceShows(target)); });
   h.keys.Key("\x1b").Key("\x1b");
-  RunCardSession(kPrecognition);
+  RunCardSession(settings, session, kPrecognition);
   EXPECT_EQ(DataFile("PR000042.007"), ref::CardLine(1, 1, target, 1, target == 1));
 }
 
 TEST_F(CardSession, EscAtPressAnyKeyEndsOnlyTheSet) {
-  TrialCount = 2;
+  session.trialCount = 2;
   const std::vector<int> first = Targets(Noon(0));
   const std::vector<int> second = Targets(Noon(2));
   h.keys.Key("\r");
@@ -200,7 +202,7 @@ TEST_F(CardSession, EscAtPressAnyKeyEndsOnlyTheSet) {
   h.keys.Wait(2000).Key("\r");  // begin set number 2
   for (int c = 1; c <= 25; ++c) h.keys.Key("\r").Key(" ");
   h.keys.Type("done").Key("\r");
-  RunCardSession(kClairvoyance);
+  RunCardSession(settings, session, kClairvoyance);
   EXPECT_TRUE(h.keys.ScriptDone());
 
   std::string raw;
@@ -214,7 +216,7 @@ TEST_F(CardSession, EscAtPressAnyKeyEndsOnlyTheSet) {
 }
 
 TEST_F(CardSession, TelepathyShowsTheTargetBeforeTheCallAndTabStopsTheTest) {
-  TrialCount = 3;
+  session.trialCount = 3;
   helpCalls = 0;
   pc::SetHelpHandler(CountHelp);
   pc::ArmHelpKey(true);
@@ -234,7 +236,7 @@ TEST_F(CardSession, TelepathyShowsTheTargetBeforeTheCallAndTabStopsTheTest) {
     EXPECT_EQ(Row(8).substr(7, 27), "Number of Correct Calls: 3 ");
   });
   h.keys.Type("tab").Key("\r");
-  RunCardSession(kTelepathy);
+  RunCardSession(settings, session, kTelepathy);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(helpCalls, 0);
   EXPECT_EQ(DataFile("TL000042.007"), ref::Line({42, 1, -2, -2, 5, 25}));
@@ -244,8 +246,8 @@ TEST_F(CardSession, TelepathyShowsTheTargetBeforeTheCallAndTabStopsTheTest) {
 }
 
 TEST_F(CardSession, MarkWrapsAroundBothWays) {
-  TrialCount = 1;
-  RecordRawData = "Y";
+  session.trialCount = 1;
+  settings.recordRawData = true;
   const std::vector<int> targets = Targets(Noon(0));
   h.keys.Key("\r");
   // Left from 1 gives 5, Right from 5 gives 1, twice round with the letters.
@@ -254,7 +256,7 @@ TEST_F(CardSession, MarkWrapsAroundBothWays) {
   h.keys.Type("MMMMMM").Key("\r").Key(" ");
   h.keys.Type("KKK").Key("\r").Key("\x1b");
   h.keys.Key("\x1b");
-  RunCardSession(kClairvoyance);
+  RunCardSession(settings, session, kClairvoyance);
   const int calls[] = {0, 5, 1, 2, 3};
   std::string raw;
   int m = 0;
@@ -263,19 +265,17 @@ TEST_F(CardSession, MarkWrapsAroundBothWays) {
 }
 
 TEST_F(CardSession, EscOnThePreparationScreenLeavesEveryFileUntouched) {
-  for (int type : {kPrecognition, kClairvoyance, kTelepathy}) {
+  for (TestKind type : {kPrecognition, kClairvoyance, kTelepathy}) {
     const auto before = Snapshot(dir.path());
     h.keys.Key("\x1b");
-    RunCardSession(type);
+    RunCardSession(settings, session, type);
     EXPECT_TRUE(h.keys.ScriptDone());
-    EXPECT_EQ(Snapshot(dir.path()), before) << type;
-    EXPECT_EQ(SubjectChosen, 0);
-    SubjectChosen = 1;
+    EXPECT_EQ(Snapshot(dir.path()), before) << InfoOf(type).code;
   }
 }
 
 TEST_F(CardSession, ClosedInputKeepsEveryFinishedCardAndSet) {
-  TrialCount = 2;
+  session.trialCount = 2;
   const std::vector<int> targets = Targets(Noon(0));
   h.keys.Key("\r");
   for (int c = 1; c <= 25; ++c) h.keys.Key("\r").Key(" ");
@@ -289,7 +289,7 @@ TEST_F(CardSession, ClosedInputKeepsEveryFinishedCardAndSet) {
     EXPECT_EQ(std::count(trial.begin(), trial.end(), '\n'), 1);
   });
   h.keys.Key("\r");  // the second call of set 2, then the input ends
-  EXPECT_THROW(RunCardSession(kClairvoyance), pc::InputClosed);
+  EXPECT_THROW(RunCardSession(settings, session, kClairvoyance), pc::InputClosed);
   int m = 0;
   std::string raw;
   for (int c = 1; c <= 25; ++c) raw += ref::CardLine(1, c, targets[c], 1, m += targets[c] == 1);
@@ -301,7 +301,7 @@ TEST_F(CardSession, ClosedInputKeepsEveryFinishedCardAndSet) {
 }
 
 TEST_F(CardSession, FullDiskDuringASetEndsTheSessionWithItsError) {
-  TrialCount = 2;
+  session.trialCount = 2;
   const std::vector<int> targets = Targets(Noon(0));
   h.keys.Key("\r");
   // Once the session is recorded, files may not grow past 60 bytes: the
@@ -315,7 +315,7 @@ TEST_F(CardSession, FullDiskDuringASetEndsTheSessionWithItsError) {
     EXPECT_NE(Row(22).find("CR000042.007"), std::string::npos) << Row(22);
   });
   h.keys.Key(" ");
-  RunCardSession(kClairvoyance);
+  RunCardSession(settings, session, kClairvoyance);
   fixture::LimitFileSize(-1);
   EXPECT_TRUE(h.keys.ScriptDone());
   const std::string kept = ref::CardLine(1, 1, targets[1], 1, targets[1] == 1) +
@@ -337,9 +337,9 @@ TEST_F(WholeCardTest, FromTheSubjectListToTheRecord) {
   h.keys.Key("\r");                          // preparation screen
   h.keys.Key("\x1b");                        // stops at the first call
   h.keys.Type("whole").Key("\r");
-  CardTest(kPrecognition);
+  CardTest(settings, session, kPrecognition);
   EXPECT_TRUE(h.keys.ScriptDone());
-  EXPECT_EQ(SubjectCode, "001");
+  EXPECT_EQ(session.subjectCode, "001");
   EXPECT_EQ(DataFile("PC000042.001"), " 42  1 -5 -5  5  25 \r\n");
   const std::string record = DataFile("VTRECORD.TBL");
   ASSERT_EQ(record.size(), 202u);
@@ -348,10 +348,10 @@ TEST_F(WholeCardTest, FromTheSubjectListToTheRecord) {
 }
 
 TEST_F(WholeCardTest, NoSubjectNoSession) {
-  testenv::WriteFile(DataPath + "VTSUBJCT.TBL", "");  // the subject list creates it empty
+  testenv::WriteFile(settings.dataPath + "VTSUBJCT.TBL", "");  // the subject list creates it empty
   const auto before = Snapshot(dir.path());
   h.keys.Key("\x1b");
-  CardTest(kClairvoyance);
+  CardTest(settings, session, kClairvoyance);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(Snapshot(dir.path()), before);
 }
@@ -363,7 +363,7 @@ namespace {
 class CardVerdict : public CardSession {};
 
 TEST_F(CardVerdict, FiveOfTwentyFiveIsChanceForTheCardTests) {
-  TrialCount = 100;
+  session.trialCount = 100;
   const std::vector<int> targets = Targets(Noon(0));
   h.keys.Key("\r");
   for (int c = 1; c <= 5; ++c) {
@@ -376,7 +376,7 @@ TEST_F(CardVerdict, FiveOfTwentyFiveIsChanceForTheCardTests) {
   });
   h.keys.Key("\x1b");
   h.keys.Wait(1000).Key("\r").Key("\t").Key("\x1b");  // set 2 stopped at its first call
-  RunCardSession(kClairvoyance);
+  RunCardSession(settings, session, kClairvoyance);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(DataFile("CL000042.007"), ref::Line({42, 1, 0, 0, 5, 25}) + ref::Line({42, 2, -5, -5, 5, 25}));
 }

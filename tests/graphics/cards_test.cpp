@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cardtest/cardtest.h"
-#include "globals/globals.h"
 #include "golden.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
@@ -18,12 +17,6 @@ constexpr int kPlaces[7][2] = {{0, 0}, {0, 12}, {65, 12}, {127, 12}, {189, 12}, 
 class CardScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int p = 1; p <= 6; ++p) {
-      CardPosition[p][1] = static_cast<std::int16_t>(kPlaces[p][0]);
-      CardPosition[p][2] = static_cast<std::int16_t>(kPlaces[p][1]);
-    }
-    const char* names[] = {"", "Cross", "Square", "Lines", "Star", "Circle"};
-    for (int k = 1; k <= 5; ++k) CardName[k] = names[k];
     pc::SetScreenMode(pc::ScreenMode::kCga320);
     pc::SetCgaColors(0, 1);
   }
@@ -34,7 +27,7 @@ class CardScreen : public ::testing::Test {
     const int cols[] = {0, 2, 10, 18, 26, 33};
     for (int k = 1; k <= 5; ++k) {
       pc::Locate(12, cols[k]);
-      pc::Print(CardName[k]);
+      pc::Print(kCardNames[k]);
     }
   }
   static std::vector<std::uint8_t> Pixels() { return pc::TheMachine().pixels; }

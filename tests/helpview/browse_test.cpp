@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
@@ -116,7 +115,7 @@ TEST(BrowseList, PagingCases) {
     }
     h.keys.Type("\r");
     const std::vector<std::string> lines = MakeList(c.n);
-    BrowseList(5, c.n, lines);
+    BrowseList(testenv::kColours, 5, c.n, lines);
     EXPECT_TRUE(h.keys.ScriptDone());
   }
 }
@@ -145,7 +144,7 @@ TEST(BrowseList, BoxAndRestoredScreen) {
     EXPECT_EQ(Message(), "");
   });
   h.keys.Type("\x1b");
-  BrowseList(5, 3, MakeList(3));
+  BrowseList(testenv::kColours, 5, 3, MakeList(3));
 
   int index = 0;
   for (int r = 1; r <= 25; ++r) {

@@ -46,7 +46,7 @@ class Help : public ::testing::Test {
       for (int r = 5; r < 5 + count; ++r) rows.push_back(pc::ScreenText(r, 6, 70));
     });
     keys().Type("\x1b");
-    ShowHelp(index_, topic);
+    ShowHelp(testenv::kColours, index_, topic);
   }
   pc::HeadlessBackend& keys() { return h_->keys; }
   testenv::TempDir dir_;
@@ -90,7 +90,7 @@ TEST_F(Help, NoHelpAvailable) {
     pc::Color(3, 1);
     pc::Locate(5, 6);
     pc::Print("under the box");
-    ShowHelp(index_, c.topic);
+    ShowHelp(testenv::kColours, index_, c.topic);
     EXPECT_EQ(Message(), "No Help Available.");
     EXPECT_EQ(pc::ScreenText(22, 3, 77), std::string(77, ' '));
     EXPECT_EQ(keys().ToneCount(), 1);
@@ -108,7 +108,7 @@ TEST_F(Help, LongTopicShowsItsFirstHundredLines) {
     for (int r = 5; r <= 15; ++r) last.push_back(pc::ScreenText(r, 6, 70));
   });
   keys().Press(pc::kPgDn).Type("\r");
-  ShowHelp(index_, "SETUP");
+  ShowHelp(testenv::kColours, index_, "SETUP");
   std::vector<std::string> expected;
   for (int n = 101; n <= 110; ++n) expected.push_back(HelpText(n));
   expected.push_back(kBlankLine);
@@ -166,7 +166,7 @@ TEST_F(Help, ScreenComesBackCellForCell) {
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) before.push_back(pc::CellAt(r, c));
   keys().Press(pc::kPgDn).Press(pc::kDown).Type("\r");
-  ShowHelp(index_, "MAIN MENU");
+  ShowHelp(testenv::kColours, index_, "MAIN MENU");
   int index = 0;
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c, ++index) {
@@ -183,7 +183,7 @@ TEST_F(Help, HelpKeyDuringTheViewerOpensNoSecondOne) {
   WriteHelpText(10);
   AddTopic("MAIN MENU", 1, 3);
   const HelpTopic topic("MAIN MENU");
-  pc::SetHelpHandler([this] { ShowHelp(index_, CurrentHelpTopic()); });
+  pc::SetHelpHandler([this] { ShowHelp(testenv::kColours, index_, CurrentHelpTopic()); });
   pc::ArmHelpKey(true);
   std::string shown;
   keys().Press(pc::kF1).Then([&] { shown = pc::ScreenText(5, 6, 70); }).Press(pc::kF1).Type("\r").Type("z");
@@ -200,7 +200,7 @@ TEST_F(Help, HelpKeyShowsTheTopicOfTheScreenThatWaits) {
   AddTopic("MAIN MENU", 1, 1);
   AddTopic("SETUP", 2, 2);
   AddTopic("SUMMARY", 3, 3);
-  pc::SetHelpHandler([this] { ShowHelp(index_, CurrentHelpTopic()); });
+  pc::SetHelpHandler([this] { ShowHelp(testenv::kColours, index_, CurrentHelpTopic()); });
   pc::ArmHelpKey(true);
   std::vector<std::string> shown;
   const auto waitWithHelp = [&] {

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
@@ -72,12 +71,11 @@ class InitGlobalsTest : public ::testing::Test {
  protected:
   testenv::TempDir dir;
   pc::Headless h = testenv::StartSession();
-  HelpIndex help;
-  void SetUp() override { ResetGlobals(); }
-  // InitGlobals, its help index kept; the program's exit status, or
-  // kReturnedNormally.
-  int Init() {
-    return ExitStatus([this] { help = InitGlobals(); });
+  Settings settings;  // what the start-up gave
+  HelpIndex help;     // and the help index it loaded
+  // The start-up's exit status, or kReturnedNormally with its settings.
+  int Start() {
+    return ExitStatus([this] { settings = InitGlobals(help); });
   }
   int HelpTopicCount() const { return static_cast<int>(help.entries.size()); }
   const std::string& HelpKey(int k) const { return help.entries.at(static_cast<std::size_t>(k - 1)).key; }
@@ -85,23 +83,16 @@ class InitGlobalsTest : public ::testing::Test {
   std::int32_t HelpLast(int k) const { return help.entries.at(static_cast<std::size_t>(k - 1)).last; }
 };
 
-TEST_F(InitGlobalsTest, FillsTablesLoadsSetupAndIndex) {
+TEST_F(InitGlobalsTest, LoadsSetupAndIndex) {
   WriteSetup(ColourSetup(""));
   testenv::WriteFile("VESPRAN.INX", IndexOf(3));
-  ASSERT_EQ(Init(), kReturnedNormally);
-  EXPECT_EQ(TargetName[1], "HIGH");
-  EXPECT_EQ(TargetName[2], "LOW");
-  EXPECT_EQ(CardName[1], "Cross");
-  EXPECT_EQ(CardName[5], "Circle");
-  EXPECT_EQ(CardPosition[3][1], 127);
-  EXPECT_EQ(CardPosition[6][1], 165);
-  EXPECT_EQ(CardPosition[6][2], 110);
-  EXPECT_EQ(DataPath, "DATABASE/");
-  EXPECT_EQ(FlipsPerTrial, 501);
-  EXPECT_EQ(RecordRawData, "N");
-  EXPECT_EQ(ColorTable[kBold].fg, 14);
-  EXPECT_EQ(ColorTable[kBold].bg, 1);
-  EXPECT_EQ(ColorTable[kError].fg, 4);
+  ASSERT_EQ(Start(), kReturnedNormally);
+  EXPECT_EQ(settings.dataPath, "DATABASE/");
+  EXPECT_EQ(settings.flipsPerTrial, 501);
+  EXPECT_FALSE(settings.recordRawData);
+  EXPECT_EQ(settings.colors[kBold].fg, 14);
+  EXPECT_EQ(settings.colors[kBold].bg, 1);
+  EXPECT_EQ(settings.colors[kError].fg, 4);
   EXPECT_EQ(HelpTopicCount(), 3);
   EXPECT_EQ(HelpKey(2), "TOPIC 2             ");
   EXPECT_EQ(HelpFirst(3), 3);
@@ -113,14 +104,14 @@ TEST_F(InitGlobalsTest, TablesComeFromTheDirectoryOnLineOne) {
   std::filesystem::create_directory("prog");
   WriteSetup(ColourSetup("prog/"));
   testenv::WriteFile("prog/VESPRAN.INX", IndexOf(2));
-  ASSERT_EQ(Init(), kReturnedNormally);
-  EXPECT_EQ(ProgramPath, "prog/");
+  ASSERT_EQ(Start(), kReturnedNormally);
+  EXPECT_EQ(settings.programPath, "prog/");
   EXPECT_EQ(help.directory, "prog/");
   EXPECT_EQ(HelpTopicCount(), 2);
 }
 
 TEST_F(InitGlobalsTest, MissingSetupFileTellsToRunTheInstaller) {
-  ASSERT_EQ(Init(), 0);
+  ASSERT_EQ(Start(), 0);
   ExpectInstructionWindow();
   EXPECT_EQ(pc::ScreenText(10, 15, 40), "CANNOT FIND SETUP FILE ---> VSPSETUP.TBL");
   EXPECT_EQ(pc::ScreenText(12, 20, 37), "RUN 'VSSETUP3' TO SET UP DIRECTORIES!");
@@ -129,7 +120,7 @@ TEST_F(InitGlobalsTest, MissingSetupFileTellsToRunTheInstaller) {
 
 TEST_F(InitGlobalsTest, MissingProgramDirectoryTellsToRunTheInstaller) {
   WriteSetup(ColourSetup("NOSUCHDIR/"));
-  ASSERT_EQ(Init(), 0);
+  ASSERT_EQ(Start(), 0);
   ExpectInstructionWindow();
   EXPECT_EQ(pc::ScreenText(10, 15, 33), "CANNOT FIND PATH ---> NOSUCHDIR/ ");
   EXPECT_EQ(pc::ScreenText(12, 18, 37), "RUN 'VSSETUP3' TO SET UP DIRECTORIES!");
@@ -138,7 +129,7 @@ TEST_F(InitGlobalsTest, MissingProgramDirectoryTellsToRunTheInstaller) {
 TEST_F(InitGlobalsTest, ProgramDirectoryThatIsAFileIsAMissingPath) {
   testenv::WriteFile("plainfile", "x");
   WriteSetup(ColourSetup("plainfile/"));
-  ASSERT_EQ(Init(), 0);
+  ASSERT_EQ(Start(), 0);
   EXPECT_EQ(pc::ScreenText(10, 15, 32), "CANNOT FIND PATH ---> plainfile/");
 }
 
@@ -147,7 +138,7 @@ TEST_F(InitGlobalsTest, ProgramDirectoryRefusingFilesTellsToRunTheInstaller) {
   if (probe.Open("/sys/VESPRAN.INX", pc::File::Mode::kRandom) != pc::kPathFileAccessError)
     GTEST_SKIP() << "no directory here refuses new files with an access error";
   WriteSetup(ColourSetup("/sys/"));
-  ASSERT_EQ(Init(), 0);
+  ASSERT_EQ(Start(), 0);
   ExpectInstructionWindow();
   EXPECT_EQ(pc::ScreenText(10, 15, 28), "CANNOT FIND PATH ---> /sys/ ");
 }
@@ -156,7 +147,7 @@ TEST_F(InitGlobalsTest, FiveLineSetupFileStopsWithError62) {
   std::string text = SetupFileText(ColourSetup(""), SetupLayout::kPrintZones);
   text.resize(text.rfind("N\r\n"));
   testenv::WriteFile("VSPSETUP.TBL", text);
-  ASSERT_EQ(Init(), 1);
+  ASSERT_EQ(Start(), 1);
   EXPECT_EQ(pc::RowText(1), "Unexpected Error Encountered-- Number 62");
   EXPECT_EQ(pc::ScreenText(1, 38, 4), " 62 ");
   EXPECT_EQ(pc::RowText(2), "Input past end of file");
@@ -166,7 +157,7 @@ TEST_F(InitGlobalsTest, FiveLineSetupFileStopsWithError62) {
 
 TEST_F(InitGlobalsTest, UnreadableNumberStopsWithItsNumber) {
   testenv::WriteFile("VSPSETUP.TBL", "\r\nD/\r\nfive hundred\r\n");
-  ASSERT_EQ(Init(), 1);
+  ASSERT_EQ(Start(), 1);
   EXPECT_EQ(pc::RowText(1), "Unexpected Error Encountered-- Number 13");
   EXPECT_EQ(pc::RowText(2), "Type Mismatch");
   EXPECT_EQ(pc::RowText(4), "STOP");
@@ -183,7 +174,7 @@ TEST_F(InitGlobalsTest, SetupFileThatIsNoRegularFileStopsWithError75) {
     } else {
       std::filesystem::create_directory("VSPSETUP.TBL");
     }
-    ASSERT_EQ(Init(), 1);
+    ASSERT_EQ(Start(), 1);
     EXPECT_EQ(pc::RowText(1), "Unexpected Error Encountered-- Number 75");
     EXPECT_EQ(pc::RowText(2), "Path/File access error");
   }
@@ -209,18 +200,17 @@ TEST_F(InitGlobalsTest, OutOfRangeSetupValueStopsWithAClearText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
-    SetUp();
     SetupValues v = ColourSetup("");
     c.change(v);
     WriteSetup(v);
-    FlipsPerTrial = 501;
-    ASSERT_EQ(Init(), 1);
+    settings.flipsPerTrial = 501;
+    ASSERT_EQ(Start(), 1);
     EXPECT_EQ(pc::RowText(1), "Unusable Value in Setup File-- VSPSETUP.TBL");
     EXPECT_EQ(pc::RowText(2), c.setting);
     EXPECT_EQ(pc::RowText(3), c.rule);
     EXPECT_EQ(pc::RowText(4), "");
     EXPECT_EQ(pc::RowText(5), "STOP");
-    EXPECT_EQ(FlipsPerTrial, 501);
+    EXPECT_EQ(settings.flipsPerTrial, 501);
   }
 }
 
@@ -228,8 +218,8 @@ TEST_F(InitGlobalsTest, SetupFileDeletedWhileRunningEndsAtTheNextLoad) {
   std::filesystem::create_directory("prog");
   WriteSetup(ColourSetup("prog/"));
   testenv::WriteFile("prog/VESPRAN.INX", IndexOf(1));
-  ASSERT_EQ(Init(), kReturnedNormally);
-  ASSERT_EQ(ExitStatus(LoadSetup), 0);
+  ASSERT_EQ(Start(), kReturnedNormally);
+  ASSERT_EQ(ExitStatus([this] { settings = LoadSetup(settings.programPath); }), 0);
   EXPECT_EQ(pc::ScreenText(10, 15, 45), "CANNOT FIND SETUP FILE ---> prog/VSPSETUP.TBL");
 }
 
@@ -245,7 +235,7 @@ TEST_P(IndexLength, TopicCountIsTheRoundedQuotient) {
   std::string bytes = IndexOf(5);
   bytes.resize(GetParam().length);
   testenv::WriteFile("VESPRAN.INX", bytes);
-  ASSERT_EQ(Init(), kReturnedNormally);
+  ASSERT_EQ(Start(), kReturnedNormally);
   EXPECT_EQ(HelpTopicCount(), GetParam().topics);
 }
 
@@ -266,7 +256,7 @@ TEST_P(PartialRecord, MissingBytesOfTheLastRecordReadAsZero) {
   std::string bytes = IndexOf(4);
   bytes.resize(GetParam().length);
   testenv::WriteFile("VESPRAN.INX", bytes);
-  ASSERT_EQ(Init(), kReturnedNormally);
+  ASSERT_EQ(Start(), kReturnedNormally);
   ASSERT_EQ(HelpTopicCount(), 4);
   EXPECT_EQ(HelpKey(4), GetParam().key);
   EXPECT_EQ(HelpFirst(4), GetParam().first);
@@ -282,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PartialRecord,
 TEST_F(InitGlobalsTest, IndexOfMoreThanFiftyRecordsLoadsTheFirstFifty) {
   WriteSetup(ColourSetup(""));
   testenv::WriteFile("VESPRAN.INX", IndexOf(60));
-  ASSERT_EQ(Init(), kReturnedNormally);
+  ASSERT_EQ(Start(), kReturnedNormally);
   EXPECT_EQ(HelpTopicCount(), 50);
   EXPECT_EQ(HelpKey(50), "TOPIC 50            ");
   EXPECT_EQ(HelpLast(50), 51);
@@ -301,7 +291,7 @@ TEST_F(InitGlobalsTest, NoHelpIndexAsksAndNoStops) {
     EXPECT_EQ(testenv::Bg(14, 37), 4);
   });
   h.keys.Key("\r");
-  ASSERT_EQ(Init(), 1);
+  ASSERT_EQ(Start(), 1);
   EXPECT_TRUE(asked);
   EXPECT_NE(testenv::Row(pc::CursorRow()).find("STOP"), std::string::npos);
   EXPECT_TRUE(pc::FileExists("VESPRAN.INX"));
@@ -320,14 +310,13 @@ TEST_P(GoOnWithoutHelp, YesOrEscCarriesOnWithNoTopics) {
       h.keys.Key(std::string(1, c));
     }
   }
-  ASSERT_EQ(Init(), kReturnedNormally);
+  ASSERT_EQ(Start(), kReturnedNormally);
   EXPECT_EQ(HelpTopicCount(), 0);
   EXPECT_TRUE(pc::FileExists("VESPRAN.INX"));
   for (int r = 6; r <= 19; ++r) EXPECT_EQ(pc::RowText(r), "") << r;
   // The empty index left behind asks again at the next start.
-  ResetGlobals();
   h.keys.Key("\r");
-  EXPECT_EQ(Init(), 1);
+  EXPECT_EQ(Start(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, GoOnWithoutHelp, ::testing::Values("v\r", "\x1b"));
@@ -339,7 +328,7 @@ TEST_F(InitGlobalsTest, EmptyIndexFallsBackToTheCopiesBesideTheProgram) {
   testenv::WriteFile(besideProgram, IndexOf(7));
   WriteSetup(ColourSetup(""));
   testenv::WriteFile("VESPRAN.INX", "");
-  int status = Init();
+  int status = Start();
   std::filesystem::remove(besideProgram);
   ASSERT_EQ(status, kReturnedNormally);
   EXPECT_EQ(HelpTopicCount(), 7);

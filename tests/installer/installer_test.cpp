@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "globals/globals.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"

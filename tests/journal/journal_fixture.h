@@ -29,7 +29,7 @@ inline std::string Sha256Sum(const std::string& path) {
 
 class Journalled : public fixture::Session {
  protected:
-  std::string JournalPath() const { return DataPath + "VTJOURNL.LOG"; }
+  std::string JournalPath() const { return settings.dataPath + "VTJOURNL.LOG"; }
   std::string JournalText() const { return testenv::ReadFile(JournalPath()); }
 
   std::vector<std::string> JournalLines() const {
@@ -54,11 +54,11 @@ class Journalled : public fixture::Session {
   // A psychokinesis session: `done` trials, then Esc (or the summary when
   // all planned trials are done), notes "ok".
   void RunKinesis(int planned, int done, const rnd::SourceChoice& choice = {}) {
-    TrialCount = static_cast<std::int16_t>(planned);
+    session.trialCount = static_cast<std::int16_t>(planned);
     h.keys.Key("\r");
     for (int t = 1; t <= done; ++t) h.keys.Wait(3000).Key(t == done && done < planned ? "\x1b" : " ");
     h.keys.Type("ok").Key("\r");
-    PsychokinesisTest(choice);
+    PsychokinesisTest(settings, session, true, choice);
     ASSERT_TRUE(h.keys.ScriptDone());
   }
 

@@ -28,7 +28,7 @@ class Journal : public jfix::Journalled {
  protected:
   std::vector<Kind> FindingKinds() const {
     std::vector<Kind> kinds;
-    for (const journal::Finding& f : journal::VerifyDataDirectory(DataPath).findings) kinds.push_back(f.kind);
+    for (const journal::Finding& f : journal::VerifyDataDirectory(settings.dataPath).findings) kinds.push_back(f.kind);
     return kinds;
   }
   std::int16_t CorrectCallsOfRecord(int k) const {
@@ -69,11 +69,11 @@ TEST_F(Journal, ASessionIsJournalledFromOpeningToCloseAndVerifies) {
   EXPECT_EQ(close["done"], 2);
   EXPECT_EQ(close["hits"], CorrectCallsOfRecord(1));
   EXPECT_EQ(close["ended"], "completed");
-  EXPECT_EQ(close["trialSha256"], jfix::Sha256Sum(DataPath + "KN000042.007"));
-  EXPECT_EQ(close["rawSha256"], jfix::Sha256Sum(DataPath + "KR000042.007"));
+  EXPECT_EQ(close["trialSha256"], jfix::Sha256Sum(settings.dataPath + "KN000042.007"));
+  EXPECT_EQ(close["rawSha256"], jfix::Sha256Sum(settings.dataPath + "KR000042.007"));
   EXPECT_TRUE(std::regex_match(close["time"].get<std::string>(), iso)) << close["time"];
 
-  const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+  const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
   EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
   EXPECT_EQ(v.ExitStatus(), 0);
 }
@@ -82,21 +82,21 @@ TEST_F(Journal, ASessionIsJournalledFromOpeningToCloseAndVerifies) {
 // elsewhere) names files whose names are not ASCII: the journal holds them
 // in UTF-8 and still finds the files by them.
 TEST_F(Journal, FileNamesBeyondAsciiAreJournalledInUtf8AndFound) {
-  SubjectCode = "\x82\x81\x80";  // e with acute, u with diaeresis, C with cedilla
+  session.subjectCode = "\x82\x81\x80";  // e with acute, u with diaeresis, C with cedilla
   RunKinesis(2, 2);
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0]["trialFile"], "KN000042.\u00e9\u00fc\u00c7");
   EXPECT_EQ(e[0]["subjectCode"], "\u00e9\u00fc\u00c7");
-  EXPECT_EQ(e[1]["trialSha256"], jfix::Sha256Sum(DataPath + "KN000042.\x82\x81\x80"));
-  const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+  EXPECT_EQ(e[1]["trialSha256"], jfix::Sha256Sum(settings.dataPath + "KN000042.\x82\x81\x80"));
+  const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
   EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
-  testenv::WriteFile(DataPath + "KR000042.\x82\x81\x80", "changed");
+  testenv::WriteFile(settings.dataPath + "KR000042.\x82\x81\x80", "changed");
   EXPECT_EQ(FindingKinds(), std::vector<Kind>{Kind::kFileChanged});
 }
 
 TEST_F(Journal, TamperingAndDamageAreFoundAndFail) {
-  RecordRawData = "Y";
+  settings.recordRawData = true;
   RunKinesis(2, 2);
   RunKinesis(2, 2);
   const std::string journal = JournalText();
@@ -114,9 +114,10 @@ TEST_F(Journal, TamperingAndDamageAreFoundAndFail) {
     std::string file;
   } cases[] = {
       {"a trial file changed",
-       [&] { testenv::WriteFile(DataPath + "KN000043.007", " 43  1  1  1  1  5 \r\n" + trial); }, Kind::kFileChanged,
-       "KN000043.007"},
-      {"a raw-data file removed", [&] { fs::remove(DataPath + "KR000042.007"); }, Kind::kFileChanged, "KN000042.007"},
+       [&] { testenv::WriteFile(settings.dataPath + "KN000043.007", " 43  1  1  1  1  5 \r\n" + trial); },
+       Kind::kFileChanged, "KN000043.007"},
+      {"a raw-data file removed", [&] { fs::remove(settings.dataPath + "KR000042.007"); }, Kind::kFileChanged,
+       "KN000042.007"},
       {"a journal line deleted",
        [&] { testenv::WriteFile(JournalPath(), lines[0] + "\n" + lines[2] + "\n" + lines[3] + "\n"); },
        Kind::kBrokenChain, "VTJOURNL.LOG"},
@@ -134,15 +135,15 @@ TEST_F(Journal, TamperingAndDamageAreFoundAndFail) {
        Kind::kBrokenChain, "VTJOURNL.LOG"},
       {"a torn last line", [&] { testenv::WriteFile(JournalPath(), journal.substr(0, journal.size() - 10)); },
        Kind::kTornEntry, "VTJOURNL.LOG"},
-      {"a record gone", [&] { testenv::WriteFile(DataPath + "VTRECORD.TBL", table.substr(0, 202)); }, Kind::kRecordGone,
-       "KN000043.007"},
+      {"a record gone", [&] { testenv::WriteFile(settings.dataPath + "VTRECORD.TBL", table.substr(0, 202)); },
+       Kind::kRecordGone, "KN000043.007"},
   };
   for (const Case& c : cases) {
     fs::remove_all(data);
     fs::copy(pristine, data, fs::copy_options::recursive);
-    ASSERT_EQ(journal::VerifyDataDirectory(DataPath).ExitStatus(), 0);
+    ASSERT_EQ(journal::VerifyDataDirectory(settings.dataPath).ExitStatus(), 0);
     c.damage();
-    const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+    const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
     EXPECT_EQ(v.ExitStatus(), 1) << c.what;
     bool found = false;
     for (const journal::Finding& f : v.findings) found |= f.kind == c.found && f.file == c.file;
@@ -156,8 +157,8 @@ TEST_F(Journal, SessionsWithoutEntriesStoppedOrInterruptedAreListedButNoError) {
   std::string dosRecord = DataFile("VTRECORD.TBL");
   dosRecord.replace(0, 12, "CL000007.001");
   dosRecord.replace(37, 6, "000007");
-  testenv::WriteFile(DataPath + "VTRECORD.TBL", DataFile("VTRECORD.TBL") + dosRecord);
-  const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+  testenv::WriteFile(settings.dataPath + "VTRECORD.TBL", DataFile("VTRECORD.TBL") + dosRecord);
+  const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
   EXPECT_EQ(v.ExitStatus(), 0);
   ASSERT_EQ(v.findings.size(), 2u);
   EXPECT_EQ(v.findings[0].kind, Kind::kEndedEarly);
@@ -178,15 +179,15 @@ TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    auto* session = new SessionFiles;  // never destroyed: the process dies under it
+    auto* files = new SessionFiles;  // never destroyed: the process dies under it
     bool ok = false;
     try {
-      ok = RecordSession("KN", *session) == pc::kNoError;
+      ok = RecordSession(settings, session, TestKind::kPsychokinesis, *files) == pc::kNoError;
     } catch (...) {
       ::_exit(13);  // never on into the parent's other tests
     }
-    session->WriteTrialLine(42, 1, 3, 3, 1, 5);
-    session->WriteTrialLine(42, 2, -1, -1, -1, 5);
+    files->WriteTrialLine(42, 1, 3, 3, 1, 5);
+    files->WriteTrialLine(42, 2, -1, -1, -1, 5);
     char go = ok ? 'r' : 'f';
     (void)!::write(fromChild[1], &go, 1);
     (void)!::read(toChild[0], &go, 1);
@@ -196,7 +197,7 @@ TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
   ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
   ASSERT_EQ(ready, 'r');
   int closed = -1;
-  ASSERT_EQ(journal::CloseInterruptedSessions(DataPath, closed), 0);
+  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
   EXPECT_EQ(closed, 0) << "the station is still running its session";
   EXPECT_EQ(JournalLines().size(), 1u);
   EXPECT_EQ(FindingKinds(), std::vector<Kind>{Kind::kStillOpen});
@@ -204,18 +205,18 @@ TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
   ASSERT_EQ(::write(toChild[1], "x", 1), 1);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_EQ(journal::CloseInterruptedSessions(DataPath, closed), 0);
+  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
   EXPECT_EQ(closed, 1);
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[1]["ended"], "interrupted");
   EXPECT_EQ(e[1]["done"], 2);
   EXPECT_EQ(e[1]["hits"], 2);  // a HIGH trial that went high, a LOW one that went low
-  EXPECT_EQ(e[1]["trialSha256"], jfix::Sha256Sum(DataPath + "KN000042.007"));
-  EXPECT_EQ(e[1]["rawSha256"], jfix::Sha256Sum(DataPath + "KR000042.007"));
+  EXPECT_EQ(e[1]["trialSha256"], jfix::Sha256Sum(settings.dataPath + "KN000042.007"));
+  EXPECT_EQ(e[1]["rawSha256"], jfix::Sha256Sum(settings.dataPath + "KR000042.007"));
   EXPECT_EQ(FindingKinds(), std::vector<Kind>{Kind::kInterrupted});
-  EXPECT_EQ(journal::VerifyDataDirectory(DataPath).ExitStatus(), 0);
-  ASSERT_EQ(journal::CloseInterruptedSessions(DataPath, closed), 0);
+  EXPECT_EQ(journal::VerifyDataDirectory(settings.dataPath).ExitStatus(), 0);
+  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
   EXPECT_EQ(closed, 0) << "closed once only";
   for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
 }
@@ -255,7 +256,7 @@ TEST_F(Journal, OnlySessionsLeftOpenAreClosedWhateverTheEntriesLookLike) {
   for (const std::string& line : lines) text += line + "\n";
   testenv::WriteFile(JournalPath(), text);
   int closed = -1;
-  ASSERT_EQ(journal::CloseInterruptedSessions(DataPath, closed), 0);
+  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
   EXPECT_EQ(closed, 1);
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 6u);
@@ -267,15 +268,15 @@ TEST_F(Journal, OnlySessionsLeftOpenAreClosedWhateverTheEntriesLookLike) {
 // Input that ends for good (a closed terminal, SIGTERM, SIGHUP) unwinds
 // the session: its closing entry says so and counts the trials done.
 TEST_F(Journal, ASessionEndedByClosedInputIsClosedAsInterrupted) {
-  TrialCount = 3;
+  session.trialCount = 3;
   h.keys.Key("\r").Wait(3000).Key(" ").Wait(3000);
-  EXPECT_THROW(PsychokinesisTest(), pc::InputClosed);
+  EXPECT_THROW(PsychokinesisTest(settings, session, true), pc::InputClosed);
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[1]["ended"], "interrupted");
   EXPECT_EQ(e[1]["detail"], "ended by a signal or a closed terminal");
   EXPECT_EQ(e[1]["done"], 2);
-  EXPECT_EQ(journal::VerifyDataDirectory(DataPath).ExitStatus(), 0);
+  EXPECT_EQ(journal::VerifyDataDirectory(settings.dataPath).ExitStatus(), 0);
 }
 
 TEST_F(Journal, ATornLastLineStaysALineOfItsOwnAndTheChainGoesOn) {
@@ -284,7 +285,7 @@ TEST_F(Journal, ATornLastLineStaysALineOfItsOwnAndTheChainGoesOn) {
   const std::string torn = whole.substr(0, whole.size() - 40);
   testenv::WriteFile(JournalPath(), torn);
   {
-    const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+    const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
     EXPECT_EQ(v.ExitStatus(), 1);
     EXPECT_EQ(FindingKinds(), (std::vector<Kind>{Kind::kTornEntry, Kind::kStillOpen}));
   }
@@ -294,7 +295,7 @@ TEST_F(Journal, ATornLastLineStaysALineOfItsOwnAndTheChainGoesOn) {
   EXPECT_EQ(lines[1], torn.substr(lines[0].size() + 1));
   EXPECT_EQ(nlohmann::json::parse(lines[2])["prev"], Sha256Of(lines[1]));
   EXPECT_EQ(nlohmann::json::parse(lines[2])["session"], 43);
-  const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+  const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
   EXPECT_EQ(v.ExitStatus(), 1);
   EXPECT_EQ(FindingKinds(), (std::vector<Kind>{Kind::kDamagedEntry, Kind::kStillOpen}));
 }

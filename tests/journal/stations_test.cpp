@@ -23,14 +23,14 @@ class Stations : public jfix::Journalled {
  protected:
   // One station's sessions; the exit status says what went wrong.
   [[noreturn]] void RunStation(int station) {
-    SubjectCode = "00" + std::to_string(station);
+    session.subjectCode = "00" + std::to_string(station);
     for (int k = 0; k < kSessionsEach; ++k) {
-      SessionFiles session;
-      if (RecordSession("KN", session) != pc::kNoError) ::_exit(10);
-      session.WriteTrialLine(session.number, 1, 1, 1, 1, 5);
-      h.keys.Type(session.trialFileName.substr(DataPath.size()) + " station " + SubjectCode).Key("\r");
-      ShowSummary(static_cast<std::int16_t>(station * 100 + k), 1, kCoinChance, session.record);
-      if (session.End(journal::Ending::kCompleted, "") != pc::kNoError) ::_exit(11);
+      SessionFiles files;
+      if (RecordSession(settings, session, TestKind::kPsychokinesis, files) != pc::kNoError) ::_exit(10);
+      files.WriteTrialLine(files.number, 1, 1, 1, 1, 5);
+      h.keys.Type(files.trialFileName.substr(settings.dataPath.size()) + " station " + session.subjectCode).Key("\r");
+      ShowSummary(settings, session, static_cast<std::int16_t>(station * 100 + k), 1, kCoinChance, files.record);
+      if (files.End(journal::Ending::kCompleted, "") != pc::kNoError) ::_exit(11);
     }
     ::_exit(h.keys.ScriptDone() ? 0 : 12);
   }
@@ -60,7 +60,7 @@ class Stations : public jfix::Journalled {
 };
 
 TEST_F(Stations, SessionsRecordedAtOnceKeepTheirNumbersRecordsFilesAndSummaries) {
-  RecordRawData = "N";
+  settings.recordRawData = false;
   for (int round = 1; round <= kRounds; ++round) {
     RunRound();
     const int sessions = round * kStations * kSessionsEach;
@@ -72,23 +72,23 @@ TEST_F(Stations, SessionsRecordedAtOnceKeepTheirNumbersRecordsFilesAndSummaries)
       const std::string record = table.substr(static_cast<std::size_t>(k) * 202, 202);
       const std::string fileName = record.substr(0, 12), digits = record.substr(37, 6);
       const int number = std::stoi(digits);
-      EXPECT_TRUE(numbers.insert(number).second) << "session " << number << " twice";
+      EXPECT_TRUE(numbers.insert(number).second) << "files " << number << " twice";
       const std::string code = fileName.substr(9, 3);
       EXPECT_EQ(fileName, "KN" + digits + "." + code);
       EXPECT_EQ(DataFile(fileName), " " + std::to_string(number) + "  1  1  1  1  5 \r\n") << fileName;
-      // Each summary landed in its own session's record.
+      // Each summary landed in its own files's record.
       const std::string notes = fileName + " station " + code;
       EXPECT_EQ(record.substr(132), notes + std::string(70 - notes.size(), ' ')) << k + 1;
       EXPECT_EQ(GetInt16(record, 130) / 100, std::stoi(code)) << k + 1;
     }
-    const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+    const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
     EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
     EXPECT_EQ(JournalLines().size(), static_cast<std::size_t>(sessions) * 2);
   }
 }
 
 TEST_F(Stations, SubjectCodesStayUniqueWhenStationsTakeThemAtOnce) {
-  testenv::WriteFile(ProgramPath + "SESSION.TBL", std::string(256, '\0'));
+  testenv::WriteFile(settings.programPath + "SESSION.TBL", std::string(256, '\0'));
   // 200 of the 201 codes there are.
   constexpr int kCodeStations = 5, kCodesEach = 40;
   int pipes[kCodeStations][2];
@@ -104,7 +104,7 @@ TEST_F(Stations, SubjectCodesStayUniqueWhenStationsTakeThemAtOnce) {
       for (int k = 0; k < kCodesEach; ++k) {
         std::string code;
         bool refused = false;
-        if (NextSubjectCode(ProgramPath, {}, code, refused) != pc::kNoError || refused) ::_exit(1);
+        if (NextSubjectCode(settings.programPath, {}, code, refused) != pc::kNoError || refused) ::_exit(1);
         codes += code;
       }
       (void)!::write(pipes[station][1], codes.data(), codes.size());
@@ -125,7 +125,7 @@ TEST_F(Stations, SubjectCodesStayUniqueWhenStationsTakeThemAtOnce) {
   }
   EXPECT_EQ(all.size(), static_cast<std::size_t>(kCodeStations * kCodesEach));
   std::int16_t added = 0;
-  ASSERT_EQ(ReadCounter(ProgramPath, 2, added), 0);
+  ASSERT_EQ(ReadCounter(settings.programPath, 2, added), 0);
   EXPECT_EQ(added, kCodeStations * kCodesEach);
 }
 
@@ -140,8 +140,7 @@ TEST_F(Stations, SubjectsAddedAtOnceAllLandInTheTableWithTheirOwnCodes) {
         for (int k = 1; k <= kSubjectsEach; ++k) {
           h.keys.Key("\r").Type("STATION " + std::to_string(station) + " SUBJECT " + std::to_string(k));
           h.keys.Press(pc::kF3);
-          SelectSubject(2);
-          if (SubjectChosen != 1) ::_exit(1);
+          if (!SelectSubject(settings, TestKind::kClairvoyance, session)) ::_exit(1);
         }
       } catch (...) {
         ::_exit(13);
@@ -173,13 +172,13 @@ TEST_F(Stations, SubjectsAddedAtOnceAllLandInTheTableWithTheirOwnCodes) {
 }
 
 // A lock that another station keeps: the message says so after a few
-// seconds, and nothing of the session is written.
+// seconds, and nothing of the files is written.
 TEST_F(Stations, ALockHeldElsewhereLeavesEverythingUntouched) {
   struct Case {
     const char* held;
     std::string file;
-  } cases[] = {{"the data directory's", DataPath + "VTRECORD.TBL"},
-               {"the counter file's", ProgramPath + "SESSION.TBL"}};
+  } cases[] = {{"the data directory's", settings.dataPath + "VTRECORD.TBL"},
+               {"the counter file's", settings.programPath + "SESSION.TBL"}};
   for (const Case& c : cases) {
     pc::FileLock other;
     ASSERT_EQ(other.Take(c.file, 0, 0, 0), 0);
@@ -188,12 +187,12 @@ TEST_F(Stations, ALockHeldElsewhereLeavesEverythingUntouched) {
       EXPECT_EQ(pc::RowText(22).substr(2), "Nothing was recorded; please try again.");
     });
     h.keys.Key(" ");
-    SessionFiles session;
-    EXPECT_EQ(RecordSession("CL", session), pc::kPermissionDenied) << c.held;
+    SessionFiles files;
+    EXPECT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), pc::kPermissionDenied) << c.held;
     EXPECT_TRUE(h.keys.ScriptDone());
     EXPECT_EQ(LastSession(), 41);
     EXPECT_EQ(DataFile("VTRECORD.TBL"), "");
-    EXPECT_FALSE(std::filesystem::exists(DataPath + "CL000042.007"));
+    EXPECT_FALSE(std::filesystem::exists(settings.dataPath + "CL000042.007"));
     EXPECT_FALSE(std::filesystem::exists(JournalPath()));
   }
 }
@@ -203,10 +202,11 @@ TEST_F(Stations, ALockHeldElsewhereLeavesEverythingUntouched) {
 TEST_F(Stations, ASubjectCounterOrTableHeldElsewhereStoresNothing) {
   struct Case {
     std::string held, message, typed;
-  } cases[] = {{ProgramPath + "SESSION.TBL", "The subject counter is in use by another station.", ""},
-               {DataPath + "VTSUBJCT.TBL", "The subject table is in use by another station.", "WAITING SUBJECT"}};
+  } cases[] = {
+      {settings.programPath + "SESSION.TBL", "The subject counter is in use by another station.", ""},
+      {settings.dataPath + "VTSUBJCT.TBL", "The subject table is in use by another station.", "WAITING SUBJECT"}};
   for (const Case& c : cases) {
-    const std::string counters = testenv::ReadFile(ProgramPath + "SESSION.TBL");
+    const std::string counters = testenv::ReadFile(settings.programPath + "SESSION.TBL");
     pc::FileLock other;
     ASSERT_EQ(other.Take(c.held, 0, 0, 0), 0);
     h.keys.Key("\r");
@@ -218,17 +218,17 @@ TEST_F(Stations, ASubjectCounterOrTableHeldElsewhereStoresNothing) {
       EXPECT_EQ(pc::RowText(22).substr(2), "Nothing was stored; please try again.");
     });
     h.keys.Key(" ");
-    SubjectChosen = 0;
+    bool chosen = false;
     try {
-      SelectSubject(2);
+      chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
     } catch (const pc::InputClosed&) {
       // a screen still waiting when the script ends
     }
     EXPECT_TRUE(shown) << c.held;
-    EXPECT_EQ(SubjectChosen, 0) << c.held;
+    EXPECT_FALSE(chosen) << c.held;
     EXPECT_EQ(DataFile("VTSUBJCT.TBL"), "") << c.held;
     if (c.typed.empty()) {
-      EXPECT_EQ(testenv::ReadFile(ProgramPath + "SESSION.TBL"), counters) << "the counter did not move";
+      EXPECT_EQ(testenv::ReadFile(settings.programPath + "SESSION.TBL"), counters) << "the counter did not move";
     }
   }
 }

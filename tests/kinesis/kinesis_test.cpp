@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/screen.h"
 #include "ready/session_fixture.h"
 
@@ -38,14 +37,14 @@ class Kinesis : public fixture::Session {
       target = 3 - target;
       clock = ref::AtHundredths(clock, ref::Hundredths(clock) + countdownMs / 10);
       std::int32_t sum = 0;
-      for (int flip = 1; flip <= FlipsPerTrial; ++flip) {
+      for (int flip = 1; flip <= settings.flipsPerTrial; ++flip) {
         const int value = ref::Flip(s);
         totals[target] += value;
         sum += value;
         e.rawFile +=
             ref::Num(trial) + ref::Num(flip) + ref::Num(value) + ref::Num(sum) + ref::Num(totals[target]) + "\r\n";
       }
-      e.trialFile += ref::Line({42, trial, sum, totals[target], target == 1 ? 1 : -1, FlipsPerTrial});
+      e.trialFile += ref::Line({42, trial, sum, totals[target], target == 1 ? 1 : -1, settings.flipsPerTrial});
       const int result = sum > 0 ? 1 : 2;
       e.matches += result == target;
       e.targets.push_back(target);
@@ -59,7 +58,7 @@ class Kinesis : public fixture::Session {
 const char* Name(int target) { return target == 1 ? "HIGH" : "LOW"; }
 
 TEST_F(Kinesis, TwoTrialsWithTheirMessagesWindowsAndFiles) {
-  TrialCount = 2;
+  session.trialCount = 2;
   const Expected e = Simulate(2, 3000);
   ASSERT_NE(e.targets[1], e.targets[2]);
   h.keys.Key("\r");
@@ -87,7 +86,7 @@ TEST_F(Kinesis, TwoTrialsWithTheirMessagesWindowsAndFiles) {
       const std::string verdict = match ? " A MATCH! " : " Sorry, No Match. ";
       const std::size_t at = Row(12).find(verdict);
       ASSERT_NE(at, std::string::npos) << Row(12);
-      EXPECT_EQ(testenv::Fg(12, static_cast<int>(at) + 2), ColorTable[match ? kBold : kNormal].fg);
+      EXPECT_EQ(testenv::Fg(12, static_cast<int>(at) + 2), testenv::kColours[match ? kBold : kNormal].fg);
       EXPECT_NE(Row(16).find("  Press Any Key to continue.  "), std::string::npos);
     });
     h.keys.Key(" ");
@@ -99,7 +98,7 @@ TEST_F(Kinesis, TwoTrialsWithTheirMessagesWindowsAndFiles) {
     EXPECT_EQ(Row(9).substr(7, 18), "Total Attempts: 2 ");
   });
   h.keys.Type("pk").Key("\r");
-  PsychokinesisTest();
+  PsychokinesisTest(settings, session, true);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(DataFile("KN000042.007"), e.trialFile);
   EXPECT_EQ(DataFile("KR000042.007"), e.rawFile);
@@ -108,16 +107,16 @@ TEST_F(Kinesis, TwoTrialsWithTheirMessagesWindowsAndFiles) {
 }
 
 TEST_F(Kinesis, HighAndLowTotalsNeverMix) {
-  TrialCount = 6;
-  FlipsPerTrial = 9;
-  RecordRawData = "N";
+  session.trialCount = 6;
+  settings.flipsPerTrial = 9;
+  settings.recordRawData = false;
   const Expected e = Simulate(6, 3000);
   h.keys.Key("\r");
   for (int trial = 1; trial <= 6; ++trial) h.keys.Wait(3000).Key(" ");
   h.keys.Key("\x1b");
-  PsychokinesisTest();
+  PsychokinesisTest(settings, session, true);
   EXPECT_EQ(DataFile("KN000042.007"), e.trialFile);
-  EXPECT_FALSE(std::filesystem::exists(DataPath + "KR000042.007"));
+  EXPECT_FALSE(std::filesystem::exists(settings.dataPath + "KR000042.007"));
   // Field 4 of trial 5 holds the trials 1, 3 and 5 only, which share a target.
   EXPECT_EQ(e.targets[1], e.targets[5]);
   const std::string fifth =
@@ -126,24 +125,24 @@ TEST_F(Kinesis, HighAndLowTotalsNeverMix) {
 }
 
 TEST_F(Kinesis, OneFlipPerTrialIsTheTrialsResult) {
-  TrialCount = 4;
-  FlipsPerTrial = 1;
+  session.trialCount = 4;
+  settings.flipsPerTrial = 1;
   const Expected e = Simulate(4, 3000);
   h.keys.Key("\r");
   for (int trial = 1; trial <= 4; ++trial) h.keys.Wait(3000).Key(" ");
   h.keys.Key("\x1b");
-  PsychokinesisTest();
+  PsychokinesisTest(settings, session, true);
   EXPECT_EQ(DataFile("KN000042.007"), e.trialFile);
   EXPECT_EQ(DataFile("KR000042.007"), e.rawFile);
   for (int trial = 1; trial <= 4; ++trial) EXPECT_EQ(std::abs(e.sums[static_cast<std::size_t>(trial)]), 1);
 }
 
 TEST_F(Kinesis, KeyInTheCountdownIsNotConsumedAndAnswersTheResult) {
-  TrialCount = 2;
+  session.trialCount = 2;
   const Expected e = Simulate(2, 0);
   h.keys.Key("\r").Key("a").Key("b");
   h.keys.Type("k").Key("\r");
-  PsychokinesisTest();
+  PsychokinesisTest(settings, session, true);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(DataFile("KN000042.007"), e.trialFile);
   EXPECT_EQ(DataFile("VTRECORD.TBL"),
@@ -151,12 +150,12 @@ TEST_F(Kinesis, KeyInTheCountdownIsNotConsumedAndAnswersTheResult) {
 }
 
 TEST_F(Kinesis, EscAfterATrialEndsTheSessionCountingTrialsDone) {
-  TrialCount = 4;
+  session.trialCount = 4;
   const Expected e = Simulate(1, 3000);
   h.keys.Key("\r").Wait(3000).Key("\x1b");
   h.keys.Then([] { EXPECT_EQ(Row(9).substr(7, 18), "Total Attempts: 1 "); });
   h.keys.Key("\x1b");
-  PsychokinesisTest();
+  PsychokinesisTest(settings, session, true);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(DataFile("KN000042.007"), e.trialFile);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", 0, ""));
@@ -167,12 +166,11 @@ TEST_F(Kinesis, NoSessionWithoutSubjectOrAfterEscOnThePreparationScreen) {
   for (const auto& f : std::filesystem::recursive_directory_iterator(dir.path()))
     before[f.path().string()] = f.is_regular_file() ? testenv::ReadFile(f.path().string()) : "";
   for (bool chosen : {false, true}) {
-    SubjectChosen = chosen ? 1 : 0;
-    ShowMessage("old message", "old second line");
+    ShowMessage(testenv::kColours, "old message", "old second line");
     pc::Locate(5, 5);
     pc::Print("old work area");
     if (chosen) h.keys.Key("\x1b");
-    PsychokinesisTest();
+    PsychokinesisTest(settings, session, chosen);
     EXPECT_TRUE(h.keys.ScriptDone());
     for (int r = 2; r <= 19; ++r) EXPECT_EQ(pc::RowText(r), "") << r;
     EXPECT_EQ(pc::RowText(21).find("old"), std::string::npos);
@@ -185,8 +183,8 @@ TEST_F(Kinesis, NoSessionWithoutSubjectOrAfterEscOnThePreparationScreen) {
 }
 
 TEST_F(Kinesis, FullDiskEndsTheSessionAndKeepsTheFinishedTrials) {
-  TrialCount = 4;
-  RecordRawData = "N";
+  session.trialCount = 4;
+  settings.recordRawData = false;
   const Expected e = Simulate(1, 3000);
   const std::string first = e.trialFile;
   h.keys.Key("\r");
@@ -198,7 +196,7 @@ TEST_F(Kinesis, FullDiskEndsTheSessionAndKeepsTheFinishedTrials) {
     EXPECT_NE(Row(22).find("KN000042.007"), std::string::npos) << Row(22);
   });
   h.keys.Key(" ");
-  PsychokinesisTest();
+  PsychokinesisTest(settings, session, true);
   fixture::LimitFileSize(-1);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(DataFile("KN000042.007"), first);
@@ -220,8 +218,8 @@ std::string CoinVerdict(double percentage) {
 }
 
 TEST_F(Kinesis, SummaryJudgesAgainstFiftyPercent) {
-  TrialCount = 100;
-  FlipsPerTrial = 1;
+  session.trialCount = 100;
+  settings.flipsPerTrial = 1;
   const Expected e = Simulate(12, 3000);
   int stopAt = 0, matches = 0;
   for (int k = 1; k <= 12 && stopAt == 0; ++k) {
@@ -234,7 +232,7 @@ TEST_F(Kinesis, SummaryJudgesAgainstFiftyPercent) {
   const std::string verdict = CoinVerdict(100.0 * matches / stopAt);
   h.keys.Then([verdict] { EXPECT_EQ(Row(11).substr(7, verdict.size()), verdict) << Row(11); });
   h.keys.Key("\x1b");
-  PsychokinesisTest();
+  PsychokinesisTest(settings, session, true);
   EXPECT_TRUE(h.keys.ScriptDone());
 }
 
@@ -246,11 +244,11 @@ std::string FirstLines(const std::string& text, std::size_t n) {
 }
 
 TEST_F(Kinesis, GeneratingWindowIsShownBeforeTheFlips) {
-  TrialCount = 2;
+  session.trialCount = 2;
   bool shown = false;
   h.keys.OnPresent([&] { shown = shown || Row(11).find("  GENERATING!  ") != std::string::npos; });
   h.keys.Key("\r").Wait(3000).Key(" ").Wait(3000).Key(" ").Key("\x1b");
-  PsychokinesisTest();
+  PsychokinesisTest(settings, session, true);
   EXPECT_TRUE(shown);
 }
 
@@ -258,36 +256,36 @@ TEST_F(Kinesis, GeneratingWindowIsShownBeforeTheFlips) {
 // program ends at once (the headless PC ends its input at a chosen check),
 // with every finished trial line, and the raw lines made so far, on disk.
 TEST_F(Kinesis, InputEndingDuringTheFlipsEndsTheProgramKeepingFinishedLines) {
-  TrialCount = 4;
-  FlipsPerTrial = 3 * 4096 + 1;  // four checks a trial: before the flips, and every 4096 flips
+  session.trialCount = 4;
+  settings.flipsPerTrial = 3 * 4096 + 1;  // four checks a trial: before the flips, and every 4096 flips
   const Expected e = Simulate(2, 3000);
   h.keys.EndInputAtCheck(6);  // trial 2, after its 4096th flip
   h.keys.Key("\r").Wait(3000).Key(" ").Wait(3000).Key(" ").Key(" ");
-  EXPECT_THROW(PsychokinesisTest(), pc::InputClosed);
+  EXPECT_THROW(PsychokinesisTest(settings, session, true), pc::InputClosed);
   EXPECT_EQ(DataFile("KN000042.007"), FirstLines(e.trialFile, 1));
-  EXPECT_EQ(DataFile("KR000042.007"), FirstLines(e.rawFile, FlipsPerTrial + 4096));
+  EXPECT_EQ(DataFile("KR000042.007"), FirstLines(e.rawFile, settings.flipsPerTrial + 4096));
   EXPECT_FALSE(h.keys.ScriptDone());
 }
 
 // The data directory removed during a session: the next line written finds
 // its file gone, and the session ends there with the file warning.
 TEST_F(Kinesis, RemovedDataDirectoryEndsTheSessionAtTheNextLine) {
-  TrialCount = 4;
-  RecordRawData = "N";
+  session.trialCount = 4;
+  settings.recordRawData = false;
   std::vector<std::string> message;
   h.keys.Key("\r").Wait(3000).Then([&] { std::filesystem::remove_all(data); }).Key(" ");
   h.keys.Wait(3000).Then([&] { message = {pc::RowText(21).substr(2), pc::RowText(22).substr(2)}; }).Key(" ");
-  PsychokinesisTest();
-  EXPECT_EQ(message, (std::vector<std::string>{"Path not found", DataPath + "KN000042.007"}));
+  PsychokinesisTest(settings, session, true);
+  EXPECT_EQ(message, (std::vector<std::string>{"Path not found", settings.dataPath + "KN000042.007"}));
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_FALSE(std::filesystem::exists(data));
 }
 
 // A disk that fills in the middle of the raw lines leaves them whole.
 TEST_F(Kinesis, FullDiskInTheMiddleOfARawLineLeavesOnlyWholeLines) {
-  TrialCount = 4;
+  session.trialCount = 4;
   const Expected e = Simulate(2, 3000);
-  const std::string firstTrial = FirstLines(e.rawFile, FlipsPerTrial);
+  const std::string firstTrial = FirstLines(e.rawFile, settings.flipsPerTrial);
   const long long limit = static_cast<long long>(firstTrial.size()) + 25;  // one line and a half more
   std::vector<std::string> message;
   h.keys.Key("\r");
@@ -297,12 +295,12 @@ TEST_F(Kinesis, FullDiskInTheMiddleOfARawLineLeavesOnlyWholeLines) {
     message = {pc::RowText(21).substr(2), pc::RowText(22).substr(2)};
   });
   h.keys.Key(" ");
-  PsychokinesisTest();
+  PsychokinesisTest(settings, session, true);
   fixture::LimitFileSize(-1);
   const std::string raw = DataFile("KR000042.007");
   EXPECT_EQ(raw, e.rawFile.substr(0, e.rawFile.rfind('\n', static_cast<std::size_t>(limit) - 1) + 1));
   EXPECT_GT(raw.size(), firstTrial.size());
-  EXPECT_EQ(message, (std::vector<std::string>{"Disk Full", DataPath + "KR000042.007"}));
+  EXPECT_EQ(message, (std::vector<std::string>{"Disk Full", settings.dataPath + "KR000042.007"}));
   EXPECT_EQ(DataFile("KN000042.007"), FirstLines(e.trialFile, 1));
 }
 

@@ -52,7 +52,7 @@ std::vector<std::string> CrLfLines(const std::string& text) {
 class SourceSessions : public jfix::Journalled {};
 
 TEST_F(SourceSessions, PsychokinesisFromTheSystemGeneratorKeepsTheLayouts) {
-  FlipsPerTrial = 7;
+  settings.flipsPerTrial = 7;
   RunKinesis(4, 4, kSystem);
   const std::vector<std::string> trials = CrLfLines(DataFile("KN000042.007"));
   const std::vector<std::string> raw = CrLfLines(DataFile("KR000042.007"));
@@ -93,15 +93,15 @@ TEST_F(SourceSessions, PsychokinesisFromTheSystemGeneratorKeepsTheLayouts) {
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0]["source"], "system");
   EXPECT_EQ(e[1]["hits"], matches);
-  EXPECT_EQ(journal::VerifyDataDirectory(DataPath).ExitStatus(), 0);
+  EXPECT_EQ(journal::VerifyDataDirectory(settings.dataPath).ExitStatus(), 0);
 }
 
 TEST_F(SourceSessions, ClairvoyanceFromTheSystemGeneratorKeepsTheLayouts) {
-  TrialCount = 1;
+  session.trialCount = 1;
   h.keys.Key("\r");
   for (int card = 1; card <= 25; ++card) h.keys.Key("\r").Key(" ");  // always Cross
   h.keys.Type("c").Key("\r");
-  RunCardSession(2, kSystem);
+  RunCardSession(settings, session, TestKind::kClairvoyance, kSystem);
   ASSERT_TRUE(h.keys.ScriptDone());
   const std::vector<std::string> raw = CrLfLines(DataFile("CR000042.007"));
   ASSERT_EQ(raw.size(), 25u);
@@ -122,9 +122,9 @@ TEST_F(SourceSessions, ClairvoyanceFromTheSystemGeneratorKeepsTheLayouts) {
 }
 
 TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
-  FlipsPerTrial = 3;
+  settings.flipsPerTrial = 3;
   h.keys.Type("Y\r").Key(" ");
-  VerifyGenerator(kSystem);
+  VerifyGenerator(settings, session, kSystem);
   EXPECT_TRUE(h.keys.ScriptDone());
   const std::vector<std::string> trials = CrLfLines(DataFile("BL000042.tbl"));
   ASSERT_EQ(trials.size(), 100u);
@@ -151,7 +151,7 @@ TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
 // at its fifth flip and leaves no line, neither its trial line nor the raw
 // lines of its flips (drawn as one piece).
 TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
-  TrialCount = 6;
+  session.trialCount = 6;
   h.keys.Key("\r");
   for (int t = 1; t <= 3; ++t) h.keys.Wait(3000).Key(" ");
   h.keys.Wait(3000).Then([] {
@@ -159,7 +159,7 @@ TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
     EXPECT_EQ(pc::RowText(22).substr(2), "device:/dev/zero");
   });
   h.keys.Key(" ");
-  PsychokinesisTest(rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, "/dev/zero"});
+  PsychokinesisTest(settings, session, true, rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, "/dev/zero"});
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
   EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 3u);
@@ -171,7 +171,7 @@ TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
   EXPECT_EQ(e[1]["ended"], "source-failure");
   EXPECT_EQ(e[1]["detail"], "failed the repetition count test");
   EXPECT_EQ(e[1]["done"], 3);
-  const journal::Verification v = journal::VerifyDataDirectory(DataPath);
+  const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
   EXPECT_EQ(v.ExitStatus(), 0);
   ASSERT_EQ(v.findings.size(), 1u);
   EXPECT_EQ(journal::FindingLine(v.findings[0]),
@@ -183,14 +183,15 @@ TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
 // broken set has no line.
 TEST_F(SourceSessions, AFileOfZerosEndsACardSetAtItsSeventhCard) {
   testenv::WriteFile(dir / "z", std::string(1024, '\0'));
-  TrialCount = 2;
+  session.trialCount = 2;
   h.keys.Key("\r");
   for (int card = 1; card <= 6; ++card) h.keys.Key("\r").Key(" ");
   h.keys.Then([] {
     EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
   });
   h.keys.Key(" ");
-  RunCardSession(2, rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, dir / "z"});
+  RunCardSession(settings, session, TestKind::kClairvoyance,
+                 rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, dir / "z"});
   EXPECT_TRUE(h.keys.ScriptDone());
   const std::vector<std::string> raw = CrLfLines(DataFile("CR000042.007"));
   ASSERT_EQ(raw.size(), 6u);
@@ -206,9 +207,9 @@ TEST_F(SourceSessions, ADeviceThatCannotBeOpenedRecordsNothing) {
     EXPECT_NE(Row(22).find("cannot open /nonexistent/rng"), std::string::npos) << Row(22);
   });
   h.keys.Key(" ");
-  PsychokinesisTest(rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, "/nonexistent/rng"});
+  PsychokinesisTest(settings, session, true, rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, "/nonexistent/rng"});
   EXPECT_TRUE(h.keys.ScriptDone());
-  EXPECT_FALSE(std::filesystem::exists(DataPath + "VTRECORD.TBL"));
+  EXPECT_FALSE(std::filesystem::exists(settings.dataPath + "VTRECORD.TBL"));
   EXPECT_FALSE(std::filesystem::exists(JournalPath()));
   EXPECT_EQ(LastSession(), 41);
 }

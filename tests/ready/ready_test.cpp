@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "ready/session_fixture.h"
@@ -20,7 +19,7 @@ class Ready : public fixture::Session {};
 // ---- Preparation screens ---------------------------------------------------
 
 struct OpeningCase {
-  void (*screen)();
+  bool (*screen)(const Palette&, ::Session&);
   const char* line1;
   const char* line3;
 };
@@ -33,7 +32,7 @@ const OpeningCase kOpenings[] = {
 
 TEST_F(Ready, OpeningScreensShowTitleTextsAndClearAfterwards) {
   for (const OpeningCase& c : kOpenings) {
-    TestNumber = 7;
+    session.testNumber = 7;
     pc::Color(7, 0);
     pc::Cls();
     h.keys.Then([&] {
@@ -41,13 +40,12 @@ TEST_F(Ready, OpeningScreensShowTitleTextsAndClearAfterwards) {
       EXPECT_NE(Row(9).find(c.line1), std::string::npos) << Row(9);
       EXPECT_NE(Row(11).find(c.line3), std::string::npos) << Row(11);
       EXPECT_NE(Row(14).find("  Press Any Key when you ready to begin the test.  "), std::string::npos);
-      EXPECT_EQ(testenv::Fg(9, 40), ColorTable[kWarning].fg);
-      EXPECT_EQ(testenv::Bg(14, 40), ColorTable[kBold].bg);
+      EXPECT_EQ(testenv::Fg(9, 40), testenv::kColours[kWarning].fg);
+      EXPECT_EQ(testenv::Bg(14, 40), testenv::kColours[kBold].bg);
     });
     h.keys.Key("\r");
-    c.screen();
-    EXPECT_EQ(TestNumber, 1);
-    EXPECT_EQ(SubjectChosen, 1);
+    EXPECT_TRUE(c.screen(settings.colors, session));
+    EXPECT_EQ(session.testNumber, 1);
     for (int r = 8; r <= 19; ++r) EXPECT_EQ(pc::RowText(r), "") << r;
     EXPECT_EQ(pc::ScreenText(24, 1, 9), "F1 - Help");
   }
@@ -60,10 +58,8 @@ TEST_F(Ready, OnlyEscStopsTheSession) {
   } cases[] = {{"\x1b", 0}, {"\r", 1}, {pc::ExtendedKey(pc::kRight), 1}, {pc::ExtendedKey(pc::kF3), 1}, {"q", 1}};
   for (const OpeningCase& screen : kOpenings) {
     for (const Case& c : cases) {
-      SubjectChosen = 1;
       h.keys.Key(c.key);
-      screen.screen();
-      EXPECT_EQ(SubjectChosen, c.chosen) << static_cast<int>(c.key.back());
+      EXPECT_EQ(screen.screen(settings.colors, session), c.chosen == 1) << static_cast<int>(c.key.back());
     }
   }
 }
@@ -81,49 +77,50 @@ TEST_F(Ready, F1ShowsHelpAndTheScreenKeepsWaiting) {
   pc::ArmHelpKey(true);
   const HelpTopic topic("CLAIRVOYANCE");
   h.keys.Press(pc::kF1).Key("x");
-  PrepareScreen();
+  EXPECT_TRUE(PrepareScreen(settings.colors, session));
   EXPECT_EQ(helpCalls, 1);
   EXPECT_EQ(helpTopicSeen, "CLAIRVOYANCE");
-  EXPECT_EQ(SubjectChosen, 1);
 }
 
 // ---- Recording -------------------------------------------------------------
 
 TEST_F(Ready, RecordSessionNumbersRecordsAndCreatesTheFiles) {
-  SessionFiles session;
-  ASSERT_EQ(RecordSession("CL", session), 0);
-  EXPECT_EQ(session.number, 42);
+  SessionFiles files;
+  ASSERT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), 0);
+  EXPECT_EQ(files.number, 42);
   EXPECT_EQ(LastSession(), 42);
-  EXPECT_EQ(session.trialFileName, DataPath + "CL000042.007");
+  EXPECT_EQ(files.trialFileName, settings.dataPath + "CL000042.007");
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("CL000042.007", "000042", 0, ""));
-  EXPECT_TRUE(std::filesystem::exists(DataPath + "CL000042.007"));
-  EXPECT_TRUE(std::filesystem::exists(DataPath + "CR000042.007"));
-  session.Close();
+  EXPECT_TRUE(std::filesystem::exists(settings.dataPath + "CL000042.007"));
+  EXPECT_TRUE(std::filesystem::exists(settings.dataPath + "CR000042.007"));
+  files.Close();
 
   SessionFiles second;
-  ASSERT_EQ(RecordSession("KN", second), 0);
+  ASSERT_EQ(RecordSession(settings, session, TestKind::kPsychokinesis, second), 0);
   EXPECT_EQ(DataFile("VTRECORD.TBL").substr(202), ExpectedRecord("KN000043.007", "000043", 0, ""));
 }
 
 TEST_F(Ready, RawDataFileOnlyForExactlyY) {
   for (const char* setting : {"y", "N", ""}) {
-    RecordRawData = setting;
-    SessionFiles session;
-    ASSERT_EQ(RecordSession("PC", session), 0);
-    const std::string name = "PR0000" + std::to_string(session.number) + ".007";
-    EXPECT_FALSE(std::filesystem::exists(DataPath + name)) << setting;
-    EXPECT_FALSE(session.rawOpen);
+    SetupValues values = SetupValuesOf(settings);
+    values.recordRawData = setting;
+    settings = SettingsOf(values);
+    SessionFiles files;
+    ASSERT_EQ(RecordSession(settings, session, TestKind::kPrecognition, files), 0);
+    const std::string name = "PR0000" + std::to_string(files.number) + ".007";
+    EXPECT_FALSE(std::filesystem::exists(settings.dataPath + name)) << setting;
+    EXPECT_FALSE(files.rawOpen);
   }
 }
 
 TEST_F(Ready, NumbersThatComeRoundAgainNeverEmptyEarlierFiles) {
-  testenv::WriteFile(ProgramPath + "SESSION.TBL", fixture::CounterFile(31999));
-  testenv::WriteFile(DataPath + "CL032000.007", "old trial data");
-  testenv::WriteFile(DataPath + "CR000000.007", "old raw data");
-  testenv::WriteFile(DataPath + "KL000001.007", "another test's file");
-  SessionFiles session;
-  ASSERT_EQ(RecordSession("CL", session), 0);
-  EXPECT_EQ(session.number, 1);
+  testenv::WriteFile(settings.programPath + "SESSION.TBL", fixture::CounterFile(31999));
+  testenv::WriteFile(settings.dataPath + "CL032000.007", "old trial data");
+  testenv::WriteFile(settings.dataPath + "CR000000.007", "old raw data");
+  testenv::WriteFile(settings.dataPath + "KL000001.007", "another test's file");
+  SessionFiles files;
+  ASSERT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), 0);
+  EXPECT_EQ(files.number, 1);
   EXPECT_EQ(LastSession(), 1);
   EXPECT_EQ(DataFile("CL032000.007"), "old trial data");
   EXPECT_EQ(DataFile("CR000000.007"), "old raw data");
@@ -131,21 +128,21 @@ TEST_F(Ready, NumbersThatComeRoundAgainNeverEmptyEarlierFiles) {
 }
 
 TEST_F(Ready, SessionAfter32000IsZeroWhenItsFilesAreFree) {
-  testenv::WriteFile(ProgramPath + "SESSION.TBL", fixture::CounterFile(32000));
-  SessionFiles session;
-  ASSERT_EQ(RecordSession("TL", session), 0);
-  EXPECT_EQ(session.number, 0);
-  EXPECT_EQ(session.trialFileName, DataPath + "TL000000.007");
+  testenv::WriteFile(settings.programPath + "SESSION.TBL", fixture::CounterFile(32000));
+  SessionFiles files;
+  ASSERT_EQ(RecordSession(settings, session, TestKind::kTelepathy, files), 0);
+  EXPECT_EQ(files.number, 0);
+  EXPECT_EQ(files.trialFileName, settings.dataPath + "TL000000.007");
   EXPECT_EQ(DataFile("VTRECORD.TBL").substr(37, 6), "000000");
 }
 
 TEST_F(Ready, WorkedExampleLinesAndTrueThirtyTwoBitValues) {
-  SessionFiles session;
-  ASSERT_EQ(RecordSession("CL", session), 0);
-  session.WriteTrialLine(42, 1, 2, 2, 5, 25);
-  session.WriteTrialLine(42, 2, -2, 0, 5, 25);
-  session.WriteTrialLine(42, 3, 0, 0, 5, 25);
-  session.WriteTrialLine(1, 2, 40001, -70000, -1, 99999);
+  SessionFiles files;
+  ASSERT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), 0);
+  files.WriteTrialLine(42, 1, 2, 2, 5, 25);
+  files.WriteTrialLine(42, 2, -2, 0, 5, 25);
+  files.WriteTrialLine(42, 3, 0, 0, 5, 25);
+  files.WriteTrialLine(1, 2, 40001, -70000, -1, 99999);
   // Each line is with the operating system as soon as it is written.
   EXPECT_EQ(DataFile("CL000042.007"),
             " 42  1  2  2  5  25 \r\n"
@@ -155,93 +152,93 @@ TEST_F(Ready, WorkedExampleLinesAndTrueThirtyTwoBitValues) {
 }
 
 TEST_F(Ready, RawLinesReachTheFileAtFlushAndAtClose) {
-  SessionFiles session;
-  ASSERT_EQ(RecordSession("KN", session), 0);
-  session.WriteRawText(FlipRawLine(1, 1, -1, -1, -1));
-  session.FlushRaw();
+  SessionFiles files;
+  ASSERT_EQ(RecordSession(settings, session, TestKind::kPsychokinesis, files), 0);
+  files.WriteRawText(FlipLineText(1, 1, -1, -1, -1));
+  files.FlushRaw();
   EXPECT_EQ(DataFile("KR000042.007"), " 1  1 -1 -1 -1 \r\n");
-  session.WriteRawText(FlipRawLine(1, 100000, 1, 40000, -33000));
-  session.Close();
+  files.WriteRawText(FlipLineText(1, 100000, 1, 40000, -33000));
+  files.Close();
   EXPECT_EQ(DataFile("KR000042.007"), " 1  1 -1 -1 -1 \r\n 1  100000  1  40000 -33000 \r\n");
 }
 
 TEST_F(Ready, RawTextWrittenAtOnceFollowsWhatWasCollected) {
-  SessionFiles session;
-  ASSERT_EQ(RecordSession("KN", session), 0);
-  session.WriteRawText(FlipRawLine(1, 1, 1, 1, 1));
-  session.WriteRawNow(FlipRawLine(1, 2, -1, 0, 0));
+  SessionFiles files;
+  ASSERT_EQ(RecordSession(settings, session, TestKind::kPsychokinesis, files), 0);
+  files.WriteRawText(FlipLineText(1, 1, 1, 1, 1));
+  files.WriteRawNow(FlipLineText(1, 2, -1, 0, 0));
   EXPECT_EQ(DataFile("KR000042.007"), " 1  1  1  1  1 \r\n 1  2 -1  0  0 \r\n");
-  session.WriteRawNow(FlipRawLine(1, 3, 1, 1, 1));
-  session.FlushRaw();
+  files.WriteRawNow(FlipLineText(1, 3, 1, 1, 1));
+  files.FlushRaw();
   EXPECT_EQ(DataFile("KR000042.007"), " 1  1  1  1  1 \r\n 1  2 -1  0  0 \r\n 1  3  1  1  1 \r\n");
 }
 
 // ---- Files that cannot be written ------------------------------------------
 
 TEST_F(Ready, FullDiskAtTheRecordIsReportedAndNothingMoreIsCreated) {
-  testenv::WriteFile(DataPath + "VTRECORD.TBL", std::string(kTestRecordLength, ' '));
+  testenv::WriteFile(settings.dataPath + "VTRECORD.TBL", std::string(kTestRecordLength, ' '));
   fixture::LimitFileSize(kTestRecordLength);  // the second record does not fit
   h.keys.Then([] {
     EXPECT_EQ(pc::ScreenText(21, 3, 9), "Disk Full");
     EXPECT_NE(Row(22).find("VTRECORD.TBL"), std::string::npos) << Row(22);
   });
   h.keys.Key("\r");
-  SessionFiles session;
-  EXPECT_EQ(RecordSession("CL", session), pc::kDiskFull);
+  SessionFiles files;
+  EXPECT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), pc::kDiskFull);
   fixture::LimitFileSize(-1);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
-  EXPECT_FALSE(std::filesystem::exists(DataPath + "CL000042.007"));
+  EXPECT_FALSE(std::filesystem::exists(settings.dataPath + "CL000042.007"));
 }
 
-// Links planted in the data directory may not carry the session's writes
+// Links planted in the data directory may not carry the files's writes
 // elsewhere: the table's or a trial file's, made to point outside.
 TEST_F(Ready, PlantedLinksOutOfTheDataDirectoryAreRefused) {
   for (const char* planted : {"VTRECORD.TBL", "CL000042.007", "CR000042.007"}) {
     SCOPED_TRACE(planted);
     SetUp();
     testenv::WriteFile(dir / "victim", "precious");
-    std::filesystem::create_symlink(dir / "victim", DataPath + planted);
+    std::filesystem::create_symlink(dir / "victim", settings.dataPath + planted);
     std::string shown;
     h.keys.Then([&] { shown = Row(21).substr(2, 18); }).Key("\r");
-    SessionFiles session;
-    const int error = RecordSession("CL", session);
+    SessionFiles files;
+    const int error = RecordSession(settings, session, TestKind::kClairvoyance, files);
     EXPECT_EQ(testenv::ReadFile(dir / "victim"), "precious");
     // The table is refused outright; a trial file's name is passed over as
-    // taken, and the next session number's files are made.
+    // taken, and the next files number's files are made.
     if (std::string(planted) == "VTRECORD.TBL") {
       EXPECT_EQ(error, pc::kPathFileAccessError);
       EXPECT_EQ(shown, "Path/File access e");
     } else {
       EXPECT_EQ(error, 0);
-      EXPECT_EQ(session.number, 43);
+      EXPECT_EQ(files.number, 43);
     }
-    session.Close();
+    files.Close();
     std::filesystem::remove_all(data);
   }
 }
 
 TEST_F(Ready, DataDirectoryThatCannotHoldFilesIsReported) {
   testenv::WriteFile(dir / "plainfile", "not a directory");
-  DataPath = dir / "plainfile/";
-  h.keys.Then([&] { EXPECT_NE(Row(22).find(DataPath + "VTRECORD.TBL"), std::string::npos) << Row(22); });
+  settings.dataPath = dir / "plainfile/";
+  h.keys.Then([&] { EXPECT_NE(Row(22).find(settings.dataPath + "VTRECORD.TBL"), std::string::npos) << Row(22); });
   h.keys.Key("\r");
-  SessionFiles session;
-  EXPECT_NE(RecordSession("CL", session), 0);
-  EXPECT_FALSE(session.trial.IsOpen());
+  SessionFiles files;
+  EXPECT_NE(RecordSession(settings, session, TestKind::kClairvoyance, files), 0);
+  EXPECT_FALSE(files.trial.IsOpen());
   EXPECT_EQ(testenv::ReadFile(dir / "plainfile"), "not a directory");
 }
 
 TEST_F(Ready, TrialLineThatCannotBeWrittenKeepsTheFirstError) {
-  SessionFiles session;
-  session.trialFileName = DataPath + "CL000042.007";
-  ASSERT_EQ(session.trial.Open(session.trialFileName, pc::File::Mode::kCreate), 0);
+  SessionFiles files;
+  files.trialFileName = settings.dataPath + "CL000042.007";
+  ASSERT_EQ(files.trial.Open(files.trialFileName, pc::File::Mode::kCreate), 0);
   fixture::LimitFileSize(0);
-  session.WriteTrialLine(1, 1, 0, 0, 5, 25);
-  session.WriteTrialLine(1, 2, 0, 0, 5, 25);
+  files.WriteTrialLine(1, 1, 0, 0, 5, 25);
+  files.WriteTrialLine(1, 2, 0, 0, 5, 25);
   fixture::LimitFileSize(-1);
-  EXPECT_EQ(session.error, pc::kDiskFull);
-  EXPECT_EQ(session.errorFile, DataPath + "CL000042.007");
+  EXPECT_EQ(files.error, pc::kDiskFull);
+  EXPECT_EQ(files.errorFile, settings.dataPath + "CL000042.007");
 }
 
 // ---- The summary -----------------------------------------------------------
@@ -312,8 +309,8 @@ const SummaryCase kSummaries[] = {
 
 TEST_F(Ready, SummaryShowsScorePercentageAndVerdict) {
   for (const SummaryCase& c : kSummaries) {
-    TrialCount = c.trialCount;
-    TestNumber = 3;
+    session.trialCount = c.trialCount;
+    session.testNumber = 3;
     h.keys.Then([&] {
       EXPECT_NE(Row(7).find("  Results for Test Number 3  "), std::string::npos) << Row(7);
       const std::string correct = "Number of Correct Calls:" + ref::Num(c.correct);
@@ -327,7 +324,7 @@ TEST_F(Ready, SummaryShowsScorePercentageAndVerdict) {
       EXPECT_EQ(CurrentHelpTopic(), "SUMMARY");
     });
     h.keys.Key("\x1b");
-    ShowSummary(c.correct, c.attempts, c.chance, 0);
+    ShowSummary(settings, session, c.correct, c.attempts, c.chance, 0);
     for (int r = 7; r <= 19; ++r) EXPECT_EQ(pc::RowText(r), "") << r;
   }
 }
@@ -336,35 +333,35 @@ class Summary : public Ready {
  protected:
   void SetUp() override {
     Ready::SetUp();
-    ASSERT_EQ(RecordSession("CL", session), 0);
+    ASSERT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), 0);
   }
-  SessionFiles session;
+  SessionFiles files;
 };
 
 TEST_F(Summary, NotesAndCorrectCallsRewriteTheLastRecordInPlace) {
   const std::string notes70(70, 'n');
   h.keys.Type("steady").Key("\r");
-  ShowSummary(7, 25, kCardChance, session.record);
+  ShowSummary(settings, session, 7, 25, kCardChance, files.record);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("CL000042.007", "000042", 7, "steady"));
   h.keys.Type(notes70).Key("\r");
-  ShowSummary(9, 25, kCardChance, session.record);
+  ShowSummary(settings, session, 9, 25, kCardChance, files.record);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("CL000042.007", "000042", 9, notes70));
 }
 
 TEST_F(Summary, EscLeavesTheRecordAsItWas) {
   const std::string before = DataFile("VTRECORD.TBL");
   h.keys.Type("never stored").Key("\x1b");
-  ShowSummary(12, 25, kCardChance, session.record);
+  ShowSummary(settings, session, 12, 25, kCardChance, files.record);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), before);
   EXPECT_EQ(before, ExpectedRecord("CL000042.007", "000042", 0, ""));
 }
 
 TEST_F(Summary, OnlyTheLastRecordChanges) {
   SessionFiles second;
-  ASSERT_EQ(RecordSession("KN", second), 0);
+  ASSERT_EQ(RecordSession(settings, session, TestKind::kPsychokinesis, second), 0);
   const std::string first = DataFile("VTRECORD.TBL").substr(0, 202);
   h.keys.Type("ok").Key("\r");
-  ShowSummary(3, 4, kCoinChance, second.record);
+  ShowSummary(settings, session, 3, 4, kCoinChance, second.record);
   const std::string table = DataFile("VTRECORD.TBL");
   ASSERT_EQ(table.size(), 404u);
   EXPECT_EQ(table.substr(0, 202), first);
@@ -372,11 +369,11 @@ TEST_F(Summary, OnlyTheLastRecordChanges) {
 }
 
 TEST_F(Summary, RecordThatCannotBeWrittenIsReported) {
-  DataPath = dir / "gone/";
+  settings.dataPath = dir / "gone/";
   h.keys.Type("lost").Key("\r");
-  h.keys.Then([&] { EXPECT_NE(Row(22).find(DataPath + "VTRECORD.TBL"), std::string::npos) << Row(22); });
+  h.keys.Then([&] { EXPECT_NE(Row(22).find(settings.dataPath + "VTRECORD.TBL"), std::string::npos) << Row(22); });
   h.keys.Key(" ");
-  ShowSummary(3, 25, kCardChance, session.record);
+  ShowSummary(settings, session, 3, 25, kCardChance, files.record);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
 }

@@ -1,7 +1,6 @@
 // A recorded-session setting for headless tests: a program directory with
-// SESSION.TBL, a separate data directory, the session variables as the
-// subject selection leaves them, the card and target tables, and a clock
-// standing at a chosen time.
+// SESSION.TBL, a separate data directory, the settings, the session as the
+// subject selection leaves it, and a clock standing at a chosen time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "globals/globals.h"
+#include "basfunct/basfunct.h"
+#include "ready/ready.h"
 #include "ready/reference.h"
 #include "support/testenv.h"
 #include "tables/tables.h"
@@ -22,18 +22,6 @@ inline constexpr pc::LocalTime kNoon{1990, 5, 3, 12, 0, 0, 0};
 
 inline const std::string kSubjectName = "JANE Q. TESTPERSON-LONGERNAME      ";  // 35
 inline const std::string kNotes = "calm, rested" + std::string(53, ' ');        // 65
-
-inline void FillTables() {
-  const char* names[] = {"", "Cross", "Square", "Lines", "Star", "Circle"};
-  for (int k = 1; k <= 5; ++k) CardName[k] = names[k];
-  const int places[7][2] = {{0, 0}, {0, 12}, {65, 12}, {127, 12}, {189, 12}, {251, 12}, {165, 110}};
-  for (int k = 1; k <= 6; ++k) {
-    CardPosition[k][1] = static_cast<std::int16_t>(places[k][0]);
-    CardPosition[k][2] = static_cast<std::int16_t>(places[k][1]);
-  }
-  TargetName[1] = "HIGH";
-  TargetName[2] = "LOW";
-}
 
 // A full disk, as the process sees it: files may not grow past the given
 // number of bytes (a negative limit lifts it). Writes beyond it fail with
@@ -58,32 +46,22 @@ class Session : public ::testing::Test {
   pc::Headless h = testenv::StartSession(kNoon);
   ref::Seeder seeder;
   std::string data = dir / "DATA";
+  Settings settings{dir.path() + "/", data + "/", 5, true, testenv::kColours};
+  ::Session session{kSubjectName, "007", 1990123, "12:00", 3, kNotes, 0};
 
   void SetUp() override {
     std::filesystem::create_directory(data);
-    ProgramPath = dir.path() + "/";
-    DataPath = data + "/";
-    testenv::WriteFile(ProgramPath + "SESSION.TBL", CounterFile(41));
-    FillTables();
-    FlipsPerTrial = 5;
-    RecordRawData = "Y";
-    SubjectChosen = 1;
-    SubjectName = kSubjectName;
-    SubjectCode = "007";
-    TestDate = 1990123;
-    TestTime = "12:00";
-    TrialCount = 3;
-    SessionNotes = kNotes;
+    testenv::WriteFile(settings.programPath + "SESSION.TBL", CounterFile(41));
   }
 
-  std::string DataFile(const std::string& name) const { return testenv::ReadFile(DataPath + name); }
-  std::int16_t LastSession() const { return GetInt16(testenv::ReadFile(ProgramPath + "SESSION.TBL"), 0); }
+  std::string DataFile(const std::string& name) const { return testenv::ReadFile(settings.dataPath + name); }
+  std::int16_t LastSession() const { return GetInt16(testenv::ReadFile(settings.programPath + "SESSION.TBL"), 0); }
 
   // The record a session of this setting leaves, as built from its parts.
   std::string ExpectedRecord(const std::string& fileName, const std::string& digits, std::int16_t correct,
                              const std::string& closingNotes) const {
     std::string r = fileName + "JANE Q. TESTPERSON-LONGER" + digits + "05-03-1990" + "12:00";
-    r += std::string{static_cast<char>(TrialCount & 0xFF), static_cast<char>(TrialCount >> 8)};
+    r += std::string{static_cast<char>(session.trialCount & 0xFF), static_cast<char>(session.trialCount >> 8)};
     r += "calm, rested" + std::string(58, ' ');
     r += std::string{static_cast<char>(correct & 0xFF), static_cast<char>(correct >> 8)};
     r += closingNotes.empty() ? std::string(70, '\0') : closingNotes + std::string(70 - closingNotes.size(), ' ');

@@ -20,7 +20,7 @@ class JournalReport : public jfix::Journalled {
     std::string dosRecord = DataFile("VTRECORD.TBL").substr(0, 202);  // a record the DOS program wrote
     dosRecord.replace(0, 12, "CL000007.001");
     dosRecord.replace(37, 6, "000007");
-    testenv::WriteFile(DataPath + "VTRECORD.TBL", DataFile("VTRECORD.TBL") + dosRecord);
+    testenv::WriteFile(settings.dataPath + "VTRECORD.TBL", DataFile("VTRECORD.TBL") + dosRecord);
   }
 };
 
@@ -31,17 +31,17 @@ TEST_F(JournalReport, VerifyListsFindingsAndFailsOnlyOnTamperingOrDamage) {
             "KN000043.007: stopped (Esc after trial 1), 1 of 4 trials\n"
             "CL000007.001: record 3 has no journal entry (recorded before the journal, or by another program)\n"
             "Verification of " +
-                DataPath + ": no tampering or damage found.\n");
+                settings.dataPath + ": no tampering or damage found.\n");
 
   const std::string trial = DataFile("KN000042.007");
-  testenv::WriteFile(DataPath + "KN000042.007", trial.substr(0, trial.size() - 3) + "9 \r\n");
+  testenv::WriteFile(settings.dataPath + "KN000042.007", trial.substr(0, trial.size() - 3) + "9 \r\n");
   const reporttest::Run changed = Report({"--verify", data});
   EXPECT_EQ(changed.status, 1);
   EXPECT_NE(changed.out.find("KN000042.007: DAMAGED: KN000042.007 was changed after its session closed\n"),
             std::string::npos)
       << changed.out;
   EXPECT_NE(changed.out.find(": 1 finding of tampering or damage.\n"), std::string::npos) << changed.out;
-  testenv::WriteFile(DataPath + "KN000042.007", trial);
+  testenv::WriteFile(settings.dataPath + "KN000042.007", trial);
 
   const std::vector<std::string> lines = JournalLines();
   testenv::WriteFile(JournalPath(), lines[0] + "\n" + lines[2] + "\n" + lines[3] + "\n");

@@ -15,7 +15,6 @@
 #include <regex>
 
 #include "cardtest/cardtest.h"
-#include "globals/globals.h"
 #include "kinesis/kinesis.h"
 #include "platform/keyboard.h"
 #include "ready/session_fixture.h"
@@ -64,22 +63,21 @@ class TesterData : public fixture::Session {
     h.keys.Type("second").Key("\r");
     h.keys.Key("x").Key("\t");
     h.keys.Type("third, \"done\"").Key("\r");
-    CardTest(2);
+    CardTest(settings, session, TestKind::kClairvoyance);
   }
 
   void Psychokinesis() {
-    TrialCount = 4;
+    session.trialCount = 4;
     h.keys.Key("\r").Type("BEN").Press(pc::kF3).Key("\r");
     for (int t = 1; t <= 4; ++t) h.keys.Wait(3000).Key(" ");
     h.keys.Type("pk done").Key("\r");
-    SelectSubject(4);
-    ASSERT_EQ(SubjectChosen, 1);
-    PsychokinesisTest();
+    ASSERT_TRUE(SelectSubject(settings, TestKind::kPsychokinesis, session));
+    PsychokinesisTest(settings, session, true);
   }
 
   void Baseline() {
     h.keys.Press(pc::kDown).Key("\r").Key(" ");
-    VerifyGenerator();
+    VerifyGenerator(settings, session);
   }
 
   void RecordTheSessions() {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "random/random.h"
@@ -122,12 +121,12 @@ class Baseline : public ::testing::Test {
   void Start(int hour, int minute, int second) {
     testenv::StartSession();
     clockStart_ = pc::LocalTime{1990, 5, 3, hour, minute, second, 0};
-    SubjectName = "Ann Example";
-    SubjectCode = "007";
-    SessionNotes = "notes of the last session";
-    TestDate = 1990001;
-    TestTime = "09:00";
-    TrialCount = 4;
+    session.subjectName = "Ann Example";
+    session.subjectCode = "007";
+    session.notes = "notes of the last session";
+    session.testDate = 1990001;
+    session.testTime = "09:00";
+    session.trialCount = 4;
     pc::InstallClock(std::make_unique<SteppingClock>(clockStart_));
   }
   int FirstSecond() const { return (clockStart_.hour * 60 + clockStart_.minute) * 60 + clockStart_.second; }
@@ -149,7 +148,7 @@ class Baseline : public ::testing::Test {
     });
     ScriptBackend& ref = *backend;
     pc::InstallBackend(std::move(backend));
-    VerifyGenerator({rnd::SourceChoice::Kind::kClassic, "", &generator_});
+    VerifyGenerator(settings, session, {rnd::SourceChoice::Kind::kClassic, "", &generator_});
     return ref;
   }
   std::string Record(int k) {
@@ -157,6 +156,8 @@ class Baseline : public ::testing::Test {
     return table.substr(static_cast<std::size_t>(k - 1) * 202, 202);
   }
   testenv::TempDir dir_;
+  Settings settings{"", "", 501, false, testenv::kColours};
+  Session session;
   pc::LocalTime clockStart_;
   std::string plotTitleRow_;
   bool helpArmedAtPlot_ = true;
@@ -167,8 +168,8 @@ class Baseline : public ::testing::Test {
 
 TEST_F(Baseline, FilesEqualTheRunComputedFromTheSeeds) {
   Start(12, 1, 40);
-  FlipsPerTrial = 1001;
-  RecordRawData = "Y";
+  settings.flipsPerTrial = 1001;
+  settings.recordRawData = true;
   Run("Y\r");
   const ExpectedRun expected = ComputeRun(FirstSecond(), 1001);
   // The numbers of the lines gain and lose digits and change sign.
@@ -188,18 +189,20 @@ TEST_F(Baseline, FilesEqualTheRunComputedFromTheSeeds) {
   EXPECT_EQ(GetInt16(record, 130), 0);
   EXPECT_EQ(record.substr(132), std::string(70, ' '));
 
-  EXPECT_EQ(SubjectName, "Ann Example");
-  EXPECT_EQ(SubjectCode, "007");
-  EXPECT_EQ(TestDate, 1990123);
-  EXPECT_EQ(TestTime, "12:01");
-  EXPECT_EQ(TrialCount, 100);
+  EXPECT_EQ(session.subjectName, "Ann Example");
+  EXPECT_EQ(session.subjectCode, "007");
+  EXPECT_EQ(session.testDate, 1990123);
+  EXPECT_EQ(session.testTime, "12:01");
+  EXPECT_EQ(session.trialCount, 100);
   EXPECT_EQ(helpTopicAtPlot_, "VERIFY");
 }
 
 TEST_F(Baseline, OneFlipPerTrialWithoutRawData) {
   Start(14, 10, 5);
-  FlipsPerTrial = 1;
-  RecordRawData = "y";
+  settings.flipsPerTrial = 1;
+  SetupValues values = SetupValuesOf(settings);
+  values.recordRawData = "y";
+  settings = SettingsOf(values);
   ScriptBackend& backend = Run("Y\r");
   const std::string data = testenv::ReadFile(dir_ / "BL000001.tbl");
   EXPECT_EQ(data, ComputeRun(FirstSecond(), 1).trialData);
@@ -226,8 +229,8 @@ TEST_F(Baseline, OneFlipPerTrialWithoutRawData) {
 
 TEST_F(Baseline, TwoRunsGiveConsecutiveSessions) {
   Start(15, 20, 30);
-  FlipsPerTrial = 3;
-  RecordRawData = "N";
+  settings.flipsPerTrial = 3;
+  settings.recordRawData = false;
   Run("Y\r");
   Run("Y\r");
   EXPECT_EQ(Record(1).substr(0, 12), "BL000001.tbl");
@@ -238,10 +241,10 @@ TEST_F(Baseline, TwoRunsGiveConsecutiveSessions) {
 
 TEST_F(Baseline, DataDirectoryThatCannotHoldFiles) {
   Start(17, 0, 0);
-  FlipsPerTrial = 3;
-  RecordRawData = "N";
+  settings.flipsPerTrial = 3;
+  settings.recordRawData = false;
   testenv::WriteFile(dir_ / "afile", "not a directory");
-  DataPath = dir_.path() + "/afile/";
+  settings.dataPath = dir_.path() + "/afile/";
   std::string message;
   std::deque<std::string> keys{"Y", "\r", " "};
   bool plotted = false;
@@ -250,23 +253,23 @@ TEST_F(Baseline, DataDirectoryThatCannotHoldFiles) {
     plotted = pc::CurrentScreenMode() != pc::ScreenMode::kText;
   });
   pc::InstallBackend(std::move(backend));
-  VerifyGenerator();
+  VerifyGenerator(settings, session);
   EXPECT_FALSE(plotted);
-  EXPECT_EQ(message.substr(0, DataPath.size()), DataPath);  // the file that failed
-  EXPECT_EQ(SubjectName, "Ann Example");
-  EXPECT_EQ(SubjectCode, "007");
+  EXPECT_EQ(message.substr(0, settings.dataPath.size()), settings.dataPath);  // the file that failed
+  EXPECT_EQ(session.subjectName, "Ann Example");
+  EXPECT_EQ(session.subjectCode, "007");
   for (int r = 6; r <= 19; ++r) EXPECT_EQ(testenv::Row(r), std::string(80, ' ')) << r;
 }
 
 TEST_F(Baseline, AnswerOtherThanYesRecordsNothing) {
   Start(16, 0, 0);
-  FlipsPerTrial = 3;
-  RecordRawData = "Y";
+  settings.flipsPerTrial = 3;
+  settings.recordRawData = true;
   Run("\r");
   Run("\x1b");
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
-  EXPECT_EQ(TrialCount, 4);
-  EXPECT_EQ(TestTime, "09:00");
+  EXPECT_EQ(session.trialCount, 4);
+  EXPECT_EQ(session.testTime, "09:00");
 }
 
 }  // namespace

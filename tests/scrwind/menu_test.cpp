@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "globals/globals.h"
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
 #include "support/testenv.h"
 
 namespace {
+
+constexpr ColorPair kItems{14, 0}, kRed{4, 0};
 
 using pc::kDown;
 using pc::kPgDn;
@@ -17,18 +18,18 @@ class Menu : public ::testing::Test {
   void SetUp() override { h_ = std::make_unique<pc::Headless>(testenv::StartSession()); }
   pc::HeadlessBackend& keys() { return h_->keys; }
   int RunMainMenu() {
-    const char* items[] = {
+    const std::string items[] = {
         " Clairvoyance Test ",       " Precognition Test ",           " Psychokinesis Test ", " Telepathy Test ",
         " Setup Program Parmeters ", " Validate Random # Generator ", " View Results Plot ",  " EXIT PROGRAM "};
-    for (int k = 1; k <= 8; ++k) TextLines[k] = items[k - 1];
     int col = 26, result = -1;
-    MenuSelect(7, col, 14, 0, 14, 0, 8, 8, " Main Menu ", result);
+    MenuSelect(testenv::kColours, 7, col, kItems, kItems, items, 8, " Main Menu ", result);
     return result;
   }
   int RunList(int n, int visible) {
-    for (int k = 1; k <= n; ++k) TextLines[k] = "Item " + std::to_string(k);
+    std::vector<std::string> items;
+    for (int k = 1; k <= n; ++k) items.push_back("Item " + std::to_string(k));
     int col = 7, result = -1;
-    MenuSelect(6, col, 14, 0, 14, 0, n, visible, "", result);
+    MenuSelect(testenv::kColours, 6, col, kItems, kItems, items, visible, "", result);
     return result;
   }
   // The item highlighted (reversed colours) among the rows shown.
@@ -130,13 +131,13 @@ TEST_F(Menu, AskYesNoAnswers) {
   } cases[] = {{"Y\r", 2}, {"\r", 1}, {"\x1b", 0}};
   for (const Case& c : cases) {
     SetUp();
-    TextLines[1] = "      Are you sure you wish to exit Vespran Tester       ";
+    const std::string question[] = {"      Are you sure you wish to exit Vespran Tester       "};
     bool noHighlighted = false;
     keys()
         .Then([&] { noHighlighted = pc::ScreenText(14, 37, 5) == " No  " && testenv::Bg(14, 37) == 4; })
         .Type(c.typed);
     int answer = -1;
-    AskYesNo(10, 0, 4, 0, 4, 0, 1, answer);
+    AskYesNo(testenv::kColours, 10, 0, kRed, kRed, question, answer);
     EXPECT_EQ(answer, c.answer) << c.typed;
     EXPECT_TRUE(noHighlighted);
     EXPECT_EQ(pc::ScreenText(10, 11, 10), "      Are ");
@@ -146,7 +147,8 @@ TEST_F(Menu, AskYesNoAnswers) {
 }
 
 TEST_F(Menu, AskYesNoCoversTheFourthLineOfALongerMessage) {
-  for (int k = 1; k <= 4; ++k) TextLines[k] = "Message line " + std::to_string(k);
+  std::vector<std::string> message;
+  for (int k = 1; k <= 4; ++k) message.push_back("Message line " + std::to_string(k));
   std::string row13, row14;
   keys()
       .Then([&] {
@@ -155,7 +157,7 @@ TEST_F(Menu, AskYesNoCoversTheFourthLineOfALongerMessage) {
       })
       .Type("\r");
   int answer = -1;
-  AskYesNo(10, 0, 4, 0, 4, 0, 4, answer);
+  AskYesNo(testenv::kColours, 10, 0, kRed, kRed, message, answer);
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(pc::ScreenText(12, 33, 14), "Message line 3");
   EXPECT_EQ(row13, "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");  // the choice window's top edge
@@ -179,12 +181,10 @@ TEST_F(Menu, ItemsStartingWithEnterOrEscLeaveTheKeysTheirMeaning) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::PrintToString(std::string(first)) + " " + testing::PrintToString(std::string(c.key)));
       SetUp();
-      TextLines[1] = " >> ADD A NEW SUBJECT << ";
-      TextLines[2] = first;
-      TextLines[3] = std::string(first) + " again";
+      const std::string items[] = {" >> ADD A NEW SUBJECT << ", first, std::string(first) + " again"};
       keys().Type(c.key);
       int col = 7, result = -1;
-      MenuSelect(6, col, 14, 0, 14, 0, 3, 3, "", result);
+      MenuSelect(testenv::kColours, 6, col, kItems, kItems, items, 3, "", result);
       EXPECT_EQ(result, c.result);
       EXPECT_TRUE(keys().ScriptDone());
     }
@@ -193,12 +193,10 @@ TEST_F(Menu, ItemsStartingWithEnterOrEscLeaveTheKeysTheirMeaning) {
 
 // With the second item selected, Enter chooses it and does not step on.
 TEST_F(Menu, EnterOnAnItemStartingWithCarriageReturnChoosesThatItem) {
-  TextLines[1] = "first";
-  TextLines[2] = "\r second";
-  TextLines[3] = "\r third";
+  const std::string items[] = {"first", "\r second", "\r third"};
   keys().Press(kDown).Type("\r");
   int col = 7, result = -1;
-  MenuSelect(6, col, 14, 0, 14, 0, 3, 3, "", result);
+  MenuSelect(testenv::kColours, 6, col, kItems, kItems, items, 3, "", result);
   EXPECT_EQ(result, 2);
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "globals/globals.h"
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
 #include "support/testenv.h"
@@ -9,13 +8,15 @@ using testenv::Row;
 
 namespace {
 
+constexpr ColorPair kPlain{7, 0};
+
 class Windows : public ::testing::Test {
  protected:
   void SetUp() override { testenv::StartSession(); }
 };
 
 TEST_F(Windows, MessageAreaFrameAndTitle) {
-  DrawWindow(21, 2, 22, 79, 2, 0, " Message Area ");
+  DrawWindow(21, 2, 22, 79, {2, 0}, " Message Area ");
   testenv::ExpectFrame(20, 1, 23, 80);
   EXPECT_EQ(pc::ScreenChar(20, 33), 181);
   EXPECT_EQ(pc::ScreenText(20, 34, 14), " Message Area ");
@@ -31,13 +32,13 @@ TEST_F(Windows, TitleOffsetsRoundHalfToEven) {
   for (const Case& c : cases) {
     pc::Color(7, 0);
     pc::Cls();
-    DrawWindow(5, 10, 6, 10 + c.w - 1, 7, 0, std::string(static_cast<std::size_t>(c.length), 'T'));
+    DrawWindow(5, 10, 6, 10 + c.w - 1, {7, 0}, std::string(static_cast<std::size_t>(c.length), 'T'));
     EXPECT_EQ(pc::ScreenChar(4, 10 + c.offset), 181) << "w=" << c.w;
   }
 }
 
 TEST_F(Windows, CaptionBandAndEdgeCases) {
-  DrawWindow(6, 7, 8, 50, 7, 0, " Title ~Caption");
+  DrawWindow(6, 7, 8, 50, {7, 0}, " Title ~Caption");
   EXPECT_EQ(pc::ScreenChar(3, 6), 201);
   EXPECT_EQ(pc::ScreenChar(5, 6), 204);
   EXPECT_EQ(pc::ScreenChar(5, 51), 185);
@@ -45,21 +46,20 @@ TEST_F(Windows, CaptionBandAndEdgeCases) {
   EXPECT_NE(Row(3).find(" Title "), std::string::npos);
 
   pc::Cls();
-  DrawWindow(6, 7, 8, 50, 7, 0, "~Only caption");
+  DrawWindow(6, 7, 8, 50, {7, 0}, "~Only caption");
   EXPECT_EQ(Row(3).find('\xB5'), std::string::npos);  // no title bracket
   EXPECT_NE(Row(4).find("Only caption"), std::string::npos);
 
   pc::Cls();
-  DrawWindow(6, 7, 8, 50, 7, 0, "Title~");
+  DrawWindow(6, 7, 8, 50, {7, 0}, "Title~");
   EXPECT_EQ(pc::ScreenChar(5, 6), 204);
   EXPECT_EQ(Row(4).substr(6, 44), std::string(44, ' '));
 }
 
 TEST_F(Windows, ShowTextWindowPlacement) {
-  TextLines[1] = "AAAAA";
-  TextLines[2] = "BB";
+  const std::string lines[] = {"AAAAA", "BB"};
   int col = 0;
-  ShowTextWindow(5, col, 7, 0, 7, 0, 2, "");
+  ShowTextWindow(5, col, kPlain, kPlain, lines, "");
   EXPECT_EQ(col, 36);
   EXPECT_EQ(pc::ScreenChar(5, 35), 186);
   EXPECT_EQ(pc::ScreenChar(5, 43), 186);
@@ -68,26 +68,24 @@ TEST_F(Windows, ShowTextWindowPlacement) {
 
   pc::Cls();
   col = -1;
-  ShowTextWindow(5, col, 7, 0, 7, 0, 2, "");
+  ShowTextWindow(5, col, kPlain, kPlain, lines, "");
   EXPECT_EQ(pc::ScreenText(6, 37, 2), "BB");
 
   pc::Cls();
-  TextLines[1] = std::string(26, 'x');
+  const std::string wide[] = {std::string(26, 'x')};
   col = 52;
-  ShowTextWindow(5, col, 7, 0, 7, 0, 1, "");
+  ShowTextWindow(5, col, kPlain, kPlain, wide, "");
   EXPECT_EQ(pc::ScreenChar(5, 80), 186);
-  TextLines[1] = std::string(25, 'x');
+  const std::string narrower[] = {std::string(25, 'x')};
   pc::Cls();
-  ShowTextWindow(5, col, 7, 0, 7, 0, 1, "");
+  ShowTextWindow(5, col, kPlain, kPlain, narrower, "");
   EXPECT_EQ(pc::ScreenChar(5, 79), 186);
 }
 
 TEST_F(Windows, EmptyLineLeavesBlankRow) {
-  TextLines[1] = "one";
-  TextLines[2] = "";
-  TextLines[3] = "three";
+  const std::string lines[] = {"one", "", "three"};
   int col = 10;
-  ShowTextWindow(5, col, 7, 0, 7, 0, 3, "");
+  ShowTextWindow(5, col, kPlain, kPlain, lines, "");
   EXPECT_EQ(pc::ScreenText(6, 10, 7), std::string(7, ' '));
   EXPECT_EQ(pc::ScreenText(7, 11, 5), "three");
 }
@@ -98,10 +96,10 @@ TEST_F(Windows, SaveAndRestoreGiveBackCharactersAndColours) {
   pc::Print("hello");
   pc::Color(19, 0);  // blinking cyan
   pc::Print("X");
-  SaveScreen(4, 4, 6, 12);
+  const SavedArea saved = SaveScreen(4, 4, 6, 12);
   pc::Color(7, 0);
   pc::Cls();
-  RestoreScreen(4, 4, 6, 12);
+  RestoreScreen(saved);
   EXPECT_EQ(pc::ScreenText(5, 5, 6), "helloX");
   EXPECT_EQ(testenv::Fg(5, 5), 14);
   EXPECT_EQ(testenv::Bg(5, 5), 1);

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
@@ -33,7 +32,10 @@ std::string Trimmed(std::string text) {
 
 class Subjects : public ::testing::Test {
  protected:
-  void SetUp() override { h_ = std::make_unique<pc::Headless>(testenv::StartSession()); }
+  void SetUp() override {
+    h_ = std::make_unique<pc::Headless>(testenv::StartSession());
+    session = {};
+  }
   pc::HeadlessBackend& keys() { return h_->keys; }
   std::string Table() { return testenv::ReadFile(dir_ / "VTSUBJCT.TBL"); }
   void SetAddCount(std::int16_t count) {
@@ -62,6 +64,9 @@ class Subjects : public ::testing::Test {
 
   testenv::TempDir dir_;
   std::unique_ptr<pc::Headless> h_;
+  Settings settings{"", "", 501, false, testenv::kColours};
+  Session session;
+  bool chosen = false;  // what the last selection gave
 };
 
 using Lines = std::vector<std::string>;
@@ -73,25 +78,25 @@ TEST_F(Subjects, EmptyTableListsOnlyTheAddLine) {
     line = pc::ScreenText(6, 8, 40);
   });
   keys().Type("\x1b");
-  SelectSubject(2);
+  chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
   EXPECT_EQ(topic, "SUBJECT SELECTION");
   EXPECT_EQ(line, " >> ADD A NEW SUBJECT <<                ");
   EXPECT_EQ(pc::ScreenChar(7, 6), 200);  // the frame closes below the one line
-  EXPECT_EQ(SubjectChosen, 0);
+  EXPECT_FALSE(chosen);
   EXPECT_EQ(Table(), "");
 }
 
 TEST_F(Subjects, ATableThatCannotBeOpenedIsShownUntilTheNextKey) {
-  DataPath = "missing/";
+  settings.dataPath = "missing/";
   Lines message;
   int tones = -1;
   NoteMessage(message, tones);
   keys().Type("x");
-  SelectSubject(2);
+  chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
   EXPECT_TRUE(keys().ScriptDone());
   EXPECT_EQ(message, (Lines{"Path not found", "missing/VTSUBJCT.TBL"}));  // a missing path has no error text
   EXPECT_EQ(tones, 1);
-  EXPECT_EQ(SubjectChosen, 0);
+  EXPECT_FALSE(chosen);
 }
 
 TEST_F(Subjects, ListShowsRecordsInOrderWithTheirCodes) {
@@ -105,7 +110,7 @@ TEST_F(Subjects, ListShowsRecordsInOrderWithTheirCodes) {
     second = pc::ScreenText(8, 8, 40);
   });
   keys().Type("\x1b");
-  SelectSubject(2);
+  chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
   EXPECT_NE(title.find(" Subject Infomation "), std::string::npos);
   EXPECT_NE(caption.find("Name                    File Extension"), std::string::npos);
   EXPECT_EQ(first, Padded("ZOE", 35) + "  002");
@@ -126,7 +131,7 @@ TEST_F(Subjects, RequiredFieldRightAfterStartUpThenCommit) {
   NoteMessage(message, tones);
   keys().Then([&] { onTrials = CursorOn(5, 21); });
   keys().Type("25").Press(pc::kF3);
-  SelectSubject(2);
+  chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
   EXPECT_EQ(topic, "SUBJECT ENTRY");
   EXPECT_NE(title.find(" Clairvoyance Test Subject Information "), std::string::npos);
   EXPECT_EQ(dateRow.substr(2, 11), "Sex (M/F): ");
@@ -134,12 +139,12 @@ TEST_F(Subjects, RequiredFieldRightAfterStartUpThenCommit) {
   EXPECT_EQ(message, (Lines{"Required Field!", "Please enter a number between 1 and 1000."}));
   EXPECT_EQ(tones, 1);
   EXPECT_TRUE(onTrials);
-  EXPECT_EQ(SubjectChosen, 1);
-  EXPECT_EQ(TrialCount, 25);
-  EXPECT_EQ(SubjectCode, "001");
-  EXPECT_EQ(SubjectName, std::string(35, ' '));
-  EXPECT_EQ(TestDate, 1990123);
-  EXPECT_EQ(TestTime, "12:00");
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(session.trialCount, 25);
+  EXPECT_EQ(session.subjectCode, "001");
+  EXPECT_EQ(session.subjectName, std::string(35, ' '));
+  EXPECT_EQ(session.testDate, 1990123);
+  EXPECT_EQ(session.testTime, "12:00");
   EXPECT_EQ(Table(), SubjectBytes("", "001", "05-03-1990", "12:0", "", ""));
   EXPECT_EQ(AddCount(), 1);
 }
@@ -167,7 +172,7 @@ TEST_F(Subjects, EditingAnExistingSubjectRewritesItsRecordKeepingReserved) {
   keys().Type("13:20\r24\r");
   keys().Then([&] { notesPrompt = Message()[0]; });
   keys().Type("hello").Press(pc::kF3);
-  SelectSubject(3);
+  chosen = SelectSubject(settings, TestKind::kTelepathy, session);
   EXPECT_EQ(sexObject, (Lines{"I'm sorry, but I'm not a sex object.", "Male or Female, PLEASE!"}));
   const Lines timeMessage{"The time value must be between 0 and 2359 (military time).",
                           "Example -- 1:20pm would be entered as 1320."};
@@ -176,13 +181,13 @@ TEST_F(Subjects, EditingAnExistingSubjectRewritesItsRecordKeepingReserved) {
   EXPECT_EQ(tones, 3);
   EXPECT_EQ(notesPrompt, "Enter the text of the note.");
   EXPECT_EQ(Table(), other + SubjectBytes("JANE DOE", "007", "12-25-1990", "13:2", "M", "07-04-1960", reserved));
-  EXPECT_EQ(SubjectChosen, 1);
-  EXPECT_EQ(SubjectName, Padded("JANE DOE", 35));
-  EXPECT_EQ(SubjectCode, "007");
-  EXPECT_EQ(TestDate, 1990359);
-  EXPECT_EQ(TestTime, "13:20");
-  EXPECT_EQ(TrialCount, 24);
-  EXPECT_EQ(SessionNotes, Padded("hello", 65));
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(session.subjectName, Padded("JANE DOE", 35));
+  EXPECT_EQ(session.subjectCode, "007");
+  EXPECT_EQ(session.testDate, 1990359);
+  EXPECT_EQ(session.testTime, "13:20");
+  EXPECT_EQ(session.trialCount, 24);
+  EXPECT_EQ(session.notes, Padded("hello", 65));
 }
 
 // Each case reaches its field with Up from the name field (the fields form
@@ -198,7 +203,7 @@ TEST_F(Subjects, FieldChecks) {
   const Lines empty{"", ""};
   const struct {
     const char* name;
-    int kind, ups;
+    int type, ups;
     const char* typed;
     Lines message;
     int tones;
@@ -220,7 +225,7 @@ TEST_F(Subjects, FieldChecks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    TrialCount = 10;  // the trials field is passed on the way up
+    session.trialCount = 10;  // the trials field is passed on the way up
     Lines message;
     int tones = -1;
     keys().Type("\r");
@@ -228,10 +233,10 @@ TEST_F(Subjects, FieldChecks) {
     keys().Type(c.typed).Type("\r");
     NoteMessage(message, tones);
     keys().Type("\x1b");
-    SelectSubject(c.kind);
+    chosen = SelectSubject(settings, static_cast<TestKind>(c.type), session);
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(tones, c.tones);
-    EXPECT_EQ(SubjectChosen, 0);
+    EXPECT_FALSE(chosen);
   }
 }
 
@@ -259,16 +264,16 @@ TEST_F(Subjects, AFileCodeThatCannotNameFilesIsRefused) {
     const std::string table =
         SubjectBytes("ANN", "001", "", "", "F", "") + SubjectBytes("BOB", c.code, "", "", "M", "");
     testenv::WriteFile(dir_ / "VTSUBJCT.TBL", table);
-    TrialCount = 10;
+    session.trialCount = 10;
     Lines message;
     int tones = -1;
     keys().Press(pc::kDown).Press(pc::kDown).Type("\r");
     NoteMessage(message, tones);
     keys().Type("\r").Press(pc::kF3);  // a key for the refusal, or on through the form and commit
-    SelectSubject(2);
-    EXPECT_EQ(SubjectChosen, c.taken ? 1 : 0);
+    chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
+    EXPECT_EQ(chosen, c.taken);
     if (c.taken) {
-      EXPECT_EQ(SubjectCode, c.code);
+      EXPECT_EQ(session.subjectCode, c.code);
     } else {
       EXPECT_EQ(message, refused);
       EXPECT_EQ(tones, 1);
@@ -295,8 +300,8 @@ TEST_F(Subjects, TestDateMustBeACalendarDate) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     SetUp();
-    TrialCount = 10;
-    TestDate = 0;
+    session.trialCount = 10;
+    session.testDate = 0;
     Lines message;
     int tones = -1;
     keys().Type("\r");
@@ -305,15 +310,15 @@ TEST_F(Subjects, TestDateMustBeACalendarDate) {
     keys().Type(c.typed).Type("\r");
     NoteMessage(message, tones);
     keys().Type("\x1b");
-    SelectSubject(2);
+    chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(tones, c.message == refused ? 1 : 0);
-    EXPECT_EQ(TestDate, c.stored);
+    EXPECT_EQ(session.testDate, c.stored);
   }
 }
 
 TEST_F(Subjects, PsychokinesisAfterACardSessionAsksForAnEvenNumberAtCommit) {
-  TrialCount = 25;
+  session.trialCount = 25;
   Lines message;
   int tones = -1;
   bool onTrials = false;
@@ -321,25 +326,25 @@ TEST_F(Subjects, PsychokinesisAfterACardSessionAsksForAnEvenNumberAtCommit) {
   NoteMessage(message, tones);
   keys().Then([&] { onTrials = CursorOn(5, 21); });
   keys().Type("26").Press(pc::kF3);
-  SelectSubject(4);
+  chosen = SelectSubject(settings, TestKind::kPsychokinesis, session);
   EXPECT_EQ(message, (Lines{"Please enter an EVEN number.", ""}));
   EXPECT_EQ(tones, 1);
   EXPECT_TRUE(onTrials);
-  EXPECT_EQ(SubjectChosen, 1);
-  EXPECT_EQ(TrialCount, 26);
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(session.trialCount, 26);
 }
 
 TEST_F(Subjects, AnAbandonedAdditionStillUsesItsCode) {
-  TrialCount = 10;
+  session.trialCount = 10;
   keys().Type("\r").Type("ANN\x1b");
-  SelectSubject(2);
-  EXPECT_EQ(SubjectChosen, 0);
+  chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
+  EXPECT_FALSE(chosen);
   EXPECT_EQ(Table(), "");
   EXPECT_EQ(AddCount(), 1);
 
   keys().Type("\r").Type("BOB").Press(pc::kF3);
-  SelectSubject(2);
-  EXPECT_EQ(SubjectCode, "002");
+  chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
+  EXPECT_EQ(session.subjectCode, "002");
   EXPECT_EQ(Table(), SubjectBytes("BOB", "002", "05-03-1990", "12:0", "", ""));
 }
 
@@ -347,28 +352,28 @@ TEST_F(Subjects, CodesAlreadyInTheTableAreSkipped) {
   SetAddCount(0);  // the installer ran again
   testenv::WriteFile(dir_ / "VTSUBJCT.TBL",
                      SubjectBytes("A", "001", "", "", "M", "") + SubjectBytes("B", "002", "", "", "F", ""));
-  TrialCount = 10;
+  session.trialCount = 10;
   keys().Type("\r").Press(pc::kF3);
-  SelectSubject(2);
-  EXPECT_EQ(SubjectCode, "003");
+  chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
+  EXPECT_EQ(session.subjectCode, "003");
   EXPECT_EQ(AddCount(), 3);
 }
 
 TEST_F(Subjects, TwoHundredAndOneAdditionsThenRefusal) {
-  TrialCount = 10;
+  session.trialCount = 10;
   for (int k = 1; k <= 201; ++k) {
     keys().Type("\r").Press(pc::kF3);
-    SelectSubject(2);
+    chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
     char code[4];
     std::snprintf(code, sizeof code, "%03d", k);
-    ASSERT_EQ(SubjectCode, code);
+    ASSERT_EQ(session.subjectCode, code);
   }
   EXPECT_EQ(Table().size(), 201u * 85u);
   int tonesBefore = keys().ToneCount();
   Lines shown;
   keys().Type("\r").Then([&] { shown = Message(); }).Type(" ");
-  SelectSubject(2);
-  EXPECT_EQ(SubjectChosen, 0);
+  chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
+  EXPECT_FALSE(chosen);
   EXPECT_EQ(shown, (Lines{"Maximum number of subjects reached.", "Unable to add."}));  // held until a key
   EXPECT_TRUE(keys().ScriptDone());
   EXPECT_EQ(keys().ToneCount(), tonesBefore + 1);
@@ -385,7 +390,7 @@ TEST_F(Subjects, EveryOneOf205SubjectsIsReachable) {
   for (int i = 0; i < 9; ++i) keys().Press(pc::kDown);
   keys().Then([&] { lastRow = Trimmed(pc::ScreenText(15, 8, 40)); }).Type("\r");
   keys().Then([&] { nameShown = Trimmed(pc::ScreenText(3, 17, 25)); }).Type("\x1b");
-  SelectSubject(2);
+  chosen = SelectSubject(settings, TestKind::kClairvoyance, session);
   EXPECT_EQ(lastRow, "SUBJECT 205");
   EXPECT_EQ(nameShown, "SUBJECT 205");
   EXPECT_EQ(keys().ToneCount(), 0);

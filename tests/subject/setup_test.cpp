@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "globals/globals.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -49,6 +48,7 @@ class Setup : public ::testing::Test {
   testenv::TempDir dir_;
   SetupValues file_;
   std::unique_ptr<pc::Headless> h_;
+  Settings settings{"", "", 501, false, testenv::kColours};  // the program's, as the screen leaves them
 };
 
 // An interior row (columns 2 to 79) holding the texts at their columns.
@@ -60,7 +60,7 @@ std::string InteriorRow(std::initializer_list<std::pair<int, std::string>> piece
 
 TEST_F(Setup, ScreenShowsWhatTheFileHolds) {
   WriteSetup();
-  FlipsPerTrial = 3;  // the shared value is read again from the file
+  settings.flipsPerTrial = 3;  // the shared value is read again from the file
   std::vector<std::string> rows(26);
   std::string topic;
   keys().Then([&] {
@@ -68,7 +68,7 @@ TEST_F(Setup, ScreenShowsWhatTheFileHolds) {
     topic = CurrentHelpTopic();
   });
   keys().Type("\x1b");
-  ProgramSetup();
+  ProgramSetup(settings);
   EXPECT_EQ(topic, "SETUP");
   auto interior = [&](int r) { return Trimmed(rows[r].substr(1, 78)); };
   EXPECT_NE(rows[2].find(" Program Setup "), std::string::npos);
@@ -85,7 +85,7 @@ TEST_F(Setup, ScreenShowsWhatTheFileHolds) {
   EXPECT_EQ(interior(15), InteriorRow({{5, "Graphic:   0"}, {28, "0"}, {47, "7 = white     15 = bright white"}}));
   EXPECT_EQ(rows[16][0], '\xc8');
   EXPECT_EQ(Trimmed(testenv::Row(24)), "F1 - Help  F3 - Commit" + std::string(47, ' ') + "ESC - Quit");
-  EXPECT_EQ(FlipsPerTrial, 501);
+  EXPECT_EQ(settings.flipsPerTrial, 501);
   EXPECT_EQ(SetupFile(), SetupFileText(file_, SetupLayout::kPrintZones));  // Esc without changes writes nothing
   EXPECT_EQ(keys().ToneCount(), 0);
 }
@@ -93,10 +93,10 @@ TEST_F(Setup, ScreenShowsWhatTheFileHolds) {
 TEST_F(Setup, CommitAtOnceWritesTheFileInItsOwnLayout) {
   WriteSetup();
   keys().Press(pc::kF3);
-  ProgramSetup();
+  ProgramSetup(settings);
   EXPECT_EQ(SetupFile(), "\r\nC:\\DATA\\\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n");
   EXPECT_EQ(Message()[0], "Committing data to VSPSETUP.TBL");
-  EXPECT_EQ(DataPath, "C:\\DATA\\");
+  EXPECT_EQ(settings.dataPath, "C:\\DATA\\");
   EXPECT_EQ(keys().ToneCount(), 0);
 }
 
@@ -130,7 +130,7 @@ TEST_F(Setup, FieldChecks) {
       tones = keys().ToneCount();
     });
     keys().Type("\x1b\x1b");  // leave, and Esc to the question
-    ProgramSetup();
+    ProgramSetup(settings);
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(tones, message == accepted ? 0 : 1);
     EXPECT_EQ(SetupFile(), SetupFileText(file_, SetupLayout::kPrintZones));
@@ -156,10 +156,10 @@ TEST_F(Setup, DirectoryCompletion) {
     WriteSetup();
     std::string shown;
     keys().Type(c.typed).Type("\r").Then([&] { shown = pc::ScreenText(3, 24, 35); }).Press(pc::kF3);
-    ProgramSetup();
+    ProgramSetup(settings);
     std::string expected = std::string(c.stored);
     EXPECT_EQ(Trimmed(shown), expected);
-    EXPECT_EQ(DataPath, expected);
+    EXPECT_EQ(settings.dataPath, expected);
     EXPECT_EQ(SetupFile().substr(2, expected.size() + 2), expected + "\r\n");
   }
 }
@@ -169,8 +169,8 @@ TEST_F(Setup, AnEmptiedDirectoryStaysEmpty) {
   WriteSetup();
   for (int i = 0; i < 8; ++i) keys().Press(pc::kDel);
   keys().Press(pc::kF3);
-  ProgramSetup();
-  EXPECT_EQ(DataPath, "");
+  ProgramSetup(settings);
+  EXPECT_EQ(settings.dataPath, "");
   EXPECT_EQ(SetupFile(), "\r\n\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n");
 }
 
@@ -186,12 +186,12 @@ TEST_F(Setup, EscWithChangesAndYesSavesTheOtherFields) {
     tonesAtQuestion = keys().ToneCount();
   });
   keys().Press(pc::kDown).Type("\r");  // Yes
-  ProgramSetup();
+  ProgramSetup(settings);
   EXPECT_NE(question.find(" YOU HAVE NOT SAVED YOUR CHANGES.  Save them now? "), std::string::npos);
   EXPECT_EQ(tonesAtQuestion, 2);  // the screen's tone and the question's
   EXPECT_EQ(SetupFile(), "\r\nC:\\DATA\\\r\n 777 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n");
-  EXPECT_EQ(FlipsPerTrial, 777);
-  EXPECT_EQ(RecordRawData, "N");
+  EXPECT_EQ(settings.flipsPerTrial, 777);
+  EXPECT_FALSE(settings.recordRawData);
 }
 
 TEST_F(Setup, EscWithChangesAndNoKeepsTheFileAndTheSettings) {
@@ -199,9 +199,9 @@ TEST_F(Setup, EscWithChangesAndNoKeepsTheFileAndTheSettings) {
   GoTo(kFlips);
   keys().Type("777\r\x1b");
   keys().Type("\r");  // No
-  ProgramSetup();
+  ProgramSetup(settings);
   EXPECT_EQ(SetupFile(), SetupFileText(file_, SetupLayout::kPrintZones));
-  EXPECT_EQ(FlipsPerTrial, 501);
+  EXPECT_EQ(settings.flipsPerTrial, 501);
 }
 
 TEST_F(Setup, ErrorForegroundIsCheckedEvenOnEsc) {
@@ -210,7 +210,7 @@ TEST_F(Setup, ErrorForegroundIsCheckedEvenOnEsc) {
   GoTo(kErrorFg);
   keys().Type("99\x1b").Then([&] { message = Message(); });
   keys().Type("4\x1b\x1b");
-  ProgramSetup();
+  ProgramSetup(settings);
   EXPECT_EQ(message, (Lines{"Enter a number between 0 and 15.", "Note the color table on the right."}));
   EXPECT_EQ(SetupFile(), SetupFileText(file_, SetupLayout::kPrintZones));
 }
@@ -218,9 +218,9 @@ TEST_F(Setup, ErrorForegroundIsCheckedEvenOnEsc) {
 TEST_F(Setup, UpFromTheFirstFieldReachesTheGraphicBackground) {
   WriteSetup();
   keys().Press(pc::kUp).Type("5").Press(pc::kF3);
-  ProgramSetup();
+  ProgramSetup(settings);
   EXPECT_EQ(SetupFile(), "\r\nC:\\DATA\\\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  5 \r\nN\r\n");
-  EXPECT_EQ(ColorTable[kGraphic].bg, 5);
+  EXPECT_EQ(settings.colors[kGraphic].bg, 5);
 }
 
 // A new program directory must exist; the committed file goes into the old
@@ -231,14 +231,14 @@ TEST_F(Setup, ANewProgramDirectoryGetsTheSetupFileToo) {
   WriteSetup();
   GoTo(kProgram);
   keys().Type("newdir").Press(pc::kF3);
-  ProgramSetup();
+  ProgramSetup(settings);
   const std::string expected = "NEWDIR\\\r\nC:\\DATA\\\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n";
   EXPECT_EQ(SetupFile(), expected);
   EXPECT_EQ(testenv::ReadFile(dir_ / "NEWDIR/VSPSETUP.TBL"), expected);
-  EXPECT_EQ(ProgramPath, "NEWDIR\\");
+  EXPECT_EQ(settings.programPath, "NEWDIR\\");
   keys().Press(pc::kF3);
-  ProgramSetup();  // reads the file from NEWDIR now
-  EXPECT_EQ(ProgramPath, "NEWDIR\\");
+  ProgramSetup(settings);  // reads the file from NEWDIR now
+  EXPECT_EQ(settings.programPath, "NEWDIR\\");
   EXPECT_TRUE(keys().ScriptDone());
 }
 
@@ -267,7 +267,7 @@ TEST_F(Setup, DirectoryRefusals) {
       tones = keys().ToneCount();
     });
     keys().Type("\x1b\x1b");
-    ProgramSetup();
+    ProgramSetup(settings);
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(tones, message == accepted ? 0 : 1);
     EXPECT_EQ(SetupFile(), SetupFileText(file_, SetupLayout::kPrintZones));
@@ -286,10 +286,10 @@ TEST_F(Setup, LongDirectoryIsNeverCut) {
     note = Message()[0];
   });
   keys().Press(pc::kF3);
-  ProgramSetup();
+  ProgramSetup(settings);
   EXPECT_EQ(shown, longDir.substr(0, 35) + " ");
   EXPECT_EQ(note, "This directory is longer than its field: kept whole unless changed.");
-  EXPECT_EQ(DataPath, longDir);
+  EXPECT_EQ(settings.dataPath, longDir);
   EXPECT_EQ(SetupFile().substr(0, 2 + longDir.size() + 2), "\r\n" + longDir + "\r\n");
 }
 
@@ -297,17 +297,17 @@ TEST_F(Setup, ALongDirectoryTypedOverIsTheNewText) {
   file_.dataPath = std::string(40, 'D') + "\\";
   WriteSetup();
   keys().Type("e").Press(pc::kF3);
-  ProgramSetup();
-  EXPECT_EQ(DataPath, "E" + std::string(34, 'D') + "\\");
+  ProgramSetup(settings);
+  EXPECT_EQ(settings.dataPath, "E" + std::string(34, 'D') + "\\");
 }
 
 TEST_F(Setup, CommittedColoursAreTheNewSettings) {
   WriteSetup();
   GoTo(kNormalFg);
   keys().Type("15\r12").Press(pc::kF3);
-  ProgramSetup();
-  EXPECT_EQ(ColorTable[kNormal].fg, 15);
-  EXPECT_EQ(ColorTable[kNormal].bg, 12);
+  ProgramSetup(settings);
+  EXPECT_EQ(settings.colors[kNormal].fg, 15);
+  EXPECT_EQ(settings.colors[kNormal].bg, 12);
   EXPECT_EQ(SetupFile(), "\r\nC:\\DATA\\\r\n 501 \r\n 15  14  2  14  4  0 \r\n 12  1  0  0  0  0 \r\nN\r\n");
 }
 

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "globals/globals.h"
 #include "platform/screen.h"
 
 namespace testenv {
@@ -32,21 +31,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-void UseColourDefaults() {
-  ColorTable[kNormal] = {7, 0};
-  ColorTable[kBold] = {14, 1};
-  ColorTable[kWarning] = {2, 0};
-  ColorTable[kMenu] = {14, 0};
-  ColorTable[kError] = {4, 0};
-  ColorTable[kGraphic] = {0, 0};
-}
-
-pc::Headless StartSession(pc::LocalTime start) {
-  ResetGlobals();
-  pc::Headless h = pc::StartHeadless(start);
-  UseColourDefaults();
-  return h;
-}
+pc::Headless StartSession(pc::LocalTime start) { return pc::StartHeadless(start); }
 
 void InstallColourSetup() {
   WriteFile("VSPSETUP.TBL",

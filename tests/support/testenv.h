@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "basfunct/colors.h"
 #include "platform/backends/headless.h"
 
 namespace testenv {
@@ -24,10 +25,12 @@ class TempDir {
   std::string previous_;
 };
 
-// A fresh headless PC and fresh shared variables, with the colour
-// defaults of a colour installation.
+// The colours of a colour installation.
+inline constexpr Palette kColours{
+    {ColorPair{7, 0}, ColorPair{14, 1}, ColorPair{2, 0}, ColorPair{14, 0}, ColorPair{4, 0}, ColorPair{0, 0}}};
+
+// A fresh headless PC, its clock standing at start.
 pc::Headless StartSession(pc::LocalTime start = pc::LocalTime{1990, 5, 3, 12, 0, 0, 0});
-void UseColourDefaults();
 
 // A colour installation in the current directory (both directories empty)
 // with a one-topic help file: "MAIN MENU", lines 1 and 2 of 70 "A"s and

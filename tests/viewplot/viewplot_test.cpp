@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
@@ -79,8 +78,8 @@ class ViewPlot : public ::testing::Test {
  protected:
   void SetUp() override {
     h_ = std::make_unique<pc::Headless>(testenv::StartSession());
-    DataPath = dir_.path() + "/";
-    SubjectCode = "001";
+    settings.dataPath = dir_.path() + "/";
+    settings.colors = testenv::kColours;
   }
   void WriteTable(const std::vector<Session>& sessions) {
     std::string bytes;
@@ -105,6 +104,8 @@ class ViewPlot : public ::testing::Test {
   }
   testenv::TempDir dir_;
   std::unique_ptr<pc::Headless> h_;
+  Settings settings;
+  std::string lastFileCode = "001";  // the subject chosen last
 };
 
 TEST_F(ViewPlot, NewestFirstWithTheSubjectsFileCode) {
@@ -120,7 +121,7 @@ TEST_F(ViewPlot, NewestFirstWithTheSubjectsFileCode) {
     EXPECT_EQ(CurrentHelpTopic(), "VIEW PLOT--Recorded");
   });
   keys().Type("\x1b");
-  ViewPlots();
+  ViewPlots(settings, lastFileCode);
   EXPECT_EQ(helpTopic, "VIEW PLOT--Selection");
   EXPECT_EQ(shown, (std::vector<std::string>{ListLine(Make("TL", 4, "001")), ListLine(Make("KN", 3, "001")),
                                              ListLine(Make("CL", 1, "001"))}));
@@ -158,7 +159,7 @@ TEST_F(ViewPlot, FileCodeCriterion) {
     std::vector<std::string> shown;
     if (!c.listed.empty()) NoteList(shown, static_cast<int>(c.listed.size()));
     keys().Type("\x1b");
-    ViewPlots();
+    ViewPlots(settings, lastFileCode);
     EXPECT_EQ(shownCode, c.shownCode);
     std::vector<std::string> sessions;
     for (const std::string& line : shown) sessions.push_back(line.substr(41, 6));
@@ -177,7 +178,7 @@ TEST_F(ViewPlot, DatesOnTheBoundsAreIncluded) {
   std::vector<std::string> shown;
   NoteList(shown, 2);
   keys().Type("\x1b");
-  ViewPlots();
+  ViewPlots(settings, lastFileCode);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].substr(41, 6), "000003");
   EXPECT_EQ(shown[1].substr(41, 6), "000002");
@@ -204,7 +205,7 @@ TEST_F(ViewPlot, LowerCaseTblIsRefusedAsTBL) {
   std::vector<std::string> shown;
   NoteList(shown, 1);
   keys().Type("\x1b");
-  ViewPlots();
+  ViewPlots(settings, lastFileCode);
   EXPECT_EQ(first, "Enter subject's File Code.  Three characters maximum.");
   EXPECT_EQ(second, "File Code of TBL is not allowed.");
   EXPECT_EQ(field, "TBL");
@@ -229,7 +230,7 @@ TEST_F(ViewPlot, NoMatchNoticeThenAnotherSearch) {
   std::vector<std::string> shown;
   NoteList(shown, 1);
   keys().Type("\x1b");
-  ViewPlots();
+  ViewPlots(settings, lastFileCode);
   ASSERT_EQ(notice.size(), 4u);
   EXPECT_NE(notice[0].find("  No Entries Matched Selection Criteria.  "), std::string::npos);
   EXPECT_NE(notice[2].find("  Press ESC to exit... "), std::string::npos);
@@ -243,7 +244,7 @@ TEST_F(ViewPlot, NoMatchNoticeThenAnotherSearch) {
   SetUp();
   std::remove((dir_ / "VTRECORD.TBL").c_str());
   keys().Type("\r").Press(pc::kF3).Type("\x1b");
-  ViewPlots();
+  ViewPlots(settings, lastFileCode);
   EXPECT_TRUE(keys().ScriptDone());
   EXPECT_EQ(h_->keys.ToneCount(), 1);
 }
@@ -265,7 +266,7 @@ TEST_F(ViewPlot, TwoHundredMatchesAreAllListed) {
     for (int i = 0; i < 9; ++i) keys().Press(pc::kDown);
     keys().Type("\r");
     keys().Then([&] { detail = Trimmed(pc::ScreenText(3, 3, 30)); }).Type("\x1b");
-    ViewPlots();
+    ViewPlots(settings, lastFileCode);
     EXPECT_EQ(message, "Maximum of 200 files exceeded!  Stopping search...");
     EXPECT_EQ(h_->keys.ToneCount(), 1);
     // The 200th line is the 200th newest session.
@@ -295,7 +296,7 @@ TEST_F(ViewPlot, LargeTablesAreScannedNewestFirstAcrossBlocks) {
     }
     WriteTable(sessions);
     pc::File table;
-    ASSERT_EQ(table.Open(DataPath + "VTRECORD.TBL", pc::File::Mode::kRead), 0);
+    ASSERT_EQ(table.Open(settings.dataPath + "VTRECORD.TBL", pc::File::Mode::kRead), 0);
     PlotCriteria criteria;
     criteria.testCode = "CL";
     criteria.fileCode = "001";
@@ -327,7 +328,7 @@ TEST_F(ViewPlot, DetailWindowAndScaleMenu) {
     scaleRow = Trimmed(pc::ScreenText(12, 28, 26));
   });
   keys().Type("\x1b");
-  ViewPlots();
+  ViewPlots(settings, lastFileCode);
   const std::string bar = "\xBA";
   ASSERT_EQ(rows.size(), 7u);
   EXPECT_EQ(rows[0], bar + " Session Number: 000017");
@@ -383,8 +384,8 @@ TEST_F(ViewPlot, BothPsychokinesisItemsListTheSameSessionsAndPlotByDirection) {
   NoteList(listLow, 1);
   keys().Type("\r").Press(pc::kDown).Type("\r");
   keys().Then([&] { low = SeePlot(); }).Type(" ");
-  ViewPlots();
-  ViewPlots();
+  ViewPlots(settings, lastFileCode);
+  ViewPlots(settings, lastFileCode);
   EXPECT_EQ(listHigh, listLow);
   EXPECT_EQ(listHigh[0].substr(0, 12), "KN000009.001");
   EXPECT_EQ(high.topRow, " 100               Single PK - High                   Trial Scale: 0 - 5");
@@ -413,7 +414,7 @@ TEST_F(ViewPlot, RecordNamingAnotherDirectoryIsNotOpened) {
   PlotSeen seen;
   keys().Type("\r").Press(pc::kF3).Type("\r\r");
   keys().Then([&] { seen = SeePlot(); }).Type(" ");
-  ViewPlots();
+  ViewPlots(settings, lastFileCode);
   EXPECT_EQ(seen.row3, std::string(54, ' ') + "Data File Not Found");
 }
 
@@ -445,7 +446,7 @@ TEST_F(ViewPlot, WriteProtectedDataDirectoryListsItsSessions) {
     keys().Type("\r").Press(pc::kF3);
     NoteList(shown, 2);
     keys().Type("\x1b");
-    ViewPlots();
+    ViewPlots(settings, lastFileCode);
     const std::vector<std::string> expected{ListLine(Make("KN", 2, "001")), ListLine(Make("CL", 1, "001"))};
     return shown == expected && keys().ScriptDone() ? 0 : 1;
   });
@@ -456,7 +457,7 @@ TEST_F(ViewPlot, WriteProtectedDataDirectoryListsItsSessions) {
 // A data directory that does not exist is a file error, as on the subject
 // screen, not a search that matched nothing.
 TEST_F(ViewPlot, MissingDataDirectoryGivesTheFileWarning) {
-  DataPath = dir_ / "NODATA/";
+  settings.dataPath = dir_ / "NODATA/";
   std::vector<std::string> message;
   keys().Type("\r").Press(pc::kF3);
   bool notice = false;
@@ -465,8 +466,8 @@ TEST_F(ViewPlot, MissingDataDirectoryGivesTheFileWarning) {
     for (int r = 14; r <= 17; ++r) notice = notice || testenv::Row(r).find("No Entries") != std::string::npos;
   });
   keys().Type("\r");
-  ViewPlots();
-  EXPECT_EQ(message, (std::vector<std::string>{"Path not found", DataPath + "VTRECORD.TBL"}));
+  ViewPlots(settings, lastFileCode);
+  EXPECT_EQ(message, (std::vector<std::string>{"Path not found", settings.dataPath + "VTRECORD.TBL"}));
   EXPECT_FALSE(notice);
   EXPECT_EQ(keys().ToneCount(), 1);
   EXPECT_TRUE(keys().ScriptDone());

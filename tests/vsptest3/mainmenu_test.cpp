@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
-#include "globals/globals.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
@@ -106,7 +106,7 @@ TEST_F(MainMenuFlow, PsychokinesisWithoutSubjectReturnsToTheMainScreen) {
     EXPECT_EQ(Row(24), "F1 - Help" + std::string(60, ' ') + "ESC - Quit ");
   });
   EXPECT_EQ(Run(), -1);
-  EXPECT_EQ(SubjectChosen, 0);
+  EXPECT_FALSE(std::filesystem::exists("VTRECORD.TBL")) << "no session was recorded";
 }
 
 TEST_F(MainMenuFlow, TheMainScreenIsRedrawnAfterAnAction) {

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "cardtest/cardtest.h"
-#include "globals/globals.h"
 #include "platform/frame_image.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -113,9 +112,7 @@ class Window : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto backend = pc::MakeWindowBackend(whyNot);
     if (!backend) GTEST_SKIP() << whyNot;
-    ResetGlobals();
     pc::InstallBackend(std::move(backend));
-    testenv::UseColourDefaults();
   }
   void TearDown() override { testenv::StartSession(); }  // the window goes, a headless PC takes its place
 
@@ -238,11 +235,6 @@ TEST_F(Window, MainMenuMatchesTheHeadlessFrame) {
 
 // The card screen of the headless golden image (tests/golden/card_screen.png).
 void DrawCardScreen() {
-  const int places[7][2] = {{0, 0}, {0, 12}, {65, 12}, {127, 12}, {189, 12}, {251, 12}, {165, 110}};
-  for (int p = 1; p <= 6; ++p) {
-    CardPosition[p][1] = static_cast<std::int16_t>(places[p][0]);
-    CardPosition[p][2] = static_cast<std::int16_t>(places[p][1]);
-  }
   pc::SetScreenMode(pc::ScreenMode::kCga320);
   pc::SetCgaColors(1, 1);
   for (int p = 1; p <= 6; ++p) DrawCard(p, p);

@@ -1,0 +1,33 @@
+// The kinds of session the tester records: each names its files with its
+// code, has its own help topic, title and name, and its type number.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+// The type numbers of the three card tests and the psychokinesis test, as
+// the subject form and the card screen know them; the baseline run is
+// the generator's own session.
+enum class TestKind { kPrecognition = 1, kClairvoyance = 2, kTelepathy = 3, kPsychokinesis = 4, kBaseline = 5 };
+
+struct TestKindInfo {
+  TestKind kind;
+  std::string_view code;       // the first two characters of its file names
+  std::string_view helpTopic;  // the help topic of its screens
+  std::string_view title;      // the title of its screen (the baseline run has none)
+  std::string_view name;       // as the subject form names the test
+};
+
+// clang-format off
+inline constexpr std::array<TestKindInfo, 5> kTestKinds = {{
+    {TestKind::kPrecognition,  "PC", "PRECOGNITION",  "Precognition Test",  "Precognition"},
+    {TestKind::kClairvoyance,  "CL", "CLAIRVOYANCE",  "Clairvoyance Test",  "Clairvoyance"},
+    {TestKind::kTelepathy,     "TL", "TELEPATHY",     "Telepathy Test",     "Telepathy"},
+    {TestKind::kPsychokinesis, "KN", "PSYCHOKINESIS", "Psychokinesis Test", "Psychokinesis"},
+    {TestKind::kBaseline,      "BL", "VERIFY",        "",                   "BASE LINE"},
+}};
+// clang-format on
+
+constexpr const TestKindInfo& InfoOf(TestKind kind) { return kTestKinds[static_cast<std::size_t>(kind) - 1]; }
+// The sessions whose trial lines are coin-flip trials.
+constexpr bool FlipsCoins(TestKind kind) { return kind == TestKind::kPsychokinesis || kind == TestKind::kBaseline; }
