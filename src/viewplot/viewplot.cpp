@@ -262,7 +262,7 @@ void ViewPlots(const Settings& settings, std::string_view lastFileCode) {
     SelectPlotCriteria(colors, lastFileCode, proceed, criteria.testCode, criteria.beginDate, criteria.endDate,
                        criteria.fileCode, description);
     if (proceed == 0) return;
-    // The notices of the search are helped by the criteria form's topic.
+    // The search's notices keep the criteria form's help topic.
     const HelpTopic topic(kCriteriaTopic);
     std::int16_t direction = 0;
     SplitTestCode(criteria.testCode, direction);
