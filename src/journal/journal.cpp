@@ -10,13 +10,15 @@
 #include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <thread>
+#include <unordered_map>
 
+#include "journal/flatjson.h"
 #include "platform/cp437.h"
 #include "tables/tables.h"
+#include "tables/testkinds.h"
 
 namespace journal {
-
-using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -170,6 +172,7 @@ bool ParseClosing(const Json& j, Closing& c) {
 void CountFromTrialFile(std::string_view dataPath, const Opening& o, Closing& c) {
   std::string contents;
   if (pc::ReadWholeFile(std::string(dataPath) + FileOnDisk(dataPath, o.trialFile), contents) != pc::kNoError) return;
+  const std::optional<TestKind> kind = KindOfCode(o.test);
   std::size_t start = 0;
   while (start < contents.size()) {
     std::size_t end = contents.find('\n', start);
@@ -177,9 +180,9 @@ void CountFromTrialFile(std::string_view dataPath, const Opening& o, Closing& c)
     TrialLine line;
     if (ParseTrialLine(std::string_view(contents).substr(start, end - start), line)) {
       ++c.done;
-      if (o.test == "KN") {
+      if (kind == TestKind::kPsychokinesis) {
         c.hits += (line.f[3] > 0) == (line.f[5] == 1) ? 1 : 0;
-      } else if (o.test != "BL") {
+      } else if (kind != TestKind::kBaseline) {
         c.hits += line.f[3] + line.f[5];
       }
     }
@@ -283,30 +286,77 @@ int ReadLines(std::string_view dataPath, std::vector<Line>& lines) {
   return pc::kNoError;
 }
 
+namespace {
+
+// What one whole line says: an opening, the closing of the session with
+// this record and trial data file, or nothing a reader takes.
+struct Entry {
+  enum class Kind { kNone, kOpening, kClosing };
+  Kind kind = Kind::kNone;
+  Opening opening;
+  Closing closing;
+  std::int32_t record = 0;
+  std::string trialFile;
+};
+
+Entry EntryOf(const Line& line) {
+  Entry e;
+  if (line.torn) return e;
+  const Json j = ParseLine(line.text);
+  if (!j.is_object() || !j.contains("entry") || !j["entry"].is_string()) return e;
+  try {
+    if (j["entry"] == "open") {
+      if (ParseOpening(j, e.opening)) e.kind = Entry::Kind::kOpening;
+    } else if (j["entry"] == "close") {
+      e.record = j.at("record").get<std::int32_t>();
+      e.trialFile = j.at("trialFile").get<std::string>();
+      if (ParseClosing(j, e.closing)) e.kind = Entry::Kind::kClosing;
+    }
+  } catch (const Json::exception&) {
+    // A line of the wrong shape is not an entry; verification lists it.
+    e.kind = Entry::Kind::kNone;
+  }
+  return e;
+}
+
+// Reading a line is parsing it, and no line depends on another: a long
+// journal is read on all processors at once.
+constexpr std::size_t kLinesPerWorker = 4096;
+
+std::vector<Entry> EntriesOf(const std::vector<Line>& lines) {
+  std::vector<Entry> entries(lines.size());
+  const std::size_t workers =
+      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), lines.size() / kLinesPerWorker + 1);
+  const std::size_t share = (lines.size() + workers - 1) / workers;
+  auto read = [&](std::size_t first) {
+    for (std::size_t k = first; k < std::min(first + share, lines.size()); ++k) entries[k] = EntryOf(lines[k]);
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(read, w * share);
+  read(0);
+  for (std::thread& t : helpers) t.join();
+  return entries;
+}
+
+}  // namespace
+
 std::vector<Session> SessionsOf(const std::vector<Line>& lines) {
   std::vector<Session> sessions;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (lines[k].torn) continue;
-    const Json j = Json::parse(lines[k].text, nullptr, false);
-    if (!j.is_object() || !j.contains("entry") || !j["entry"].is_string()) continue;
-    try {
-      if (j["entry"] == "open") {
-        Session s;
-        if (ParseOpening(j, s.opening)) sessions.push_back(std::move(s));
-      } else if (j["entry"] == "close") {
-        const std::int32_t record = j.at("record").get<std::int32_t>();
-        const std::string trialFile = j.at("trialFile").get<std::string>();
-        Closing c;
-        if (!ParseClosing(j, c)) continue;
-        for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
-          if (it->opening.record == record && it->opening.trialFile == trialFile && !it->closing) {
-            it->closing = c;
-            break;
-          }
-        }
-      }
-    } catch (const Json::exception&) {
-      // A line of the wrong shape is not an entry; verification lists it.
+  // The sessions still without a closing entry, by record and trial data
+  // file, in the order they opened: a closing closes the newest of them.
+  std::unordered_map<std::string, std::vector<std::size_t>> open;
+  auto key = [](std::int32_t record, const std::string& trialFile) {
+    return std::to_string(record) + '\0' + trialFile;
+  };
+  for (Entry& e : EntriesOf(lines)) {
+    if (e.kind == Entry::Kind::kOpening) {
+      open[key(e.opening.record, e.opening.trialFile)].push_back(sessions.size());
+      sessions.push_back({std::move(e.opening), std::nullopt});
+    } else if (e.kind == Entry::Kind::kClosing) {
+      const auto it = open.find(key(e.record, e.trialFile));
+      if (it == open.end() || it->second.empty()) continue;
+      sessions[it->second.back()].closing = std::move(e.closing);
+      it->second.pop_back();
     }
   }
   return sessions;

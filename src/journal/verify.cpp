@@ -1,17 +1,16 @@
 // Verification of a data directory against its journal.
-#include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
 
+#include "journal/flatjson.h"
 #include "journal/journal.h"
 #include "platform/cp437.h"
 #include "tables/tables.h"
+#include "tables/testkinds.h"
 
 namespace journal {
 
 namespace {
-
-using Json = nlohmann::json;
 
 const std::string kJournal(kJournalFileName);
 
@@ -27,7 +26,7 @@ void CheckChain(const std::vector<Line>& lines, std::vector<Finding>& findings) 
           {Finding::Kind::kTornEntry, kJournal, where + " is torn (it has no line end) and is no entry"});
       continue;
     }
-    const Json j = Json::parse(lines[k].text, nullptr, false);
+    const Json j = ParseLine(lines[k].text);
     if (!j.is_object() || !j.contains("prev") || !j["prev"].is_string() || !j.contains("entry")) {
       findings.push_back({Finding::Kind::kDamagedEntry, kJournal, where + " is not a journal entry"});
       continue;
@@ -75,8 +74,9 @@ void CheckFile(std::string_view dataPath, const std::string& fileName, const std
 }
 
 std::string Progress(const Opening& o, const Closing& c) {
+  const std::optional<TestKind> kind = KindOfCode(o.test);
   return std::to_string(c.done) + " of " + std::to_string(o.planned) +
-         (o.test == "BL" || o.test == "KN" ? " trials" : " sets");
+         (kind && FlipsCoins(*kind) ? " trials" : " sets");
 }
 
 void CheckSession(std::string_view dataPath, const Session& s, const RecordIds& ids, std::vector<Finding>& findings) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/plot.h"
+#include "report/selection.h"
 
 namespace report {
 namespace {
@@ -21,7 +22,7 @@ std::string UnitOf(const json& object) {
   const std::string unit = Text(object, "unit");
   if (!unit.empty()) return unit;
   const std::string test = Text(object, "test");
-  return test == "CL" || test == "PC" || test == "TL" ? "cards" : "flips";
+  return IsCardTest(test) ? "cards" : "flips";
 }
 
 double ChanceOf(const json& object) {

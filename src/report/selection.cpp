@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "basfunct/basfunct.h"
+#include "tables/testkinds.h"
 
 namespace report {
 
@@ -66,6 +67,9 @@ std::string TestName(const std::string& test) {
   return test;
 }
 
-bool IsCardTest(const std::string& test) { return test == "CL" || test == "PC" || test == "TL"; }
+bool IsCardTest(const std::string& test) {
+  const std::optional<TestKind> kind = KindOfCode(test);
+  return kind && CallsCards(*kind);
+}
 
 }  // namespace report

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 // The type numbers of the three card tests and the psychokinesis test, as
@@ -29,5 +30,13 @@ inline constexpr std::array<TestKindInfo, 5> kTestKinds = {{
 // clang-format on
 
 constexpr const TestKindInfo& InfoOf(TestKind kind) { return kTestKinds[static_cast<std::size_t>(kind) - 1]; }
+// The kind a file name's code names; none for any other text.
+constexpr std::optional<TestKind> KindOfCode(std::string_view code) {
+  for (const TestKindInfo& info : kTestKinds)
+    if (info.code == code) return info.kind;
+  return std::nullopt;
+}
+// The card tests, whose trial lines are sets of 25 cards.
+constexpr bool CallsCards(TestKind kind) { return kind <= TestKind::kTelepathy; }
 // The sessions whose trial lines are coin-flip trials.
 constexpr bool FlipsCoins(TestKind kind) { return kind == TestKind::kPsychokinesis || kind == TestKind::kBaseline; }

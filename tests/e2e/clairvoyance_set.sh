@@ -36,7 +36,7 @@ exit_tester
 
 trial_file="$work/CL000001.001"
 [[ -f "$trial_file" ]] || fail "no trial data file CL000001.001: $(ls "$work")"
-[[ ! -e "$work/CR000001.001" ]] || fail "a raw-data file although RecordRawData is N"
+[[ ! -e "$work/CR000001.001" ]] || fail "a raw-data file although raw data are not recorded"
 line=$(cat "$trial_file")
 [[ $(wc -l <"$trial_file") -eq 1 ]] || fail "trial data file has not one line: $line"
 [[ "$line" =~ ^\ 1\ \ 1\ ([\ -])([0-9]+)\ ([\ -])([0-9]+)\ \ 5\ \ 25\ $'\r'$ ]] || fail "bad trial line '$line'"
