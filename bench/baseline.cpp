@@ -19,8 +19,6 @@
 #include <thread>
 
 #include "basfunct/basfunct.h"
-#include "basfunct/flips.h"
-#include "globals/globals.h"
 #include "platform/internal/machine.h"
 #include "rndverif/rndverif.h"
 
@@ -109,9 +107,9 @@ void BM_GeneratorSteps(benchmark::State& state) {
   for (auto _ : state) {
     std::int64_t total = 0;
     for (int trial = 1; trial <= kTrials; ++trial) {
-      std::int32_t s1 = 43000 + trial, s2 = 2026356 + trial, s3 = 516000 + 12 * trial;
+      RandomGenerator generator({43000 + trial, 2026356 + trial, 516000 + 12 * trial});
       // The trial sum the fastest way the generator gives it.
-      total += FlipSum(s1, s2, s3, flips);
+      total += generator.FlipSum(flips);
     }
     benchmark::DoNotOptimize(total);
   }
@@ -122,7 +120,6 @@ BENCHMARK(BM_GeneratorSteps)->MeasureProcessCPUTime()->Iterations(1)->Unit(bench
 
 void BM_BaselineRun(benchmark::State& state) {
   Workspace dir;
-  ResetGlobals();
   Settings settings;
   settings.colors[kNormal] = {7, 0};
   settings.colors[kBold] = {14, 1};

@@ -56,10 +56,10 @@ BENCHMARK(BM_BareArithmetic);
 namespace {
 
 void BM_FlipCoinsBatched(benchmark::State& state) {
-  std::int32_t s1 = 12345, s2 = 23456, s3 = 3456;
+  RandomGenerator generator({12345, 23456, 3456});
   std::int8_t flips[4096];
   for (auto _ : state) {
-    FlipCoins(s1, s2, s3, flips, 4096);
+    generator.FlipCoins(flips, 4096);
     benchmark::DoNotOptimize(flips);
   }
   state.SetItemsProcessed(state.iterations() * 4096);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "basfunct/basfunct.h"
 #include "basfunct/flips.h"
 #include "tables/tables.h"
 
@@ -17,8 +18,8 @@ constexpr std::int32_t kFlips = 99999;
 
 std::vector<std::uint64_t> TrialMasks() {
   std::vector<std::uint64_t> masks(static_cast<std::size_t>(MaskWords(kFlips)));
-  std::int32_t s1 = 12345, s2 = 23456, s3 = 3456;
-  FlipMasks(s1, s2, s3, masks.data(), kFlips);
+  RandomGenerator generator({12345, 23456, 3456});
+  generator.FlipMasks(masks.data(), kFlips);
   return masks;
 }
 

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/cp437.h"
 #include "platform/internal/backends/headless.h"
 #include "platform/internal/machine.h"
@@ -44,7 +43,6 @@ struct MainScreens {
 const MainScreens& Screens() {
   static const MainScreens screens = [] {
     MainScreens s;
-    ResetGlobals();
     pc::Headless h = pc::StartHeadless();
     Palette colors;
     colors[kNormal] = {7, 0};

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "globals/globals.h"
 #include "platform/files.h"
 #include "platform/internal/backends/headless.h"
 #include "platform/keyboard.h"
@@ -65,7 +64,6 @@ std::string KeyOf(unsigned char byte) {
 }  // namespace
 
 Settings StartScreens(std::string_view keys) {
-  ResetGlobals();
   pc::Headless h = pc::StartHeadless();
   for (char c : keys) h.keys.Key(KeyOf(static_cast<unsigned char>(c)));
   Settings settings;

@@ -3,7 +3,6 @@
 // the box as it was. The input is the first and last line (4 bytes each,
 // as in an index record) followed by the bytes of VESPRAN.HLP.
 #include "fuzzsupport.h"
-#include "globals/globals.h"
 #include "platform/internal/backends/headless.h"
 #include "platform/program.h"
 #include "platform/screen.h"
@@ -24,19 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 8) return 0;
   std::string_view bytes = fuzz::Bytes(data, size);
   fuzz::PutFile(std::string(kHelpTextName), bytes.substr(8));
-  ResetGlobals();
   pc::Headless h = pc::StartHeadless();
   Palette colors;
   for (ColorPair& pair : colors.pairs) pair = {7, 0};
-  HelpDirectory = fuzz::WorkDirectory();
-  HelpTopicCount = 1;
-  HelpKey[1] = std::string(20, ' ');
-  HelpRange[1][1] = GetInt32(bytes, 0);
-  HelpRange[1][2] = GetInt32(bytes, 4);
+  const HelpIndex index{fuzz::WorkDirectory(), {{std::string(20, ' '), GetInt32(bytes, 0), GetInt32(bytes, 4)}}};
   h.keys.Key("\x1b");
   std::string before = WholeScreen();
   try {
-    ShowHelp(colors);
+    ShowHelp(colors, index, "");
   } catch (const pc::InputClosed&) {
     fuzz::Require(false, "the viewer did not close on Esc");
   }

@@ -3,7 +3,9 @@
 // the form field editor, dates and the random-number generator.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,19 +67,44 @@ std::int16_t DayOfYear(std::int16_t month, std::int16_t day, std::int16_t year);
 bool IsLeapYear(std::int16_t year);
 std::string DayToDate(std::int16_t dayOfYear, std::int16_t year);
 
-// The Wichmann-Hill generator; the seeds belong to the caller.
+// One step of the Wichmann-Hill generator on the caller's seeds.
 void NextRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, float& u);
-void SeedRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3);
 // The text form of a single-precision number: a blank (or "-"), at most 7
 // significant digits, no trailing zeros, no zero before the point.
 std::string SingleText(float value);
-// n coin flips in a row (+1 or -1 each), exactly as n calls of FlipCoin
-// would draw them, many times faster: from the bit masks of FlipMasks
-// (basfunct/flips.h).
-void FlipCoins(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int8_t* flips, std::int32_t n);
 // A coin flip as the psychokinesis test and the baseline run draw it.
 inline int FlipCoin(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3) {
   float u;
   NextRandom(s1, s2, s3, u);
   return u > 0.499999f ? 1 : -1;
 }
+
+// The generator of one drawer: its three seeds, and the seeds it took from
+// the clock last, so that reseeding faster than the clock moves still gives
+// a fresh state.
+class RandomGenerator {
+ public:
+  using Seeds = std::array<std::int32_t, 3>;
+
+  RandomGenerator() = default;
+  explicit RandomGenerator(const Seeds& seeds) : seeds_(seeds) {}
+
+  // Seeds from the clock and the date. When they are the ones taken last,
+  // they are taken again every 10 ms, at most 20 times, until they differ.
+  void SeedRandom();
+  float NextRandom();
+  int FlipCoin();
+  // n coin flips in a row (+1 or -1 each), exactly as n calls of FlipCoin
+  // would draw them, many times faster.
+  void FlipCoins(std::int8_t* flips, std::int32_t n);
+  // n flips in a row into masks (the layout of basfunct/flips.h), the way
+  // of the fastest kernel this processor runs.
+  void FlipMasks(std::uint64_t* masks, std::int64_t n);
+  // The sum of n flips (+1 and -1) in a row.
+  std::int64_t FlipSum(std::int64_t n);
+  const Seeds& seeds() const { return seeds_; }
+
+ private:
+  Seeds seeds_{};
+  std::optional<Seeds> lastFromClock_;
+};

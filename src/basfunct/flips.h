@@ -9,16 +9,11 @@
 inline bool FlipBit(const std::uint64_t* masks, std::int64_t i) { return (masks[i / 64] >> (i % 64)) & 1; }
 inline std::int64_t MaskWords(std::int64_t flips) { return (flips + 63) / 64; }
 
-// n flips in a row into masks (MaskWords(n) words), the seeds advanced by n
-// steps; the way of the fastest kernel this processor runs.
-void FlipMasks(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::uint64_t* masks, std::int64_t n);
-// The sum of n flips (+1 and -1) in a row, the seeds advanced by n steps.
-std::int64_t FlipSum(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int64_t n);
-
 // The kernels one by one, to compare them with each other and with the
 // one-step generator.
 enum class FlipKernel { kPortable, kAvx2, kAvx512 };
 bool KernelRuns(FlipKernel kernel);
-// FlipMasks with the given kernel; it must be one KernelRuns accepts.
+// n flips in a row into masks (MaskWords(n) words) with the given kernel,
+// the seeds advanced by n steps; it must be a kernel KernelRuns accepts.
 void FlipMasksWith(FlipKernel kernel, std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::uint64_t* masks,
                    std::int64_t n);

@@ -112,30 +112,30 @@ void FlipMasksWith(FlipKernel kernel, std::int32_t& s1, std::int32_t& s2, std::i
   for (; i < n; ++i) SetFlip(masks, i, FlipCoin(s1, s2, s3));
 }
 
-void FlipMasks(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::uint64_t* masks, std::int64_t n) {
+void RandomGenerator::FlipMasks(std::uint64_t* masks, std::int64_t n) {
   static const FlipKernel fastest = FastestKernel();
-  FlipMasksWith(fastest, s1, s2, s3, masks, n);
+  FlipMasksWith(fastest, seeds_[0], seeds_[1], seeds_[2], masks, n);
 }
 
-std::int64_t FlipSum(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int64_t n) {
+std::int64_t RandomGenerator::FlipSum(std::int64_t n) {
   constexpr std::int64_t kWords = 256;
   std::uint64_t masks[kWords];
   std::int64_t highs = 0;
   for (std::int64_t left = n; left > 0;) {
     const std::int64_t count = std::min(left, 64 * kWords);
-    FlipMasks(s1, s2, s3, masks, count);
+    FlipMasks(masks, count);
     for (std::int64_t w = 0; w < MaskWords(count); ++w) highs += std::popcount(masks[w]);
     left -= count;
   }
   return 2 * highs - n;
 }
 
-void FlipCoins(std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::int8_t* flips, std::int32_t n) {
+void RandomGenerator::FlipCoins(std::int8_t* flips, std::int32_t n) {
   constexpr std::int64_t kWords = 64;
   std::uint64_t masks[kWords];
   for (std::int64_t done = 0; done < n;) {
     const std::int64_t count = std::min<std::int64_t>(64 * kWords, n - done);
-    FlipMasks(s1, s2, s3, masks, count);
+    FlipMasks(masks, count);
     // Arithmetic, not a choice: the flips follow no pattern a branch could learn.
     for (std::int64_t i = 0; i < count; ++i)
       flips[done + i] = static_cast<std::int8_t>(2 * static_cast<int>((masks[i / 64] >> (i % 64)) & 1) - 1);
@@ -149,6 +149,14 @@ void NextRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, f
   seed3 = Step(seed3, 170, 178, 63, kM3);
   u = Fraction(seed1, seed2, seed3);
 }
+
+float RandomGenerator::NextRandom() {
+  float u = 0;
+  ::NextRandom(seeds_[0], seeds_[1], seeds_[2], u);
+  return u;
+}
+
+int RandomGenerator::FlipCoin() { return ::FlipCoin(seeds_[0], seeds_[1], seeds_[2]); }
 
 std::string SingleText(float value) {
   char digits[32];
@@ -169,7 +177,7 @@ double Positions5And6(float t) {
   return text.size() > 4 ? ReadNumberPrefix(text.substr(4, 2)) : 0.0;
 }
 
-std::array<std::int32_t, 3> SeedsFromClock() {
+RandomGenerator::Seeds SeedsFromClock() {
   double t1 = pc::TimerSeconds();
   double t2 = pc::TimerSeconds();
   std::int32_t today = DateToNumber(pc::DateText());
@@ -181,25 +189,17 @@ std::array<std::int32_t, 3> SeedsFromClock() {
           static_cast<std::int32_t>(std::floor(13.0 * t4 - t5))};
 }
 
-// The seeds handed out last in this run, so that a caller reseeding faster
-// than the clock moves still gets a fresh state.
-bool handedOut = false;
-std::array<std::int32_t, 3> lastSeeds{};
-
 constexpr int kRetryMilliseconds = 10;
 constexpr int kRetries = 20;
 
 }  // namespace
 
-void SeedRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3) {
-  std::array<std::int32_t, 3> seeds = SeedsFromClock();
-  for (int retry = 0; handedOut && seeds == lastSeeds && retry < kRetries; ++retry) {
+void RandomGenerator::SeedRandom() {
+  Seeds seeds = SeedsFromClock();
+  for (int retry = 0; seeds == lastFromClock_ && retry < kRetries; ++retry) {
     pc::SleepMilliseconds(kRetryMilliseconds);
     seeds = SeedsFromClock();
   }
-  handedOut = true;
-  lastSeeds = seeds;
-  seed1 = seeds[0];
-  seed2 = seeds[1];
-  seed3 = seeds[2];
+  lastFromClock_ = seeds;
+  seeds_ = seeds;
 }

@@ -3,10 +3,10 @@
 // place.
 #include "cardtest/cardtest.h"
 
+#include <optional>
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -175,7 +175,10 @@ void EndCardSession(const Palette& colors, SessionFiles& files, const SetResult&
 
 void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice) {
   const Palette& colors = settings.colors;
-  HelpTopic = std::string(InfoOf(kind).helpTopic);
+  const HelpTopic topic(InfoOf(kind).helpTopic);
+  // From the first summary on, the help key shows the summary's topic until
+  // the session ends: between the sets too.
+  std::optional<HelpTopic> afterSummary;
   const bool ready = kind == TestKind::kTelepathy ? ShowReminder(colors, session) : PrepareScreen(colors, session);
   if (!ready) return;
   const std::unique_ptr<rnd::Source> source = OpenSessionSource(colors, choice);
@@ -199,6 +202,7 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, c
     }
     if (files.error != pc::kNoError) break;
     ShowSummary(settings, session, static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance, files.record);
+    if (!afterSummary) afterSummary.emplace(kSummaryHelpTopic);
     if (result.lastCall == 0) break;
   }
   EndCardSession(colors, files, result, set, *source, choice);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "initglob/starterror.h"
 #include "scrwind/scrwind.h"
 #include "tables/tables.h"
@@ -61,29 +60,26 @@ Settings LoadSetup(std::string_view programPath) {
   return SettingsOf(values);
 }
 
-void LoadHelpIndex(std::string_view indexBytes) {
-  std::int32_t records = RecordCount(static_cast<std::int64_t>(indexBytes.size()), kHelpIndexRecordLength);
-  HelpTopicCount = static_cast<std::int16_t>(std::min(records, kMaxHelpTopics));
-  for (int k = 1; k <= HelpTopicCount; ++k) {
-    std::size_t start = static_cast<std::size_t>(k - 1) * kHelpIndexRecordLength;
-    std::string record(indexBytes.substr(start, kHelpIndexRecordLength));
+std::vector<HelpIndexEntry> LoadHelpIndex(std::string_view indexBytes) {
+  const std::int32_t records = RecordCount(static_cast<std::int64_t>(indexBytes.size()), kHelpIndexRecordLength);
+  std::vector<HelpIndexEntry> entries;
+  for (std::int32_t k = 0; k < std::min(records, kMaxHelpTopics); ++k) {
+    std::string record(indexBytes.substr(static_cast<std::size_t>(k) * kHelpIndexRecordLength, kHelpIndexRecordLength));
     record.resize(kHelpIndexRecordLength, '\0');
-    HelpIndexEntry entry = ParseHelpIndexRecord(record);
-    HelpKey[k] = entry.key;
-    HelpRange[k][1] = entry.first;
-    HelpRange[k][2] = entry.last;
+    entries.push_back(ParseHelpIndexRecord(record));
   }
+  return entries;
 }
 
-Settings InitGlobals() {
+Settings InitGlobals(HelpIndex& help) {
   Settings settings = LoadSetup("");
-  HelpDirectory = settings.programPath;
+  help = HelpIndex{settings.programPath, {}};
   std::string indexBytes = ReadProgramIndex(settings.programPath);
   if (RecordCount(static_cast<std::int64_t>(indexBytes.size()), kHelpIndexRecordLength) == 0) {
     std::string installedDir = ReadInstalledIndex(indexBytes);
-    if (!installedDir.empty()) HelpDirectory = installedDir;
+    if (!installedDir.empty()) help.directory = installedDir;
   }
-  LoadHelpIndex(indexBytes);
-  if (HelpTopicCount == 0) AskToGoOnWithoutHelp(settings.colors);
+  help.entries = LoadHelpIndex(indexBytes);
+  if (help.entries.empty()) AskToGoOnWithoutHelp(settings.colors);
   return settings;
 }

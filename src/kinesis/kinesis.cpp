@@ -8,7 +8,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "ready/ready.h"
@@ -175,8 +174,8 @@ bool EndTrials(Run& s, const rnd::SourceChoice& choice) {
 void PsychokinesisTest(const Settings& settings, Session& session, bool subjectChosen,
                        const rnd::SourceChoice& choice) {
   const Palette& colors = settings.colors;
+  const HelpTopic topic(InfoOf(TestKind::kPsychokinesis).helpTopic);
   if (subjectChosen) {
-    HelpTopic = std::string(InfoOf(TestKind::kPsychokinesis).helpTopic);
     subjectChosen = PrepareScreen(colors, session);
   }
   if (!subjectChosen) {

@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/internal/machine.h"
 #include "platform/program.h"

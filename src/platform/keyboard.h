@@ -63,7 +63,8 @@ void CheckDuringWork();
 
 // The help event: while armed, F1 is not delivered as a key; it is noted
 // and the handler runs at the next event check (every InKey), never twice
-// at once. Disarmed, F1 is an ordinary key.
+// at once. Disarmed, F1 is an ordinary key. The handler carries what it
+// shows (the program's help index).
 using HelpHandler = std::function<void()>;
 void SetHelpHandler(HelpHandler handler);
 void ArmHelpKey(bool armed);

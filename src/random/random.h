@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+class RandomGenerator;
+
 namespace rnd {
 
 // What --random= names.
@@ -16,6 +18,11 @@ struct SourceChoice {
   enum class Kind { kClassic, kSystem, kDevice };
   Kind kind = Kind::kClassic;
   std::string devicePath;  // for kDevice
+  // For kClassic: the generator every session of the program run draws
+  // from (the run owns it), so that a session seeded before the clock has
+  // moved since the last seeding still gets fresh seeds; null gives each
+  // session a generator of its own.
+  RandomGenerator* runGenerator = nullptr;
 
   // "classic", "system" or "device:PATH", as the journal and the report name it.
   std::string Name() const;

@@ -52,10 +52,12 @@ namespace {
 
 // The generator the tests always used: seeded from the clock at each
 // Reseed, fractions turned into cards as the DOS program did, flips by the
-// generator's fast kernels (the same flips, many at a time).
+// generator's fast kernels (the same flips, many at a time). It draws from
+// the run's generator, or from one of its own.
 class ClassicSource : public Source {
  public:
-  void Reseed() override { SeedRandom(s1_, s2_, s3_); }
+  explicit ClassicSource(RandomGenerator* runGenerator) : generator_(runGenerator ? *runGenerator : own_) {}
+  void Reseed() override { generator_.SeedRandom(); }
   bool Card(int& symbol) override {
     symbol = static_cast<int>(std::floor(5.0f * Next())) + 1;
     return true;
@@ -65,22 +67,19 @@ class ClassicSource : public Source {
     return true;
   }
   bool FlipMasks(std::uint64_t* masks, std::int32_t n) override {
-    ::FlipMasks(s1_, s2_, s3_, masks, n);
+    generator_.FlipMasks(masks, n);
     return true;
   }
   bool FlipSum(std::int32_t n, std::int64_t& sum) override {
-    sum = ::FlipSum(s1_, s2_, s3_, n);
+    sum = generator_.FlipSum(n);
     return true;
   }
   std::string Failure() const override { return {}; }
 
  private:
-  float Next() {
-    float u = 0;
-    NextRandom(s1_, s2_, s3_, u);
-    return u;
-  }
-  std::int32_t s1_ = 0, s2_ = 0, s3_ = 0;
+  float Next() { return generator_.NextRandom(); }
+  RandomGenerator own_;
+  RandomGenerator& generator_;
 };
 
 // Health-tested bits from a byte reader.
@@ -195,7 +194,7 @@ std::unique_ptr<Source> OpenSource(const SourceChoice& choice, std::string& why)
     }
     case SourceChoice::Kind::kClassic: break;
   }
-  return std::make_unique<ClassicSource>();
+  return std::make_unique<ClassicSource>(choice.runGenerator);
 }
 
 }  // namespace rnd

@@ -101,6 +101,7 @@ inline constexpr float kCoinChance = 50.0f;  // HIGH or LOW
 
 // The summary of a set or session, judged against the test's chance level;
 // the notes go into the session's own record.
+inline constexpr const char* kSummaryHelpTopic = "SUMMARY";
 void ShowSummary(const Settings& settings, const Session& session, std::int16_t correct, std::int16_t attempts,
                  float chanceLevel, std::int32_t record);
 // Rewrites record k's correct calls and closing notes in place.

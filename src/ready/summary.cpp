@@ -4,7 +4,6 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "ready/ready.h"
@@ -89,7 +88,7 @@ int CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t 
 
 void ShowSummary(const Settings& settings, const Session& session, std::int16_t correct, std::int16_t attempts,
                  float chanceLevel, std::int32_t record) {
-  HelpTopic = "SUMMARY";
+  const HelpTopic topic(kSummaryHelpTopic);
   const Palette& colors = settings.colors;
   DrawBanner(colors);
   ShowScore(colors, session, correct, attempts, chanceLevel);

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -134,7 +133,7 @@ void RunBaseline(const Settings& settings, SessionFiles& files, rnd::Source& sou
 }  // namespace
 
 void VerifyGenerator(const Settings& settings, Session& session, const rnd::SourceChoice& choice) {
-  HelpTopic = std::string(InfoOf(TestKind::kBaseline).helpTopic);
+  const HelpTopic topic(InfoOf(TestKind::kBaseline).helpTopic);
   if (ConfirmRun(settings.colors)) {
     const std::unique_ptr<rnd::Source> source = OpenSessionSource(settings.colors, choice);
     SessionFiles files;

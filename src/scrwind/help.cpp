@@ -1,23 +1,25 @@
-#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/files.h"
 #include "scrwind/scrwind.h"
 #include "tables/tables.h"
 
 namespace {
 
-// The first index entry whose key begins with the topic; 0 when none.
-int FindTopic(const std::string& topic) {
-  for (int k = 1; k <= HelpTopicCount && k <= kHelpIndexSize; ++k) {
-    const std::string& key = HelpKey[static_cast<std::size_t>(k)];
-    if (key.compare(0, topic.size(), topic) == 0) return k;
-  }
-  return 0;
+std::string& Topic() {
+  static std::string topic;
+  return topic;
+}
+
+// The first index entry whose key begins with the topic; null when none.
+const HelpIndexEntry* FindTopic(const HelpIndex& index, std::string_view topic) {
+  for (const HelpIndexEntry& entry : index.entries)
+    if (std::string_view(entry.key).substr(0, topic.size()) == topic) return &entry;
+  return nullptr;
 }
 
 // Line n of the help text; lines the file does not hold read as blanks.
@@ -31,19 +33,24 @@ std::string HelpLine(pc::File& text, std::int32_t n) {
 
 }  // namespace
 
-void ShowHelp(const Palette& colors) {
+HelpTopic::HelpTopic(std::string_view topic) : previous_(std::exchange(Topic(), std::string(topic))) {}
+
+HelpTopic::~HelpTopic() { Topic() = std::move(previous_); }
+
+const std::string& CurrentHelpTopic() { return Topic(); }
+
+void ShowHelp(const Palette& colors, const HelpIndex& index, std::string_view topic) {
   ShowMessage(colors, "WORKING....", "");
-  const int k = FindTopic(HelpTopic);
-  if (k == 0) {
+  const HelpIndexEntry* entry = FindTopic(index, topic);
+  if (!entry) {
     Warn(colors, "No Help Available.");
     return;
   }
   // Read only, so that help copies installed read-only still open.
   pc::File text;
-  text.Open(HelpDirectory + std::string(kHelpTextName), pc::File::Mode::kRead);
+  text.Open(index.directory + std::string(kHelpTextName), pc::File::Mode::kRead);
   std::vector<std::string> lines(1);
-  const std::array<std::int32_t, 3>& range = HelpRange[static_cast<std::size_t>(k)];
-  for (std::int64_t n = range[1]; n <= range[2] && lines.size() <= kMaxHelpTopicLines; ++n)
+  for (std::int64_t n = entry->first; n <= entry->last && lines.size() <= kMaxHelpTopicLines; ++n)
     lines.push_back(HelpLine(text, static_cast<std::int32_t>(n)));
   text.Close();
   BrowseList(colors, 5, static_cast<int>(lines.size()) - 1, lines);

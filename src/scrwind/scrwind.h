@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basfunct/colors.h"
+#include "tables/tables.h"
 
 // The lines of a window or the items of a menu, first line first.
 using Lines = std::span<const std::string>;
@@ -46,5 +47,31 @@ int AskInErrorColours(const Palette& colors, int top, Lines lines);
 
 // Shows lines[1..n] (entry 0 unused) in the scrolling box.
 void BrowseList(const Palette& colors, int top, int n, const std::vector<std::string>& lines);
-// The help key handler's body: help for the current HelpTopic.
-void ShowHelp(const Palette& colors);
+
+// The help index loaded at start-up: the directory it was found in (the
+// program directory, or that of the copies installed with the program),
+// where the help text is read too, and its entries in the order of the file.
+struct HelpIndex {
+  std::string directory;
+  std::vector<HelpIndexEntry> entries;
+};
+
+// The help key handler's body: the lines of the first entry whose key
+// begins with the topic, in the list browser; "No Help Available." when
+// no entry does.
+void ShowHelp(const Palette& colors, const HelpIndex& index, std::string_view topic);
+
+// The topic the help key shows for as long as the object lives: a screen
+// names its topic before it waits for keys, and the one before comes back
+// when the screen ends. Empty while no screen has named one.
+class HelpTopic {
+ public:
+  explicit HelpTopic(std::string_view topic);
+  ~HelpTopic();
+  HelpTopic(const HelpTopic&) = delete;
+  HelpTopic& operator=(const HelpTopic&) = delete;
+
+ private:
+  std::string previous_;
+};
+const std::string& CurrentHelpTopic();

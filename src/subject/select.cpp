@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "scrwind/scrwind.h"
@@ -128,7 +127,6 @@ std::string Today() { return pc::DateText(); }
 std::string CurrentTime() { return pc::TimeText().substr(0, 5); }
 
 void DrawForm(const Entry& e) {
-  HelpTopic = "SUBJECT ENTRY";
   const Palette& colors = e.settings.colors;
   ClearWorkArea(colors, 3);
   const ColorPair normal = colors[kNormal];
@@ -283,7 +281,7 @@ bool ChooseSubject(Entry& e) {
     return false;
   }
   ClearWorkArea(colors, 3);
-  HelpTopic = "SUBJECT SELECTION";
+  const HelpTopic topic("SUBJECT SELECTION");
   int result = ChooseFromList(colors, items);
   if (result == 0) return false;
   if (result == 1) return BeginNewSubject(e, codes);
@@ -303,7 +301,7 @@ bool ChooseSubject(Entry& e) {
 }  // namespace
 
 bool SelectSubject(const Settings& settings, TestKind kind, Session& session) {
-  HelpTopic = "SUBJECT";
+  const HelpTopic topic("SUBJECT");
   Entry e(settings, session, kind);
   if (int err = e.table.Open(SubjectTableName(e), kSubjectRecordLength)) {
     WarnFileError(settings.colors, err, SubjectTableName(e));
@@ -311,6 +309,7 @@ bool SelectSubject(const Settings& settings, TestKind kind, Session& session) {
   }
   ShowKeyLegend(settings.colors, 0);
   if (!ChooseSubject(e)) return false;
+  const HelpTopic form("SUBJECT ENTRY");
   DrawForm(e);
   session.testDate = DateToNumber(Today());
   session.testTime = CurrentTime();

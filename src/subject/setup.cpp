@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "initglob/initglob.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -200,7 +199,7 @@ bool AskToSave(const Palette& colors) {
 }  // namespace
 
 void ProgramSetup(Settings& settings) {
-  HelpTopic = "SETUP";
+  const HelpTopic topic("SETUP");
   bool changed = false;
   const std::string fileName = settings.programPath + std::string(kSetupFileName);
   settings = LoadSetup(settings.programPath);

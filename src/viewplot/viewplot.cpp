@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "plotdist/plotdist.h"
@@ -77,6 +76,7 @@ constexpr TestType kTestTypes[] = {
 };
 constexpr int kBaseLineItem = 7;
 
+constexpr const char* kCriteriaTopic = "VIEW PLOT--Selection";
 constexpr const char* kFileCodePrompt = "Enter subject's File Code.  Three characters maximum.";
 
 std::string TrimRight(std::string text) {
@@ -127,7 +127,6 @@ bool EditCriteria(const Palette& colors, CriteriaForm& form) {
 void DrawCriteriaForm(const Palette& colors, const std::string& shownFileCode) {
   const ColorPair normal = colors[kNormal];
   DrawWindow(9, 23, 11, 79, normal, " Selection Criteria ");
-  HelpTopic = "VIEW PLOT--Selection";
   pc::Color(normal.fg, normal.bg);
   pc::PrintAt(9, 25, "Beginning Date Range:             (blank for earliest)");
   pc::PrintAt(10, 25, "   Ending Date Range:             (blank for latest)");
@@ -149,7 +148,7 @@ bool AskToSearchAgain(const Palette& colors) {
 // The chosen line of the session list (0 on Esc).
 int ChooseSession(const Palette& colors, const SessionMatches& matches) {
   ClearWorkArea(colors, 3);
-  HelpTopic = "VIEW PLOT--Recorded";
+  const HelpTopic topic("VIEW PLOT--Recorded");
   const int count = static_cast<int>(matches.lines.size());
   int col = 7, choice = 0;
   MenuSelect(colors, 6, col, colors[kMenu], colors[kMenu], matches.lines, std::min(count, 10),
@@ -183,7 +182,7 @@ const std::string kScaleLines[] = {
 
 // The scale chosen (its lower bound), or 0 on Esc.
 std::int16_t ChooseScale(const Palette& colors) {
-  HelpTopic = "VIEW PLOT--Select Ve";
+  const HelpTopic topic("VIEW PLOT--Select Ve");
   int col = 27, choice = 0;
   MenuSelect(colors, 12, col, colors[kMenu], colors[kMenu], kScaleLines, 7, " Select Vertical Scale ", choice);
   if (choice == 0) return 0;
@@ -225,14 +224,17 @@ void SelectPlotCriteria(const Palette& colors, std::string_view lastFileCode, in
                         std::string& description) {
   description = "Single ";
   proceed = 0;
-  HelpTopic = "VIEW PLOT--Type of T";
   std::vector<std::string> menuLines;
   for (const TestType& type : kTestTypes) menuLines.emplace_back(type.menuLine);
   int col = 2, choice = 0;
-  MenuSelect(colors, 7, col, colors[kMenu], colors[kMenu], menuLines, 7, " Type of Test ", choice);
+  {
+    const HelpTopic topic("VIEW PLOT--Type of T");
+    MenuSelect(colors, 7, col, colors[kMenu], colors[kMenu], menuLines, 7, " Type of Test ", choice);
+  }
   if (choice != 0) {
     testCode = kTestTypes[choice - 1].code;
     description += kTestTypes[choice - 1].name;
+    const HelpTopic topic(kCriteriaTopic);
     // Baseline runs carry the file code "tbl": their search starts with
     // no file code.
     CriteriaForm form;
@@ -260,6 +262,8 @@ void ViewPlots(const Settings& settings, std::string_view lastFileCode) {
     SelectPlotCriteria(colors, lastFileCode, proceed, criteria.testCode, criteria.beginDate, criteria.endDate,
                        criteria.fileCode, description);
     if (proceed == 0) return;
+    // The search's notices keep the criteria form's help topic.
+    const HelpTopic topic(kCriteriaTopic);
     std::int16_t direction = 0;
     SplitTestCode(criteria.testCode, direction);
     const std::string tableName = settings.dataPath + std::string(kRecordFileName);

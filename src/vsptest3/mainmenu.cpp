@@ -2,7 +2,6 @@
 
 #include "basfunct/basfunct.h"
 #include "cardtest/cardtest.h"
-#include "globals/globals.h"
 #include "initglob/initglob.h"
 #include "journal/journal.h"
 #include "kinesis/kinesis.h"
@@ -23,7 +22,6 @@ const std::string kMenuItems[] = {
 };
 
 int ShowMainMenu(const Palette& colors) {
-  HelpTopic = "MAIN MENU";
   ClearWorkArea(colors, 3);
   ShowKeyLegend(colors, 0);
   pc::Color(colors[kMenu].fg, colors[kMenu].bg);
@@ -87,23 +85,28 @@ void DrawMainScreen(const Palette& colors) {
 }
 
 void MainMenu(const rnd::SourceChoice& source) {
-  ResetGlobals();
   pc::SetScreenMode(pc::ScreenMode::kText);
-  Settings settings = InitGlobals();
+  HelpIndex helpIndex;
+  Settings settings = InitGlobals(helpIndex);
   Session session;
+  // The run's sessions draw from one classic generator.
+  RandomGenerator generator;
+  rnd::SourceChoice runSource = source;
+  runSource.runGenerator = &generator;
   // Sessions a station left open when it stopped are closed as interrupted;
   // what cannot be done now is tried again at the next start.
   int closed = 0;
   journal::CloseInterruptedSessions(settings.dataPath, closed);
   // The help viewer shows in the colours of the moment: the setup screen
   // may change them.
-  const HelpOnF1 help([&settings] { ShowHelp(settings.colors); });
+  const HelpOnF1 help([&settings, &helpIndex] { ShowHelp(settings.colors, helpIndex, CurrentHelpTopic()); });
   pc::ArmHelpKey(true);
   DrawMainScreen(settings.colors);
+  const HelpTopic topic("MAIN MENU");
   for (;;) {
     int choice = ShowMainMenu(settings.colors);
     if (choice >= 1 && choice <= 7) {
-      RunAction(choice, settings, session, source);
+      RunAction(choice, settings, session, runSource);
       DrawMainScreen(settings.colors);
     } else if (ConfirmExit(settings.colors)) {
       pc::Cls();

@@ -10,9 +10,6 @@
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
 
-int DirectoryOk = 0;
-int DirectoryError = 0;
-
 namespace {
 
 constexpr std::array<int, 10> kTrappedErrors = {52, 53, 54, 57, 63, 64, 68, 71, 75, 76};
@@ -37,17 +34,17 @@ std::string TestFileName(const std::string& d, int k) {
 }
 
 // Creates and closes a test file of a name nothing else has; errors go to
-// the trap. Gives the name of the file created.
-std::string TryTestFile(const std::string& d) {
+// the trap, and their number to error. Gives the name of the file created.
+std::string TryTestFile(const std::string& d, int& error) {
   for (int k = 0; k < kTestFileNames; ++k) {
     const std::string name = TestFileName(d, k);
     pc::File file;
     const int err = file.Open(name, pc::File::Mode::kCreateNew);
     if (err == pc::kFileAlreadyExists) continue;
-    if (err) TrapDirectoryError(err);
+    if (err) error = TrapDirectoryError(err);
     return name;
   }
-  TrapDirectoryError(pc::kPathFileAccessError);
+  error = TrapDirectoryError(pc::kPathFileAccessError);
   return {};
 }
 
@@ -59,23 +56,23 @@ void ShowInvalidDirectory() {
   ShowTextWindow(14, col, kInstallerText, kInstallerText, kNotice, "");
 }
 
-void OfferToCreate(const std::string& d) {
+// Offers to create the missing directory d, which the test found with
+// the error trapped; accepted once it is made.
+DirectoryCheck OfferToCreate(const std::string& d, int trapped) {
   const std::string question[] = {"  Directory " + d + " Does not exist.  Create it?  "};
   int answer = 0;
   AskYesNo(kInstallerColors, 14, 0, kInstallerText, kInstallerText, question, answer);
   if (answer == kNoChoice) {
     ClearLowerRows();
-    return;
+    return {false, trapped};
   }
   const int err = pc::MakeDirectory(d.substr(0, d.empty() ? 0 : d.size() - 1));
   ClearLowerRows();
-  if (err == pc::kNoError) {
-    DirectoryOk = 1;
-    return;
-  }
+  if (err == pc::kNoError) return {true, trapped};
   // The directory could not be made: its question is asked again.
-  TrapDirectoryError(err);
+  const DirectoryCheck check{false, TrapDirectoryError(err)};
   ShowInvalidDirectory();
+  return check;
 }
 
 void ShowUnreadableDirectory() {
@@ -97,31 +94,24 @@ void ClearLowerRows() {
   }
 }
 
-void TrapDirectoryError(int error) {
-  if (std::find(kTrappedErrors.begin(), kTrappedErrors.end(), error) != kTrappedErrors.end()) {
-    DirectoryError = error;
-    return;
-  }
+int TrapDirectoryError(int error) {
+  if (std::find(kTrappedErrors.begin(), kTrappedErrors.end(), error) != kTrappedErrors.end()) return error;
   EndWithText(error == pc::kDiskFull ? std::string("Disk is Full") : "Error " + NumberText(error));
 }
 
-void CheckDirectory(const std::string& d) {
-  DirectoryOk = 0;
-  DirectoryError = 0;
+DirectoryCheck CheckDirectory(const std::string& d) {
   if (!SetupFileCanHold(d)) {
     ShowUnreadableDirectory();
-    return;
+    return {};
   }
-  const std::string testFile = TryTestFile(d);
-  switch (DirectoryError) {
-    case pc::kNoError:
-      DirectoryOk = 1;
-      pc::RemoveFile(testFile);
-      break;
-    case pc::kPathFileAccessError: ShowInvalidDirectory(); break;
+  int error = pc::kNoError;
+  const std::string testFile = TryTestFile(d, error);
+  switch (error) {
+    case pc::kNoError: pc::RemoveFile(testFile); return {true, error};
+    case pc::kPathFileAccessError: ShowInvalidDirectory(); return {false, error};
     case pc::kPathNotFound:
     case pc::kBadRecordNumber:
-    case pc::kBadFileName: OfferToCreate(d); break;
-    default: EndWithText("Error Encountered: " + NumberText(DirectoryError));
+    case pc::kBadFileName: return OfferToCreate(d, error);
+    default: EndWithText("Error Encountered: " + NumberText(error));
   }
 }

@@ -10,19 +10,19 @@ inline constexpr ColorPair kInstallerText{7, 0};
 inline constexpr Palette kInstallerColors{
     {kInstallerText, kInstallerText, kInstallerText, kInstallerText, kInstallerText, ColorPair{}}};
 
-// 1 when the directory under test was accepted, 0 when its question is to
-// be asked again.
-extern int DirectoryOk;
-// The error number TrapDirectoryError recorded last, 0 when none.
-extern int DirectoryError;
+// What the directory test found.
+struct DirectoryCheck {
+  bool accepted = false;  // false: the directory's question is asked again
+  int error = 0;          // the error the test trapped last, 0 when none
+};
 
 // Tests that directory text d can hold files by creating (exclusively, so
 // that no file of the user's is touched) and deleting a test file
 // d + "TEMP$$$.DAT"; offers to create a missing directory, and asks again
 // when that fails. A text the setup file could not hold is refused.
-void CheckDirectory(const std::string& d);
-// Records an expected error of the directory test; any other ends the
+DirectoryCheck CheckDirectory(const std::string& d);
+// Gives back an error the directory test expects; any other ends the
 // installer.
-void TrapDirectoryError(int error);
+int TrapDirectoryError(int error);
 // Blanks rows 13 to 23.
 void ClearLowerRows();

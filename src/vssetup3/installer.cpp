@@ -61,8 +61,7 @@ std::string AskDirectory(int row, const std::string& question, std::string answe
     std::string shown = answer;
     shown.resize(std::max<std::size_t>(shown.size(), kDirectoryFieldLength), ' ');
     pc::PrintAt(row + 1, 9, shown);
-    CheckDirectory(answer);
-  } while (DirectoryOk != 1);
+  } while (!CheckDirectory(answer).accepted);
   return answer;
 }
 

@@ -117,11 +117,12 @@ INSTANTIATE_TEST_SUITE_P(Flips, Kernel, testing::Values(FlipKernel::kPortable, F
 
 TEST(FlipSum, IsTheSumOfTheFlips) {
   for (std::int64_t n : {0, 1, 64, 99999, 300001}) {
-    Seeds plain{43113, 1990179, 517881}, summed = plain;
+    Seeds plain{43113, 1990179, 517881};
+    RandomGenerator summed({plain.s1, plain.s2, plain.s3});
     std::int64_t expected = 0;
     for (int flip : OneAtATime(plain, n)) expected += flip;
-    EXPECT_EQ(FlipSum(summed.s1, summed.s2, summed.s3, n), expected) << n << " flips";
-    EXPECT_EQ(summed, plain);
+    EXPECT_EQ(summed.FlipSum(n), expected) << n << " flips";
+    EXPECT_EQ(summed.seeds(), (RandomGenerator::Seeds{plain.s1, plain.s2, plain.s3}));
   }
 }
 

@@ -119,13 +119,14 @@ TEST(Generator, BatchedFlipsEqualOneFlipAfterAnother) {
   const std::int32_t lengths[] = {0, 1, 7, 8, 9, 511, 512, 513, 4099, 100001};
   for (const Seeds& start : starts) {
     for (std::int32_t n : lengths) {
-      Seeds one = start, batch = start;
+      Seeds one = start;
+      RandomGenerator batch({start.s1, start.s2, start.s3});
       std::vector<std::int8_t> flips(static_cast<std::size_t>(n) + 1, 0);
-      FlipCoins(batch.s1, batch.s2, batch.s3, flips.data(), n);
+      batch.FlipCoins(flips.data(), n);
       for (std::int32_t i = 0; i < n; ++i)
         ASSERT_EQ(flips[static_cast<std::size_t>(i)], FlipCoin(one.s1, one.s2, one.s3))
             << "flip " << i << " of " << n << " from " << start.s1 << ' ' << start.s2 << ' ' << start.s3;
-      EXPECT_EQ(batch, one) << n;
+      EXPECT_EQ(batch.seeds(), (RandomGenerator::Seeds{one.s1, one.s2, one.s3})) << n;
       EXPECT_EQ(flips[static_cast<std::size_t>(n)], 0);  // nothing written past the end
     }
   }
@@ -188,13 +189,7 @@ class ScriptedClock final : public pc::ClockSource {
 
 class Seeding : public ::testing::Test {
  protected:
-  void SetUp() override {
-    h_ = std::make_unique<pc::Headless>(testenv::StartSession());
-    // Seeds that no case below gives, so that no case is a repeat.
-    Seeds prime{};
-    h_->clock.Set(pc::LocalTime{2001, 1, 1, 3, 3, 3, 3});
-    SeedRandom(prime.s1, prime.s2, prime.s3);
-  }
+  void SetUp() override { h_ = std::make_unique<pc::Headless>(testenv::StartSession()); }
   ScriptedClock& UseClock(std::vector<pc::LocalTime> times, bool moves) {
     auto clock = std::make_unique<ScriptedClock>(std::move(times), moves);
     ScriptedClock& ref = *clock;
@@ -202,11 +197,12 @@ class Seeding : public ::testing::Test {
     return ref;
   }
   Seeds Seed() {
-    Seeds s{};
-    SeedRandom(s.s1, s.s2, s.s3);
-    return s;
+    generator_.SeedRandom();
+    const RandomGenerator::Seeds& s = generator_.seeds();
+    return {s[0], s[1], s[2]};
   }
   std::unique_ptr<pc::Headless> h_;
+  RandomGenerator generator_;
 };
 
 // Readings in order: T1, T2, the date, T3, T4, T5.

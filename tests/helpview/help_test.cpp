@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "basfunct/basfunct.h"
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "scrwind/scrwind.h"
@@ -29,7 +28,7 @@ class Help : public ::testing::Test {
  protected:
   void SetUp() override {
     h_ = std::make_unique<pc::Headless>(testenv::StartSession());
-    HelpDirectory = dir_.path() + "/";
+    index_ = HelpIndex{dir_.path() + "/", {}};
   }
   void WriteHelpText(int lines) {
     std::string text;
@@ -37,24 +36,22 @@ class Help : public ::testing::Test {
     testenv::WriteFile(dir_ / "VESPRAN.HLP", text);
   }
   void AddTopic(std::string key, int first, int last) {
-    ++HelpTopicCount;
     key.resize(20, ' ');
-    HelpKey[HelpTopicCount] = key;
-    HelpRange[HelpTopicCount] = {0, first, last};
+    index_.entries.push_back({key, first, last});
   }
   // Opens help for the topic; returns the rows 5 on as shown, and the
   // message line, while the viewer waits for its first key.
   void ShowFor(const std::string& topic, std::vector<std::string>& rows, int count) {
-    HelpTopic = topic;
     keys().Then([&rows, count] {
       for (int r = 5; r < 5 + count; ++r) rows.push_back(pc::ScreenText(r, 6, 70));
     });
     keys().Type("\x1b");
-    ShowHelp(testenv::kColours);
+    ShowHelp(testenv::kColours, index_, topic);
   }
   pc::HeadlessBackend& keys() { return h_->keys; }
   testenv::TempDir dir_;
   std::unique_ptr<pc::Headless> h_;
+  HelpIndex index_;
 };
 
 TEST_F(Help, FirstMatchingKeyIsShown) {
@@ -93,8 +90,7 @@ TEST_F(Help, NoHelpAvailable) {
     pc::Color(3, 1);
     pc::Locate(5, 6);
     pc::Print("under the box");
-    HelpTopic = c.topic;
-    ShowHelp(testenv::kColours);
+    ShowHelp(testenv::kColours, index_, c.topic);
     EXPECT_EQ(Message(), "No Help Available.");
     EXPECT_EQ(pc::ScreenText(22, 3, 77), std::string(77, ' '));
     EXPECT_EQ(keys().ToneCount(), 1);
@@ -106,14 +102,13 @@ TEST_F(Help, NoHelpAvailable) {
 TEST_F(Help, LongTopicShowsItsFirstHundredLines) {
   WriteHelpText(160);
   AddTopic("SETUP", 11, 150);
-  HelpTopic = "SETUP";
   std::vector<std::string> last;
   for (int page = 0; page < 9; ++page) keys().Press(pc::kPgDn);
   keys().Then([&] {
     for (int r = 5; r <= 15; ++r) last.push_back(pc::ScreenText(r, 6, 70));
   });
   keys().Press(pc::kPgDn).Type("\r");
-  ShowHelp(testenv::kColours);
+  ShowHelp(testenv::kColours, index_, "SETUP");
   std::vector<std::string> expected;
   for (int n = 101; n <= 110; ++n) expected.push_back(HelpText(n));
   expected.push_back(kBlankLine);
@@ -170,9 +165,8 @@ TEST_F(Help, ScreenComesBackCellForCell) {
   std::vector<pc::Cell> before;
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) before.push_back(pc::CellAt(r, c));
-  HelpTopic = "MAIN MENU";
   keys().Press(pc::kPgDn).Press(pc::kDown).Type("\r");
-  ShowHelp(testenv::kColours);
+  ShowHelp(testenv::kColours, index_, "MAIN MENU");
   int index = 0;
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c, ++index) {
@@ -188,8 +182,8 @@ TEST_F(Help, ScreenComesBackCellForCell) {
 TEST_F(Help, HelpKeyDuringTheViewerOpensNoSecondOne) {
   WriteHelpText(10);
   AddTopic("MAIN MENU", 1, 3);
-  HelpTopic = "MAIN MENU";
-  pc::SetHelpHandler([] { ShowHelp(testenv::kColours); });
+  const HelpTopic topic("MAIN MENU");
+  pc::SetHelpHandler([this] { ShowHelp(testenv::kColours, index_, CurrentHelpTopic()); });
   pc::ArmHelpKey(true);
   std::string shown;
   keys().Press(pc::kF1).Then([&] { shown = pc::ScreenText(5, 6, 70); }).Press(pc::kF1).Type("\r").Type("z");
@@ -197,6 +191,41 @@ TEST_F(Help, HelpKeyDuringTheViewerOpensNoSecondOne) {
   EXPECT_EQ(shown, HelpText(1));
   EXPECT_EQ(pc::ScreenChar(4, 4), ' ');
   EXPECT_EQ(keys().ToneCount(), 0);
+}
+
+// A screen's topic lasts while it lives; the one before it comes back when
+// it ends.
+TEST_F(Help, HelpKeyShowsTheTopicOfTheScreenThatWaits) {
+  WriteHelpText(3);
+  AddTopic("MAIN MENU", 1, 1);
+  AddTopic("SETUP", 2, 2);
+  AddTopic("SUMMARY", 3, 3);
+  pc::SetHelpHandler([this] { ShowHelp(testenv::kColours, index_, CurrentHelpTopic()); });
+  pc::ArmHelpKey(true);
+  std::vector<std::string> shown;
+  const auto waitWithHelp = [&] {
+    keys().Press(pc::kF1).Then([&] { shown.push_back(pc::ScreenText(5, 6, 70)); }).Type("\r").Type("k");
+    EXPECT_EQ(WaitKey(), "k");
+  };
+  waitWithHelp();
+  {
+    const HelpTopic menu("MAIN MENU");
+    waitWithHelp();
+    {
+      const HelpTopic setup("SETUP");
+      waitWithHelp();
+      {
+        const HelpTopic summary("SUMMARY");
+        waitWithHelp();
+      }
+      waitWithHelp();
+    }
+    waitWithHelp();
+  }
+  EXPECT_EQ(CurrentHelpTopic(), "");
+  // No topic named yet: the first entry, as for an empty topic.
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{HelpText(1), HelpText(1), HelpText(2), HelpText(3), HelpText(2), HelpText(1)}));
 }
 
 }  // namespace

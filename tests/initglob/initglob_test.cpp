@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
@@ -73,11 +72,15 @@ class InitGlobalsTest : public ::testing::Test {
   testenv::TempDir dir;
   pc::Headless h = testenv::StartSession();
   Settings settings;  // what the start-up gave
-  void SetUp() override { ResetGlobals(); }
+  HelpIndex help;     // and the help index it loaded
   // The start-up's exit status, or kReturnedNormally with its settings.
   int Start() {
-    return ExitStatus([this] { settings = InitGlobals(); });
+    return ExitStatus([this] { settings = InitGlobals(help); });
   }
+  int HelpTopicCount() const { return static_cast<int>(help.entries.size()); }
+  const std::string& HelpKey(int k) const { return help.entries.at(static_cast<std::size_t>(k - 1)).key; }
+  std::int32_t HelpFirst(int k) const { return help.entries.at(static_cast<std::size_t>(k - 1)).first; }
+  std::int32_t HelpLast(int k) const { return help.entries.at(static_cast<std::size_t>(k - 1)).last; }
 };
 
 TEST_F(InitGlobalsTest, LoadsSetupAndIndex) {
@@ -90,11 +93,11 @@ TEST_F(InitGlobalsTest, LoadsSetupAndIndex) {
   EXPECT_EQ(settings.colors[kBold].fg, 14);
   EXPECT_EQ(settings.colors[kBold].bg, 1);
   EXPECT_EQ(settings.colors[kError].fg, 4);
-  EXPECT_EQ(HelpTopicCount, 3);
-  EXPECT_EQ(HelpKey[2], "TOPIC 2             ");
-  EXPECT_EQ(HelpRange[3][1], 3);
-  EXPECT_EQ(HelpRange[3][2], 4);
-  EXPECT_EQ(HelpDirectory, "");
+  EXPECT_EQ(HelpTopicCount(), 3);
+  EXPECT_EQ(HelpKey(2), "TOPIC 2             ");
+  EXPECT_EQ(HelpFirst(3), 3);
+  EXPECT_EQ(HelpLast(3), 4);
+  EXPECT_EQ(help.directory, "");
 }
 
 TEST_F(InitGlobalsTest, TablesComeFromTheDirectoryOnLineOne) {
@@ -103,8 +106,8 @@ TEST_F(InitGlobalsTest, TablesComeFromTheDirectoryOnLineOne) {
   testenv::WriteFile("prog/VESPRAN.INX", IndexOf(2));
   ASSERT_EQ(Start(), kReturnedNormally);
   EXPECT_EQ(settings.programPath, "prog/");
-  EXPECT_EQ(HelpDirectory, "prog/");
-  EXPECT_EQ(HelpTopicCount, 2);
+  EXPECT_EQ(help.directory, "prog/");
+  EXPECT_EQ(HelpTopicCount(), 2);
 }
 
 TEST_F(InitGlobalsTest, MissingSetupFileTellsToRunTheInstaller) {
@@ -197,7 +200,6 @@ TEST_F(InitGlobalsTest, OutOfRangeSetupValueStopsWithAClearText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
-    SetUp();
     SetupValues v = ColourSetup("");
     c.change(v);
     WriteSetup(v);
@@ -234,7 +236,7 @@ TEST_P(IndexLength, TopicCountIsTheRoundedQuotient) {
   bytes.resize(GetParam().length);
   testenv::WriteFile("VESPRAN.INX", bytes);
   ASSERT_EQ(Start(), kReturnedNormally);
-  EXPECT_EQ(HelpTopicCount, GetParam().topics);
+  EXPECT_EQ(HelpTopicCount(), GetParam().topics);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, IndexLength,
@@ -255,10 +257,10 @@ TEST_P(PartialRecord, MissingBytesOfTheLastRecordReadAsZero) {
   bytes.resize(GetParam().length);
   testenv::WriteFile("VESPRAN.INX", bytes);
   ASSERT_EQ(Start(), kReturnedNormally);
-  ASSERT_EQ(HelpTopicCount, 4);
-  EXPECT_EQ(HelpKey[4], GetParam().key);
-  EXPECT_EQ(HelpRange[4][1], GetParam().first);
-  EXPECT_EQ(HelpRange[4][2], GetParam().last);
+  ASSERT_EQ(HelpTopicCount(), 4);
+  EXPECT_EQ(HelpKey(4), GetParam().key);
+  EXPECT_EQ(HelpFirst(4), GetParam().first);
+  EXPECT_EQ(HelpLast(4), GetParam().last);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PartialRecord,
@@ -271,9 +273,9 @@ TEST_F(InitGlobalsTest, IndexOfMoreThanFiftyRecordsLoadsTheFirstFifty) {
   WriteSetup(ColourSetup(""));
   testenv::WriteFile("VESPRAN.INX", IndexOf(60));
   ASSERT_EQ(Start(), kReturnedNormally);
-  EXPECT_EQ(HelpTopicCount, 50);
-  EXPECT_EQ(HelpKey[50], "TOPIC 50            ");
-  EXPECT_EQ(HelpRange[50][2], 51);
+  EXPECT_EQ(HelpTopicCount(), 50);
+  EXPECT_EQ(HelpKey(50), "TOPIC 50            ");
+  EXPECT_EQ(HelpLast(50), 51);
 }
 
 TEST_F(InitGlobalsTest, NoHelpIndexAsksAndNoStops) {
@@ -309,11 +311,10 @@ TEST_P(GoOnWithoutHelp, YesOrEscCarriesOnWithNoTopics) {
     }
   }
   ASSERT_EQ(Start(), kReturnedNormally);
-  EXPECT_EQ(HelpTopicCount, 0);
+  EXPECT_EQ(HelpTopicCount(), 0);
   EXPECT_TRUE(pc::FileExists("VESPRAN.INX"));
   for (int r = 6; r <= 19; ++r) EXPECT_EQ(pc::RowText(r), "") << r;
   // The empty index left behind asks again at the next start.
-  ResetGlobals();
   h.keys.Key("\r");
   EXPECT_EQ(Start(), 1);
 }
@@ -330,8 +331,8 @@ TEST_F(InitGlobalsTest, EmptyIndexFallsBackToTheCopiesBesideTheProgram) {
   int status = Start();
   std::filesystem::remove(besideProgram);
   ASSERT_EQ(status, kReturnedNormally);
-  EXPECT_EQ(HelpTopicCount, 7);
-  EXPECT_EQ(HelpDirectory, pc::ProgramDirectory());
+  EXPECT_EQ(HelpTopicCount(), 7);
+  EXPECT_EQ(help.directory, pc::ProgramDirectory());
 }
 
 }  // namespace

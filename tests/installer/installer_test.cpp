@@ -306,9 +306,9 @@ TEST_F(InstallerTest, ReadOnlyDirectoryIsInvalid) {
 
 TEST_F(InstallerTest, TestFileIsMadeInTheDirectoryAndDeleted) {
   fs::create_directory("EXE");
-  CheckDirectory("EXE/");
-  EXPECT_EQ(DirectoryOk, 1);
-  EXPECT_EQ(DirectoryError, 0);
+  const DirectoryCheck check = CheckDirectory("EXE/");
+  EXPECT_TRUE(check.accepted);
+  EXPECT_EQ(check.error, 0);
   EXPECT_TRUE(fs::is_empty("EXE"));
 }
 
@@ -318,8 +318,7 @@ TEST_F(InstallerTest, TestFileNeverTouchesAFileOfTheSameName) {
   testenv::WriteFile("EXE/TEMP$$$.DAT", "the user's own file");
   testenv::WriteFile("EXE/TEMP$001.DAT", "another");
   fs::create_symlink("/nonexistent/elsewhere", "EXE/TEMP$002.DAT");
-  CheckDirectory("EXE/");
-  EXPECT_EQ(DirectoryOk, 1);
+  EXPECT_TRUE(CheckDirectory("EXE/").accepted);
   EXPECT_EQ(testenv::ReadFile("EXE/TEMP$$$.DAT"), "the user's own file");
   EXPECT_EQ(testenv::ReadFile("EXE/TEMP$001.DAT"), "another");
   EXPECT_TRUE(fs::is_symlink("EXE/TEMP$002.DAT"));
@@ -327,12 +326,39 @@ TEST_F(InstallerTest, TestFileNeverTouchesAFileOfTheSameName) {
   EXPECT_EQ(std::distance(fs::directory_iterator("EXE"), fs::directory_iterator{}), 3);
 }
 
+// What the directory test gives back: whether the directory is accepted,
+// and the error it trapped on the way (path not found for a missing one,
+// kept when the directory is then made).
+TEST_F(InstallerTest, CheckGivesItsOutcomeAndTheTrappedError) {
+  fs::create_directory("EXE");
+  const struct {
+    const char* directory;
+    const char* answer;  // to "Create it?": Enter is No, Down Enter is Yes
+    bool accepted;
+    int error;
+  } cases[] = {
+      {"EXE/", "", true, pc::kNoError},
+      {"NEW/", "\r", false, pc::kPathNotFound},
+      {"NEW/", "v\r", true, pc::kPathNotFound},
+      {"MISSING/SUB/", "v\r", false, pc::kFileNotFound},  // its parent is missing too
+      {"A,B/", "", false, pc::kNoError},                  // the setup file could not hold it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.directory) + " answered " + c.answer);
+    Answer(h.keys, c.answer);
+    const DirectoryCheck check = CheckDirectory(c.directory);
+    EXPECT_EQ(check.accepted, c.accepted);
+    EXPECT_EQ(check.error, c.error);
+  }
+  EXPECT_TRUE(fs::is_directory("NEW"));
+  EXPECT_FALSE(fs::exists("MISSING"));
+}
+
 class TrapTest : public InstallerTest {};
 
 TEST_F(TrapTest, RecordsTheDirectoryErrors) {
   for (int e : {52, 53, 54, 57, 63, 64, 68, 71, 75, 76}) {
-    TrapDirectoryError(e);
-    EXPECT_EQ(DirectoryError, e);
+    EXPECT_EQ(TrapDirectoryError(e), e);
   }
 }
 

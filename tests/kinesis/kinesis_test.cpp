@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "basfunct/basfunct.h"
 #include "platform/screen.h"
 #include "ready/session_fixture.h"
 

@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "basfunct/basfunct.h"
 #include "basfunct/flips.h"
 #include "support/testenv.h"
 
@@ -180,6 +182,31 @@ TEST(BitSource, AReaderThatFailsEndsTheSourceWithItsReason) {
   EXPECT_EQ(Flips(*source, 800).size(), 800u) << "every byte the reader gave is used";
   EXPECT_TRUE(Flips(*source, 1).empty());
   EXPECT_EQ(source->Failure(), "ran dry");
+}
+
+// ---- The classic generator --------------------------------------------------
+
+// The first ten cards of a session that seeds its source now.
+std::vector<int> FirstCards(rnd::Source& source) {
+  source.Reseed();
+  std::vector<int> cards(10);
+  for (int& card : cards) EXPECT_TRUE(source.Card(card));
+  return cards;
+}
+
+// With the clock standing still, sessions that share the run's generator
+// still get fresh seeds (the second waits for the clock to move); sessions
+// with generators of their own take the clock's seeds as they are.
+TEST(ClassicSource, SessionsOfARunGetFreshSeedsFromItsGenerator) {
+  pc::Headless h = testenv::StartSession();
+  h.clock.Set(pc::LocalTime{1990, 5, 3, 15, 0, 0, 0});  // it moves only when the program sleeps
+  RandomGenerator run;
+  const rnd::SourceChoice shared{rnd::SourceChoice::Kind::kClassic, "", &run};
+  std::string why;
+  const std::unique_ptr<rnd::Source> first = rnd::OpenSource(shared, why), second = rnd::OpenSource(shared, why);
+  EXPECT_NE(FirstCards(*first), FirstCards(*second));
+  const std::unique_ptr<rnd::Source> own = rnd::OpenSource({}, why), another = rnd::OpenSource({}, why);
+  EXPECT_EQ(FirstCards(*own), FirstCards(*another));
 }
 
 // The system's generator, opened anew after a health-test alarm: a fair

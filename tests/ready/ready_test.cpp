@@ -5,10 +5,10 @@
 #include <cmath>
 #include <filesystem>
 
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "ready/session_fixture.h"
+#include "scrwind/scrwind.h"
 
 using testenv::Row;
 
@@ -68,14 +68,14 @@ int helpCalls = 0;
 std::string helpTopicSeen;
 void CountHelp() {
   ++helpCalls;
-  helpTopicSeen = HelpTopic;
+  helpTopicSeen = CurrentHelpTopic();
 }
 
 TEST_F(Ready, F1ShowsHelpAndTheScreenKeepsWaiting) {
   helpCalls = 0;
   pc::SetHelpHandler(CountHelp);
   pc::ArmHelpKey(true);
-  HelpTopic = "CLAIRVOYANCE";
+  const HelpTopic topic("CLAIRVOYANCE");
   h.keys.Press(pc::kF1).Key("x");
   EXPECT_TRUE(PrepareScreen(settings.colors, session));
   EXPECT_EQ(helpCalls, 1);
@@ -321,7 +321,7 @@ TEST_F(Ready, SummaryShowsScorePercentageAndVerdict) {
       EXPECT_EQ(Row(16).substr(2, 14), "Closing Notes:");
       EXPECT_EQ(pc::ScreenText(21, 3, 38), "Enter any observations about the test.");
       EXPECT_EQ(pc::ScreenText(1, 22, 38), "--------<<  VESPRAN TESTER  >>--------");
-      EXPECT_EQ(HelpTopic, "SUMMARY");
+      EXPECT_EQ(CurrentHelpTopic(), "SUMMARY");
     });
     h.keys.Key("\x1b");
     ShowSummary(settings, session, c.correct, c.attempts, c.chance, 0);

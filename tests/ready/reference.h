@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -53,10 +54,10 @@ inline Seeds SeedsAt(const pc::LocalTime& t) {
 
 // Seeding as the program does it: a caller that reseeds before the clock
 // has moved far enough for new seeds waits in steps of 10 ms (at most 20)
-// until they differ from the ones it was given last.
+// until they differ from the ones it was given last. A new session's
+// generator has been given none.
 class Seeder {
  public:
-  explicit Seeder(Seeds last) : last_(last) {}
   Seeds Seed(pc::LocalTime& clock) {
     Seeds s = SeedsAt(clock);
     for (int retry = 0; s == last_ && retry < 20; ++retry) {
@@ -68,7 +69,7 @@ class Seeder {
   }
 
  private:
-  Seeds last_;
+  std::optional<Seeds> last_;
 };
 
 inline std::int32_t Component(std::int32_t seed, std::int32_t a, std::int32_t q, std::int32_t r, std::int32_t m) {

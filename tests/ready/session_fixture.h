@@ -1,7 +1,6 @@
 // A recorded-session setting for headless tests: a program directory with
 // SESSION.TBL, a separate data directory, the settings, the session as the
-// subject selection leaves it, and a clock standing at a chosen time. The generator's memory of the seeds it handed
-// out last starts at seeds no test uses.
+// subject selection leaves it, and a clock standing at a chosen time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,19 +18,10 @@
 
 namespace fixture {
 
-inline constexpr pc::LocalTime kPrimeTime{1990, 1, 1, 3, 0, 0, 0};
 inline constexpr pc::LocalTime kNoon{1990, 5, 3, 12, 0, 0, 0};
 
 inline const std::string kSubjectName = "JANE Q. TESTPERSON-LONGERNAME      ";  // 35
 inline const std::string kNotes = "calm, rested" + std::string(53, ' ');        // 65
-
-inline pc::Headless PrimedSession(pc::LocalTime start) {
-  pc::Headless h = testenv::StartSession(kPrimeTime);
-  std::int32_t a = 0, b = 0, c = 0;
-  SeedRandom(a, b, c);
-  h.clock.Set(start);
-  return h;
-}
 
 // A full disk, as the process sees it: files may not grow past the given
 // number of bytes (a negative limit lifts it). Writes beyond it fail with
@@ -53,8 +43,8 @@ inline std::string CounterFile(std::int16_t lastSession) {
 class Session : public ::testing::Test {
  protected:
   testenv::TempDir dir;
-  pc::Headless h = PrimedSession(kNoon);
-  ref::Seeder seeder{ref::SeedsAt(kPrimeTime)};
+  pc::Headless h = testenv::StartSession(kNoon);
+  ref::Seeder seeder;
   std::string data = dir / "DATA";
   Settings settings{dir.path() + "/", data + "/", 5, true, testenv::kColours};
   ::Session session{kSubjectName, "007", 1990123, "12:00", 3, kNotes, 0};

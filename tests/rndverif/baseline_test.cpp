@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "globals/globals.h"
+#include "basfunct/basfunct.h"
 #include "platform/internal/machine.h"
 #include "platform/keyboard.h"
+#include "random/random.h"
 #include "rndverif/rndverif.h"
+#include "scrwind/scrwind.h"
 #include "support/testenv.h"
 #include "tables/tables.h"
 
@@ -142,10 +144,11 @@ class Baseline : public ::testing::Test {
         plotTitleRow_ += ch == 0 ? ' ' : static_cast<char>(ch);
       }
       helpArmedAtPlot_ = pc::HelpKeyArmed();
+      helpTopicAtPlot_ = CurrentHelpTopic();
     });
     ScriptBackend& ref = *backend;
     pc::InstallBackend(std::move(backend));
-    VerifyGenerator(settings, session);
+    VerifyGenerator(settings, session, {rnd::SourceChoice::Kind::kClassic, "", &generator_});
     return ref;
   }
   std::string Record(int k) {
@@ -158,6 +161,9 @@ class Baseline : public ::testing::Test {
   pc::LocalTime clockStart_;
   std::string plotTitleRow_;
   bool helpArmedAtPlot_ = true;
+  // The runs of one program run draw from one generator.
+  RandomGenerator generator_;
+  std::string helpTopicAtPlot_;
 };
 
 TEST_F(Baseline, FilesEqualTheRunComputedFromTheSeeds) {
@@ -188,7 +194,7 @@ TEST_F(Baseline, FilesEqualTheRunComputedFromTheSeeds) {
   EXPECT_EQ(session.testDate, 1990123);
   EXPECT_EQ(session.testTime, "12:01");
   EXPECT_EQ(session.trialCount, 100);
-  EXPECT_EQ(HelpTopic, "VERIFY");
+  EXPECT_EQ(helpTopicAtPlot_, "VERIFY");
 }
 
 TEST_F(Baseline, OneFlipPerTrialWithoutRawData) {

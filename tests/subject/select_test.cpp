@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "globals/globals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "scrwind/scrwind.h"
 #include "subject/subject.h"
 #include "support/testenv.h"
 #include "tables/tables.h"
@@ -74,7 +74,7 @@ using Lines = std::vector<std::string>;
 TEST_F(Subjects, EmptyTableListsOnlyTheAddLine) {
   std::string topic, line;
   keys().Then([&] {
-    topic = HelpTopic;
+    topic = CurrentHelpTopic();
     line = pc::ScreenText(6, 8, 40);
   });
   keys().Type("\x1b");
@@ -123,7 +123,7 @@ TEST_F(Subjects, RequiredFieldRightAfterStartUpThenCommit) {
   bool onTrials = false;
   std::string topic, title, dateRow;
   keys().Type("\r").Then([&] {
-    topic = HelpTopic;
+    topic = CurrentHelpTopic();
     title = Trimmed(testenv::Row(2));
     dateRow = testenv::Row(4);
   });

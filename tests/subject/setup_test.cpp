@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "globals/globals.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "scrwind/scrwind.h"
 #include "subject/subject.h"
 #include "support/testenv.h"
 #include "tables/tables.h"
@@ -65,7 +65,7 @@ TEST_F(Setup, ScreenShowsWhatTheFileHolds) {
   std::string topic;
   keys().Then([&] {
     for (int r = 2; r <= 16; ++r) rows[r] = testenv::Row(r);
-    topic = HelpTopic;
+    topic = CurrentHelpTopic();
   });
   keys().Type("\x1b");
   ProgramSetup(settings);

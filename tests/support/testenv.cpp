@@ -9,7 +9,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "globals/globals.h"
 #include "platform/screen.h"
 
 namespace testenv {
@@ -32,10 +31,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-pc::Headless StartSession(pc::LocalTime start) {
-  ResetGlobals();
-  return pc::StartHeadless(start);
-}
+pc::Headless StartSession(pc::LocalTime start) { return pc::StartHeadless(start); }
 
 void InstallColourSetup() {
   WriteFile("VSPSETUP.TBL",

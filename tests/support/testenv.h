@@ -29,7 +29,7 @@ class TempDir {
 inline constexpr Palette kColours{
     {ColorPair{7, 0}, ColorPair{14, 1}, ColorPair{2, 0}, ColorPair{14, 0}, ColorPair{4, 0}, ColorPair{0, 0}}};
 
-// A fresh headless PC and fresh shared variables.
+// A fresh headless PC, its clock standing at start.
 pc::Headless StartSession(pc::LocalTime start = pc::LocalTime{1990, 5, 3, 12, 0, 0, 0});
 
 // A colour installation in the current directory (both directories empty)

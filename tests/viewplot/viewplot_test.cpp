@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "globals/globals.h"
-#include "platform/internal/machine.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "scrwind/scrwind.h"
 #include "support/testenv.h"
 
 namespace {
@@ -114,11 +113,11 @@ TEST_F(ViewPlot, NewestFirstWithTheSubjectsFileCode) {
   std::vector<std::string> shown;
   std::string caption, helpTopic;
   ChooseType(1);
-  keys().Then([&] { helpTopic = HelpTopic; }).Press(pc::kF3);
+  keys().Then([&] { helpTopic = CurrentHelpTopic(); }).Press(pc::kF3);
   NoteList(shown, 3);
   keys().Then([&] {
     caption = Trimmed(testenv::Row(4));
-    EXPECT_EQ(HelpTopic, "VIEW PLOT--Recorded");
+    EXPECT_EQ(CurrentHelpTopic(), "VIEW PLOT--Recorded");
   });
   keys().Type("\x1b");
   ViewPlots(settings, lastFileCode);
@@ -372,7 +371,7 @@ TEST_F(ViewPlot, DetailWindowAndScaleMenu) {
   keys().Then([&] {
     for (int r = 3; r <= 9; ++r) rows.push_back(Trimmed(testenv::Row(r).substr(0, 79)));
     EXPECT_EQ(pc::ScreenText(9, 80, 1), "\xBA");
-    scaleTopic = HelpTopic;
+    scaleTopic = CurrentHelpTopic();
     scaleRow = Trimmed(pc::ScreenText(12, 28, 26));
   });
   keys().Type("\x1b");

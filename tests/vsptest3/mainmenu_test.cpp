@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "globals/globals.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "scrwind/scrwind.h"
 #include "support/testenv.h"
 
 namespace {
@@ -52,7 +52,7 @@ TEST_F(MainMenuFlow, MainScreenLayoutAndColours) {
     EXPECT_EQ(Bg(25, 79), 0);
     EXPECT_EQ(pc::ScreenText(6, 35, 1), "\xB5");
     EXPECT_EQ(pc::ScreenText(14, 27, 14), " EXIT PROGRAM ");
-    EXPECT_EQ(HelpTopic, "MAIN MENU");
+    EXPECT_EQ(CurrentHelpTopic(), "MAIN MENU");
   });
   EXPECT_EQ(Run(), -1);
 }

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "cardtest/cardtest.h"
-#include "globals/globals.h"
 #include "platform/graphics.h"
 #include "platform/internal/frame_image.h"
 #include "platform/internal/machine.h"
@@ -113,7 +112,6 @@ class Window : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto backend = pc::MakeWindowBackend(whyNot);
     if (!backend) GTEST_SKIP() << whyNot;
-    ResetGlobals();
     pc::InstallBackend(std::move(backend));
   }
   void TearDown() override { testenv::StartSession(); }  // the window goes, a headless PC takes its place
