@@ -31,31 +31,12 @@ namespace {
 constexpr int kHeight = 200;
 constexpr int kCellSize = 8;
 
-struct Rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool Contains(long long x, long long y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
+DrawState& State() { return TheMachine().draw; }
 
-// What the drawing operations remember between calls. Every graphics screen
-// starts with SetScreenMode, which puts all of it back to the start values.
-struct DrawState {
-  int penX = 0, penY = 0;
-  bool viewportSet = false;
-  Rect viewport;
-  bool windowSet = false;
-  double windowLeft = 0, windowBottom = 0, windowRight = 0, windowTop = 0;
-  double plotX = 0, plotY = 0;
-};
-
-DrawState& State() {
-  static DrawState state;
-  return state;
-}
-
-Rect ScreenRect() { return Rect{0, 0, TheMachine().gfxWidth - 1, kHeight - 1}; }
+PixelRect ScreenRect() { return PixelRect{0, 0, TheMachine().gfxWidth - 1, kHeight - 1}; }
 
 // Where drawing may put pixels: the viewport when one is set, else the screen.
-Rect ClipRect() { return State().viewportSet ? State().viewport : ScreenRect(); }
+PixelRect ClipRect() { return State().viewportSet ? State().viewport : ScreenRect(); }
 
 std::size_t PixelIndex(long long x, long long y) { return static_cast<std::size_t>(y * TheMachine().gfxWidth + x); }
 
@@ -63,7 +44,7 @@ int ColorMask() { return TheMachine().mode == ScreenMode::kCga320 ? 3 : 1; }
 
 int ForegroundColor() { return ColorMask(); }
 
-void Plot(const Rect& clip, long long x, long long y, int color) {
+void Plot(const PixelRect& clip, long long x, long long y, int color) {
   if (clip.Contains(x, y)) TheMachine().pixels[PixelIndex(x, y)] = static_cast<std::uint8_t>(color & ColorMask());
 }
 
@@ -71,7 +52,7 @@ int RoundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 // Cuts the segment to the clip rectangle widened by half a pixel (the area
 // whose pixels round into it); false when nothing of it is inside.
-bool ClipSegment(const Rect& clip, double& x1, double& y1, double& x2, double& y2) {
+bool ClipSegment(const PixelRect& clip, double& x1, double& y1, double& x2, double& y2) {
   double t0 = 0, t1 = 1;
   double dx = x2 - x1, dy = y2 - y1;
   const double p[4] = {-dx, dx, -dy, dy};
@@ -100,7 +81,7 @@ bool ClipSegment(const Rect& clip, double& x1, double& y1, double& x2, double& y
 
 // Bresenham's line from (x1, y1) to (x2, y2), in 64 bits so that no
 // coordinate overflows.
-void TraceLine(const Rect& clip, long long x1, long long y1, long long x2, long long y2, int color) {
+void TraceLine(const PixelRect& clip, long long x1, long long y1, long long x2, long long y2, int color) {
   long long dx = std::llabs(x2 - x1), dy = -std::llabs(y2 - y1);
   int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
   long long err = dx + dy;
@@ -124,7 +105,7 @@ void TraceLine(const Rect& clip, long long x1, long long y1, long long x2, long 
 // coordinate costs no more than a screen's worth of steps.
 constexpr long long kTraceReach = 1 << 16;
 
-void RasterLine(const Rect& clip, int x1, int y1, int x2, int y2, int color) {
+void RasterLine(const PixelRect& clip, int x1, int y1, int x2, int y2, int color) {
   const bool near = std::max({std::llabs(x1), std::llabs(y1), std::llabs(x2), std::llabs(y2)}) <= kTraceReach;
   if (near) {
     TraceLine(clip, x1, y1, x2, y2, color);
@@ -140,7 +121,7 @@ void RasterLine(const Rect& clip, int x1, int y1, int x2, int y2, int color) {
 template <typename ColorAt>
 void FloodFill(int x, int y, int border, ColorAt colorAt) {
   Machine& m = TheMachine();
-  Rect clip = ClipRect();
+  PixelRect clip = ClipRect();
   border &= ColorMask();
   if (!clip.Contains(x, y) || m.pixels[PixelIndex(x, y)] == border) return;
   std::vector<bool> done(m.pixels.size(), false);
@@ -182,7 +163,7 @@ int TilePixel(std::string_view tile, int x, int y) {
 // taller than wide on a 4:3 screen.
 double Aspect() { return TheMachine().mode == ScreenMode::kCga320 ? 5.0 / 6.0 : 5.0 / 12.0; }
 
-void PlotFourWay(const Rect& clip, long long cx, long long cy, long long dx, long long dy, int color) {
+void PlotFourWay(const PixelRect& clip, long long cx, long long cy, long long dx, long long dy, int color) {
   Plot(clip, cx + dx, cy + dy, color);
   Plot(clip, cx - dx, cy + dy, color);
   Plot(clip, cx + dx, cy - dy, color);
@@ -258,7 +239,7 @@ void TurtleMove(int toX, int toY, bool draw) {
 std::pair<double, double> MapToPixels(double x, double y) {
   const DrawState& s = State();
   if (!s.windowSet) return {x, y};
-  Rect area = ClipRect();
+  PixelRect area = ClipRect();
   double px = area.left + (x - s.windowLeft) * (area.right - area.left) / (s.windowRight - s.windowLeft);
   double py = area.bottom - (y - s.windowBottom) * (area.bottom - area.top) / (s.windowTop - s.windowBottom);
   return {px, py};
@@ -277,7 +258,7 @@ void SetScreenMode(ScreenMode mode) {
   m.text.fill(Cell{});
   m.row = m.col = 1;
   m.wrapPending = false;
-  State() = DrawState{};
+  m.draw = DrawState{};
   MarkChanged();
 }
 
@@ -315,7 +296,7 @@ void Line(int x1, int y1, int x2, int y2, int color) {
 }
 
 void BoxOutline(int x1, int y1, int x2, int y2, int color) {
-  Rect clip = ClipRect();
+  PixelRect clip = ClipRect();
   RasterLine(clip, x1, y1, x2, y1, color);
   RasterLine(clip, x2, y1, x2, y2, color);
   RasterLine(clip, x2, y2, x1, y2, color);
@@ -340,7 +321,7 @@ void PaintTile(int x, int y, std::string_view tile, int border) {
 }
 
 void Circle(int cx, int cy, int radius, int color) {
-  Rect clip = ClipRect();
+  PixelRect clip = ClipRect();
   double a = radius, b = radius * Aspect();
   // One sweep over the columns and one over the rows, so the outline has
   // no gaps where it runs steep or flat.
@@ -394,7 +375,7 @@ int PenY() { return State().penY; }
 PixelBlock GetBlock(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  const Rect screen = ScreenRect();
+  const PixelRect screen = ScreenRect();
   x1 = std::max(x1, screen.left);
   y1 = std::max(y1, screen.top);
   x2 = std::min(x2, screen.right);
@@ -410,7 +391,7 @@ PixelBlock GetBlock(int x1, int y1, int x2, int y2) {
 }
 
 void PutBlock(int x, int y, const PixelBlock& block) {
-  Rect clip = ClipRect();
+  PixelRect clip = ClipRect();
   const bool whole =
       block.width > 0 && block.height > 0 &&
       block.pixels.size() >= static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height);
@@ -423,11 +404,11 @@ void PutBlock(int x, int y, const PixelBlock& block) {
 }
 
 void SetViewport(int x1, int y1, int x2, int y2) {
-  Rect screen = ScreenRect();
+  PixelRect screen = ScreenRect();
   DrawState& s = State();
   s.viewportSet = true;
-  s.viewport = Rect{std::clamp(std::min(x1, x2), 0, screen.right), std::clamp(std::min(y1, y2), 0, screen.bottom),
-                    std::clamp(std::max(x1, x2), 0, screen.right), std::clamp(std::max(y1, y2), 0, screen.bottom)};
+  s.viewport = PixelRect{std::clamp(std::min(x1, x2), 0, screen.right), std::clamp(std::min(y1, y2), 0, screen.bottom),
+                         std::clamp(std::max(x1, x2), 0, screen.right), std::clamp(std::max(y1, y2), 0, screen.bottom)};
 }
 
 void SetWindow(double x1, double y1, double x2, double y2) {
@@ -449,7 +430,7 @@ void ResetViewport() {
 void PlotLine(double x1, double y1, double x2, double y2, int color) {
   auto [px1, py1] = MapToPixels(x1, y1);
   auto [px2, py2] = MapToPixels(x2, y2);
-  Rect clip = ClipRect();
+  PixelRect clip = ClipRect();
   if (ClipSegment(clip, px1, py1, px2, py2))
     RasterLine(clip, RoundToInt(px1), RoundToInt(py1), RoundToInt(px2), RoundToInt(py2), color);
   State().plotX = x2;

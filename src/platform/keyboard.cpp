@@ -10,17 +10,7 @@ namespace pc {
 
 namespace {
 
-struct HelpEvent {
-  HelpHandler handler;
-  bool armed = false;
-  bool pending = false;
-  bool running = false;
-};
-
-HelpEvent& Help() {
-  static HelpEvent help;
-  return help;
-}
+HelpEvent& Help() { return TheMachine().help; }
 
 const std::string& F1Key() {
   static const std::string key = ExtendedKey(kF1);

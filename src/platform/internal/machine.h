@@ -13,9 +13,36 @@
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 
 namespace pc {
+
+// A pixel rectangle, edges included.
+struct PixelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Contains(long long x, long long y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+// What the drawing operations remember between calls. Every graphics screen
+// starts with SetScreenMode, which puts all of it back to the start values.
+struct DrawState {
+  int penX = 0, penY = 0;
+  bool viewportSet = false;
+  PixelRect viewport;
+  bool windowSet = false;
+  double windowLeft = 0, windowBottom = 0, windowRight = 0, windowTop = 0;
+  double plotX = 0, plotY = 0;
+};
+
+// The help key: the handler the program installed, whether F1 is taken as
+// the help event now, a press not yet served, and a handler running.
+struct HelpEvent {
+  HelpHandler handler;
+  bool armed = false;
+  bool pending = false;
+  bool running = false;
+};
 
 struct Machine {
   // Text mode.
@@ -31,9 +58,11 @@ struct Machine {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 200);  // colour index per pixel
   int cgaBackground = 0, cgaPalette = 0;
   std::array<std::uint8_t, kRows * kCols> gfxText{};  // characters written into graphics cells, 0 = none
+  DrawState draw;
 
   // Keys delivered by the backend and not yet read.
   std::deque<std::string> keys;
+  HelpEvent help;
 
   // Bumped on every change of what is shown; backends present on change.
   std::uint64_t generation = 0;
