@@ -30,10 +30,6 @@ using pc::term::ColorDepth;
 using pc::term::ComposeText;
 using pc::term::Renderer;
 
-const std::string kItems[] = {
-    " Clairvoyance Test ",       " Precognition Test ",           " Psychokinesis Test ", " Telepathy Test ",
-    " Setup Program Parmeters ", " Validate Random # Generator ", " View Results Plot ",  " EXIT PROGRAM "};
-
 // The main screen with the main menu on its first item, and on its second,
 // taken from a real run of the menu selector on the headless PC.
 struct MainScreens {
@@ -55,14 +51,7 @@ const MainScreens& Screens() {
         .Then([&s] { s.second = pc::TheMachine().text; })
         .Key("\x1b");
     DrawMainScreen(colors);
-    ClearWorkArea(colors, 3);
-    ShowKeyLegend(colors, 0);
-    pc::Color(colors[kMenu].fg, colors[kMenu].bg);
-    pc::Locate(25, 1);
-    pc::Print(std::string(79, ' '));
-    ClearWorkArea(colors, 7);
-    int col = 26, result = 0;
-    MenuSelect(colors, 7, col, colors[kMenu], colors[kMenu], kItems, 8, " Main Menu ", result);
+    ShowMainMenu(colors);
     return s;
   }();
   return screens;

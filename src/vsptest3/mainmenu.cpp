@@ -21,18 +21,6 @@ const std::string kMenuItems[] = {
     " Setup Program Parmeters ", " Validate Random # Generator ", " View Results Plot ",  " EXIT PROGRAM ",
 };
 
-int ShowMainMenu(const Palette& colors) {
-  ClearWorkArea(colors, 3);
-  ShowKeyLegend(colors, 0);
-  pc::Color(colors[kMenu].fg, colors[kMenu].bg);
-  pc::Locate(25, 1);
-  pc::Print(std::string(79, ' '));
-  ClearWorkArea(colors, 7);
-  int col = 26, result = 0;
-  MenuSelect(colors, 7, col, colors[kMenu], colors[kMenu], kMenuItems, 8, " Main Menu ", result);
-  return result;
-}
-
 // True when the operator answered Yes.
 bool ConfirmExit(const Palette& colors) {
   static const std::string kQuestion[] = {"      Are you sure you wish to exit Vespran Tester       "};
@@ -82,6 +70,18 @@ void DrawMainScreen(const Palette& colors) {
   pc::Print("--------<<  VESPRAN TESTER  >>--------");
   DrawWindow(21, 2, 22, 79, colors[kWarning], " Message Area ");
   ShowKeyLegend(colors, 0);
+}
+
+int ShowMainMenu(const Palette& colors) {
+  ClearWorkArea(colors, 3);
+  ShowKeyLegend(colors, 0);
+  pc::Color(colors[kMenu].fg, colors[kMenu].bg);
+  pc::Locate(25, 1);
+  pc::Print(std::string(79, ' '));
+  ClearWorkArea(colors, 7);
+  int col = 26, result = 0;
+  MenuSelect(colors, 7, col, colors[kMenu], colors[kMenu], kMenuItems, 8, " Main Menu ", result);
+  return result;
 }
 
 void MainMenu(const rnd::SourceChoice& source) {

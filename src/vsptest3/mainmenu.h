@@ -8,3 +8,5 @@
 // told otherwise).
 void MainMenu(const rnd::SourceChoice& source = {});
 void DrawMainScreen(const Palette& colors);
+// The main menu over the main screen; the item chosen, 0 for Esc.
+int ShowMainMenu(const Palette& colors);
