@@ -17,8 +17,8 @@ struct PublishedFile {
 };
 
 struct Plan {
-  std::vector<PublishedFile> tables;    // VTJOURNL.LOG (its whole lines), VTRECORD.TBL, VTSUBJCT.TBL
-  std::vector<PublishedFile> sessions;  // trial and raw-data files of closed sessions
+  std::vector<PublishedFile> tables;      // VTJOURNL.LOG (its whole lines), VTRECORD.TBL, VTSUBJCT.TBL
+  std::vector<PublishedFile> sessions;    // trial and raw-data files of closed sessions
   std::vector<std::string> sessionNames;  // "42 (CL000042.001)", one per session not yet published
   std::size_t stillOpen = 0;              // sessions left for a later publication
 };

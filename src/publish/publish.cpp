@@ -26,10 +26,14 @@ constexpr const char* kRemoteName = "origin";
 // A push that another site beat to the remote is tried again after merging.
 constexpr int kPushRounds = 4;
 
-// libgit2 is set up once for the process and stays up until it ends.
+// libgit2 is set up once for the process and shut down as it ends (which
+// frees what its threads kept).
 void UseLibgit2() {
-  static const int once = git_libgit2_init();
-  (void)once;
+  struct Library {
+    Library() { git_libgit2_init(); }
+    ~Library() { git_libgit2_shutdown(); }
+  };
+  static const Library library;
 }
 
 template <typename T, void (*Free)(T*)>
@@ -141,7 +145,8 @@ std::string PushBranch(git_repository* repo, bool& rejected) {
   const int err = git_remote_push(remote, &refspecs, &options);
   if (err == GIT_ENONFASTFORWARD || (err == 0 && !callbacks.refusal.empty())) {
     rejected = true;
-    return "the remote moved on meanwhile" + (callbacks.refusal.empty() ? std::string() : " (" + callbacks.refusal + ")");
+    return "the remote moved on meanwhile" +
+           (callbacks.refusal.empty() ? std::string() : " (" + callbacks.refusal + ")");
   }
   if (err != 0) return LastError("push");
   return {};
@@ -266,7 +271,8 @@ std::string WriteFile(const fs::path& path, const std::string& bytes) {
   pc::File file;
   int err = file.Open(path.string(), pc::File::Mode::kCreate);
   if (err == pc::kNoError) err = file.Write(bytes);
-  return err == pc::kNoError ? std::string() : path.string() + ": cannot be written (error " + std::to_string(err) + ")";
+  return err == pc::kNoError ? std::string()
+                             : path.string() + ": cannot be written (error " + std::to_string(err) + ")";
 }
 
 // The published files' names in the working copy's data folder.
@@ -291,7 +297,7 @@ std::string RegenerateReport(const Site& site) {
 }
 
 std::string CommitSiteFolder(git_repository* repo, const Site& site, const std::optional<git_oid>& parent,
-                   const std::string& message) {
+                             const std::string& message) {
   git_index* index = nullptr;
   if (git_repository_index(&index, repo) != 0) return LastError("index");
   Index owned(index);
@@ -334,7 +340,8 @@ std::string CommitMessage(const Site& site, const Plan& plan) {
 
 // Writes what is new into the working copy and commits it; `committed`
 // tells whether there was anything new.
-std::string PublishNew(git_repository* repo, const Site& site, const std::optional<git_oid>& base, PushOutcome& outcome) {
+std::string PublishNew(git_repository* repo, const Site& site, const std::optional<git_oid>& base,
+                       PushOutcome& outcome) {
   const fs::path dataFolder = fs::path(site.repository) / DataFolder(site);
   const std::string publishedJournal = ReadText(dataFolder / std::string(journal::kJournalFileName));
   Plan plan;
@@ -357,7 +364,8 @@ std::string PublishNew(git_repository* repo, const Site& site, const std::option
     }
   }
   if (std::string problem = RegenerateReport(site); !problem.empty()) return problem;
-  if (std::string problem = CommitSiteFolder(repo, site, base, CommitMessage(site, plan)); !problem.empty()) return problem;
+  if (std::string problem = CommitSiteFolder(repo, site, base, CommitMessage(site, plan)); !problem.empty())
+    return problem;
   outcome.published = plan.sessionNames;
   outcome.committed = true;
   return {};
@@ -396,7 +404,8 @@ bool IsSiteName(std::string_view name) {
 
 std::string DefaultRepository(const std::string& dataPath) {
   std::error_code ec;
-  const std::string absolute = fs::weakly_canonical(fs::absolute(dataPath, ec), ec).string();
+  std::string absolute = fs::weakly_canonical(fs::absolute(dataPath, ec), ec).string();
+  while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
   const char* xdg = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
   const fs::path base = xdg != nullptr && *xdg != '\0' ? fs::path(xdg)
@@ -424,7 +433,8 @@ std::string InitSite(const Site& site) {
   Config ownedConfig(config);
   git_remote* remote = nullptr;
   if (git_config_set_string(config, "vespran.site", site.name.c_str()) != 0 ||
-      git_config_set_string(config, "vespran.data", fs::weakly_canonical(fs::absolute(site.dataPath), ec).c_str()) != 0 ||
+      git_config_set_string(config, "vespran.data", fs::weakly_canonical(fs::absolute(site.dataPath), ec).c_str()) !=
+          0 ||
       git_remote_create(&remote, repo, kRemoteName, site.remote.c_str()) != 0) {
     return LastError("config");
   }

@@ -24,6 +24,9 @@ constexpr const char* kFooter =
     "directory> (~/.local/share when XDG_DATA_HOME is not set); the data directory\n"
     "is only read.\n"
     "\n"
+    "Remotes: a path, git://, ssh:// (keys from the user's SSH agent) or https://\n"
+    "(VSPSYNC_USER and VSPSYNC_TOKEN from the environment when it asks for them).\n"
+    "\n"
     "Exit status: 0 done, 1 refused or failed (the message says which; a push that\n"
     "could not reach the remote is tried again by the next push), 2 a usage error.";
 
@@ -78,7 +81,9 @@ int main(int argc, char** argv) {
   std::string remote, dir = ".", site, repository;
   bool quiet = false;
   CLI::App* init = app.add_subcommand("init", "set up the publication of a data directory to REMOTE");
-  init->add_option("REMOTE", remote, "the git remote: a path, git://, ssh:// or https:// URL")->required()->type_name("");
+  init->add_option("REMOTE", remote, "the git remote: a path, git://, ssh:// or https:// URL")
+      ->required()
+      ->type_name("");
   init->add_option("DIR", dir, "program or data directory (default .)")->type_name("");
   init->add_option("--site", site, "this site's name: letters, digits, hyphens")->required()->type_name("NAME");
   init->add_option("--repo", repository, "the publication repository's directory")->type_name("PATH");

@@ -153,6 +153,26 @@ start_daemon
 git -C "$work/clone" pull -q || fail "pull"
 [[ -f "$work/clone/sites/lab-b/data/$(basename "$changed")" ]] || fail "the retried push did not publish"
 
+# The tester publishing by itself after each session: with the remote
+# down the failure is told once in the message area, and the next session
+# publishes what is pending.
+tmx respawn-pane -k -t b "env TERM=xterm-256color sh -c 'cd \"$b\" && \"$build/vsptest3\" --publish; exec sleep 600'"
+kill "$daemon"; wait "$daemon" 2>/dev/null
+baseline b
+sleep 1
+baseline b
+expect_b "Publication failed: the remote could not be reached"
+before=$(git -C "$work/remote.git" rev-parse main)
+start_daemon
+baseline b
+for _ in $(seq 100); do
+  [[ $(git -C "$work/remote.git" rev-parse main) != "$before" ]] && break
+  sleep 0.1
+done
+git -C "$work/clone" pull -q || fail "pull"
+published=$(ls "$work/clone/sites/lab-b/data" | grep -c '^BL.*\.tbl$')
+[[ $published -eq $(ls "$b" | grep -c '^BL.*\.tbl$') ]] || fail "the tester's own pushes left sessions out: $published published"
+
 # Site a's history rewritten by hand: vspsync refuses to build on it and
 # --verify finds the changed file.
 published=$(ls "$work/clone/sites/lab-a/data"/BL*.tbl | head -1)
