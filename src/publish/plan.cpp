@@ -25,23 +25,44 @@ std::string AddTable(const std::string& dataPath, std::string_view name, Plan& p
   return {};
 }
 
-// Adds a session's file after checking it against the hash its closing
-// entry recorded; a file recorded as missing at the close stays missing.
-std::string AddSessionFile(const std::string& dataPath, const std::string& name, const std::string& recorded,
-                           Plan& plan) {
+// Adds a session's file; one recorded as missing at the close stays missing.
+void AddSessionFile(const std::string& dataPath, const std::string& name, const std::string& recorded, Plan& plan) {
   const std::string onDisk = journal::FileOnDisk(dataPath, name);
-  std::string bytes;
-  const int err = pc::ReadWholeFile(dataPath + onDisk, bytes);
-  if (err == pc::kFileNotFound && recorded.empty()) return {};
-  if (err != pc::kNoError) return onDisk + ": cannot be read (error " + std::to_string(err) + "); not published";
-  if (crypto::Sha256Hex(bytes) != recorded) {
-    return onDisk + ": differs from the SHA-256 the journal recorded at its close; not published";
-  }
-  plan.sessions.push_back({onDisk, std::move(bytes)});
-  return {};
+  if (recorded.empty() && !pc::FileExists(dataPath + onDisk)) return;
+  plan.sessions.push_back({onDisk, recorded});
 }
 
+constexpr std::size_t kCopyChunk = 1 << 20;
+
 }  // namespace
+
+std::string CopyVerified(const std::string& dataPath, const SessionFile& file, const std::string& to) {
+  pc::File from, copy;
+  int err = from.Open(dataPath + file.name, pc::File::Mode::kRead);
+  if (err != pc::kNoError) return file.name + ": cannot be read (error " + std::to_string(err) + "); not published";
+  err = copy.Open(to + file.name, pc::File::Mode::kCreate);
+  if (err != pc::kNoError) return to + file.name + ": cannot be written (error " + std::to_string(err) + ")";
+  crypto::Sha256 hash;
+  std::string chunk(kCopyChunk, '\0');
+  for (std::int64_t offset = 0;;) {
+    std::size_t got = 0;
+    err = from.ReadAt(offset, chunk.data(), chunk.size(), got);
+    if (err != pc::kNoError || got == 0) break;
+    hash.Update(std::string_view(chunk.data(), got));
+    err = copy.WriteAt(offset, chunk.data(), got);
+    if (err != pc::kNoError) break;
+    offset += static_cast<std::int64_t>(got);
+  }
+  copy.Close();
+  std::string problem;
+  if (err != pc::kNoError) {
+    problem = file.name + ": cannot be copied (error " + std::to_string(err) + ")";
+  } else if (hash.HexDigest() != file.sha256) {
+    problem = file.name + ": differs from the SHA-256 the journal recorded at its close; not published";
+  }
+  if (!problem.empty()) (void)pc::RemoveFile(to + file.name);
+  return problem;
+}
 
 bool JournalContinues(const std::string& published, const std::string& current) {
   return current.compare(0, published.size(), published) == 0;
@@ -73,16 +94,8 @@ std::string PlanPublication(const std::string& dataPath, const std::set<std::str
       continue;
     }
     if (published.count(journal::FileOnDisk(dataPath, s.opening.trialFile)) != 0) continue;
-    if (std::string problem = AddSessionFile(dataPath, s.opening.trialFile, s.closing->trialSha256, plan);
-        !problem.empty()) {
-      return problem;
-    }
-    if (!s.opening.rawFile.empty()) {
-      if (std::string problem = AddSessionFile(dataPath, s.opening.rawFile, s.closing->rawSha256, plan);
-          !problem.empty()) {
-        return problem;
-      }
-    }
+    AddSessionFile(dataPath, s.opening.trialFile, s.closing->trialSha256, plan);
+    if (!s.opening.rawFile.empty()) AddSessionFile(dataPath, s.opening.rawFile, s.closing->rawSha256, plan);
     plan.sessionNames.push_back(std::to_string(s.opening.session) + " (" + s.opening.trialFile + ")");
   }
   return {};

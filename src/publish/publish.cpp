@@ -358,10 +358,14 @@ std::string PublishNew(git_repository* repo, const Site& site, const std::option
   if (plan.sessions.empty() && journalText == publishedJournal) return {};
   std::error_code ec;
   fs::create_directories(dataFolder, ec);
-  for (const auto* files : {&plan.sessions, &plan.tables}) {
-    for (const PublishedFile& file : *files) {
-      if (std::string problem = WriteFile(dataFolder / file.name, file.bytes); !problem.empty()) return problem;
+  for (const SessionFile& file : plan.sessions) {
+    if (std::string problem = CopyVerified(site.dataPath, file, dataFolder.string() + "/"); !problem.empty()) {
+      outcome.refused = true;
+      return problem;
     }
+  }
+  for (const PublishedFile& file : plan.tables) {
+    if (std::string problem = WriteFile(dataFolder / file.name, file.bytes); !problem.empty()) return problem;
   }
   if (std::string problem = RegenerateReport(site); !problem.empty()) return problem;
   if (std::string problem = CommitSiteFolder(repo, site, base, CommitMessage(site, plan)); !problem.empty())

@@ -1,12 +1,14 @@
+#include "publish/publish.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "journal/journal_fixture.h"
 #include "publish/plan.h"
-#include "publish/publish.h"
 
 namespace {
 
@@ -17,7 +19,8 @@ class Plan : public jfix::Journalled {
     EXPECT_EQ(publish::PlanPublication(settings.dataPath, published, plan), "");
     return plan;
   }
-  static std::set<std::string> Names(const std::vector<publish::PublishedFile>& files) {
+  template <typename File>
+  static std::set<std::string> Names(const std::vector<File>& files) {
     std::set<std::string> names;
     for (const auto& f : files) names.insert(f.name);
     return names;
@@ -45,7 +48,7 @@ TEST_F(Plan, HoldsTheTablesAndEveryClosedSessionsFilesAsTheyAre) {
     expected.insert(raw);
   }
   EXPECT_EQ(Names(plan.sessions), expected);
-  for (const auto& f : plan.sessions) EXPECT_EQ(f.bytes, DataFile(f.name)) << f.name;
+  for (const auto& f : plan.sessions) EXPECT_EQ(f.sha256, jfix::Sha256Sum(settings.dataPath + f.name)) << f.name;
   EXPECT_EQ(Names(plan.tables), (std::set<std::string>{"VTJOURNL.LOG", "VTRECORD.TBL"}));
   EXPECT_EQ(plan.tables.front().bytes, JournalText());
   EXPECT_EQ(plan.sessionNames.size(), 2u);
@@ -65,20 +68,26 @@ TEST_F(Plan, LeavesOutWhatIsPublishedAndALineStillBeingWritten) {
   EXPECT_NE(plan.sessionNames[0].find(files[1].first), std::string::npos);
 }
 
-TEST_F(Plan, RefusesAFileThatDiffersFromItsHashAndNamesIt) {
+TEST_F(Plan, CopiesOnlyTheBytesTheJournalHashedAndNamesAFileThatDiffers) {
   RunKinesis(2, 2);
-  const auto files = OpenedFiles();
-  for (const std::string& name : {files[0].first, files[0].second}) {
-    SCOPED_TRACE(name);
-    const std::string original = DataFile(name);
-    testenv::WriteFile(settings.dataPath + name, original + " ");
-    publish::Plan plan;
-    const std::string problem = publish::PlanPublication(settings.dataPath, {}, plan);
-    EXPECT_EQ(problem.rfind(name + ": differs from the SHA-256", 0), 0u) << problem;
-    testenv::WriteFile(settings.dataPath + name, original);
+  const publish::Plan plan = Planned();
+  ASSERT_EQ(plan.sessions.size(), 2u);
+  const std::string to = dir / "copy/";
+  std::filesystem::create_directory(to);
+  for (const auto& file : plan.sessions) {
+    SCOPED_TRACE(file.name);
+    EXPECT_EQ(publish::CopyVerified(settings.dataPath, file, to), "");
+    EXPECT_EQ(testenv::ReadFile(to + file.name), DataFile(file.name));
+    const std::string original = DataFile(file.name);
+    testenv::WriteFile(settings.dataPath + file.name, original + " ");
+    const std::string problem = publish::CopyVerified(settings.dataPath, file, to);
+    EXPECT_EQ(problem.rfind(file.name + ": differs from the SHA-256", 0), 0u) << problem;
+    EXPECT_FALSE(std::filesystem::exists(to + file.name));
+    testenv::WriteFile(settings.dataPath + file.name, original);
   }
-  publish::Plan plan;
-  EXPECT_NE(publish::PlanPublication(dir / "nowhere/", {}, plan), "");
+  EXPECT_NE(publish::CopyVerified(dir / "nowhere/", plan.sessions[0], to), "");
+  publish::Plan none;
+  EXPECT_NE(publish::PlanPublication(dir / "nowhere/", {}, none), "");
 }
 
 TEST(JournalContinues, OnlyAJournalThatGrewContinuesWhatWasPublished) {
@@ -91,7 +100,10 @@ TEST(JournalContinues, OnlyAJournalThatGrewContinuesWhatWasPublished) {
 
 TEST(SiteName, LettersDigitsAndHyphens) {
   for (const char* good : {"lab-a", "A", "site-2027", "x0"}) EXPECT_TRUE(publish::IsSiteName(good)) << good;
-  for (const std::string& bad : std::vector<std::string>{"", "-lab", "lab a", "lab/a", "../x", "lab_a", "l\xc3\xa4" "b", std::string(65, 'a')}) {
+  for (const std::string& bad : std::vector<std::string>{"", "-lab", "lab a", "lab/a", "../x", "lab_a",
+                                                         "l\xc3\xa4"
+                                                         "b",
+                                                         std::string(65, 'a')}) {
     EXPECT_FALSE(publish::IsSiteName(bad)) << bad;
   }
 }
