@@ -59,14 +59,34 @@ const std::vector<FigureRow>& ResultRows() {
       {"Rosenthal's \xCF\x80", "pi", Figure::kDecimal},
       {"BF10, uniform prior", "bf10_uniform", Figure::kBayesFactor},
       {"BF10, small-effect prior", "bf10_small", Figure::kBayesFactor},
+      {"BF10, uniform prior on the hitting side", "bf:uniform-hitting", Figure::kBayesFactor},
+      {"BF10, uniform prior on the missing side", "bf:uniform-missing", Figure::kBayesFactor},
+      {"BF10, small-effect prior on the hitting side", "bf:small-effect-hitting", Figure::kBayesFactor},
+      {"BF10, small-effect prior on the missing side", "bf:small-effect-missing", Figure::kBayesFactor},
+      {"BF10, replication prior", "bf:replication", Figure::kBayesFactor},
       {"Trials done", "trials_done", Figure::kCount},
       {"Trials whose result matched their target", "trials_matched", Figure::kCount},
       {"p of the matching trials", "p_trials", Figure::kProbability},
-      {"Stouffer's Z", "stouffer_z", Figure::kDecimal},
+      {"Stouffer's Z (sessions weighted alike)", "stouffer_z", Figure::kDecimal},
       {"p of Stouffer's Z", "p_stouffer", Figure::kProbability},
-      {"p after Holm", "p_holm", Figure::kProbability},
+      {"p after Holm (all the subject's sessions of the test)", "p_holm", Figure::kProbability},
+      {"p of all the group's sessions in the directory", "p_all_sessions", Figure::kProbability},
+      {"p after Holm across subject and test groups", "p_holm_groups", Figure::kProbability},
   };
   return kRows;
+}
+
+// A figure of the object by its key; "bf:NAME" is the Bayes factor of the prior NAME.
+const json& FigureOf(const json& object, const char* key) {
+  const std::string_view name(key);
+  if (name.starts_with("bf:")) return Field(Field(object, "bayes_factors"), key + 3);
+  return Field(object, key);
+}
+
+bool HasFigure(const json& object, const char* key) {
+  const std::string_view name(key);
+  if (name.starts_with("bf:")) return Field(object, "bayes_factors").contains(name.substr(3));
+  return object.contains(key);
 }
 
 std::string Interval(const json& value) {
@@ -82,18 +102,78 @@ std::string Link(const std::string& href, const std::string& html) {
   return "<a href=\"" + EscapeMarkup(href) + "\">" + html + "</a>";
 }
 
-std::string ChiSquareTable(const json& object) {
-  const json& chi = Field(object, "chi_square");
-  if (!chi.is_object()) return "";
-  return "<h2>Spread of the trials</h2>\n<p>The sum of the squared trial z values against chi-square with one "
-         "degree of freedom per trial.</p>\n<table class=\"figures\">\n<tbody>\n<tr><th scope=\"row\">Chi-square</th>" +
-         Cell(FormatFigure(Field(chi, "value"), Figure::kDecimal), true) +
-         "</tr>\n<tr><th scope=\"row\">Degrees of freedom</th>" +
-         Cell(FormatFigure(Field(chi, "df"), Figure::kCount), true) +
-         "</tr>\n<tr><th scope=\"row\">p, spread wider than chance</th>" +
-         Cell(FormatFigure(Field(chi, "p"), Figure::kProbability), true) +
-         "</tr>\n<tr><th scope=\"row\">p, spread narrower than chance</th>" +
-         Cell(FormatFigure(Field(chi, "p_lower"), Figure::kProbability), true) + "</tr>\n</tbody>\n</table>\n";
+std::string FigureLine(const char* label, const std::string& html) {
+  return "<tr><th scope=\"row\">" + std::string(label) + "</th>" + Cell(html, true) + "</tr>\n";
+}
+
+std::string DispersionTable(const json& object) {
+  const json& d = Field(object, "dispersion");
+  if (!d.is_object()) return "";
+  const std::string method = Text(d, "method");
+  if (method == "none")
+    return "<h2>Spread of the trials</h2>\n<p>No test: with one flip per trial the spread is fixed.</p>\n";
+  return "<h2>Spread of the trials</h2>\n<p>The sum of the squared trial z values against its distribution under "
+         "chance (" +
+         std::string(method == "exact" ? "exact, convolved trial by trial"
+                                       : "chi-square scaled to its exact mean and variance") +
+         "); two-sided figures only.</p>\n<table class=\"figures\">\n<tbody>\n" +
+         FigureLine("Sum of squared z", FormatFigure(Field(d, "value"), Figure::kDecimal)) +
+         FigureLine("Trials", FormatFigure(Field(d, "trials"), Figure::kCount)) +
+         FigureLine("p, two-sided", FormatFigure(Field(d, "p_two_sided"), Figure::kProbability)) +
+         FigureLine("p, spread wider than chance", FormatFigure(Field(d, "p_wider"), Figure::kProbability)) +
+         FigureLine("p, spread narrower than chance", FormatFigure(Field(d, "p_narrower"), Figure::kProbability)) +
+         "</tbody>\n</table>\n";
+}
+
+std::string StoppedText(const json& object) {
+  const json& stopped = Field(object, "stopped_early");
+  if (!stopped.is_array() || stopped.empty()) return "none";
+  std::string text = std::to_string(stopped.size()) + ":";
+  for (const json& s : stopped) {
+    const std::string detail = Text(s, "detail");
+    text += " " + Text(s, "file") + " " + Text(s, "ended") + (detail.empty() ? "" : " (" + detail + ")") + ";";
+  }
+  text.pop_back();
+  return EscapeMarkup(text);
+}
+
+// The group's figures besides its pooled ones: sessions with data, those
+// stopped early and the figures without them, the meta-analysis, power and
+// the fit of hits per set or trial.
+std::string GroupTable(const json& object) {
+  if (!Field(object, "meta").is_object()) return "";
+  const json& meta = Field(object, "meta");
+  const json& without = Field(object, "without_stopped");
+  const json& power = Field(object, "power");
+  const json& histogram = Field(object, "histogram");
+  std::string html = "<h2>Sessions together</h2>\n<table class=\"figures\">\n<tbody>\n";
+  html += FigureLine("Sessions with data", FormatFigure(Field(object, "sessions_with_data"), Figure::kCount));
+  html += FigureLine("Sessions without data", FormatFigure(Field(object, "sessions_without_data"), Figure::kCount));
+  html += FigureLine("Stopped early (how)", StoppedText(object));
+  html += FigureLine("Without them: hits / N", FormatFigure(Field(without, "hits"), Figure::kCount) + " / " +
+                                                   FormatFigure(Field(without, "n"), Figure::kCount));
+  html += FigureLine("Without them: p exact", FormatFigure(Field(without, "p_exact"), Figure::kProbability));
+  html += FigureLine("Random effects (DerSimonian-Laird): effect size",
+                     FormatFigure(Field(meta, "random"), Figure::kDecimal));
+  html += FigureLine("Its 95 % interval", Interval(Field(meta, "random_ci95")));
+  html += FigureLine("p of the random-effects mean", FormatFigure(Field(meta, "p_random"), Figure::kProbability));
+  html += FigureLine("\xCF\x84\xC2\xB2 between sessions", FormatFigure(Field(meta, "tau2"), Figure::kDecimal));
+  html += FigureLine("I\xC2\xB2", FormatFigure(Field(meta, "i2"), Figure::kDecimal));
+  html += FigureLine("Cochran's Q, p", FormatFigure(Field(meta, "q"), Figure::kDecimal) + ", " +
+                                           FormatFigure(Field(meta, "p_q"), Figure::kProbability));
+  html += FigureLine("Egger's intercept, p", FormatFigure(Field(meta, "egger_intercept"), Figure::kDecimal) + ", " +
+                                                 FormatFigure(Field(meta, "p_egger"), Figure::kProbability));
+  if (power.is_object()) {
+    html += FigureLine(("Needed for 80 % power at a hit rate of " + FormatFigure(Field(power, "rate"), Figure::kShort))
+                           .c_str(),
+                       FormatFigure(Field(power, "needed"), Figure::kCount));
+    html += FigureLine("Power of these attempts", FormatFigure(Field(power, "achieved"), Figure::kDecimal));
+  }
+  html += FigureLine("Hits per set or trial against the binomial: chi-square (df), p",
+                     FormatFigure(Field(histogram, "chi_square"), Figure::kDecimal) + " (" +
+                         FormatFigure(Field(histogram, "df"), Figure::kCount) + "), " +
+                         FormatFigure(Field(histogram, "p"), Figure::kProbability));
+  return html + "</tbody>\n</table>\n";
 }
 
 // The table of every figure the objects carry: one column per object.
@@ -102,12 +182,12 @@ std::string ResultsTable(const std::vector<std::pair<std::string, const json*>>&
   for (const auto& column : columns) html += "<th scope=\"col\">" + EscapeMarkup(column.first) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
   const auto present = [&](const char* key) {
-    return std::any_of(columns.begin(), columns.end(), [&](const auto& c) { return c.second->contains(key); });
+    return std::any_of(columns.begin(), columns.end(), [&](const auto& c) { return HasFigure(*c.second, key); });
   };
   for (const FigureRow& row : ResultRows()) {
     if (!present(row.key)) continue;
     html += "<tr><th scope=\"row\">" + EscapeMarkup(row.label) + "</th>";
-    for (const auto& column : columns) html += Cell(FormatFigure(Field(*column.second, row.key), row.figure), true);
+    for (const auto& column : columns) html += Cell(FormatFigure(FigureOf(*column.second, row.key), row.figure), true);
     html += "</tr>\n";
     if (std::string_view(row.key) == "hit_rate" && present("ci95")) {
       html += "<tr><th scope=\"row\">95 % interval of the hit rate (Clopper-Pearson)</th>";
@@ -137,13 +217,22 @@ std::string Page(const std::string& title, const std::string& root, const std::s
 }
 
 std::string PlotFigure(const std::string& base, const Plot& plot) {
+  if (plot.traces.empty() || plot.traces.front().points.size() < 2) return "<p class=\"nodata\">No data: no plot.</p>\n";
+  const std::string boundary =
+      plot.boundaryC > 0 ? " The solid curves are the simultaneous boundary (\xC2\xB1" +
+                               FormatFigure(plot.boundaryC, Figure::kDecimal) +
+                               " \xE2\x88\x9A(Npq)): under chance the walk crosses it anywhere along the planned "
+                               "length with probability 0.05 (exact first passage of the binomial walk); the "
+                               "pointwise envelope is crossed far more often."
+                         : "";
   return "<figure>\n<img src=\"" + EscapeMarkup(base) + ".svg\" width=\"" + std::to_string(kPlotWidth) +
          "\" height=\"" + std::to_string(kPlotHeight) + "\" alt=\"Cumulative deviation: " + EscapeMarkup(plot.title) +
          ", " + EscapeMarkup(plot.subtitle) +
          "\">\n<figcaption>Cumulative deviation from chance with the 95 % envelope " +
          "(\xC2\xB1"
          "1.96 \xE2\x88\x9A(Npq) after N " +
-         plot.unit + "); each trace is drawn against its own " + plot.unit + ". " + Link(base + ".png", "PNG") + " " +
+         plot.unit + "), pointwise; each trace is drawn against its own " + plot.unit + "." + boundary + " " +
+         Link(base + ".png", "PNG") + " " +
          Link(base + ".svg", "SVG") + "</figcaption>\n</figure>\n";
 }
 
@@ -270,11 +359,13 @@ std::string OverallTable(const json& overall) {
   if (!overall.is_array() || overall.empty()) return "";
   std::string html =
       "<h2>All subjects together</h2>\n<table class=\"overall\">\n<thead><tr><th scope=\"col\">Test</th>"
-      "<th scope=\"col\">Sessions</th><th scope=\"col\">Subjects</th><th scope=\"col\">N</th>"
+      "<th scope=\"col\">Sessions with data</th><th scope=\"col\">Without data</th><th scope=\"col\">Subjects</th><th scope=\"col\">N</th>"
       "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
       "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th></tr></thead>\n<tbody>\n";
   for (const json& o : overall) {
-    html += "<tr>" + Cell(Escaped(o, "test_name")) + Cell(FormatFigure(Field(o, "sessions"), Figure::kCount), true) +
+    html += "<tr>" + Cell(Escaped(o, "test_name")) +
+            Cell(FormatFigure(Field(o, "sessions_with_data"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(o, "sessions_without_data"), Figure::kCount), true) +
             Cell(FormatFigure(Field(o, "subjects"), Figure::kCount), true) +
             Cell(FormatFigure(Field(o, "n"), Figure::kCount), true) +
             Cell(FormatFigure(Field(o, "hits"), Figure::kCount), true) +
@@ -284,6 +375,16 @@ std::string OverallTable(const json& overall) {
             Cell(FormatFigure(Field(o, "p_stouffer"), Figure::kProbability), true) + "</tr>\n";
   }
   return html + "</tbody>\n</table>\n";
+}
+
+std::string LeftOutGroups(const json& doc) {
+  const json& groups = Field(doc, "left_out_groups");
+  if (!groups.is_array() || groups.empty()) return "";
+  std::string html = "<h2>Left out by the dates</h2>\n<ul class=\"left-out\">\n";
+  for (const json& g : groups)
+    html += "<li>" + Escaped(g, "name") + " (" + Escaped(g, "code") + ") \xE2\x80\x94 " + Escaped(g, "test_name") +
+            ": " + FormatFigure(Field(g, "sessions"), Figure::kCount) + " sessions</li>\n";
+  return html + "</ul>\n";
 }
 
 std::string WarningList(const json& warnings) {
@@ -316,7 +417,8 @@ std::string IndexBody(const json& doc, const Layout& layout) {
       "<th scope=\"col\">Test</th><th scope=\"col\">Sessions</th><th scope=\"col\">Left out</th><th "
       "scope=\"col\">N</th>"
       "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
-      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th><th scope=\"col\">Warnings</th></tr>"
+      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th><th scope=\"col\">p of all its sessions, "
+      "Holm across groups</th><th scope=\"col\">Warnings</th></tr>"
       "</thead>\n<tbody>\n";
   for (size_t i = 0; i < subjects.size(); ++i) {
     const json& s = subjects[i];
@@ -330,9 +432,16 @@ std::string IndexBody(const json& doc, const Layout& layout) {
             Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
             Cell(FormatFigure(Field(s, "stouffer_z"), Figure::kDecimal), true) +
             Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) +
+            Cell(FormatFigure(Field(s, "p_holm_groups"), Figure::kProbability), true) +
             WarningCell(SubjectWarnings(doc, layout, i)) + "</tr>\n";
   }
-  html += "</tbody>\n</table>\n" + OverallTable(Field(doc, "overall")) + DirectoryWarnings(doc);
+  html += "</tbody>\n</table>\n<p>Multiplicity: each session's p is adjusted with Holm's method over every session "
+          "of its subject and test in the directory, and each group's pooled p over all its sessions with Holm's "
+          "method across the " +
+          FormatFigure(Field(doc, "group_family"), Figure::kCount) +
+          " subject and test groups of the directory (baseline runs, two-sided, not among them), whatever the "
+          "selection. Stouffer's Z weighs the sessions alike.</p>\n" +
+          LeftOutGroups(doc) + OverallTable(Field(doc, "overall")) + DirectoryWarnings(doc);
   std::vector<size_t> unlisted;
   for (size_t i = 0; i < layout.subjectOfSession.size(); ++i) {
     if (layout.subjectOfSession[i] < 0) unlisted.push_back(i);
@@ -357,7 +466,7 @@ std::string SubjectBody(const json& doc, size_t index, const Layout& layout, con
   if (Field(subject, "high").is_object()) columns.emplace_back("HIGH aim", &Field(subject, "high"));
   if (Field(subject, "low").is_object()) columns.emplace_back("LOW aim", &Field(subject, "low"));
   html += PlotFigure(layout.subjectPages[index], plot);
-  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + ChiSquareTable(subject);
+  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + DispersionTable(subject) + GroupTable(subject);
   html += "<h2>Sessions</h2>\n" +
           SessionTable(Field(doc, "sessions"), layout.sessionsOfSubject[index], layout, "../sessions/", false);
   return html + "</main>\n";
@@ -452,7 +561,7 @@ std::string SessionBody(const json& doc, size_t index, const Layout& layout, con
   std::vector<std::pair<std::string, const json*>> columns = {{"Session", &session}};
   if (Field(session, "high").is_object()) columns.emplace_back("HIGH aim", &Field(session, "high"));
   if (Field(session, "low").is_object()) columns.emplace_back("LOW aim", &Field(session, "low"));
-  html += "<h2>Results</h2>\n" + ResultsTable(columns) + ChiSquareTable(session);
+  html += "<h2>Results</h2>\n" + ResultsTable(columns) + DispersionTable(session);
   html += Notes(session) + TrialTable(session);
   return html + "</main>\n";
 }

@@ -100,7 +100,8 @@ json Report() {
   sessions.push_back(pk);
   json baseline = Session("BL000006.tbl", "BL", "ESTABLISH BASELINE", "tbl", 6, "2026-03-02",
                           {Trial(1, nullptr, 1, 1, 20, 11), Trial(2, nullptr, -2, -1, 20, 8)}, Stats(40, 19, 0.5));
-  baseline["chi_square"] = {{"value", 1.25}, {"df", 2}, {"p", 0.535}, {"p_lower", 0.465}};
+  baseline["dispersion"] = {{"method", "exact"},  {"value", 1.25},      {"trials", 2},
+                            {"p_wider", 0.535}, {"p_narrower", 0.49}, {"p_two_sided", 0.98}};
   sessions.push_back(baseline);
 
   json subjects = json::array();
@@ -110,7 +111,7 @@ json Report() {
   pkSubject.update({{"high", Stats(20, 14, 0.5)}, {"low", Stats(10, 3, 0.5)}});
   subjects.push_back(pkSubject);
   json baselineSubject = Subject("tbl", "ESTABLISH BASELINE", "BL", {"BL000006.tbl"}, Stats(40, 19, 0.5));
-  baselineSubject["chi_square"] = baseline["chi_square"];
+  baselineSubject["dispersion"] = baseline["dispersion"];
   subjects.push_back(baselineSubject);
 
   json overall = Stats(100, 24, 0.2);
