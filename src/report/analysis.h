@@ -62,9 +62,9 @@ struct StoppedSession {
 // against the binomial distribution of chance, with the chi-square of fit
 // over bins merged until each expects at least 5 (NaN with fewer than two).
 struct Histogram {
-  std::int64_t size = 0;    // cards per set or flips per trial counted
-  std::int64_t counted = 0;  // sets or trials of that size
-  std::int64_t otherSize = 0;  // sets or trials of another size, not counted
+  std::int64_t size = 0;             // cards per set or flips per trial counted
+  std::int64_t counted = 0;          // sets or trials of that size
+  std::int64_t otherSize = 0;        // sets or trials of another size, not counted
   std::vector<std::int64_t> counts;  // [k]: sets or trials with k hits
   std::vector<double> expected;      // [k]: counted times P(X = k)
   double chiSquare = 0, p = 1;
@@ -72,9 +72,9 @@ struct Histogram {
 };
 
 struct Power {
-  double rate = 0;           // the hit rate of the alternative
-  std::int64_t needed = 0;   // attempts for 80 % power, one-sided 5 %
-  double achieved = 0;       // exact power of the pooled attempts
+  double rate = 0;          // the hit rate of the alternative
+  std::int64_t needed = 0;  // attempts for 80 % power, one-sided 5 %
+  double achieved = 0;      // exact power of the pooled attempts
 };
 
 // What every group, and every test overall, is given besides its pooled figures.
@@ -120,10 +120,10 @@ struct LeftOutGroup {
 };
 
 struct AnalysisOptions {
-  std::optional<BetaPrior> replication;          // --replication-prior
-  PriorSide side = PriorSide::kHitting;          // the directional priors shown and the robustness curve's
+  std::optional<BetaPrior> replication;  // --replication-prior
+  PriorSide side = PriorSide::kHitting;  // the directional priors shown and the robustness curve's
   double powerRateCards = 0.21, powerRateFlips = 0.501;
-  bool boundaries = false;                       // work out each session's simultaneous boundary
+  bool boundaries = false;  // work out each session's simultaneous boundary
 };
 
 struct Report {
@@ -134,8 +134,8 @@ struct Report {
   std::vector<SubjectResult> subjects;  // by code, then test in kAllTests order
   std::vector<OverallResult> overall;   // kAllTests order, tests with sessions only
   std::vector<LeftOutGroup> leftOutGroups;
-  int groupFamily = 0;                  // groups in the Holm family across groups
-  std::vector<std::string> warnings;    // the directory's
+  int groupFamily = 0;                // groups in the Holm family across groups
+  std::vector<std::string> warnings;  // the directory's
 };
 
 // The statistics of every session the reader found (sessions of a test

@@ -17,8 +17,8 @@ namespace report {
 double CrossingProbability(const std::vector<std::int64_t>& looks, double p, double c);
 
 struct SimultaneousBoundary {
-  double c = 0;         // the band is +-c sqrt(n p q)
-  double crossing = 0;  // its crossing probability under chance (at most alpha)
+  double c = 0;          // the band is +-c sqrt(n p q)
+  double crossing = 0;   // its crossing probability under chance (at most alpha)
   double pointwise = 0;  // the crossing probability of the pointwise envelope, c = 1.96
 };
 

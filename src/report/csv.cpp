@@ -46,11 +46,28 @@ class Row {
   bool first_ = true;
 };
 
-constexpr const char* kStatsColumns[] = {"n",           "hits",    "chance", "expected",     "hit_rate",    "ci95_low",
-                                         "ci95_high",   "p_exact", "p_mid",  "p_missing",    "p_two_sided", "z",
-                                         "z_corrected", "es",      "pi",     "bf10_uniform", "bf10_small",
-                                         "bf10_uniform_hitting", "bf10_uniform_missing", "bf10_small_hitting",
-                                         "bf10_small_missing", "bf10_replication"};
+constexpr const char* kStatsColumns[] = {"n",
+                                         "hits",
+                                         "chance",
+                                         "expected",
+                                         "hit_rate",
+                                         "ci95_low",
+                                         "ci95_high",
+                                         "p_exact",
+                                         "p_mid",
+                                         "p_missing",
+                                         "p_two_sided",
+                                         "z",
+                                         "z_corrected",
+                                         "es",
+                                         "pi",
+                                         "bf10_uniform",
+                                         "bf10_small",
+                                         "bf10_uniform_hitting",
+                                         "bf10_uniform_missing",
+                                         "bf10_small_hitting",
+                                         "bf10_small_missing",
+                                         "bf10_replication"};
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -165,8 +182,16 @@ void WriteTrialsCsv(const Report& report, std::ostream& out) {
 }
 
 void WriteRawCsv(const Report& report, std::ostream& out) {
-  Row(out).Text("file").Text("record").Text("session").Text("trial").Text("number").Text("target").Text("call").Text(
-      "flip").Text("so_far");
+  Row(out)
+      .Text("file")
+      .Text("record")
+      .Text("session")
+      .Text("trial")
+      .Text("number")
+      .Text("target")
+      .Text("call")
+      .Text("flip")
+      .Text("so_far");
   const RawDataReader reader(report.dataPath);
   for (const SessionResult& r : report.sessions) {
     // A session whose trial file is missing, or was taken over by a later
@@ -195,14 +220,45 @@ void GroupsHeader(std::ostream& out) {
                         "sessions_without_data", "left_out"})
     row.Text(c);
   for (const char* c : kStatsColumns) row.Text(c);
-  for (const char* c : {"stouffer_z", "p_stouffer", "holm_family", "significant", "significant_holm",
-                        "p_all_sessions", "p_holm_groups", "group_family", "stopped_early", "stopped_detail",
-                        "without_stopped_n", "without_stopped_hits", "without_stopped_p_exact",
-                        "without_stopped_p_two_sided", "meta_k", "meta_fixed", "meta_fixed_se", "meta_q", "meta_p_q",
-                        "meta_tau2", "meta_i2", "meta_random", "meta_random_se", "meta_random_ci95_low",
-                        "meta_random_ci95_high", "meta_random_z", "meta_p_random", "egger_intercept", "egger_se",
-                        "egger_t", "p_egger", "power_rate", "power_needed", "power_achieved", "histogram_size",
-                        "histogram_counted", "histogram_chi_square", "histogram_df", "histogram_p"})
+  for (const char* c : {"stouffer_z",
+                        "p_stouffer",
+                        "holm_family",
+                        "significant",
+                        "significant_holm",
+                        "p_all_sessions",
+                        "p_holm_groups",
+                        "group_family",
+                        "stopped_early",
+                        "stopped_detail",
+                        "without_stopped_n",
+                        "without_stopped_hits",
+                        "without_stopped_p_exact",
+                        "without_stopped_p_two_sided",
+                        "meta_k",
+                        "meta_fixed",
+                        "meta_fixed_se",
+                        "meta_q",
+                        "meta_p_q",
+                        "meta_tau2",
+                        "meta_i2",
+                        "meta_random",
+                        "meta_random_se",
+                        "meta_random_ci95_low",
+                        "meta_random_ci95_high",
+                        "meta_random_z",
+                        "meta_p_random",
+                        "egger_intercept",
+                        "egger_se",
+                        "egger_t",
+                        "p_egger",
+                        "power_rate",
+                        "power_needed",
+                        "power_achieved",
+                        "histogram_size",
+                        "histogram_counted",
+                        "histogram_chi_square",
+                        "histogram_df",
+                        "histogram_p"})
     row.Text(c);
 }
 

@@ -356,8 +356,7 @@ void ReadRecords(std::string_view table, const std::map<std::string, std::string
 }
 
 // The journal's facts of one session, matched by record number and file name.
-void AddJournalFacts(const std::map<std::pair<std::int32_t, std::string>, journal::Session>& byRecord,
-                   SessionData& s) {
+void AddJournalFacts(const std::map<std::pair<std::int32_t, std::string>, journal::Session>& byRecord, SessionData& s) {
   const auto found = byRecord.find({s.record, Upper(s.file)});
   if (found == byRecord.end()) return;
   const journal::Session& j = found->second;
@@ -370,7 +369,6 @@ void AddJournalFacts(const std::map<std::pair<std::int32_t, std::string>, journa
   s.journal.ended = journal::EndingName(j.closing->ended);
   s.journal.detail = j.closing->detail;
 }
-
 
 // Each session's journal entries, matched by record number and file name.
 void ReadJournal(const std::string& dataPath, std::vector<SessionData>& sessions, std::vector<SessionData>& others,

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "report/charts.h"
 #include "report/html_style.h"
 #include "report/html_text.h"
 #include "report/plot.h"
@@ -140,13 +141,13 @@ std::string StoppedText(const json& object) {
 // The group's figures besides its pooled ones: sessions with data, those
 // stopped early and the figures without them, the meta-analysis, power and
 // the fit of hits per set or trial.
-std::string GroupTable(const json& object) {
+std::string GroupTable(const json& object, const std::string& heading = "Sessions together") {
   if (!Field(object, "meta").is_object()) return "";
   const json& meta = Field(object, "meta");
   const json& without = Field(object, "without_stopped");
   const json& power = Field(object, "power");
   const json& histogram = Field(object, "histogram");
-  std::string html = "<h2>Sessions together</h2>\n<table class=\"figures\">\n<tbody>\n";
+  std::string html = "<h2>" + heading + "</h2>\n<table class=\"figures\">\n<tbody>\n";
   html += FigureLine("Sessions with data", FormatFigure(Field(object, "sessions_with_data"), Figure::kCount));
   html += FigureLine("Sessions without data", FormatFigure(Field(object, "sessions_without_data"), Figure::kCount));
   html += FigureLine("Stopped early (how)", StoppedText(object));
@@ -164,9 +165,9 @@ std::string GroupTable(const json& object) {
   html += FigureLine("Egger's intercept, p", FormatFigure(Field(meta, "egger_intercept"), Figure::kDecimal) + ", " +
                                                  FormatFigure(Field(meta, "p_egger"), Figure::kProbability));
   if (power.is_object()) {
-    html += FigureLine(("Needed for 80 % power at a hit rate of " + FormatFigure(Field(power, "rate"), Figure::kShort))
-                           .c_str(),
-                       FormatFigure(Field(power, "needed"), Figure::kCount));
+    html += FigureLine(
+        ("Needed for 80 % power at a hit rate of " + FormatFigure(Field(power, "rate"), Figure::kShort)).c_str(),
+        FormatFigure(Field(power, "needed"), Figure::kCount));
     html += FigureLine("Power of these attempts", FormatFigure(Field(power, "achieved"), Figure::kDecimal));
   }
   html += FigureLine("Hits per set or trial against the binomial: chi-square (df), p",
@@ -216,8 +217,10 @@ std::string Page(const std::string& title, const std::string& root, const std::s
   return html + "</footer>\n</body>\n</html>\n";
 }
 
+bool HasData(const Plot& plot) { return !plot.traces.empty() && plot.traces.front().points.size() >= 2; }
+
 std::string PlotFigure(const std::string& base, const Plot& plot) {
-  if (plot.traces.empty() || plot.traces.front().points.size() < 2) return "<p class=\"nodata\">No data: no plot.</p>\n";
+  if (!HasData(plot)) return "<p class=\"nodata\">No data: no plot.</p>\n";
   const std::string boundary =
       plot.boundaryC > 0 ? " The solid curves are the simultaneous boundary (\xC2\xB1" +
                                FormatFigure(plot.boundaryC, Figure::kDecimal) +
@@ -232,8 +235,46 @@ std::string PlotFigure(const std::string& base, const Plot& plot) {
          "(\xC2\xB1"
          "1.96 \xE2\x88\x9A(Npq) after N " +
          plot.unit + "), pointwise; each trace is drawn against its own " + plot.unit + "." + boundary + " " +
-         Link(base + ".png", "PNG") + " " +
-         Link(base + ".svg", "SVG") + "</figcaption>\n</figure>\n";
+         Link(base + ".png", "PNG") + " " + Link(base + ".svg", "SVG") + "</figcaption>\n</figure>\n";
+}
+
+// A chart of a group's figures, written beside its page as BASE-SUFFIX.svg.
+struct Chart {
+  const char* suffix;
+  const char* caption;
+  std::string svg;
+};
+
+std::vector<Chart> ChartsOf(const json& group, const std::string& title) {
+  std::vector<Chart> charts = {
+      {"forest",
+       "Forest plot: each session's effect size z/\xE2\x88\x9AN with its 95 % interval (\xC2\xB1"
+       "1.96/\xE2\x88\x9AN), the random-effects mean (DerSimonian-Laird) as a diamond.",
+       ForestSvg(group, title)},
+      {"funnel",
+       "Funnel plot: effect size against its standard error; the dashed lines are \xC2\xB1"
+       "1.96 se about the fixed-effect mean. Egger's test asks whether small sessions lean to one side.",
+       FunnelSvg(group, title)},
+      {"robustness",
+       "Robustness of BF10: the Bayes factor under a Beta prior centred on chance, over its standard deviation "
+       "from 0.001 to 0.2.",
+       RobustnessSvg(group, title)},
+      {"histogram",
+       "Hits per set or trial (bars) against the binomial distribution of chance (dots), with the chi-square of "
+       "fit over bins that expect at least 5.",
+       HistogramSvg(group, title)},
+  };
+  std::erase_if(charts, [](const Chart& c) { return c.svg.empty(); });
+  return charts;
+}
+
+std::string ChartFigures(const std::string& base, const std::vector<Chart>& charts) {
+  std::string html;
+  for (const Chart& c : charts) {
+    html += "<figure class=\"chart\">\n<img src=\"" + EscapeMarkup(base) + "-" + c.suffix + ".svg\" alt=\"" +
+            EscapeMarkup(c.caption) + "\">\n<figcaption>" + c.caption + "</figcaption>\n</figure>\n";
+  }
+  return html;
 }
 
 // File names of the pages, numbered in the document's order so that no two
@@ -250,6 +291,11 @@ std::string Numbered(const char* kind, size_t index, size_t count, const std::st
   number.insert(0, std::to_string(count).size() - number.size(), '0');
   const std::string piece = FileNamePiece(name);
   return std::string(kind) + "-" + number + (piece.empty() ? "" : "-" + piece);
+}
+
+// The charts of the test overall: overall-1-cl-forest.svg and so on, beside index.html.
+std::string OverallBase(size_t index, const json& overall) {
+  return Numbered("overall", index, overall.size(), Text(overall[index], "test"));
 }
 
 // Puts a subject's sessions in the order of its "files" (date order), those
@@ -359,7 +405,8 @@ std::string OverallTable(const json& overall) {
   if (!overall.is_array() || overall.empty()) return "";
   std::string html =
       "<h2>All subjects together</h2>\n<table class=\"overall\">\n<thead><tr><th scope=\"col\">Test</th>"
-      "<th scope=\"col\">Sessions with data</th><th scope=\"col\">Without data</th><th scope=\"col\">Subjects</th><th scope=\"col\">N</th>"
+      "<th scope=\"col\">Sessions with data</th><th scope=\"col\">Without data</th><th scope=\"col\">Subjects</th><th "
+      "scope=\"col\">N</th>"
       "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
       "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th></tr></thead>\n<tbody>\n";
   for (const json& o : overall) {
@@ -408,7 +455,18 @@ size_t SubjectWarnings(const json& doc, const Layout& layout, size_t subject) {
   return count;
 }
 
-std::string IndexBody(const json& doc, const Layout& layout) {
+// Per test over every subject: its figures and charts.
+std::string OverallSections(const json& doc, const std::vector<std::vector<Chart>>& charts) {
+  const json& overall = Field(doc, "overall");
+  std::string html;
+  for (size_t i = 0; i < overall.size() && i < charts.size(); ++i) {
+    html += GroupTable(overall[i], Escaped(overall[i], "test_name") + ", all subjects") +
+            ChartFigures(OverallBase(i, overall), charts[i]);
+  }
+  return html;
+}
+
+std::string IndexBody(const json& doc, const Layout& layout, const std::vector<std::vector<Chart>>& charts) {
   const json& subjects = Field(doc, "subjects");
   std::string html = "<main>\n<h1>Session report</h1>\n<p>Sessions: " + std::to_string(Field(doc, "sessions").size()) +
                      ". Selection: " + FiltersText(doc) + ".</p>\n<h2>Subjects</h2>\n";
@@ -435,13 +493,14 @@ std::string IndexBody(const json& doc, const Layout& layout) {
             Cell(FormatFigure(Field(s, "p_holm_groups"), Figure::kProbability), true) +
             WarningCell(SubjectWarnings(doc, layout, i)) + "</tr>\n";
   }
-  html += "</tbody>\n</table>\n<p>Multiplicity: each session's p is adjusted with Holm's method over every session "
-          "of its subject and test in the directory, and each group's pooled p over all its sessions with Holm's "
-          "method across the " +
-          FormatFigure(Field(doc, "group_family"), Figure::kCount) +
-          " subject and test groups of the directory (baseline runs, two-sided, not among them), whatever the "
-          "selection. Stouffer's Z weighs the sessions alike.</p>\n" +
-          LeftOutGroups(doc) + OverallTable(Field(doc, "overall")) + DirectoryWarnings(doc);
+  html +=
+      "</tbody>\n</table>\n<p>Multiplicity: each session's p is adjusted with Holm's method over every session "
+      "of its subject and test in the directory, and each group's pooled p over all its sessions with Holm's "
+      "method across the " +
+      FormatFigure(Field(doc, "group_family"), Figure::kCount) +
+      " subject and test groups of the directory (baseline runs, two-sided, not among them), whatever the "
+      "selection. Stouffer's Z weighs the sessions alike.</p>\n" +
+      LeftOutGroups(doc) + OverallTable(Field(doc, "overall")) + OverallSections(doc, charts) + DirectoryWarnings(doc);
   std::vector<size_t> unlisted;
   for (size_t i = 0; i < layout.subjectOfSession.size(); ++i) {
     if (layout.subjectOfSession[i] < 0) unlisted.push_back(i);
@@ -453,7 +512,8 @@ std::string IndexBody(const json& doc, const Layout& layout) {
   return html + "</main>\n";
 }
 
-std::string SubjectBody(const json& doc, size_t index, const Layout& layout, const Plot& plot) {
+std::string SubjectBody(const json& doc, size_t index, const Layout& layout, const Plot& plot,
+                        const std::vector<Chart>& charts) {
   const json& subject = Field(doc, "subjects")[index];
   std::string html = "<nav>" + Link("../index.html", "Report") + "</nav>\n<main>\n<h1>" + Escaped(subject, "name") +
                      " (" + Escaped(subject, "code") + ") \xE2\x80\x94 " + Escaped(subject, "test_name") +
@@ -466,7 +526,8 @@ std::string SubjectBody(const json& doc, size_t index, const Layout& layout, con
   if (Field(subject, "high").is_object()) columns.emplace_back("HIGH aim", &Field(subject, "high"));
   if (Field(subject, "low").is_object()) columns.emplace_back("LOW aim", &Field(subject, "low"));
   html += PlotFigure(layout.subjectPages[index], plot);
-  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + DispersionTable(subject) + GroupTable(subject);
+  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + DispersionTable(subject) + GroupTable(subject) +
+          ChartFigures(layout.subjectPages[index], charts);
   html += "<h2>Sessions</h2>\n" +
           SessionTable(Field(doc, "sessions"), layout.sessionsOfSubject[index], layout, "../sessions/", false);
   return html + "</main>\n";
@@ -575,10 +636,18 @@ bool WriteFile(const fs::path& file, const std::string& content, std::string& er
   return false;
 }
 
+bool WriteCharts(const fs::path& dir, const std::string& base, const std::vector<Chart>& charts, std::string& error) {
+  for (const Chart& c : charts)
+    if (!WriteFile(dir / (base + "-" + c.suffix + ".svg"), c.svg, error)) return false;
+  return true;
+}
+
+// The page, and its plot when there is anything to draw.
 bool WritePage(const fs::path& dir, const std::string& base, const std::string& html, const Plot& plot,
                std::string& error) {
-  return WriteFile(dir / (base + ".html"), html, error) && WriteFile(dir / (base + ".svg"), PlotSvg(plot), error) &&
-         WritePlotPng(plot, dir / (base + ".png"), error);
+  if (!WriteFile(dir / (base + ".html"), html, error)) return false;
+  if (!HasData(plot)) return true;
+  return WriteFile(dir / (base + ".svg"), PlotSvg(plot), error) && WritePlotPng(plot, dir / (base + ".png"), error);
 }
 
 bool MakeDirectories(const fs::path& outDir, std::string& error) {
@@ -631,15 +700,23 @@ bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error
   const Layout layout = LayoutOf(doc);
   const json& sessions = Field(doc, "sessions");
   const json& subjects = Field(doc, "subjects");
+  const json& overall = Field(doc, "overall");
+  std::vector<std::vector<Chart>> overallCharts;
+  for (size_t i = 0; i < overall.size(); ++i) {
+    overallCharts.push_back(ChartsOf(overall[i], Text(overall[i], "test_name") + ", all subjects"));
+    if (!WriteCharts(outDir, OverallBase(i, overall), overallCharts.back(), error)) return false;
+  }
   if (!WriteFile(outDir / "report.css", kReportStyle, error) ||
-      !WriteFile(outDir / "index.html", Page("Session report", "", IndexBody(doc, layout), doc), error))
+      !WriteFile(outDir / "index.html", Page("Session report", "", IndexBody(doc, layout, overallCharts), doc), error))
     return false;
   const auto subjectPage = [&](size_t i, std::string& failure) {
     std::vector<const json*> chained;
     for (const size_t s : layout.sessionsOfSubject[i]) chained.push_back(&sessions[s]);
     const Plot plot = SubjectPlot(subjects[i], chained);
-    const std::string body = SubjectBody(doc, i, layout, plot);
-    return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, doc), plot, failure);
+    const std::vector<Chart> charts = ChartsOf(subjects[i], plot.title);
+    const std::string body = SubjectBody(doc, i, layout, plot, charts);
+    return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, doc), plot, failure) &&
+           WriteCharts(outDir / "subjects", layout.subjectPages[i], charts, failure);
   };
   const auto sessionPage = [&](size_t i, std::string& failure) {
     const Plot plot = SessionPlot(sessions[i]);

@@ -91,9 +91,12 @@ void PutKinesis(json& j, const std::optional<KinesisResult>& k) {
 
 void PutDispersion(json& j, const std::optional<Dispersion>& d) {
   if (!d) return;
-  j["dispersion"] = {{"method", DispersionMethodName(d->method)}, {"value", d->value},
-                     {"trials", d->trials},                        {"p_wider", Number(d->pWider)},
-                     {"p_narrower", Number(d->pNarrower)},         {"p_two_sided", Number(d->pTwoSided)}};
+  j["dispersion"] = {{"method", DispersionMethodName(d->method)},
+                     {"value", d->value},
+                     {"trials", d->trials},
+                     {"p_wider", Number(d->pWider)},
+                     {"p_narrower", Number(d->pNarrower)},
+                     {"p_two_sided", Number(d->pTwoSided)}};
 }
 
 json Boundary(const std::optional<SimultaneousBoundary>& b) {
@@ -139,9 +142,9 @@ json Meta(const Report& report, const GroupFigures& f) {
 json HistogramJson(const Histogram& h) {
   json expected = json::array();
   for (const double e : h.expected) expected.push_back(e);
-  return {{"size", h.size},         {"counted", h.counted},           {"other_size", h.otherSize},
-          {"counts", h.counts},     {"expected", expected},           {"chi_square", Number(h.chiSquare)},
-          {"df", h.df},             {"p", Number(h.p)}};
+  return {{"size", h.size},     {"counted", h.counted}, {"other_size", h.otherSize},
+          {"counts", h.counts}, {"expected", expected}, {"chi_square", Number(h.chiSquare)},
+          {"df", h.df},         {"p", Number(h.p)}};
 }
 
 void PutFigures(json& j, const Report& report, const GroupFigures& f, const std::string& test) {
@@ -157,15 +160,14 @@ void PutFigures(json& j, const Report& report, const GroupFigures& f, const std:
   j["stopped_early"] = stopped;
   j["without_stopped"] = Stats(f.withoutStopped, test);
   j["meta"] = Meta(report, f);
-  j["power"] = f.power ? json{{"rate", f.power->rate}, {"needed", f.power->needed},
-                              {"achieved", Number(f.power->achieved)}}
-                       : json(nullptr);
+  j["power"] = f.power
+                   ? json{{"rate", f.power->rate}, {"needed", f.power->needed}, {"achieved", Number(f.power->achieved)}}
+                   : json(nullptr);
   j["histogram"] = HistogramJson(f.histogram);
   json curve = json::array();
   for (const RobustnessPoint& p : f.robustness)
     curve.push_back({{"sd", p.sd}, {"a", p.a}, {"b", p.b}, {"bf10", Number(p.bf10)}});
-  j["robustness"] = {{"side", SideText(TwoSidedOnly(test) ? PriorSide::kBoth : report.options.side)},
-                     {"curve", curve}};
+  j["robustness"] = {{"side", SideText(TwoSidedOnly(test) ? PriorSide::kBoth : report.options.side)}, {"curve", curve}};
 }
 
 json Priors(const Report& report) {
@@ -303,11 +305,13 @@ json ReportJson(const Report& report, const JsonOptions& options) {
                       {"created", options.created},
                       {"small_prior", kSmallPriorText},
                       {"stouffer", "sessions weighted alike: sum of z over the square root of their number"},
-                      {"holm", "within a subject and test over all its sessions in the directory; across the "
-                               "directory's subject and test groups over their pooled p"},
+                      {"holm",
+                       "within a subject and test over all its sessions in the directory; across the "
+                       "directory's subject and test groups over their pooled p"},
                       {"random_effects", "DerSimonian-Laird"},
-                      {"boundary", "exact first passage of the binomial walk at each set or trial over the planned "
-                                   "length, crossing probability 0.05 under chance"}};
+                      {"boundary",
+                       "exact first passage of the binomial walk at each set or trial over the planned "
+                       "length, crossing probability 0.05 under chance"}};
   doc["priors"] = Priors(report);
   doc["group_family"] = report.groupFamily;
   doc["filters"] = Filters(report.selection);
@@ -319,8 +323,11 @@ json ReportJson(const Report& report, const JsonOptions& options) {
   for (const OverallResult& o : report.overall) doc["overall"].push_back(Overall(report, o));
   doc["left_out_groups"] = json::array();
   for (const LeftOutGroup& g : report.leftOutGroups)
-    doc["left_out_groups"].push_back(
-        {{"code", g.code}, {"name", g.name}, {"test", g.test}, {"test_name", TestName(g.test)}, {"sessions", g.sessions}});
+    doc["left_out_groups"].push_back({{"code", g.code},
+                                      {"name", g.name},
+                                      {"test", g.test},
+                                      {"test_name", TestName(g.test)},
+                                      {"sessions", g.sessions}});
   doc["warnings"] = report.warnings;
   return doc;
 }

@@ -242,8 +242,8 @@ std::vector<LegendEntry> LegendEntries(const Plot& plot) {
   for (const PlotTrace& trace : plot.traces) {
     entries.push_back({TraceLabel(trace.kind, plot.unit), Swatch::kLine, TraceColour(trace.kind)});
   }
-  entries.push_back({plot.boundaryC > 0 ? "pointwise 95 % envelope" : "95 % envelope of chance", Swatch::kBand,
-                     {0.55, 0.65, 0.80}});
+  entries.push_back(
+      {plot.boundaryC > 0 ? "pointwise 95 % envelope" : "95 % envelope of chance", Swatch::kBand, {0.55, 0.65, 0.80}});
   if (plot.boundaryC > 0) entries.push_back({"simultaneous 5 % boundary", Swatch::kLine, kBoundaryColour});
   if (!plot.sessionStarts.empty() && plot.sessionStarts.size() <= kMostSessionMarks) {
     // HIGH and LOW trials run on flips of their own: the marks belong to the trace of all trials.
@@ -340,8 +340,9 @@ std::string Description(const Plot& plot) {
             FormatFigure(trace.points.back().deviation, Figure::kDecimal) + " after " +
             FormatFigure(trace.points.back().n, Figure::kCount) + " " + plot.unit + ");";
   }
-  text += " 95 % envelope of chance (\xC2\xB1"
-          "1.96 \xE2\x88\x9A(npq)), pointwise.";
+  text +=
+      " 95 % envelope of chance (\xC2\xB1"
+      "1.96 \xE2\x88\x9A(npq)), pointwise.";
   if (plot.boundaryC > 0)
     text += " Simultaneous boundary \xC2\xB1" + FormatFigure(plot.boundaryC, Figure::kDecimal) +
             " \xE2\x88\x9A(npq), crossed anywhere along the planned length with probability 0.05 under chance.";

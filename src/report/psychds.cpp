@@ -78,9 +78,11 @@ std::string TrialRows(const SessionResult& r) {
   for (const TrialPoint& t : r.trials) {
     rows += CsvField(r.data.code) + "," + std::to_string(r.data.session) + "," + std::to_string(r.data.record) + "," +
             r.data.test + "," + r.data.date + "," + std::to_string(t.trial) + "," +
-            (t.target == 1 ? "HIGH" : t.target == -1 ? "LOW" : "") + "," + std::to_string(t.flips) + "," +
-            std::to_string(t.hits) + "," + NumberText(chance) + "," + NumberText(t.deviation) + "," +
-            NumberText(t.running) + "\r\n";
+            (t.target == 1    ? "HIGH"
+             : t.target == -1 ? "LOW"
+                              : "") +
+            "," + std::to_string(t.flips) + "," + std::to_string(t.hits) + "," + NumberText(chance) + "," +
+            NumberText(t.deviation) + "," + NumberText(t.running) + "\r\n";
   }
   return rows;
 }
@@ -89,9 +91,8 @@ bool WriteRawRows(const RawDataReader& reader, const SessionResult& r, const fs:
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << Header(RawHeader());
   const bool cards = IsCardTest(r.data.test);
-  const std::string lead =
-      CsvField(r.data.code) + "," + std::to_string(r.data.session) + "," + std::to_string(r.data.record) + "," +
-      r.data.test + ",";
+  const std::string lead = CsvField(r.data.code) + "," + std::to_string(r.data.session) + "," +
+                           std::to_string(r.data.record) + "," + r.data.test + ",";
   reader.ForEach(r.data, [&](const RawLine& raw) {
     out << lead << raw.trial << ',' << raw.number << ',' << CsvField(cards ? raw.target : "") << ','
         << CsvField(cards ? raw.call : "") << ',' << (cards ? "" : std::to_string(raw.flip)) << ',' << raw.soFar

@@ -88,11 +88,12 @@ std::string KinesisLine(const KinesisResult& k) {
 std::string DispersionLine(const Dispersion& d) {
   if (d.method == DispersionMethod::kNone)
     return "spread of the trials: no test (with one flip per trial the spread is fixed)";
-  return Format("spread of the trials: sum of squared trial z %.1f over %lld trials, two-sided p %s (%s; wider p %s, "
-                "narrower p %s)",
-                d.value, static_cast<long long>(d.trials), P(d.pTwoSided).c_str(),
-                d.method == DispersionMethod::kExact ? "exact" : "scaled chi-square", P(d.pWider).c_str(),
-                P(d.pNarrower).c_str());
+  return Format(
+      "spread of the trials: sum of squared trial z %.1f over %lld trials, two-sided p %s (%s; wider p %s, "
+      "narrower p %s)",
+      d.value, static_cast<long long>(d.trials), P(d.pTwoSided).c_str(),
+      d.method == DispersionMethod::kExact ? "exact" : "scaled chi-square", P(d.pWider).c_str(),
+      P(d.pNarrower).c_str());
 }
 
 // The journal's word on a session: its source, planned against done, and
@@ -141,8 +142,8 @@ void StatsLines(std::ostream& out, const BinomialStats& s, const std::string& te
   if (TwoSidedOnly(test)) {
     out << Format("  two-sided p %s\n", P(s.pTwoSided).c_str());
   } else {
-    out << Format("  p(X>=hits) %s  mid-p %s  p(X<=hits) %s  two-sided %s\n", P(s.pExact).c_str(),
-                  P(s.pMid).c_str(), P(s.pMissing).c_str(), P(s.pTwoSided).c_str());
+    out << Format("  p(X>=hits) %s  mid-p %s  p(X<=hits) %s  two-sided %s\n", P(s.pExact).c_str(), P(s.pMid).c_str(),
+                  P(s.pMissing).c_str(), P(s.pTwoSided).c_str());
   }
   out << Format("  z %s (corrected %s)  es %s  pi %s\n", Fixed(s.z, 2).c_str(), Fixed(s.zCorrected, 2).c_str(),
                 Fixed(s.es, 3).c_str(), Fixed(s.pi, 3).c_str());
@@ -175,10 +176,10 @@ void FigureLines(std::ostream& out, const Report& report, const GroupFigures& f,
   Wrapped(out, "  ", StoppedText(report, f));
   if (!f.stopped.empty()) {
     const BinomialStats& w = f.withoutStopped;
-    Wrapped(out, "  ",
-            Format("without them: %lld hits of %lld, %s p %s", static_cast<long long>(w.hits),
-                   static_cast<long long>(w.n), TwoSidedOnly(test) ? "two-sided" : "one-sided",
-                   P(TwoSidedOnly(test) ? w.pTwoSided : w.pExact).c_str()));
+    Wrapped(
+        out, "  ",
+        Format("without them: %lld hits of %lld, %s p %s", static_cast<long long>(w.hits), static_cast<long long>(w.n),
+               TwoSidedOnly(test) ? "two-sided" : "one-sided", P(TwoSidedOnly(test) ? w.pTwoSided : w.pExact).c_str()));
   }
   const MetaAnalysis& m = f.meta;
   if (m.k >= 2) {
@@ -197,9 +198,10 @@ void FigureLines(std::ostream& out, const Report& report, const GroupFigures& f,
   }
   const Histogram& h = f.histogram;
   if (h.df > 0) {
-    Wrapped(out, "  ",
-            Format("hits per %s of %lld against the binomial: chi-square %.2f on %d df, p %s", IsCardTest(test) ? "set" : "trial",
-                   static_cast<long long>(h.size), h.chiSquare, h.df, P(h.p).c_str()));
+    Wrapped(
+        out, "  ",
+        Format("hits per %s of %lld against the binomial: chi-square %.2f on %d df, p %s",
+               IsCardTest(test) ? "set" : "trial", static_cast<long long>(h.size), h.chiSquare, h.df, P(h.p).c_str()));
   }
 }
 
@@ -209,12 +211,13 @@ std::string Verdict(const SubjectResult& g, const Report& report) {
     return Format("two-sided p = %s over %lld %s", P(g.stats.pTwoSided).c_str(), static_cast<long long>(g.stats.n),
                   unit.c_str());
   std::string holm = g.significantHolm == 0 ? "not significant" : std::to_string(g.significantHolm) + " significant";
-  return Format("p = %s one-sided over %lld %s; %d of %s below 0.05; after Holm: %s (over the %d sessions of the "
-                "subject and test in the directory); all its sessions: p %s, after Holm across the %d subject and "
-                "test groups %s",
-                P(g.stats.pExact).c_str(), static_cast<long long>(g.stats.n), unit.c_str(), g.significant,
-                Sessions(g.sessions.size()).c_str(), holm.c_str(), g.holmFamily, P(g.pAllSessions).c_str(),
-                report.groupFamily, P(g.pHolmGroups).c_str());
+  return Format(
+      "p = %s one-sided over %lld %s; %d of %s below 0.05; after Holm: %s (over the %d sessions of the "
+      "subject and test in the directory); all its sessions: p %s, after Holm across the %d subject and "
+      "test groups %s",
+      P(g.stats.pExact).c_str(), static_cast<long long>(g.stats.n), unit.c_str(), g.significant,
+      Sessions(g.sessions.size()).c_str(), holm.c_str(), g.holmFamily, P(g.pAllSessions).c_str(), report.groupFamily,
+      P(g.pHolmGroups).c_str());
 }
 
 void SubjectBlock(std::ostream& out, const Report& report, const SubjectResult& g) {
@@ -255,8 +258,9 @@ std::string FilterText(const Selection& s) {
 // The subjects and tests whose every session the dates left out.
 void LeftOutLines(std::ostream& out, const Report& report) {
   for (const LeftOutGroup& g : report.leftOutGroups)
-    Wrapped(out, "", "Left out by the dates: subject " + g.code + " " + g.name + " -- " + TestName(g.test) + ", " +
-                         Sessions(static_cast<std::size_t>(g.sessions)));
+    Wrapped(out, "",
+            "Left out by the dates: subject " + g.code + " " + g.name + " -- " + TestName(g.test) + ", " +
+                Sessions(static_cast<std::size_t>(g.sessions)));
 }
 
 }  // namespace
@@ -291,13 +295,13 @@ void WriteTextReport(const Report& report, std::ostream& out, bool trials) {
   for (const SubjectResult& g : report.subjects) SubjectBlock(out, report, g);
   if (!report.overall.empty()) out << "Overall\n" << std::string(kWidth - 1, '-') << '\n';
   for (const OverallResult& o : report.overall) OverallBlock(out, report, o);
-  Wrapped(out, "", std::string("Priors: uniform is Beta(1,1); small-effect is ") + kSmallPriorText +
-                       "; -hitting and -missing keep one side of chance, renormalised" +
-                       (report.options.replication ? "; replication is Beta(" +
-                                                         Fixed(report.options.replication->a, 0) + "," +
-                                                         Fixed(report.options.replication->b, 0) + ")"
-                                                   : "") +
-                       ".");
+  Wrapped(out, "",
+          std::string("Priors: uniform is Beta(1,1); small-effect is ") + kSmallPriorText +
+              "; -hitting and -missing keep one side of chance, renormalised" +
+              (report.options.replication ? "; replication is Beta(" + Fixed(report.options.replication->a, 0) + "," +
+                                                Fixed(report.options.replication->b, 0) + ")"
+                                          : "") +
+              ".");
 }
 
 }  // namespace report

@@ -65,8 +65,9 @@ class Corrections : public ::testing::Test {
     t += Record("PC000009.001", "ANNA", "000009", "11-04-2023", 1, 6);
     Put("PC000009.001", Set(9, 1, 6));
     std::string raw;
-    for (int k = 1; k <= 25; ++k) raw += " 1  " + std::to_string(k) + " STAR " + (k <= 6 ? "STAR" : "WAVE") + " " +
-                                         std::to_string(std::min(k, 6)) + "\r\n";
+    for (int k = 1; k <= 25; ++k)
+      raw += " 1  " + std::to_string(k) + " STAR " + (k <= 6 ? "STAR" : "WAVE") + " " + std::to_string(std::min(k, 6)) +
+             "\r\n";
     Put("PR000009.001", raw);
     Put("vtrecord.tbl", t);
   }
@@ -131,8 +132,7 @@ TEST_F(Corrections, GroupsTheDatesLeaveOutAreNamed) {
 TEST_F(Corrections, OverallCountsSessionsWithData) {
   const auto text = Report({"--test", "PC", data});
   const std::string joined = std::regex_replace(text.out, std::regex("\n +"), " ");
-  EXPECT_NE(joined.find("Precognition: 3 sessions with data of 1 subject (2 sessions without data)"),
-            std::string::npos)
+  EXPECT_NE(joined.find("Precognition: 3 sessions with data of 1 subject (2 sessions without data)"), std::string::npos)
       << text.out;
   const json doc = Json({"--test", "PC"});
   EXPECT_EQ(doc["overall"][0]["sessions_with_data"], 3);
@@ -159,6 +159,22 @@ TEST_F(Corrections, RawRowsNameTheirRecordAndOnlyASessionsOwnData) {
   std::map<std::string, int> perRecord;
   for (const auto& row : raw) ++perRecord[row.at("record")];
   EXPECT_EQ(perRecord, (std::map<std::string, int>{{"10", 25}})) << raw.size();
+}
+
+// The session without cards had a plot of an empty axis and its envelope.
+TEST_F(Corrections, ASessionWithoutDataHasNoPlot) {
+  const std::string out = dir / "html";
+  ASSERT_EQ(Report({"--format", "html", "--test", "PC", "--out", out, data}).status, 0);
+  std::string empty, full;
+  for (const auto& e : std::filesystem::directory_iterator(out + "/sessions")) {
+    const std::string name = e.path().filename().string();
+    if (name.find("pc000007") != std::string::npos && name.ends_with(".html")) empty = testenv::ReadFile(e.path());
+    if (name.find("pc000006") != std::string::npos && name.ends_with(".html")) full = testenv::ReadFile(e.path());
+    EXPECT_FALSE(name.find("pc000007") != std::string::npos && !name.ends_with(".html")) << name;
+  }
+  EXPECT_NE(empty.find("No data: no plot."), std::string::npos);
+  EXPECT_EQ(empty.find("<img"), std::string::npos);
+  EXPECT_NE(full.find("<img src=\"session-"), std::string::npos);
 }
 
 // Psych-DS: dataset_description.json with @context, @type Dataset, name,

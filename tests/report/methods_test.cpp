@@ -234,8 +234,8 @@ TEST(Fit, BinsMergedUntilEachExpectsFive) {
   EXPECT_EQ(fit.df, 2);
   const double value = 0 + std::pow(4 - 6, 2) / 6 + std::pow(10 - 8, 2) / 8.0;
   EXPECT_NEAR(fit.value, value, 1e-12);
-  EXPECT_NEAR(fit.p, std::exp(-value / 2), 1e-12);  // chi-square on 2 df
-  EXPECT_EQ(report::GoodnessOfFit({3, 1}, {2, 2}).df, 0);     // one bin: no test
+  EXPECT_NEAR(fit.p, std::exp(-value / 2), 1e-12);         // chi-square on 2 df
+  EXPECT_EQ(report::GoodnessOfFit({3, 1}, {2, 2}).df, 0);  // one bin: no test
   const auto terms = report::BinomialProbabilities(4, 0.5);
   EXPECT_EQ(terms.size(), 5u);
   EXPECT_NEAR(terms[2], 6.0 / 16, 1e-15);

@@ -50,8 +50,8 @@ double IntegratedFactor(long long n, long long hits, double p, double a, double 
   double sum = 0, mass = 0;
   for (int i = 0; i < steps; ++i) {
     const double t = lo + (hi - lo) * (i + 0.5) / steps;
-    const double logPrior = std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + (a - 1) * std::log(t) +
-                            (b - 1) * std::log1p(-t);
+    const double logPrior =
+        std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + (a - 1) * std::log(t) + (b - 1) * std::log1p(-t);
     mass += std::exp(logPrior);
     sum += std::exp(logPrior + hits * std::log(t) + (n - hits) * std::log1p(-t) - logChance);
   }

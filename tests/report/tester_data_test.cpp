@@ -197,8 +197,9 @@ TEST_F(TesterData, CsvFilesReadBackToTheSameNumbers) {
       EXPECT_EQ(sessions[i].at("p_exact"), "");  // the baseline run: two-sided only
     }
     EXPECT_DOUBLE_EQ(std::stod(sessions[i].at("p_two_sided")), j["p_two_sided"].get<double>());
-    EXPECT_DOUBLE_EQ(std::stod(sessions[i].at("bf10_uniform_hitting").empty() ? "0" : sessions[i].at("bf10_uniform_hitting")),
-                     j["bayes_factors"]["uniform-hitting"].is_null() ? 0.0 : j["bayes_factors"]["uniform-hitting"].get<double>());
+    EXPECT_DOUBLE_EQ(
+        std::stod(sessions[i].at("bf10_uniform_hitting").empty() ? "0" : sessions[i].at("bf10_uniform_hitting")),
+        j["bayes_factors"]["uniform-hitting"].is_null() ? 0.0 : j["bayes_factors"]["uniform-hitting"].get<double>());
     EXPECT_DOUBLE_EQ(std::stod(sessions[i].at("ci95_high")), j["ci95"][1].get<double>());
   }
   const auto groups = reporttest::CsvRecords(testenv::ReadFile(out + "/groups.csv"));
