@@ -5,6 +5,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "report/html_style.h"
 #include "report/html_text.h"
 #include "report/svg.h"
 
@@ -16,9 +17,6 @@ using nlohmann::json;
 
 constexpr int kWidth = 640;
 constexpr double kLeft = 70, kRight = 20, kTop = 52, kBottom = 50;
-constexpr const char* kInk = "#1f4f9c";
-constexpr const char* kGrid = "#e0e0e0";
-constexpr const char* kMean = "#c75409";
 constexpr double kZ95 = 1.959963984540054;
 
 const json kNull;
@@ -32,7 +30,9 @@ double Number(const json& value, double otherwise = std::nan("")) {
   return value.is_number() ? value.get<double>() : otherwise;
 }
 
-std::string Figure3(double value) { return std::isfinite(value) ? FormatFigure(value, Figure::kDecimal) : "\xE2\x80\x93"; }
+std::string Figure3(double value) {
+  return std::isfinite(value) ? FormatFigure(value, Figure::kDecimal) : "\xE2\x80\x93";
+}
 
 // A linear map of [lo, hi] onto pixels [from, to].
 struct Scale {
@@ -51,36 +51,54 @@ std::vector<double> Ticks(double lo, double hi, int parts) {
     }
   }
   std::vector<double> ticks;
-  for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-9; v += step) ticks.push_back(std::fabs(v) < step * 1e-9 ? 0 : v);
+  for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-9; v += step)
+    ticks.push_back(std::fabs(v) < step * 1e-9 ? 0 : v);
   return ticks;
 }
 
 std::string TickLabel(double v) { return FormatFigure(v, Figure::kShort); }
 
 // The horizontal axis with its ticks, grid lines and label.
-void XAxis(SvgDocument& svg, const Scale& x, double top, double bottom, const std::string& label,
+void XAxis(SvgWriter& svg, const Scale& x, double top, double bottom, const std::string& label,
            const std::vector<double>& ticks, const std::function<std::string(double)>& text = TickLabel) {
-  for (const double t : ticks) {
-    svg.Line(x(t), top, x(t), bottom, kGrid);
-    svg.Text(x(t), bottom + 15, text(t), 11, "middle");
-  }
-  svg.Line(x.from, bottom, x.to, bottom, "#555");
-  svg.Text((x.from + x.to) / 2, bottom + 34, label, 12, "middle");
+  for (const double t : ticks) svg.Line({x(t), top}, {x(t), bottom}, "grid");
+  svg.Open("g", {{"class", "ticks"}, {"font-size", "11"}});
+  for (const double t : ticks) svg.Text({x(t), bottom + 15}, text(t), "", SvgAnchor::kMiddle);
+  svg.Close();
+  svg.Line({x.from, bottom}, {x.to, bottom}, "axis");
+  svg.Text({(x.from + x.to) / 2, bottom + 34}, label, "label", SvgAnchor::kMiddle, 12);
 }
 
-void YAxis(SvgDocument& svg, const Scale& y, double left, double right, const std::string& label,
+void YAxis(SvgWriter& svg, const Scale& y, double left, double right, const std::string& label,
            const std::vector<double>& ticks, const std::function<std::string(double)>& text = TickLabel) {
-  for (const double t : ticks) {
-    svg.Line(left, y(t), right, y(t), kGrid);
-    svg.Text(left - 5, y(t) + 4, text(t), 11, "end");
-  }
-  svg.Line(left, y.from, left, y.to, "#555");
-  svg.VerticalText(16, (y.from + y.to) / 2, label, 12);
+  for (const double t : ticks) svg.Line({left, y(t)}, {right, y(t)}, "grid");
+  svg.Open("g", {{"class", "ticks"}, {"font-size", "11"}});
+  for (const double t : ticks) svg.Text({left - 5, y(t) + 4}, text(t), "", SvgAnchor::kEnd);
+  svg.Close();
+  svg.Line({left, y.from}, {left, y.to}, "axis");
+  svg.Text({16, (y.from + y.to) / 2}, label, "label", SvgAnchor::kMiddle, 12, -90);
 }
 
-void Heading(SvgDocument& svg, const std::string& title, const std::string& subtitle) {
-  svg.Text(kLeft, 20, title, 14, "start", "#000", true);
-  svg.Text(kLeft, 38, subtitle, 12, "start", "#444");
+SvgWriter Chart(double height, const std::string& title, const std::string& description) {
+  SvgWriter svg(SvgForm::kFile, {.width = kWidth,
+                                 .height = height,
+                                 .className = "chart",
+                                 .title = title,
+                                 .description = description,
+                                 .idPrefix = "",
+                                 .style = kChartStyle});
+  svg.Rect({0, 0}, kWidth, height, "paper");
+  return svg;
+}
+
+void Heading(SvgWriter& svg, const std::string& title, const std::string& subtitle) {
+  svg.Text({kLeft, 20}, title, "title", SvgAnchor::kStart, 14);
+  svg.Text({kLeft, 38}, subtitle, "subtitle", SvgAnchor::kStart, 12);
+}
+
+void Dot(SvgWriter& svg, double x, double y, double r, const char* className) {
+  const std::string cx = SvgNumber(x), cy = SvgNumber(y), radius = SvgNumber(r);
+  svg.Empty("circle", {{"cx", cx}, {"cy", cy}, {"r", radius}, {"class", className}});
 }
 
 }  // namespace
@@ -106,38 +124,42 @@ std::string ForestSvg(const json& group, const std::string& title) {
   const double pad = (hi - lo) * 0.05 + 1e-9;
   const Scale x{lo - pad, hi + pad, kLeft + kLabel, kWidth - kRight};
   const double plotBottom = height - kBottom;
-  std::string description = "Forest plot of " + std::to_string(sessions.size()) +
-                            " sessions: effect size z/sqrt(N) with its 95 % interval";
+  std::string description =
+      "Forest plot of " + std::to_string(sessions.size()) + " sessions: effect size z/sqrt(N) with its 95 % interval";
   if (std::isfinite(random))
     description += "; random-effects mean (DerSimonian-Laird) " + Figure3(random) + ", 95 % " + Figure3(randomLow) +
                    " to " + Figure3(randomHigh) + ", tau^2 " + Figure3(Number(Field(meta, "tau2"))) + ", I^2 " +
                    Figure3(Number(Field(meta, "i2")));
-  SvgDocument svg(kWidth, static_cast<int>(height), title + ": forest plot", description + ".");
+  SvgWriter svg = Chart(height, title + ": forest plot", description + ".");
   Heading(svg, title + ": effect size per session",
-          std::isfinite(random) ? "random effects (DerSimonian-Laird) " + Figure3(random) + ", \xCF\x84\xC2\xB2 " +
-                                      Figure3(Number(Field(meta, "tau2"))) + ", I\xC2\xB2 " +
-                                      Figure3(Number(Field(meta, "i2")))
-                                : "");
+          std::isfinite(random)
+              ? "random effects (DerSimonian-Laird) " + Figure3(random) + ", \xCF\x84\xC2\xB2 " +
+                    Figure3(Number(Field(meta, "tau2"))) + ", I\xC2\xB2 " + Figure3(Number(Field(meta, "i2")))
+              : "");
   XAxis(svg, x, kTop, plotBottom, "Effect size z/\xE2\x88\x9AN (95 % interval)", Ticks(x.lo, x.hi, 6));
-  svg.Line(x(0), kTop, x(0), plotBottom, "#555", 1, "4 3");
+  svg.Line({x(0), kTop}, {x(0), plotBottom}, "reference");
   for (std::size_t i = 0; i < rows; ++i) {
     const json& s = sessions[i];
     const double y = kTop + (static_cast<double>(i) + 1) * kRow, es = Number(Field(s, "es"));
     const json& ci = Field(s, "ci95");
     const std::string session = "#" + Field(s, "session").dump();
-    svg.Text(kLeft + kLabel - 8, y + 4,
-             Field(s, "date").is_string() ? Field(s, "date").get<std::string>() + " " + session : session, 11, "end");
-    svg.Line(x(Number(ci[0], es)), y, x(Number(ci[1], es)), y, kInk, 1.5);
+    svg.Text({kLeft + kLabel - 8, y + 4},
+             Field(s, "date").is_string() ? Field(s, "date").get<std::string>() + " " + session : session, "",
+             SvgAnchor::kEnd, 11);
+    svg.Line({x(Number(ci[0], es)), y}, {x(Number(ci[1], es)), y}, "interval");
     const double side = 3 + 5 * std::sqrt(Number(Field(s, "n"), 0) / std::max(largest, 1.0));
-    svg.Rect(x(es) - side / 2, y - side / 2, side, side, kInk);
+    svg.Rect({x(es) - side / 2, y - side / 2}, side, side, "estimate");
   }
   if (sessions.size() > rows)
-    svg.Text(kLeft + kLabel, kTop + (static_cast<double>(rows) + 0.7) * kRow,
-             std::to_string(sessions.size() - rows) + " more sessions not drawn (all are in the mean)", 11);
+    svg.Text({kLeft + kLabel, kTop + (static_cast<double>(rows) + 0.7) * kRow},
+             std::to_string(sessions.size() - rows) + " more sessions not drawn (all are in the mean)", "",
+             SvgAnchor::kStart, 11);
   if (std::isfinite(random)) {
     const double y = kTop + (static_cast<double>(rows) + 1.5) * kRow;
-    svg.Text(kLeft + kLabel - 8, y + 4, "random effects", 11, "end", "#000", true);
-    svg.Polygon({{x(randomLow), y}, {x(random), y - 6}, {x(randomHigh), y}, {x(random), y + 6}}, kMean);
+    svg.Text({kLeft + kLabel - 8, y + 4}, "random effects", "title", SvgAnchor::kEnd, 11);
+    SvgPath diamond;
+    diamond.MoveTo({x(randomLow), y}).LineTo({x(random), y - 6}).LineTo({x(randomHigh), y});
+    svg.Path(diamond.LineTo({x(random), y + 6}).Close(), "pooled");
   }
   return svg.Finish();
 }
@@ -161,40 +183,40 @@ std::string FunnelSvg(const json& group, const std::string& title) {
   const Scale y{0, seMax, kTop, kHeight - kBottom};  // the largest sessions at the top
   const std::string egger = "Egger's intercept " + Figure3(Number(Field(meta, "egger_intercept"))) + ", p " +
                             FormatFigure(Field(meta, "p_egger"), Figure::kProbability);
-  SvgDocument svg(kWidth, static_cast<int>(kHeight), title + ": funnel plot",
-                  "Funnel plot of " + std::to_string(sessions.size()) +
-                      " sessions: effect size against its standard error, with the 95 % lines about the "
-                      "fixed-effect mean " +
-                      Figure3(fixed) + "; " + egger + ".");
+  SvgWriter svg = Chart(kHeight, title + ": funnel plot",
+                        "Funnel plot of " + std::to_string(sessions.size()) +
+                            " sessions: effect size against its standard error, with the 95 % lines about the "
+                            "fixed-effect mean " +
+                            Figure3(fixed) + "; " + egger + ".");
   Heading(svg, title + ": funnel plot", egger);
   XAxis(svg, x, kTop, y.to, "Effect size z/\xE2\x88\x9AN", Ticks(lo, hi, 6));
   YAxis(svg, y, kLeft, kWidth - kRight, "Standard error 1/\xE2\x88\x9AN", Ticks(0, seMax, 4));
-  svg.Polyline({{x(fixed - kZ95 * seMax), y(seMax)}, {x(fixed), y(0)}, {x(fixed + kZ95 * seMax), y(seMax)}}, "#777",
-               1, "4 3");
-  svg.Line(x(fixed), y(0), x(fixed), y(seMax), kMean, 1);
-  for (const json& s : sessions) svg.Circle(x(Number(Field(s, "es"), 0)), y(Number(Field(s, "se"), 0)), 3, kInk);
+  const SvgPoint lines[] = {{x(fixed - kZ95 * seMax), y(seMax)}, {x(fixed), y(0)}, {x(fixed + kZ95 * seMax), y(seMax)}};
+  svg.Polyline(lines, "pseudo");
+  svg.Line({x(fixed), y(0)}, {x(fixed), y(seMax)}, "mean");
+  for (const json& s : sessions) Dot(svg, x(Number(Field(s, "es"), 0)), y(Number(Field(s, "se"), 0)), 3, "point");
   return svg.Finish();
 }
 
 std::string RobustnessSvg(const json& group, const std::string& title) {
   const json& curve = Field(Field(group, "robustness"), "curve");
-  SvgDocument::Points points;
+  std::vector<SvgPoint> points;
   double lo = -1, hi = 1;  // log10 BF10, at least 1/10 to 10
   for (const json& point : curve) {
     const double bf = Number(Field(point, "bf10"));
     if (!(bf > 0) || !std::isfinite(bf)) continue;
-    points.emplace_back(std::log10(Number(Field(point, "sd"))), std::log10(bf));
-    lo = std::min(lo, points.back().second);
-    hi = std::max(hi, points.back().second);
+    points.push_back({std::log10(Number(Field(point, "sd"))), std::log10(bf)});
+    lo = std::min(lo, points.back().y);
+    hi = std::max(hi, points.back().y);
   }
   if (points.size() < 2) return "";
   constexpr double kHeight = 300;
-  const Scale x{points.front().first, points.back().first, kLeft, kWidth - kRight};
+  const Scale x{points.front().x, points.back().x, kLeft, kWidth - kRight};
   const Scale y{std::ceil(hi), std::floor(lo), kTop, kHeight - kBottom};  // the largest factor at the top
-  SvgDocument::Points drawn;
+  std::vector<SvgPoint> drawn;
   std::string description = "BF10 against the prior's standard deviation:";
   for (const auto& [sd, bf] : points) {
-    drawn.emplace_back(x(sd), y(bf));
+    drawn.push_back({x(sd), y(bf)});
     description += " sd " + FormatFigure(std::pow(10.0, sd), Figure::kShort) + ": " +
                    FormatFigure(std::pow(10.0, bf), Figure::kBayesFactor) + ";";
   }
@@ -202,9 +224,9 @@ std::string RobustnessSvg(const json& group, const std::string& title) {
   const std::string side = Field(Field(group, "robustness"), "side").is_string()
                                ? Field(Field(group, "robustness"), "side").get<std::string>()
                                : "both";
-  SvgDocument svg(kWidth, static_cast<int>(kHeight), title + ": robustness of BF10",
-                  description + " (Beta prior centred on chance, " + side + " side" + (side == "both" ? "s" : "") +
-                      ").");
+  SvgWriter svg =
+      Chart(kHeight, title + ": robustness of BF10",
+            description + " (Beta prior centred on chance, " + side + " side" + (side == "both" ? "s" : "") + ").");
   Heading(svg, title + ": BF10 over prior widths",
           "Beta prior centred on chance, " + side + (side == "both" ? " sides" : " side"));
   std::vector<double> xTicks;
@@ -218,9 +240,9 @@ std::string RobustnessSvg(const json& group, const std::string& title) {
   YAxis(svg, y, kLeft, kWidth - kRight, "BF10", yTicks, [](double v) {
     return FormatFigure(std::pow(10.0, v), v >= -3 && v <= 6 ? Figure::kShort : Figure::kBayesFactor);
   });
-  svg.Line(kLeft, y(0), kWidth - kRight, y(0), "#555", 1, "4 3");
-  svg.Polyline(drawn, kInk, 2);
-  for (const auto& [px, py] : drawn) svg.Circle(px, py, 3, kInk);
+  svg.Line({kLeft, y(0)}, {kWidth - kRight, y(0)}, "reference");
+  svg.Polyline(drawn, "curve");
+  for (const auto& [px, py] : drawn) Dot(svg, px, py, 3, "point");
   return svg.Finish();
 }
 
@@ -249,10 +271,12 @@ std::string HistogramSvg(const json& group, const std::string& title) {
                                     FormatFigure(Field(h, "df"), Figure::kCount) + " df, p " +
                                     FormatFigure(Field(h, "p"), Figure::kProbability)
                               : "too few to test the fit (bins expecting 5 or more: fewer than two)";
-  const std::string unit = Field(group, "unit") == "cards" ? "set of 25 cards" : "trial of " + Field(h, "size").dump() + " flips";
-  SvgDocument svg(kWidth, static_cast<int>(kHeight), title + ": hits per " + unit,
-                  "Bars: " + Field(h, "counted").dump() + " " + (Field(group, "unit") == "cards" ? "sets" : "trials") +
-                      " by their hits; dots: the binomial distribution of chance; " + fit + ".");
+  const std::string unit =
+      Field(group, "unit") == "cards" ? "set of 25 cards" : "trial of " + Field(h, "size").dump() + " flips";
+  SvgWriter svg =
+      Chart(kHeight, title + ": hits per " + unit,
+            "Bars: " + Field(h, "counted").dump() + " " + (Field(group, "unit") == "cards" ? "sets" : "trials") +
+                " by their hits; dots: the binomial distribution of chance; " + fit + ".");
   Heading(svg, title + ": hits per " + unit, fit);
   std::vector<double> hits;
   for (const double t : Ticks(x.lo, x.hi, 8))
@@ -260,14 +284,14 @@ std::string HistogramSvg(const json& group, const std::string& title) {
   XAxis(svg, x, kTop, y.to, "Hits", hits);
   YAxis(svg, y, kLeft, kWidth - kRight, "Number", Ticks(0, most * 1.1, 4));
   const double bar = (x.to - x.from) / static_cast<double>(last - first + 1);
-  SvgDocument::Points chance;
+  std::vector<SvgPoint> chance;
   for (std::size_t k = first; k <= last; ++k) {
     const double c = Number(counts[k], 0), centre = x(static_cast<double>(k));
-    if (c > 0) svg.Rect(centre - bar * 0.4, y(c), bar * 0.8, y(0) - y(c), "#9fb6db", kInk);
-    chance.emplace_back(centre, y(Number(expected[k], 0)));
+    if (c > 0) svg.Rect({centre - bar * 0.4, y(c)}, bar * 0.8, y(0) - y(c), "bar");
+    chance.push_back({centre, y(Number(expected[k], 0))});
   }
-  svg.Polyline(chance, kMean, 1.5);
-  for (const auto& [px, py] : chance) svg.Circle(px, py, 2.5, kMean);
+  svg.Polyline(chance, "chance");
+  for (const auto& [px, py] : chance) Dot(svg, px, py, 2.5, "chance-point");
   return svg.Finish();
 }
 

@@ -315,8 +315,10 @@ json ReportJson(const Report& report, const JsonOptions& options) {
   doc["priors"] = Priors(report);
   doc["group_family"] = report.groupFamily;
   doc["filters"] = Filters(report.selection);
-  doc["sessions"] = json::array();
-  for (const SessionResult& r : report.sessions) doc["sessions"].push_back(Session(r, options));
+  if (options.sessions) {
+    doc["sessions"] = json::array();
+    for (const SessionResult& r : report.sessions) doc["sessions"].push_back(Session(r, options));
+  }
   doc["subjects"] = json::array();
   for (const SubjectResult& g : report.subjects) doc["subjects"].push_back(Subject(report, g));
   doc["overall"] = json::array();
@@ -330,6 +332,10 @@ json ReportJson(const Report& report, const JsonOptions& options) {
                                       {"sessions", g.sessions}});
   doc["warnings"] = report.warnings;
   return doc;
+}
+
+json SessionJson(const Report& report, std::size_t index, const JsonOptions& options) {
+  return Session(report.sessions[index], options);
 }
 
 std::string UtcTimestamp() {

@@ -42,8 +42,9 @@ constexpr const char* kFooter =
     "Egger's test, power, and hits per set or trial against the binomial.\n"
     "\n"
     "Files in --out DIR: sessions.csv and groups.csv (with trials.csv, raw.csv),\n"
-    "report.json, report.txt, index.html with subjects/ and sessions/ (pages, plots\n"
-    "as SVG and PNG), or a Psych-DS dataset (dataset_description.json, data/).\n"
+    "report.json, report.txt, index.html with subjects/ and sessions/ (pages with\n"
+    "their plots drawn in, the plots and charts as SVG files; the plots as PNG too\n"
+    "with --png), or a Psych-DS dataset (dataset_description.json, data/).\n"
     "Without --out, text, json and sessions.csv go to standard output.\n"
     "\n"
     "Exit status: 0 done (damaged data are warnings in the report), 1 an error,\n"
@@ -75,6 +76,7 @@ std::string Validate(Options& options, const std::vector<std::string>& tests, co
     return "--format csv with --trials or --raw writes several files: give --out DIR";
   if (options.format == Format::kHtml && options.outDir.empty())
     return "--format html writes a directory of pages and plots: give --out DIR";
+  if (options.png && options.format != Format::kHtml) return "--png draws the plots of --format html";
   if (options.format == Format::kPsychDs && options.outDir.empty())
     return "--format psych-ds writes a dataset directory: give --out DIR";
   return {};
@@ -133,6 +135,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
       ->type_name("DIR");
   app.add_flag("--trials", options.trials, "add one row per set of cards or trial of flips");
   app.add_flag("--raw", options.raw, "add one row per card or flip from the raw-data files (implies --trials)");
+  app.add_flag("--png", options.png, "html: draw each plot as PNG too, beside its SVG");
   app.add_flag("--verify", options.verify,
                "check the session journal's chain and every session's files against the hashes it recorded, and "
                "list what was found; exit 1 when the journal or the data were tampered with or damaged");

@@ -173,8 +173,8 @@ TEST_F(Corrections, ASessionWithoutDataHasNoPlot) {
     EXPECT_FALSE(name.find("pc000007") != std::string::npos && !name.ends_with(".html")) << name;
   }
   EXPECT_NE(empty.find("No data: no plot."), std::string::npos);
-  EXPECT_EQ(empty.find("<img"), std::string::npos);
-  EXPECT_NE(full.find("<img src=\"session-"), std::string::npos);
+  EXPECT_EQ(empty.find("<svg"), std::string::npos);
+  EXPECT_NE(full.find("<svg"), std::string::npos);
 }
 
 // Psych-DS: dataset_description.json with @context, @type Dataset, name,

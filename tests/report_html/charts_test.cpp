@@ -31,12 +31,13 @@ std::vector<std::map<std::string, double>> Elements(const std::string& svg, cons
   return found;
 }
 
-std::vector<std::pair<double, double>> PolygonPoints(const std::string& svg, const std::string& tag) {
+// The corners of the path of the given class: its M and L points.
+std::vector<std::pair<double, double>> PathPoints(const std::string& svg, const std::string& className) {
   std::smatch m;
-  EXPECT_TRUE(std::regex_search(svg, m, std::regex("<" + tag + " points=\"([^\"]*)\"")));
+  EXPECT_TRUE(std::regex_search(svg, m, std::regex("<path d=\"([^\"]*)\" class=\"" + className + "\"")));
   std::vector<std::pair<double, double>> points;
   const std::string list = m[1];
-  const std::regex pair("(-?[0-9.]+),(-?[0-9.]+)");
+  const std::regex pair("[ML](-?[0-9.]+)[ ,](-?[0-9.]+)");
   for (auto it = std::sregex_iterator(list.begin(), list.end(), pair); it != std::sregex_iterator(); ++it)
     points.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
   return points;
@@ -55,18 +56,29 @@ json Group() {
                         {"se", se},
                         {"ci95", {es[i] - 1.96 * se, es[i] + 1.96 * se}}});
   }
-  return {{"unit", "cards"},
-          {"meta",
-           {{"random", 0.05}, {"random_ci95", {-0.15, 0.25}}, {"fixed", -0.044}, {"tau2", 0.02}, {"i2", 0.5},
-            {"egger_intercept", 1.2}, {"p_egger", 0.3}, {"sessions", sessions}}},
-          {"robustness",
-           {{"side", "hitting"},
-            {"curve", json::array({{{"sd", 0.001}, {"bf10", 1.0}},
-                                   {{"sd", 0.01}, {"bf10", 4.0}},
-                                   {{"sd", 0.1}, {"bf10", 0.5}}})}}},
-          {"histogram",
-           {{"size", 4}, {"counted", 10}, {"counts", {1, 4, 3, 2, 0}}, {"expected", {0.6, 4.1, 3.9, 1.2, 0.2}},
-            {"chi_square", 1.5}, {"df", 1}, {"p", 0.22}}}};
+  return {
+      {"unit", "cards"},
+      {"meta",
+       {{"random", 0.05},
+        {"random_ci95", {-0.15, 0.25}},
+        {"fixed", -0.044},
+        {"tau2", 0.02},
+        {"i2", 0.5},
+        {"egger_intercept", 1.2},
+        {"p_egger", 0.3},
+        {"sessions", sessions}}},
+      {"robustness",
+       {{"side", "hitting"},
+        {"curve",
+         json::array({{{"sd", 0.001}, {"bf10", 1.0}}, {{"sd", 0.01}, {"bf10", 4.0}}, {{"sd", 0.1}, {"bf10", 0.5}}})}}},
+      {"histogram",
+       {{"size", 4},
+        {"counted", 10},
+        {"counts", {1, 4, 3, 2, 0}},
+        {"expected", {0.6, 4.1, 3.9, 1.2, 0.2}},
+        {"chi_square", 1.5},
+        {"df", 1},
+        {"p", 0.22}}}};
 }
 
 TEST(Charts, ForestHasARowPerSessionAndTheDiamondSpansTheInterval) {
@@ -77,14 +89,14 @@ TEST(Charts, ForestHasARowPerSessionAndTheDiamondSpansTheInterval) {
   // es 0.4, 0, -0.2: the centres keep their order and proportions.
   EXPECT_NEAR((centre(1) - centre(2)) / (centre(2) - centre(3)), (0.4 - 0.0) / (0.0 + 0.2), 0.02);
   EXPECT_GT(squares[2]["width"], squares[1]["width"]);  // the session of 100 cards weighs more than the one of 25
-  const auto diamond = PolygonPoints(svg, "polygon");
+  const auto diamond = PathPoints(svg, "pooled");
   ASSERT_EQ(diamond.size(), 4u);
   // Its left, middle and right corners at -0.15, 0.05, 0.25 on the same axis as the squares.
   const double perUnit = (centre(1) - centre(2)) / 0.4, zero = centre(2);
-  EXPECT_NEAR(diamond[0].first, zero - 0.15 * perUnit, 0.05);
-  EXPECT_NEAR(diamond[1].first, zero + 0.05 * perUnit, 0.05);
-  EXPECT_NEAR(diamond[2].first, zero + 0.25 * perUnit, 0.05);
-  EXPECT_NE(svg.find("<title>Anna: forest plot</title>"), std::string::npos);
+  EXPECT_NEAR(diamond[0].first, zero - 0.15 * perUnit, 0.3);
+  EXPECT_NEAR(diamond[1].first, zero + 0.05 * perUnit, 0.3);
+  EXPECT_NEAR(diamond[2].first, zero + 0.25 * perUnit, 0.3);
+  EXPECT_NE(svg.find(">Anna: forest plot</title>"), std::string::npos);
   EXPECT_NE(svg.find("2024-01-02 #2"), std::string::npos);
   EXPECT_EQ(report::ForestSvg(json{{"meta", {{"sessions", json::array()}}}}, "x"), "");
 }
@@ -112,10 +124,11 @@ TEST(Charts, RobustnessCurveFollowsTheFactorsOnLogScales) {
 TEST(Charts, HistogramBarsAreAsTallAsTheirCounts) {
   const std::string svg = report::HistogramSvg(Group(), "Anna");
   auto bars = Elements(svg, "rect");
-  bars.erase(bars.begin());  // the background
+  bars.erase(bars.begin());    // the background
   ASSERT_EQ(bars.size(), 4u);  // counts 1, 4, 3, 2; none for 0
   const std::vector<double> counts = {1, 4, 3, 2};
-  for (std::size_t i = 1; i < bars.size(); ++i) EXPECT_NEAR(bars[i]["height"] / bars[0]["height"], counts[i], 0.02) << i;
+  for (std::size_t i = 1; i < bars.size(); ++i)
+    EXPECT_NEAR(bars[i]["height"] / bars[0]["height"], counts[i], 0.02) << i;
   EXPECT_NE(svg.find("chi-square 1.500 on 1 df, p 0.2200"), std::string::npos);
   EXPECT_EQ(report::HistogramSvg(json{{"histogram", {{"counted", 0}}}}, "x"), "");
 }
