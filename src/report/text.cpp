@@ -183,12 +183,15 @@ void FigureLines(std::ostream& out, const Report& report, const GroupFigures& f,
   }
   const MetaAnalysis& m = f.meta;
   if (m.k >= 2) {
+    const std::string egger = std::isnan(m.eggerIntercept)
+                                  ? "no Egger test (it needs three sessions of unequal length)"
+                                  : "Egger intercept " + Fixed(m.eggerIntercept, 3) + " p " + P(m.pEgger);
     Wrapped(out, "  ",
             Format("random effects (DerSimonian-Laird) over %d sessions: es %s (95%% %s to %s), tau^2 %s, I^2 %s%%, "
-                   "Q %s p %s; Egger intercept %s p %s",
+                   "Q %s p %s; ",
                    m.k, Fixed(m.random, 4).c_str(), Fixed(m.randomLow, 4).c_str(), Fixed(m.randomHigh, 4).c_str(),
-                   Fixed(m.tau2, 5).c_str(), Fixed(100 * m.i2, 1).c_str(), Fixed(m.q, 2).c_str(), P(m.pQ).c_str(),
-                   Fixed(m.eggerIntercept, 3).c_str(), P(m.pEgger).c_str()));
+                   Fixed(m.tau2, 5).c_str(), Fixed(100 * m.i2, 1).c_str(), Fixed(m.q, 2).c_str(), P(m.pQ).c_str()) +
+                egger);
   }
   if (f.power) {
     Wrapped(out, "  ",
