@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -175,6 +176,56 @@ TEST_F(Corrections, ASessionWithoutDataHasNoPlot) {
   EXPECT_NE(empty.find("No data: no plot."), std::string::npos);
   EXPECT_EQ(empty.find("<svg"), std::string::npos);
   EXPECT_NE(full.find("<svg"), std::string::npos);
+}
+
+// "0.01" on a session row and "9.4e-03" in its pooled block: one way now,
+// three significant digits (as the pages write them), on the row and in the
+// block of a subject's one session: 11 hits of 25 under the uniform prior on
+// the hitting side (11.9) and on the missing side (0.112), as integrated by
+// hand.
+TEST_F(Corrections, BayesFactorsArePrintedOneWayEverywhere) {
+  for (const std::string side : {"hitting", "missing"}) {
+    const auto run = Report({"--subject", "002", "--test", "CL", "--side", side, data});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json doc = Json({"--subject", "002", "--test", "CL"});
+    const double bf = doc["sessions"][0]["bayes_factors"]["uniform-" + side].get<double>();
+    char want[32];
+    if (bf < 0.01) {
+      std::snprintf(want, sizeof want, "%.2e", bf);
+    } else {
+      std::snprintf(want, sizeof want, "%.*f", 2 - static_cast<int>(std::floor(std::log10(bf))), bf);
+    }
+    std::smatch row, pooled;
+    ASSERT_TRUE(std::regex_search(run.out, row, std::regex("\n +4 2023-11-01 CL .* ([0-9.e+-]+)\n"))) << run.out;
+    const std::string joined = std::regex_replace(run.out, std::regex("\n +"), " ");
+    ASSERT_TRUE(std::regex_search(joined, pooled, std::regex("uniform-" + side + " ([0-9.e+-]+)"))) << run.out;
+    EXPECT_EQ(row[1], want) << run.out;
+    EXPECT_EQ(pooled[1], want) << run.out;
+    EXPECT_NEAR(bf, side == "hitting" ? 11.9467 : 0.112228, 1e-4);
+  }
+}
+
+// The new options' values, and the replication prior in the document.
+TEST_F(Corrections, PriorAndPowerOptions) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--replication-prior", "30/20"},
+                                               {"--replication-prior", "abc"},
+                                               {"--replication-prior", "3/0"},
+                                               {"--side", "sideways"},
+                                               {"--power-cards", "0.1"},
+                                               {"--power-flips", "2"},
+                                               {"--format", "psych-ds"}}) {
+    std::vector<std::string> full = args;
+    full.push_back(data);
+    EXPECT_EQ(Report(full).status, 2) << args[0] << " " << args[1];
+  }
+  const json doc = Json({"--replication-prior", "9/25", "--side", "missing", "--power-cards", "0.25"});
+  const json& cards = doc["priors"]["cards"];
+  ASSERT_EQ(cards.size(), 7u);
+  EXPECT_EQ(cards[6], json::parse(R"({"name":"replication","a":10.0,"b":17.0,"side":"both"})"));
+  const json& cl = Find(doc["subjects"], "code", "002");
+  EXPECT_TRUE(cl["bayes_factors"]["replication"].is_number());
+  EXPECT_EQ(cl["robustness"]["side"], "missing");
+  EXPECT_EQ(cl["power"]["rate"], 0.25);
 }
 
 // Psych-DS: dataset_description.json with @context, @type Dataset, name,
