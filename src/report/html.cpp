@@ -496,8 +496,8 @@ std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessio
       "<th scope=\"col\">Test</th><th scope=\"col\">Sessions</th><th scope=\"col\">Left out</th><th "
       "scope=\"col\">N</th>"
       "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
-      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th><th scope=\"col\">p of all its sessions, "
-      "Holm across groups</th><th scope=\"col\">Warnings</th></tr>"
+      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th><th scope=\"col\">p, Holm across "
+      "groups</th><th scope=\"col\">Warnings</th></tr>"
       "</thead>\n<tbody>\n";
   for (size_t i = 0; i < subjects.size(); ++i) {
     const json& s = subjects[i];
