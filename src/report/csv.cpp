@@ -77,8 +77,9 @@ void PutStats(Row& row, const BinomialStats& s, bool twoSidedOnly = false) {
   row.Int(s.n).Int(s.hits).Real(s.chance).Real(s.expected).Real(s.hitRate).Real(s.ciLow).Real(s.ciHigh);
   row.Real(one(s.pExact)).Real(one(s.pMid)).Real(one(s.pMissing)).Real(s.pTwoSided).Real(s.z).Real(s.zCorrected);
   row.Real(s.es).Real(s.pi).Real(s.bf10Uniform).Real(s.bf10Small);
-  for (std::size_t k : {1, 2, 4, 5}) row.Real(one(s.bf10[k]));
-  row.Real(s.bf10.size() > 6 ? s.bf10[6] : kNaN);
+  for (const PriorIndex k : {kUniformHitting, kUniformMissing, kSmallEffectHitting, kSmallEffectMissing})
+    row.Real(one(s.bf10[k]));
+  row.Real(s.bf10.size() > kReplication ? s.bf10[kReplication] : kNaN);
 }
 
 void PutEmptyStats(Row& row) {

@@ -168,8 +168,8 @@ BinomialStats Binomial(std::int64_t hits, std::int64_t n, int choices, const std
   s.pi = s.hitRate * (choices - 1) / (1 + s.hitRate * (choices - 2));
   for (const BetaPrior& prior : StandardPriors(choices, replication))
     s.bf10.push_back(BayesFactor10(hits, n, p, prior));
-  s.bf10Uniform = s.bf10[0];
-  s.bf10Small = s.bf10[3];
+  s.bf10Uniform = s.bf10[kUniform];
+  s.bf10Small = s.bf10[kSmallEffect];
   return s;
 }
 

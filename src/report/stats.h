@@ -44,6 +44,17 @@ BetaPrior CenteredPrior(const std::string& name, double p0, double sd, PriorSide
 // then the replication prior when there is one.
 std::vector<BetaPrior> StandardPriors(int choices, const std::optional<BetaPrior>& replication);
 
+// The places of the priors in StandardPriors, and of their factors in BinomialStats::bf10.
+enum PriorIndex : std::size_t {
+  kUniform,
+  kUniformHitting,
+  kUniformMissing,
+  kSmallEffect,
+  kSmallEffectHitting,
+  kSmallEffectMissing,
+  kReplication,
+};
+
 // The replication prior of HITS of N from an earlier study: Beta(1 + hits, 1 + n - hits).
 BetaPrior ReplicationPrior(std::int64_t hits, std::int64_t n);
 

@@ -46,8 +46,12 @@ std::string Factor(double bf) {
 
 // The directional prior shown beside the two-sided ones: its index among
 // StandardPriors.
-std::size_t DirectionalUniform(PriorSide side) { return side == PriorSide::kMissing ? 2 : 1; }
-std::size_t DirectionalSmall(PriorSide side) { return side == PriorSide::kMissing ? 5 : 4; }
+PriorIndex DirectionalUniform(PriorSide side) {
+  return side == PriorSide::kMissing ? kUniformMissing : kUniformHitting;
+}
+PriorIndex DirectionalSmall(PriorSide side) {
+  return side == PriorSide::kMissing ? kSmallEffectMissing : kSmallEffectHitting;
+}
 
 std::string SideName(PriorSide side) { return side == PriorSide::kMissing ? "missing" : "hitting"; }
 
@@ -151,7 +155,7 @@ void StatsLines(std::ostream& out, const BinomialStats& s, const std::string& te
   if (!TwoSidedOnly(test)) {
     factors += ", uniform-" + SideName(side) + " " + Factor(s.bf10[DirectionalUniform(side)]) + ", small-effect-" +
                SideName(side) + " " + Factor(s.bf10[DirectionalSmall(side)]);
-    if (s.bf10.size() > 6) factors += ", replication " + Factor(s.bf10[6]);
+    if (s.bf10.size() > kReplication) factors += ", replication " + Factor(s.bf10[kReplication]);
   }
   Wrapped(out, "  ", factors);
 }
