@@ -2,12 +2,14 @@
 # make build - build both programs as build/vsptest3 and build/vssetup3
 # make test  - build everything and run every test
 # make package - build the Debian package build/vespran_<version>_<arch>.deb
+# make windows - cross-build the Windows programs in build-windows (mingw-w64)
 # make format - format every C++ file with clang-format (CI checks it)
 BUILD ?= build
 TESTBUILD ?= build/test
+WINBUILD ?= build-windows
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test package format setup clean
+.PHONY: all build run test package windows format setup clean
 
 all: build
 
@@ -34,8 +36,15 @@ test: build $(TESTBUILD)/build.ninja
 package: build
 	cmake --build $(BUILD) --target package
 
+$(WINBUILD)/build.ninja:
+	cmake -S . -B $(WINBUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVESP_TESTS=OFF -DVESP_BENCH=OFF
+
+windows: setup $(WINBUILD)/build.ninja
+	cmake --build $(WINBUILD) -j $(JOBS)
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINBUILD)

@@ -37,6 +37,10 @@ python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
 command -v python3 >/dev/null || need+=(python3)
 command -v chromium >/dev/null || need+=(chromium)
+# The Windows build (make windows) and its tests under wine.
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
+[ -f /usr/x86_64-w64-mingw32/lib/libgcrypt.a ] || need+=(libgcrypt-mingw-w64-dev)
+[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   SUDO=""

@@ -84,8 +84,9 @@ class File {
   int WriteSome(std::int64_t offset, const void* data, std::size_t n, std::size_t& done);
   void CutBackToWholeLine(const char* data, std::size_t done);
 
-  int fd_ = -1;
+  int fd_ = -1;  // a descriptor; on Windows a handle (which fits 32 bits)
   std::int64_t position_ = 0;
+  bool appends_ = false;  // kAppend: every write goes to the file's end
   friend class FileLock;
 };
 
@@ -94,7 +95,10 @@ class File {
 // locks of one process exclude each other as those of two processes do,
 // closing another handle of the same file leaves it in place, and the
 // operating system drops it when the process ends. fcntl locks reach the
-// server of a network file system.
+// server of a network file system. On Windows it is a LockFileEx lock on
+// the object's own handle, alike in all of this; a lock to the file's end
+// (length 0) is taken there on a range far past any data, since Windows
+// keeps other handles from locked bytes.
 class FileLock {
  public:
   FileLock() = default;

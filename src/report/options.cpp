@@ -6,6 +6,8 @@
 #include <sstream>
 #include <tuple>
 
+#include "report/plot.h"
+
 #ifndef VESP_VERSION
 #define VESP_VERSION "unknown"
 #endif
@@ -77,6 +79,7 @@ std::string Validate(Options& options, const std::vector<std::string>& tests, co
   if (options.format == Format::kHtml && options.outDir.empty())
     return "--format html writes a directory of pages and plots: give --out DIR";
   if (options.png && options.format != Format::kHtml) return "--png draws the plots of --format html";
+  if (options.png && !DrawsPng()) return "--png needs a build with cairo; this one writes its plots as SVG only";
   if (options.format == Format::kPsychDs && options.outDir.empty())
     return "--format psych-ds writes a dataset directory: give --out DIR";
   return {};

@@ -1,7 +1,10 @@
-// Drawing of the cumulative-deviation plots: one cairo drawing for the SVG and the PNG.
+// Drawing of the cumulative-deviation plots: one layout for the SVG and, where
+// the build has cairo, the PNG.
 #include "report/plot.h"
 
+#if VESP_HAVE_CAIRO
 #include <cairo.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +14,7 @@
 #include "report/html_style.h"
 #include "report/html_text.h"
 #include "report/svg.h"
+#include "report/text_widths.h"
 
 namespace report {
 namespace {
@@ -104,6 +108,16 @@ Frame FrameOf(const Plot& plot) {
   return frame;
 }
 
+#if VESP_HAVE_CAIRO
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextDeleter {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+
 void SetColour(cairo_t* cr, Colour c, double alpha = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
 
 void UseFont(cairo_t* cr, double size, bool bold = false) {
@@ -123,6 +137,34 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, double a
   cairo_show_text(cr, text.c_str());
 }
 
+// Measures text in the plot's font with cairo, on a one-pixel surface.
+class TextMeter {
+ public:
+  TextMeter() : surface_(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1)), context_(cairo_create(surface_.get())) {}
+  void UseFont(double size, bool bold = false) { report::UseFont(context_.get(), size, bold); }
+  double Width(const std::string& text) const { return TextWidth(context_.get(), text); }
+
+ private:
+  Surface surface_;
+  Context context_;
+};
+#else
+// Measures text in the plot's font from the font's advance widths.
+class TextMeter {
+ public:
+  void UseFont(double size, bool bold = false) {
+    size_ = size;
+    bold_ = bold;
+  }
+  double Width(const std::string& text) const { return TextWidth(text, size_, bold_); }
+
+ private:
+  double size_ = kDefaultSize;
+  bool bold_ = false;
+  static constexpr double kDefaultSize = 12;
+};
+#endif
+
 // Removes the last UTF-8 character: its continuation bytes, then its first byte.
 void DropLastCharacter(std::string& text) {
   while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
@@ -135,12 +177,12 @@ struct FittedText {
 };
 
 // The text shrunk, then cut with an ellipsis at a character boundary, to fit the width.
-FittedText FitText(cairo_t* cr, std::string text, double size, double width, bool bold) {
-  UseFont(cr, size, bold);
-  while (TextWidth(cr, text) > width && size > 11) UseFont(cr, --size, bold);
-  if (TextWidth(cr, text) > width) {
+FittedText FitText(TextMeter& meter, std::string text, double size, double width, bool bold) {
+  meter.UseFont(size, bold);
+  while (meter.Width(text) > width && size > 11) meter.UseFont(--size, bold);
+  if (meter.Width(text) > width) {
     const std::string ellipsis = "\xE2\x80\xA6";
-    while (!text.empty() && TextWidth(cr, text + ellipsis) > width) DropLastCharacter(text);
+    while (!text.empty() && meter.Width(text + ellipsis) > width) DropLastCharacter(text);
     text += ellipsis;
   }
   return {text, size};
@@ -149,23 +191,12 @@ FittedText FitText(cairo_t* cr, std::string text, double size, double width, boo
 constexpr double kTitleSize = 16, kSubtitleSize = 12, kTickSize = 11, kLabelSize = 12;
 constexpr double kTitleBaseline = 26, kSubtitleBaseline = 46;
 
-FittedText FitTitle(cairo_t* cr, const Plot& plot) {
-  return FitText(cr, plot.title, kTitleSize, kPlotWidth - kLeft - kRight, true);
+FittedText FitTitle(TextMeter& meter, const Plot& plot) {
+  return FitText(meter, plot.title, kTitleSize, kPlotWidth - kLeft - kRight, true);
 }
 
-FittedText FitSubtitle(cairo_t* cr, const Plot& plot) {
-  return FitText(cr, plot.subtitle, kSubtitleSize, kPlotWidth - kLeft - kRight, false);
-}
-
-void DrawHeading(cairo_t* cr, const Plot& plot) {
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  const FittedText title = FitTitle(cr, plot);
-  UseFont(cr, title.size, true);
-  DrawText(cr, title.text, kLeft, kTitleBaseline);
-  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  const FittedText subtitle = FitSubtitle(cr, plot);
-  UseFont(cr, subtitle.size);
-  DrawText(cr, subtitle.text, kLeft, kSubtitleBaseline);
+FittedText FitSubtitle(TextMeter& meter, const Plot& plot) {
+  return FitText(meter, plot.subtitle, kSubtitleSize, kPlotWidth - kLeft - kRight, false);
 }
 
 // The values of the grid lines of each axis.
@@ -183,35 +214,6 @@ std::vector<double> YTicks(const Frame& frame) {
   return ticks;
 }
 
-void DrawGrid(cairo_t* cr, const Plot& plot, const Frame& frame) {
-  UseFont(cr, kTickSize);
-  cairo_set_line_width(cr, 1);
-  for (const double n : XTicks(frame)) {
-    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
-    cairo_move_to(cr, std::round(frame.X(n)) + 0.5, kTop);
-    cairo_line_to(cr, std::round(frame.X(n)) + 0.5, kTop + frame.height);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    DrawText(cr, TickText(n), frame.X(n), kTop + frame.height + 16, 0.5);
-  }
-  for (const double d : YTicks(frame)) {
-    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
-    cairo_move_to(cr, kLeft, std::round(frame.Y(d)) + 0.5);
-    cairo_line_to(cr, kLeft + frame.width, std::round(frame.Y(d)) + 0.5);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    DrawText(cr, TickText(d), kLeft - 6, frame.Y(d) + 4, 1);
-  }
-  UseFont(cr, kLabelSize);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  DrawText(cr, XAxisLabel(plot), kLeft + frame.width / 2, kTop + frame.height + 36, 0.5);
-  cairo_save(cr);
-  cairo_translate(cr, 20, kTop + frame.height / 2);
-  cairo_rotate(cr, -std::numbers::pi / 2);
-  DrawText(cr, kYAxisLabel, 0, 0, 0.5);
-  cairo_restore(cr);
-}
-
 constexpr int kEnvelopeSteps = 80;  // enough for a smooth square-root curve at this size
 
 // The band of chance: out along the upper edge, back along the lower one.
@@ -225,19 +227,6 @@ std::vector<SvgPoint> EnvelopeOutline(const Plot& plot, const Frame& frame) {
   return outline;
 }
 
-void DrawEnvelope(cairo_t* cr, const Plot& plot, const Frame& frame) {
-  for (const SvgPoint& point : EnvelopeOutline(plot, frame)) cairo_line_to(cr, point.x, point.y);
-  cairo_close_path(cr);
-  cairo_set_source_rgba(cr, 0.55, 0.65, 0.80, 0.25);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, 0.55, 0.62, 0.75);
-  const double dash[] = {5, 3};
-  cairo_set_dash(cr, dash, 2, 0);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
-  cairo_set_dash(cr, nullptr, 0, 0);
-}
-
 // One of the two curves +-c sqrt(n p q) of the simultaneous boundary.
 std::vector<SvgPoint> BoundaryCurve(const Plot& plot, const Frame& frame, double side) {
   std::vector<SvgPoint> curve;
@@ -248,46 +237,7 @@ std::vector<SvgPoint> BoundaryCurve(const Plot& plot, const Frame& frame, double
   return curve;
 }
 
-void DrawBoundary(cairo_t* cr, const Plot& plot, const Frame& frame) {
-  if (plot.boundaryC <= 0) return;
-  SetColour(cr, kBoundaryColour);
-  cairo_set_line_width(cr, 1.5);
-  for (const double side : {1.0, -1.0}) {
-    for (const SvgPoint& point : BoundaryCurve(plot, frame, side)) cairo_line_to(cr, point.x, point.y);
-    cairo_stroke(cr);
-  }
-}
-
 bool ShowsSessionMarks(const Plot& plot) { return plot.sessionStarts.size() <= kMostSessionMarks; }
-
-void DrawSessionMarks(cairo_t* cr, const Plot& plot, const Frame& frame) {
-  if (!ShowsSessionMarks(plot)) return;
-  const double dots[] = {1, 3};
-  cairo_set_dash(cr, dots, 2, 0);
-  cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
-  cairo_set_line_width(cr, 1);
-  for (const double n : plot.sessionStarts) {
-    cairo_move_to(cr, std::round(frame.X(n)) + 0.5, kTop);
-    cairo_line_to(cr, std::round(frame.X(n)) + 0.5, kTop + frame.height);
-    cairo_stroke(cr);
-  }
-  cairo_set_dash(cr, nullptr, 0, 0);
-}
-
-void DrawTraces(cairo_t* cr, const Plot& plot, const Frame& frame) {
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_line_width(cr, 1);
-  cairo_move_to(cr, kLeft, std::round(frame.Y(0)) + 0.5);
-  cairo_line_to(cr, kLeft + frame.width, std::round(frame.Y(0)) + 0.5);
-  cairo_stroke(cr);
-  cairo_set_line_width(cr, 2);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (const PlotTrace& trace : plot.traces) {
-    for (const PlotPoint& point : trace.points) cairo_line_to(cr, frame.X(point.n), frame.Y(point.deviation));
-    SetColour(cr, TraceColour(trace.kind));
-    cairo_stroke(cr);
-  }
-}
 
 enum class Swatch { kLine, kBand, kDots };
 
@@ -317,23 +267,6 @@ std::vector<LegendEntry> LegendEntries(const Plot& plot) {
   return entries;
 }
 
-void DrawSwatch(cairo_t* cr, const LegendEntry& entry, double x, double row) {
-  if (entry.swatch == Swatch::kBand) {
-    cairo_rectangle(cr, x, row - 5, 22, 10);
-    SetColour(cr, entry.colour, 0.35);
-    cairo_fill(cr);
-    return;
-  }
-  const double dots[] = {1, 3};
-  if (entry.swatch == Swatch::kDots) cairo_set_dash(cr, dots, 2, 0);
-  cairo_set_line_width(cr, entry.swatch == Swatch::kDots ? 1 : 2);
-  cairo_move_to(cr, x, row);
-  cairo_line_to(cr, x + 22, row);
-  SetColour(cr, entry.colour);
-  cairo_stroke(cr);
-  cairo_set_dash(cr, nullptr, 0, 0);
-}
-
 constexpr double kSwatch = 28, kLegendGap = 20;  // a sample and the space before its label; the space after the label
 constexpr double kLegendRow = kPlotHeight - 16;
 
@@ -344,87 +277,33 @@ struct LegendLayout {
   std::vector<double> x;
 };
 
-LegendLayout LayOutLegend(cairo_t* cr, const std::vector<LegendEntry>& entries) {
+LegendLayout LayOutLegend(const std::vector<LegendEntry>& entries) {
+  TextMeter meter;
   const auto width = [&](double size) {
-    UseFont(cr, size);
+    meter.UseFont(size);
     double total = -kLegendGap;
-    for (const LegendEntry& entry : entries) total += kSwatch + TextWidth(cr, entry.label) + kLegendGap;
+    for (const LegendEntry& entry : entries) total += kSwatch + meter.Width(entry.label) + kLegendGap;
     return total;
   };
   LegendLayout layout;
   while (width(layout.size) > kPlotWidth - kLeft - kRight && layout.size > 7) --layout.size;
-  UseFont(cr, layout.size);
+  meter.UseFont(layout.size);
   double x = kLeft;
   for (const LegendEntry& entry : entries) {
     layout.x.push_back(x);
-    x += kSwatch + TextWidth(cr, entry.label) + kLegendGap;
+    x += kSwatch + meter.Width(entry.label) + kLegendGap;
   }
   return layout;
 }
-
-void DrawLegend(cairo_t* cr, const Plot& plot) {
-  const std::vector<LegendEntry> entries = LegendEntries(plot);
-  const LegendLayout layout = LayOutLegend(cr, entries);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    DrawSwatch(cr, entries[i], layout.x[i], kLegendRow);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    DrawText(cr, entries[i].label, layout.x[i] + kSwatch, kLegendRow + 4);
-  }
-}
-
-void Draw(cairo_t* cr, const Plot& plot) {
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  const Frame frame = FrameOf(plot);
-  DrawHeading(cr, plot);
-  DrawGrid(cr, plot, frame);
-  cairo_save(cr);
-  cairo_rectangle(cr, kLeft, kTop, frame.width, frame.height);
-  cairo_clip(cr);
-  DrawEnvelope(cr, plot, frame);
-  DrawBoundary(cr, plot, frame);
-  DrawSessionMarks(cr, plot, frame);
-  DrawTraces(cr, plot, frame);
-  cairo_restore(cr);
-  cairo_rectangle(cr, kLeft + 0.5, kTop + 0.5, frame.width - 1, frame.height - 1);
-  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
-  DrawLegend(cr, plot);
-}
-
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
-
-void DrawOn(cairo_surface_t* surface, const Plot& plot) {
-  const Context cr(cairo_create(surface));
-  Draw(cr.get(), plot);
-}
-
-// A cairo context on a one-pixel surface, for measuring text.
-class TextMeter {
- public:
-  TextMeter() : surface_(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1)), context_(cairo_create(surface_.get())) {}
-  cairo_t* get() const { return context_.get(); }
-
- private:
-  Surface surface_;
-  Context context_;
-};
 
 std::string Number(double value) { return SvgNumber(value); }
 
 // Grid lines sit on the middle of a pixel, as in the PNG.
 double PixelMiddle(double at) { return std::round(at) + 0.5; }
 
-void WriteHeading(SvgWriter& svg, cairo_t* cr, const Plot& plot) {
-  const FittedText title = FitTitle(cr, plot), subtitle = FitSubtitle(cr, plot);
+void WriteHeading(SvgWriter& svg, const Plot& plot) {
+  TextMeter meter;
+  const FittedText title = FitTitle(meter, plot), subtitle = FitSubtitle(meter, plot);
   svg.Text({kLeft, kTitleBaseline}, title.text, "title", SvgAnchor::kStart, title.size);
   svg.Text({kLeft, kSubtitleBaseline}, subtitle.text, "subtitle", SvgAnchor::kStart, subtitle.size);
 }
@@ -481,9 +360,9 @@ void WriteDrawing(SvgWriter& svg, const Plot& plot, const Frame& frame) {
   svg.Rect({kLeft + 0.5, kTop + 0.5}, frame.width - 1, frame.height - 1, "frame");
 }
 
-void WriteLegend(SvgWriter& svg, cairo_t* cr, const Plot& plot) {
+void WriteLegend(SvgWriter& svg, const Plot& plot) {
   const std::vector<LegendEntry> entries = LegendEntries(plot);
-  const LegendLayout layout = LayOutLegend(cr, entries);
+  const LegendLayout layout = LayOutLegend(entries);
   svg.Open("g", {{"class", "legend"}, {"font-size", Number(layout.size)}});
   for (size_t i = 0; i < entries.size(); ++i) {
     const double x = layout.x[i];
@@ -514,10 +393,158 @@ std::string Description(const Plot& plot) {
   return text;
 }
 
+#if VESP_HAVE_CAIRO
+void DrawHeading(cairo_t* cr, const Plot& plot) {
+  TextMeter meter;
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  const FittedText title = FitTitle(meter, plot);
+  UseFont(cr, title.size, true);
+  DrawText(cr, title.text, kLeft, kTitleBaseline);
+  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+  const FittedText subtitle = FitSubtitle(meter, plot);
+  UseFont(cr, subtitle.size);
+  DrawText(cr, subtitle.text, kLeft, kSubtitleBaseline);
+}
+
+void DrawGrid(cairo_t* cr, const Plot& plot, const Frame& frame) {
+  UseFont(cr, kTickSize);
+  cairo_set_line_width(cr, 1);
+  for (const double n : XTicks(frame)) {
+    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+    cairo_move_to(cr, std::round(frame.X(n)) + 0.5, kTop);
+    cairo_line_to(cr, std::round(frame.X(n)) + 0.5, kTop + frame.height);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    DrawText(cr, TickText(n), frame.X(n), kTop + frame.height + 16, 0.5);
+  }
+  for (const double d : YTicks(frame)) {
+    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+    cairo_move_to(cr, kLeft, std::round(frame.Y(d)) + 0.5);
+    cairo_line_to(cr, kLeft + frame.width, std::round(frame.Y(d)) + 0.5);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    DrawText(cr, TickText(d), kLeft - 6, frame.Y(d) + 4, 1);
+  }
+  UseFont(cr, kLabelSize);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  DrawText(cr, XAxisLabel(plot), kLeft + frame.width / 2, kTop + frame.height + 36, 0.5);
+  cairo_save(cr);
+  cairo_translate(cr, 20, kTop + frame.height / 2);
+  cairo_rotate(cr, -std::numbers::pi / 2);
+  DrawText(cr, kYAxisLabel, 0, 0, 0.5);
+  cairo_restore(cr);
+}
+
+void DrawEnvelope(cairo_t* cr, const Plot& plot, const Frame& frame) {
+  for (const SvgPoint& point : EnvelopeOutline(plot, frame)) cairo_line_to(cr, point.x, point.y);
+  cairo_close_path(cr);
+  cairo_set_source_rgba(cr, 0.55, 0.65, 0.80, 0.25);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.55, 0.62, 0.75);
+  const double dash[] = {5, 3};
+  cairo_set_dash(cr, dash, 2, 0);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void DrawBoundary(cairo_t* cr, const Plot& plot, const Frame& frame) {
+  if (plot.boundaryC <= 0) return;
+  SetColour(cr, kBoundaryColour);
+  cairo_set_line_width(cr, 1.5);
+  for (const double side : {1.0, -1.0}) {
+    for (const SvgPoint& point : BoundaryCurve(plot, frame, side)) cairo_line_to(cr, point.x, point.y);
+    cairo_stroke(cr);
+  }
+}
+
+void DrawSessionMarks(cairo_t* cr, const Plot& plot, const Frame& frame) {
+  if (!ShowsSessionMarks(plot)) return;
+  const double dots[] = {1, 3};
+  cairo_set_dash(cr, dots, 2, 0);
+  cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
+  cairo_set_line_width(cr, 1);
+  for (const double n : plot.sessionStarts) {
+    cairo_move_to(cr, std::round(frame.X(n)) + 0.5, kTop);
+    cairo_line_to(cr, std::round(frame.X(n)) + 0.5, kTop + frame.height);
+    cairo_stroke(cr);
+  }
+  cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void DrawTraces(cairo_t* cr, const Plot& plot, const Frame& frame) {
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, 1);
+  cairo_move_to(cr, kLeft, std::round(frame.Y(0)) + 0.5);
+  cairo_line_to(cr, kLeft + frame.width, std::round(frame.Y(0)) + 0.5);
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, 2);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (const PlotTrace& trace : plot.traces) {
+    for (const PlotPoint& point : trace.points) cairo_line_to(cr, frame.X(point.n), frame.Y(point.deviation));
+    SetColour(cr, TraceColour(trace.kind));
+    cairo_stroke(cr);
+  }
+}
+
+void DrawSwatch(cairo_t* cr, const LegendEntry& entry, double x, double row) {
+  if (entry.swatch == Swatch::kBand) {
+    cairo_rectangle(cr, x, row - 5, 22, 10);
+    SetColour(cr, entry.colour, 0.35);
+    cairo_fill(cr);
+    return;
+  }
+  const double dots[] = {1, 3};
+  if (entry.swatch == Swatch::kDots) cairo_set_dash(cr, dots, 2, 0);
+  cairo_set_line_width(cr, entry.swatch == Swatch::kDots ? 1 : 2);
+  cairo_move_to(cr, x, row);
+  cairo_line_to(cr, x + 22, row);
+  SetColour(cr, entry.colour);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void DrawLegend(cairo_t* cr, const Plot& plot) {
+  const std::vector<LegendEntry> entries = LegendEntries(plot);
+  const LegendLayout layout = LayOutLegend(entries);
+  UseFont(cr, layout.size);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    DrawSwatch(cr, entries[i], layout.x[i], kLegendRow);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    DrawText(cr, entries[i].label, layout.x[i] + kSwatch, kLegendRow + 4);
+  }
+}
+
+void Draw(cairo_t* cr, const Plot& plot) {
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  const Frame frame = FrameOf(plot);
+  DrawHeading(cr, plot);
+  DrawGrid(cr, plot, frame);
+  cairo_save(cr);
+  cairo_rectangle(cr, kLeft, kTop, frame.width, frame.height);
+  cairo_clip(cr);
+  DrawEnvelope(cr, plot, frame);
+  DrawBoundary(cr, plot, frame);
+  DrawSessionMarks(cr, plot, frame);
+  DrawTraces(cr, plot, frame);
+  cairo_restore(cr);
+  cairo_rectangle(cr, kLeft + 0.5, kTop + 0.5, frame.width - 1, frame.height - 1);
+  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  DrawLegend(cr, plot);
+}
+
+void DrawOn(cairo_surface_t* surface, const Plot& plot) {
+  const Context cr(cairo_create(surface));
+  Draw(cr.get(), plot);
+}
+#endif
+
 }  // namespace
 
 std::string PlotSvg(const Plot& plot, SvgForm form) {
-  const TextMeter meter;
   const Frame frame = FrameOf(plot);
   SvgWriter svg(form, {.width = kPlotWidth,
                        .height = kPlotHeight,
@@ -532,12 +559,16 @@ std::string PlotSvg(const Plot& plot, SvgForm form) {
   svg.Close();
   svg.Close();
   svg.Rect({0, 0}, kPlotWidth, kPlotHeight, "paper");
-  WriteHeading(svg, meter.get(), plot);
+  WriteHeading(svg, plot);
   WriteGrid(svg, plot, frame);
   WriteDrawing(svg, plot, frame);
-  WriteLegend(svg, meter.get(), plot);
+  WriteLegend(svg, plot);
   return svg.Finish();
 }
+
+
+#if VESP_HAVE_CAIRO
+bool DrawsPng() { return true; }
 
 bool WritePlotPng(const Plot& plot, const std::filesystem::path& file, std::string& error) {
   const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPlotWidth, kPlotHeight));
@@ -547,5 +578,13 @@ bool WritePlotPng(const Plot& plot, const std::filesystem::path& file, std::stri
   error = file.string() + ": " + cairo_status_to_string(status);
   return false;
 }
+#else
+bool DrawsPng() { return false; }
+
+bool WritePlotPng(const Plot&, const std::filesystem::path& file, std::string& error) {
+  error = file.string() + ": this build draws no PNG (it has no cairo)";
+  return false;
+}
+#endif
 
 }  // namespace report

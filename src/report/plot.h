@@ -53,7 +53,10 @@ constexpr int kPlotHeight = 450;
 // its <desc> names the axes and traces, for readers that cannot see the drawing.
 std::string PlotSvg(const Plot& plot, SvgForm form = SvgForm::kFile);
 
-// Writes the plot as a kPlotWidth x kPlotHeight PNG file.
+// True where the build draws PNG plots (it has cairo; the Windows build has not).
+bool DrawsPng();
+// Writes the plot as a kPlotWidth x kPlotHeight PNG file (false with why
+// in a build without PNG plots).
 bool WritePlotPng(const Plot& plot, const std::filesystem::path& file, std::string& error);
 
 }  // namespace report

@@ -1,6 +1,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 #include "tables/tables.h"
 
@@ -121,8 +122,8 @@ void RawLineWriter::Used(char* end) {
   // The whole lines of the first kRawPiece bytes go; a file cut short
   // afterwards still ends with a whole line.
   const char* start = buffer_.get();
-  const auto* lastLineEnd = static_cast<const char*>(memrchr(start, '\n', kRawPiece));
-  const std::size_t piece = lastLineEnd ? static_cast<std::size_t>(lastLineEnd - start) + 1 : kRawPiece;
+  const std::size_t lastLineEnd = std::string_view(start, kRawPiece).rfind('\n');
+  const std::size_t piece = lastLineEnd != std::string_view::npos ? lastLineEnd + 1 : kRawPiece;
   sink_(std::string_view(start, piece));
   used_ -= piece;
   std::memmove(buffer_.get(), buffer_.get() + piece, used_);

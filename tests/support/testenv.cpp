@@ -1,11 +1,11 @@
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,10 +13,26 @@
 
 namespace testenv {
 
+namespace {
+
+// A directory of a name no other has, made by this process alone
+// (create_directory fails on a name that exists).
+std::string MakeFreshDirectory() {
+  std::random_device seed;
+  std::mt19937_64 names(seed());
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = temp / ("vesp-" + std::to_string(names() % 1000000000000));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) return candidate.generic_string();
+  }
+  throw std::runtime_error("no temporary directory could be made");
+}
+
+}  // namespace
+
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vesp-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  path_ = MakeFreshDirectory();
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
 }

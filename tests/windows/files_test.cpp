@@ -1,0 +1,159 @@
+// The file layer on Windows: UTF-8 names, names whatever their case, DOS
+// separators, regular files only, appends at the file's end, and the
+// station locks' byte ranges with LockFileEx.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "support/testenv.h"
+
+namespace {
+
+std::string Contents(const std::string& name) {
+  std::string bytes;
+  EXPECT_EQ(pc::ReadWholeFile(name, bytes), pc::kNoError) << name;
+  return bytes;
+}
+
+void Write(const std::string& name, const std::string& bytes, pc::File::Mode mode = pc::File::Mode::kCreate) {
+  pc::File f;
+  ASSERT_EQ(f.Open(name, mode), pc::kNoError) << name;
+  ASSERT_EQ(f.Write(bytes), pc::kNoError);
+}
+
+TEST(WindowsFiles, Utf8NamesAreWrittenAndFoundAsWindowsNames) {
+  testenv::TempDir dir;
+  const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC.txt";  // "Grüße €.txt"
+  Write(name, "hello\r\n");
+  EXPECT_EQ(Contents(name), "hello\r\n");
+  // The name on the disk is the UTF-16 of those characters.
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(L"Gr\u00FC\u00DFe \u20AC.txt")));
+  ASSERT_EQ(pc::MakeDirectory("Dat\xC3\xA9n"), pc::kNoError);
+  EXPECT_TRUE(pc::DirectoryExists("dat\xC3\xA9n"));
+}
+
+TEST(WindowsFiles, NamesAreFoundWhateverTheirCaseAndSeparators) {
+  testenv::TempDir dir;
+  ASSERT_EQ(pc::MakeDirectory("DATA"), pc::kNoError);
+  Write("DATA/SESSION.TBL", "42");
+  EXPECT_EQ(Contents("data\\session.tbl"), "42");
+  EXPECT_EQ(Contents("Data//Session.Tbl"), "42");
+  EXPECT_TRUE(pc::FileExists("data\\SESSION.tbl"));
+  EXPECT_EQ(pc::HostPath("A\\\\B\\c"), "A/B/c");
+}
+
+TEST(WindowsFiles, OpeningErrorsHaveTheirDosNumbers) {
+  testenv::TempDir dir;
+  ASSERT_EQ(pc::MakeDirectory("SUB"), pc::kNoError);
+  Write("TAKEN.TXT", "x");
+  struct Case {
+    const char* name;
+    pc::File::Mode mode;
+    int error;
+  };
+  const Case cases[] = {
+      {"MISSING.TXT", pc::File::Mode::kRead, pc::kFileNotFound},
+      {"NODIR/MISSING.TXT", pc::File::Mode::kRead, pc::kPathNotFound},
+      {"NODIR/NEW.TXT", pc::File::Mode::kCreate, pc::kPathNotFound},
+      {"TAKEN.TXT", pc::File::Mode::kCreateNew, pc::kFileAlreadyExists},
+      {"SUB", pc::File::Mode::kRead, pc::kPathFileAccessError},
+      {"SUB", pc::File::Mode::kRandom, pc::kPathFileAccessError},
+      {"NUL", pc::File::Mode::kRead, pc::kPathFileAccessError},  // a device, never opened
+      {"", pc::File::Mode::kRead, pc::kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    pc::File f;
+    EXPECT_EQ(f.Open(c.name, c.mode), c.error) << c.name;
+    EXPECT_FALSE(f.IsOpen()) << c.name;
+  }
+  EXPECT_EQ(pc::RemoveFile("MISSING.TXT"), pc::kFileNotFound);
+  EXPECT_EQ(pc::MakeDirectory("SUB"), pc::kPathFileAccessError);
+}
+
+TEST(WindowsFiles, ModesCreateTruncateAndKeep) {
+  testenv::TempDir dir;
+  Write("F.TXT", "0123456789");
+  {
+    pc::File f;
+    ASSERT_EQ(f.Open("F.TXT", pc::File::Mode::kRandom), pc::kNoError);
+    EXPECT_EQ(f.Length(), 10);
+    ASSERT_EQ(f.WriteAt(2, "ab", 2), pc::kNoError);
+    char back[4] = {};
+    std::size_t got = 0;
+    ASSERT_EQ(f.ReadAt(8, back, 4, got), pc::kNoError);
+    EXPECT_EQ(got, 2u);  // the read stops at the end
+    EXPECT_EQ(std::string(back, got), "89");
+    EXPECT_EQ(f.Sync(), pc::kNoError);
+  }
+  EXPECT_EQ(Contents("F.TXT"), "01ab456789");
+  Write("F.TXT", "new");
+  EXPECT_EQ(Contents("F.TXT"), "new");
+  EXPECT_EQ(pc::RemoveFile("f.txt"), pc::kNoError);
+  EXPECT_FALSE(pc::FileExists("F.TXT"));
+}
+
+TEST(WindowsFiles, AppendingWritesAtTheEndAnotherHandleMade) {
+  testenv::TempDir dir;
+  Write("LOG.TXT", "one\n");
+  pc::File first;
+  ASSERT_EQ(first.Open("LOG.TXT", pc::File::Mode::kAppend), pc::kNoError);
+  Write("LOG.TXT", "two\n", pc::File::Mode::kAppend);
+  ASSERT_EQ(first.Write("three\n"), pc::kNoError);
+  first.Close();
+  EXPECT_EQ(Contents("LOG.TXT"), "one\ntwo\nthree\n");
+}
+
+TEST(WindowsFiles, ReadingTheStartReadsNoMore) {
+  testenv::TempDir dir;
+  Write("BIG.TXT", std::string(1000, 'x'));
+  std::string start;
+  ASSERT_EQ(pc::ReadFileStart("BIG.TXT", 10, start), pc::kNoError);
+  EXPECT_EQ(start, std::string(10, 'x'));
+}
+
+TEST(WindowsFiles, TheProgramDirectoryHoldsTheProgram) {
+  const std::string dir = pc::ProgramDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_TRUE(dir.back() == '\\' || dir.back() == '/') << dir;
+  EXPECT_TRUE(pc::FileExists(dir + "test_windows.exe")) << dir;
+  ASSERT_EQ(pc::InstalledDataDirectories().size(), 1u);
+  EXPECT_EQ(pc::InstalledDataDirectories()[0], dir);
+}
+
+constexpr std::int64_t kMark = std::int64_t{1} << 40;
+
+TEST(WindowsLocks, ALockHeldKeepsOthersOutUntilReleased) {
+  testenv::TempDir dir;
+  pc::FileLock first, second;
+  ASSERT_EQ(first.Take("SESSION.TBL", 0, 0, 0), pc::kNoError);
+  EXPECT_EQ(second.Take("SESSION.TBL", 0, 0, 100), pc::kPermissionDenied);
+  EXPECT_FALSE(second.Held());
+  first.Release();
+  EXPECT_EQ(second.Take("session.tbl", 0, 0, 0), pc::kNoError);
+}
+
+TEST(WindowsLocks, MarksOfDifferentRecordsAreApart) {
+  testenv::TempDir dir;
+  pc::FileLock one, two, oneAgain;
+  ASSERT_EQ(one.Take("VTJOURNL.LOG", kMark + 1, 1, 0), pc::kNoError);
+  EXPECT_EQ(two.Take("VTJOURNL.LOG", kMark + 2, 1, 0), pc::kNoError);
+  EXPECT_EQ(oneAgain.Take("VTJOURNL.LOG", kMark + 1, 1, 0), pc::kPermissionDenied);
+}
+
+TEST(WindowsLocks, AWholeFileLockLeavesTheDataReadableAndWritable) {
+  // Windows keeps other handles out of locked bytes: the lock must lie
+  // past the data, which the holder reads and writes through other handles.
+  testenv::TempDir dir;
+  Write("SESSION.TBL", "0001");
+  pc::FileLock lock;
+  ASSERT_EQ(lock.Take("SESSION.TBL", 0, 0, 0), pc::kNoError);
+  pc::File data;
+  ASSERT_EQ(data.Open("SESSION.TBL", pc::File::Mode::kRandom), pc::kNoError);
+  ASSERT_EQ(data.WriteAt(0, "0002", 4), pc::kNoError);
+  data.Close();
+  EXPECT_EQ(Contents("SESSION.TBL"), "0002");
+}
+
+}  // namespace
