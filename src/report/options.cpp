@@ -1,10 +1,11 @@
 #include "report/options.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <tuple>
+
+#include "cli/cli.h"
 
 #ifndef VESP_VERSION
 #define VESP_VERSION "unknown"
@@ -76,7 +77,7 @@ std::string Validate(Options& options, const std::vector<std::string>& tests, co
 
 bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& status, std::string& message) {
   CLI::App app(kDescription, "vspreport");
-  app.set_version_flag("--version", std::string("vspreport ") + VESP_VERSION);
+  cli::FollowConventions(app, VESP_VERSION);
   app.footer(kFooter);
   std::string subject, from, to, format = "text";
   std::vector<std::string> tests;
@@ -99,12 +100,9 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
                "check the session journal's chain and every session's files against the hashes it recorded, and "
                "list what was found; exit 1 when the journal or the data were tampered with or damaged");
   std::ostringstream out, err;
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    status = app.exit(e, out, err);
+  if (const int end = cli::Parse(app, argc, argv, out, err); end >= 0) {
+    status = end;
     message = status == 0 ? out.str() : err.str();
-    if (status != 0) status = 2;
     return false;
   }
   if (!subject.empty()) options.selection.subject = subject;
