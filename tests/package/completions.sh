@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Bash completion: every program in the build (every vs* executable) has
+# its file in packaging/completions, which completes every option its
+# --help lists, and the values of the options that take a fixed set.
+# Usage: completions.sh <cmake binary dir> <source dir>
+set -u
+build=${1:?usage: completions.sh <cmake binary dir> <source dir>}
+source_dir=${2:?usage: completions.sh <cmake binary dir> <source dir>}
+status=0
+fail() {
+  echo "FAIL: $*"
+  status=1
+}
+
+# The completions of the words (the last one the word being completed),
+# one a line, as bash would offer them.
+complete_words() {
+  local program=$1
+  shift
+  bash --norc --noprofile -c '
+    source "$1"
+    shift
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1))
+    COMP_LINE="$*"
+    COMP_POINT=${#COMP_LINE}
+    function=$(complete -p "$1" | sed -E "s/.*-F ([^ ]+).*/\1/")
+    "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}"' completion "$source_dir/packaging/completions/$program" "$program" "$@" 2>&1
+}
+
+# What the completion offers for $2... must be exactly the lines of $1.
+expect_completion() {
+  local expected=$1 program=$2
+  shift 2
+  local got
+  got=$(complete_words "$program" "$@" | sort)
+  [ "$got" = "$(sort <<<"$expected")" ] || fail "$program $*: offers '$(tr '\n' ' ' <<<"$got")', not '$(tr '\n' ' ' <<<"$expected")'"
+}
+
+checked=0
+for binary in "$build"/vs*; do
+  [ -f "$binary" ] && [ -x "$binary" ] && [[ "$binary" != *.so ]] || continue
+  program=$(basename "$binary")
+  [ -f "$source_dir/packaging/completions/$program" ] || { fail "$program has no completion file"; continue; }
+  checked=$((checked + 1))
+  offered=$(complete_words "$program" -)
+  for option in $("$binary" --help | grep -oE '^ +(-[a-z], *|-[a-z],)?--?[a-z][a-z-]*=?' | tr ',' ' '); do
+    grep -qxF -- "$option" <<<"$offered" || fail "$program: $option is not completed (offered: $(tr '\n' ' ' <<<"$offered"))"
+  done
+done
+[ "$checked" -ge 3 ] || fail "only $checked programs checked"
+
+expect_completion $'--random=classic\n--random=system\n--random=device:' vsptest3 --random=
+expect_completion "--window" vsptest3 --w
+expect_completion $'text\ncsv\njson\nhtml' vspreport --format ""
+expect_completion $'CL,PC' vspreport --test CL,P
+expect_completion $'--trials\n--test\n--to' vspreport --t
+[ "$status" -eq 0 ] && echo "PASS: completion of every program's options"
+exit "$status"
