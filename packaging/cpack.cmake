@@ -6,7 +6,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vespran)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# A package build strips the binaries itself (packaging/CMakeLists.txt).
+if(NOT VESP_PACKAGE)
+  set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Vespran Tester developers <vespran@users.noreply.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
@@ -25,8 +28,11 @@ and exports the recorded sessions as text, CSV, JSON and static HTML.
 It shows the PC's 80 x 25 colour text screen and graphics modes in any
 terminal or in a desktop window, and reads and writes the PC program's data
 files as they are.")
-# The window draws with the system's code page 437 console fonts.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-data)
+# The window draws with code page 437 console fonts: the package's own
+# where the build found them, else the system's.
+if(NOT VESP_FONTS_BUNDLED)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-data)
+endif()
 
 set(programs vsptest3 vssetup3 vspreport)
 set(depends_on "")
