@@ -81,7 +81,7 @@ if command -v lintian >/dev/null; then
   lintian -I -E --pedantic --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' >"$scratch/lintian.log"
   cat "$scratch/lintian.log"
   [ -s "$scratch/lintian.log" ] && fail "lintian -I -E --pedantic shows tags"
-  lintian --show-overrides "$deb" 2>&1 | grep -q '^O: vespran: spelling-error-in-binary Begining' ||
+  lintian -I -E --pedantic --show-overrides "$deb" 2>&1 | grep -q '^O: vespran: spelling-error-in-binary Begining' ||
     fail "the override of the DOS texts' spellings is not used"
 else
   echo "SKIP (part): lintian is not installed"
