@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package, built from the sources as `make package` builds it
-# (tools/package.sh), twice in two build directories, byte for byte the
-# same: its name, version and dependencies, its contents, its binaries
+# The Debian packages, built from the sources as `make package` builds
+# them (tools/package.sh), twice in two build directories, byte for byte
+# the same: vespran (the tester, the installer, the window) and
+# vespran-report (vspreport, with cairo), their names, versions and
+# dependencies (none of cairo's display libraries for vespran), their
+# contents, its binaries
 # built for /usr (no /usr/local in them), hardened and stripped of their
 # .comment sections, lintian -I -E --pedantic showing no tag but the
 # overridden ones, its manual pages clean under mandoc -T lint, its
@@ -31,10 +34,13 @@ done
 
 version=$(sed -nE 's/^project\(vespran .*VERSION ([0-9.]+)\).*/\1/p' "$source_dir/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
-deb_name="vespran_${version}_$(dpkg --print-architecture).deb"
-deb="$scratch/build/$deb_name"
-[ -f "$deb" ] || fail "no package $deb"
-cmp "$deb" "$scratch/again/$deb_name" || fail "two builds of one commit gave different packages"
+arch=$(dpkg --print-architecture)
+deb="$scratch/build/vespran_${version}_$arch.deb"
+report_deb="$scratch/build/vespran-report_${version}_$arch.deb"
+for package in "$deb" "$report_deb"; do
+  [ -f "$package" ] || fail "no package $package"
+  cmp "$package" "$scratch/again/$(basename "$package")" || fail "two builds of one commit gave different $(basename "$package")"
+done
 
 # Control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = vespran ] || fail "package name is not vespran"
@@ -42,14 +48,27 @@ cmp "$deb" "$scratch/again/$deb_name" || fail "two builds of one commit gave dif
 depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
 grep -q 'libc6 (>= ' <<<"$depends" || fail "Depends has no versioned libc6 from dpkg-shlibdeps: $depends"
+[ "$(dpkg-deb -f "$report_deb" Package)" = vespran-report ] || fail "the report's package is not vespran-report"
+[ "$(dpkg-deb -f "$report_deb" Version)" = "$version" ] || fail "vespran-report's version is not $version"
+report_depends=$(dpkg-deb -f "$report_deb" Depends)
+grep -q 'libcairo2' <<<"$report_depends" || fail "vespran-report does not depend on cairo: $report_depends"
+grep -q 'cairo\|libx11\|libsdl' <<<"$depends" && fail "vespran depends on display libraries: $depends"
+grep -q 'vespran-report' <<<"$recommends" || fail "vespran does not recommend vespran-report: $recommends"
 
-# Contents: everything under /usr, nothing from the build machine.
+# Contents: everything under /usr, nothing from the build machine;
+# vspreport's files in vespran-report only.
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+report_contents=$(dpkg-deb -c "$report_deb" | awk '{print $NF}')
 programs="vsptest3 vssetup3"
-ninja -C "$scratch/build" -t targets all | grep -q '^vspreport:' && programs="$programs vspreport"
+for path in ./usr/bin/vspreport ./usr/share/man/man1/vspreport.1.gz ./usr/share/bash-completion/completions/vspreport \
+  ./usr/share/doc/vespran-report/vspreport.schema.json ./usr/share/doc/vespran-report/copyright \
+  ./usr/share/doc/vespran-report/changelog.gz; do
+  grep -qxF "$path" <<<"$report_contents" || fail "vespran-report lacks $path"
+  grep -qxF "$path" <<<"$contents" && fail "vespran holds $path"
+done
 expected="./usr/share/vespran/VESPRAN.HLP ./usr/share/vespran/VESPRAN.INX
 ./usr/share/doc/vespran/VSPUSER3.DOC ./usr/share/doc/vespran/READ_ME.1ST
-./usr/share/doc/vespran/copyright ./usr/share/doc/vespran/changelog.gz ./usr/share/doc/vespran/vspreport.schema.json
+./usr/share/doc/vespran/copyright ./usr/share/doc/vespran/changelog.gz
 ./usr/share/applications/org.vespran.tester.desktop ./usr/share/metainfo/org.vespran.tester.metainfo.xml
 ./usr/share/icons/hicolor/scalable/apps/vespran.svg
 ./usr/share/icons/hicolor/48x48/apps/vespran.png ./usr/share/icons/hicolor/256x256/apps/vespran.png
@@ -71,14 +90,17 @@ done
 if ninja -C "$scratch/build" -t targets all | grep -q '^vespran-window:'; then
   grep -qE '^\./usr/lib/(.*/)?vespran/vespran-window\.so$' <<<"$contents" || fail "the package lacks the window module"
 fi
-outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx '\./' || true)
+outside=$(grep -v '^\./usr/' <<<"$contents
+$report_contents" | grep -vx '\./' || true)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
-grep -q "$scratch\|/usr/local" <<<"$contents" && fail "build paths in the package"
+grep -q "$scratch\|/usr/local" <<<"$contents
+$report_contents" && fail "build paths in the packages"
 
 # Every tag lintian shows is one the package overrides (each override
 # with its reason in a comment).
 if command -v lintian >/dev/null; then
-  lintian -I -E --pedantic --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' >"$scratch/lintian.log"
+  lintian -I -E --pedantic --tag-display-limit 0 "$deb" "$report_deb" 2>&1 |
+    grep -v 'running with root privileges' >"$scratch/lintian.log"
   cat "$scratch/lintian.log"
   [ -s "$scratch/lintian.log" ] && fail "lintian -I -E --pedantic shows tags"
   lintian -I -E --pedantic --show-overrides "$deb" 2>&1 | grep -q '^O: vespran: spelling-error-in-binary Begining' ||
@@ -90,6 +112,8 @@ fi
 # Unpacked into a scratch root, the programs run from there.
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root" || fail "the package does not unpack"
+dpkg-deb -x "$report_deb" "$root" || fail "vespran-report does not unpack"
+programs="$programs vspreport"
 bin="$root/usr/bin"
 
 # Built for /usr, hardened (BIND_NOW, fortified functions), no .comment.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/internal/backends/terminal_caps.h"
+#include "platform/internal/backends/terminal_terminfo.h"
 
 namespace {
 
@@ -165,6 +166,38 @@ TEST(CapabilityQueries, NoApcStringInsideAMultiplexer) {
     EXPECT_EQ(queries.find("\x1b_") != std::string::npos, c.apc) << c.term << " " << c.tmux << c.screen;
     EXPECT_NE(queries.find("\x1b[?2;1;0S"), std::string::npos);
     EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
+  }
+}
+
+// Which terminals are refused (no cursor addressing, or TERM=dumb
+// whatever its entry) and which are shown in monochrome (an entry with
+// fewer than eight colours); a TERM without an entry is neither.
+TEST(Terminfo, RefusedAndMonochromeTerminals) {
+  struct Case {
+    const char* term;
+    bool found, cursorAddressing;
+    int colors;
+    bool refused, monochrome;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, true, 256, false, false},
+      {"xterm", true, true, 8, false, false},
+      {"vt100", true, true, 0, false, true},
+      {"dumb", true, false, 0, true, true},
+      {"dumb", false, false, 0, true, false},
+      {"glass", true, false, 0, true, true},
+      {"unknown-term", false, false, 0, false, false},
+      {"linux-m", true, true, 2, false, true},
+  };
+  for (const Case& c : cases) {
+    pc::term::TerminfoFacts facts;
+    facts.found = c.found;
+    facts.cursorAddressing = c.cursorAddressing;
+    facts.colors = c.colors;
+    const std::string why = pc::term::UnusableTerminal(facts, c.term);
+    EXPECT_EQ(!why.empty(), c.refused) << c.term;
+    EXPECT_EQ(why.find(std::string("TERM=") + c.term) != std::string::npos, c.refused) << why;
+    EXPECT_EQ(pc::term::Monochrome(facts), c.monochrome) << c.term;
   }
 }
 
