@@ -2,7 +2,8 @@
 # `cmake --install` installs, under /usr, their dependencies found by
 # dpkg-shlibdeps (see shlibdeps.cmake). Included last, when every target
 # is defined.
-#   vespran         the tester, the installer and the window (component tester)
+#   vespran         the tester, the installer, the window and vspsync, which
+#                   the tester runs to publish sessions (component tester)
 #   vespran-report  vspreport (component report), apart because its plots
 #                   are drawn with cairo, which brings X libraries a station
 #                   that runs the tester in a terminal does not need
@@ -53,7 +54,7 @@ endif()
 # The binaries whose libraries each package depends on (and, for the
 # tester, the module whose libraries it recommends).
 set(tester_depends "")
-foreach(program vsptest3 vssetup3)
+foreach(program vsptest3 vssetup3 vspsync)
   if(TARGET ${program})
     list(APPEND tester_depends "$<TARGET_FILE:${program}>")
   endif()

@@ -51,22 +51,44 @@ void WrapLine(std::string_view line, int width, std::string& out) {
   out += current;
 }
 
-bool IsHelpOrVersion(std::string_view arg) { return arg == "-h" || arg == "--help" || arg == "--version"; }
+bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
+
+bool IsSubcommand(CLI::App& app, std::string_view arg) {
+  for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+    if (sub->get_name() == arg) return true;
+  return false;
+}
+
+// --version stands alone; --help too, or after the subcommand it is about.
+std::string MisplacedHelpOrVersion(CLI::App& app, int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg != "--version" && !IsHelp(arg)) continue;
+    for (int j = 1; j < argc; ++j) {
+      if (j == i) continue;
+      if (arg == "--version" || !IsSubcommand(app, argv[j])) return std::string(arg);
+    }
+  }
+  return {};
+}
 
 // CLI11's messages begin with a capital ("The following argument..."),
 // which after "program: " reads as a sentence of its own.
 std::string AfterProgramName(std::string message) {
   if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
-      std::islower(static_cast<unsigned char>(message[1])))
+      (std::islower(static_cast<unsigned char>(message[1])) || message[1] == ' '))
     message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
   return message;
 }
 
-void WrapHelpTexts(CLI::App& app) {
-  app.description(Wrap(app.get_description(), kHelpWidth));
+// The descriptions of the program, its options, its subcommands and
+// theirs, each wrapped to the room it has.
+void WrapHelpTexts(CLI::App& app, bool isSubcommand) {
+  app.description(Wrap(app.get_description(), isSubcommand ? kHelpWidth - kOptionColumn : kHelpWidth));
   app.footer(Wrap(app.get_footer(), kHelpWidth));
   for (CLI::Option* option : app.get_options())
     option->description(Wrap(option->get_description(), kHelpWidth - kOptionColumn));
+  for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) WrapHelpTexts(*sub, true);
 }
 
 }  // namespace
@@ -89,13 +111,11 @@ void FollowConventions(CLI::App& app, const std::string& version) {
 
 int Parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   const std::string name = app.get_name();
-  for (int i = 1; i < argc; ++i) {
-    if (IsHelpOrVersion(argv[i]) && argc > 2) {
-      err << name << ": " << argv[i] << " takes no other argument (try --help)\n";
-      return 2;
-    }
+  if (const std::string misplaced = MisplacedHelpOrVersion(app, argc, argv); !misplaced.empty()) {
+    err << name << ": " << misplaced << " takes no other argument (try --help)\n";
+    return 2;
   }
-  WrapHelpTexts(app);
+  WrapHelpTexts(app, false);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

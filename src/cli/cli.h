@@ -26,8 +26,8 @@ void FollowConventions(CLI::App& app, const std::string& version);
 
 // Parses argv; -1 when the program goes on, else its exit status, with
 // what it says written: the help or the version on out (0), or a usage
-// error on err as "name: message (try --help)" (2). --help and --version
-// take no other argument.
+// error on err as "name: message (try --help)" (2). --version takes no
+// other argument, --help none but the subcommand it is about.
 int Parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command-line conventions of every program in the build (every
 # vs* executable): -h is --help, whose lines fit 80 columns; --version
-# gives "name version"; --help and --version take no other argument; every
+# gives "name version"; --version takes no other argument, --help none but
+# a subcommand it is about (whose help it then gives); every
 # usage error is one line on standard error that starts with the program's
 # name, with status 2 and nothing on standard output. Then --window
 # without the SDL2 library (hidden in a mount namespace of its own) names
@@ -58,6 +59,13 @@ for program in "${programs[@]}"; do
   run "$program" --version
   [ "$code" -eq 0 ] && [ "$(cat "$work/out")" = "$program $version" ] ||
     fail "$program --version: status $code, '$(cat "$work/out")'"
+  # --help after a subcommand is that subcommand's help.
+  for subcommand in $(awk '/^Subcommands:/ {on = 1; next} on && NF == 0 {on = 0} on {print $1}' "$work/help"); do
+    run "$program" "$subcommand" --help
+    [ "$code" -eq 0 ] && grep -q "^Usage: $program $subcommand" "$work/out" ||
+      fail "$program $subcommand --help: status $code, $(head -3 "$work/out")"
+    [ -z "$(awk 'length($0) > 80' "$work/out")" ] || fail "$program $subcommand --help is wider than 80 columns"
+  done
   for arguments in "--bogus" "-x" "--version extra" "--help extra" "extra --version" "-h --window"; do
     # shellcheck disable=SC2086
     expect_usage_error "$program" $arguments

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bash completion: every program in the build (every vs* executable) has
 # its file in packaging/completions, which completes every option its
-# --help lists, and the values of the options that take a fixed set.
+# --help lists (and its subcommands with the options of theirs), and the
+# values of the options that take a fixed set.
 # Usage: completions.sh <cmake binary dir> <source dir>
 set -u
 build=${1:?usage: completions.sh <cmake binary dir> <source dir>}
@@ -38,15 +39,29 @@ expect_completion() {
   [ "$got" = "$(sort <<<"$expected")" ] || fail "$program $*: offers '$(tr '\n' ' ' <<<"$got")', not '$(tr '\n' ' ' <<<"$expected")'"
 }
 
+# Every option the help of "$2 $3" lists is offered after "$1 $3 -".
+check_options() {
+  local program=$1 binary=$2 subcommand=$3 offered option
+  # shellcheck disable=SC2086
+  offered=$(complete_words "$program" $subcommand -)
+  # shellcheck disable=SC2086
+  for option in $("$binary" $subcommand --help | grep -oE '^ +(-[a-z], *|-[a-z],)?--?[a-z][a-z-]*=?' | tr ',' ' '); do
+    grep -qxF -- "$option" <<<"$offered" ||
+      fail "$program $subcommand: $option is not completed (offered: $(tr '\n' ' ' <<<"$offered"))"
+  done
+}
+
 checked=0
 for binary in "$build"/vs*; do
   [ -f "$binary" ] && [ -x "$binary" ] && [[ "$binary" != *.so ]] || continue
   program=$(basename "$binary")
   [ -f "$source_dir/packaging/completions/$program" ] || { fail "$program has no completion file"; continue; }
   checked=$((checked + 1))
-  offered=$(complete_words "$program" -)
-  for option in $("$binary" --help | grep -oE '^ +(-[a-z], *|-[a-z],)?--?[a-z][a-z-]*=?' | tr ',' ' '); do
-    grep -qxF -- "$option" <<<"$offered" || fail "$program: $option is not completed (offered: $(tr '\n' ' ' <<<"$offered"))"
+  check_options "$program" "$binary" ""
+  # A program with subcommands: each is offered, with the options of its own --help.
+  for subcommand in $("$binary" --help | awk '/^Subcommands:/ {on = 1; next} on && NF == 0 {on = 0} on {print $1}'); do
+    complete_words "$program" "" | grep -qxF "$subcommand" || fail "$program: the subcommand $subcommand is not completed"
+    check_options "$program" "$binary" "$subcommand"
   done
 done
 [ "$checked" -ge 3 ] || fail "only $checked programs checked"
@@ -56,5 +71,7 @@ expect_completion "--window" vsptest3 --w
 expect_completion $'text\ncsv\njson\nhtml' vspreport --format ""
 expect_completion $'CL,PC' vspreport --test CL,P
 expect_completion $'--trials\n--test\n--to' vspreport --t
+expect_completion $'init\npush' vspsync ""
+expect_completion $'--repo\n--quiet\n--help' vspsync push --
 [ "$status" -eq 0 ] && echo "PASS: completion of every program's options"
 exit "$status"
