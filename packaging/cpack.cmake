@@ -2,11 +2,12 @@
 # `cmake --install` installs, under /usr, their dependencies found by
 # dpkg-shlibdeps (see shlibdeps.cmake). Included last, when every target
 # is defined.
-#   vespran         the tester, the installer, the window and vspsync, which
-#                   the tester runs to publish sessions (component tester)
-#   vespran-report  vspreport (component report), apart because its plots
-#                   are drawn with cairo, which brings X libraries a station
-#                   that runs the tester in a terminal does not need
+#   vespran         the tester, the installer and the window (component tester)
+#   vespran-report  vspreport and vspsync, which publishes sessions with a
+#                   regenerated report (component report), apart because
+#                   the report's plots are drawn with cairo, which brings X
+#                   libraries a station that runs the tester in a terminal
+#                   does not need
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vespran)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -36,14 +37,18 @@ It shows the PC's 80 x 25 colour text screen and graphics modes in any
 terminal or in a desktop window, and reads and writes the PC program's data
 files as they are. The report program is in vespran-report.")
 set(CPACK_DEBIAN_REPORT_DESCRIPTION
-    "statistics and exports of the Vespran Tester's sessions
+    "statistics, exports and publication of the Vespran Tester's sessions
 vspreport reads the data directory of the Vespran Tester, self-tests of
 extrasensory perception with cards and coin flips, and gives exact
 statistics per session and per subject; it exports the recorded sessions
 as text, CSV, JSON and static HTML with plots, and verifies the session
-journal against the files.")
-# A default installation brings the report too; one without recommended
-# packages (a station in a terminal) brings no display library.
+journal against the files.
+.
+vspsync publishes the closed sessions, with a regenerated report, to a git
+remote (vsptest3 --publish runs it after every session).")
+# A default installation brings the report and publication too; one
+# without recommended packages (a station in a terminal that does not
+# publish) brings no display library.
 set(CPACK_DEBIAN_TESTER_PACKAGE_RECOMMENDS vespran-report)
 # The window draws with code page 437 console fonts: the package's own
 # where the build found them, else the system's.
@@ -54,7 +59,7 @@ endif()
 # The binaries whose libraries each package depends on (and, for the
 # tester, the module whose libraries it recommends).
 set(tester_depends "")
-foreach(program vsptest3 vssetup3 vspsync)
+foreach(program vsptest3 vssetup3)
   if(TARGET ${program})
     list(APPEND tester_depends "$<TARGET_FILE:${program}>")
   endif()
@@ -64,9 +69,11 @@ if(TARGET vespran-window)
   list(APPEND tester_recommends "$<TARGET_FILE:vespran-window>")
 endif()
 set(report_depends "")
-if(TARGET vspreport)
-  list(APPEND report_depends "$<TARGET_FILE:vspreport>")
-endif()
+foreach(program vspreport vspsync)
+  if(TARGET ${program})
+    list(APPEND report_depends "$<TARGET_FILE:${program}>")
+  endif()
+endforeach()
 set(CPACK_VESP_BINARY_LISTS ${CMAKE_BINARY_DIR}/packaging/shlibdeps-binaries.cmake)
 file(
   GENERATE
