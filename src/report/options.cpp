@@ -21,8 +21,9 @@ constexpr const char* kDescription =
     "VTRECORD.TBL; default the current directory) and writes nothing into it.";
 
 constexpr const char* kFooter =
-    "Statistics: card tests count cards called (chance 1/5), psychokinesis and baseline\n"
-    "runs count flips (chance 1/2; psychokinesis hits are flips in the aimed direction).\n"
+    "Statistics: card tests count cards called (chance 1/5), psychokinesis and\n"
+    "baseline runs count flips (chance 1/2; psychokinesis hits are flips in the\n"
+    "aimed direction).\n"
     "Each gets the exact binomial p = P(X >= hits), its mid-p, the psi-missing side\n"
     "P(X <= hits), the two-sided p, the critical ratio with and without continuity\n"
     "correction, z/sqrt(N), Rosenthal's pi, a 95 % Clopper-Pearson interval and Bayes\n"

@@ -49,6 +49,16 @@ check_options() {
     grep -qxF -- "$option" <<<"$offered" ||
       fail "$program $subcommand: $option is not completed (offered: $(tr '\n' ' ' <<<"$offered"))"
   done
+  # An option whose help shows its choices ("--format FORMAT:{text,csv}")
+  # is completed with exactly those.
+  local line choices
+  # shellcheck disable=SC2086
+  "$binary" $subcommand --help | grep -E '^ +--[a-z-]+ [A-Z]+:\{[^}]*\}' | while read -r line; do
+    option=${line%% *}
+    choices=$(sed -E 's/.*:\{([^}]*)\}.*/\1/' <<<"$line" | tr ',' '\n')
+    # shellcheck disable=SC2086
+    expect_completion "$choices" "$program" $subcommand "$option" ""
+  done
 }
 
 checked=0
@@ -68,7 +78,7 @@ done
 
 expect_completion $'--random=classic\n--random=system\n--random=device:' vsptest3 --random=
 expect_completion "--window" vsptest3 --w
-expect_completion $'text\ncsv\njson\nhtml' vspreport --format ""
+expect_completion $'text\ncsv\njson\nhtml\npsych-ds' vspreport --format ""
 expect_completion $'CL,PC' vspreport --test CL,P
 expect_completion $'--trials\n--test\n--to' vspreport --t
 expect_completion $'init\npush' vspsync ""
