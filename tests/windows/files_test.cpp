@@ -2,6 +2,7 @@
 // separators, regular files only, appends at the file's end, and the
 // station locks' byte ranges with LockFileEx.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -142,13 +143,30 @@ TEST(WindowsLocks, MarksOfDifferentRecordsAreApart) {
   EXPECT_EQ(oneAgain.Take("VTJOURNL.LOG", kMark + 1, 1, 0), pc::kPermissionDenied);
 }
 
-TEST(WindowsLocks, AWholeFileLockLeavesTheDataReadableAndWritable) {
-  // Windows keeps other handles out of locked bytes: the lock must lie
-  // past the data, which the holder reads and writes through other handles.
+// Another handle's try for bytes [offset, offset + length) of the file.
+bool OthersCanLock(const wchar_t* file, std::uint64_t offset, std::uint64_t length) {
+  const HANDLE other = ::CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const bool locked = ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                   static_cast<DWORD>(length), static_cast<DWORD>(length >> 32), &at) != 0;
+  ::CloseHandle(other);
+  return locked;
+}
+
+TEST(WindowsLocks, AWholeFileLockLiesPastTheData) {
+  // Windows keeps other handles out of locked bytes: a lock on the data
+  // would keep its holder from the file it reads and writes through other
+  // handles, so the lock to the file's end lies past any data and marks.
   testenv::TempDir dir;
   Write("SESSION.TBL", "0001");
   pc::FileLock lock;
   ASSERT_EQ(lock.Take("SESSION.TBL", 0, 0, 0), pc::kNoError);
+  EXPECT_TRUE(OthersCanLock(L"SESSION.TBL", 0, kMark * 2));
+  EXPECT_FALSE(OthersCanLock(L"SESSION.TBL", std::uint64_t{1} << 62, 1));
   pc::File data;
   ASSERT_EQ(data.Open("SESSION.TBL", pc::File::Mode::kRandom), pc::kNoError);
   ASSERT_EQ(data.WriteAt(0, "0002", 4), pc::kNoError);

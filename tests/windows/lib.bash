@@ -1,0 +1,35 @@
+# Shared pieces of the Windows runs: the check for mingw-w64 and wine, and
+# wine in a prefix of the run's own. Source it after tests/e2e/lib.bash
+# where both are used (its $work and fail are taken then).
+
+# Skips the run (status 77, which ctest shows as skipped) unless mingw-w64
+# and wine are installed.
+require_mingw_and_wine() {
+  if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+    echo "SKIP: mingw-w64 (g++-mingw-w64-x86-64-posix) is not installed"
+    exit 77
+  fi
+  if [ ! -x /usr/lib/wine/wine64 ]; then
+    echo "SKIP: wine (wine64) is not installed"
+    exit 77
+  fi
+}
+
+if ! declare -F fail >/dev/null; then
+  fail() {
+    echo "FAIL: $*"
+    exit 1
+  }
+fi
+if [ -z "${work:-}" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
+
+# Runs a Windows program under wine: a fresh prefix (and home) of this
+# run's own, wine's own messages off. The first start in a fresh prefix
+# sets the prefix up, which takes some seconds.
+wine_run() {
+  mkdir -p "$work/wine-home" "$work/wine-prefix"
+  HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all /usr/lib/wine/wine64 "$@"
+}
