@@ -38,9 +38,9 @@ package: setup
 
 $(WINBUILD)/build.ninja:
 	cmake -S . -B $(WINBUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DVESP_TESTS=OFF -DVESP_BENCH=OFF
+	  -DVESP_TESTS=OFF -DVESP_BENCH=OFF -DVESP_LINUX_BUILD=$(abspath $(BUILD))
 
-windows: setup $(WINBUILD)/build.ninja
+windows: build $(WINBUILD)/build.ninja
 	cmake --build $(WINBUILD) -j $(JOBS)
 
 format:

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows programs and their unit tests with mingw-w64
-# into one tree, which the other Windows runs use; then checks that the
-# programs need no DLL beyond Windows' own.
-# Usage: windows_build.sh <source dir> <Windows build dir>
+# Cross-builds the Windows programs, their unit tests and the archive with
+# mingw-w64 into one tree, which the other Windows runs use; then checks
+# that the programs need no DLL beyond Windows' own.
+# Usage: windows_build.sh <source dir> <Windows build dir> <Linux build dir>
 set -u
-source_dir=$(cd "${1:?usage: windows_build.sh <source dir> <Windows build dir>}" && pwd)
-winbuild=${2:?usage: windows_build.sh <source dir> <Windows build dir>}
+usage="usage: windows_build.sh <source dir> <Windows build dir> <Linux build dir>"
+source_dir=$(cd "${1:?$usage}" && pwd)
+winbuild=${2:?$usage}
+linux_build=$(cd "${3:?$usage}" && pwd)
 . "$(dirname "$0")/lib.bash"
 require_mingw_and_wine
 
 cmake -S "$source_dir" -B "$winbuild" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVESP_BENCH=OFF >"$work/configure.log" 2>&1 ||
+  -DCMAKE_BUILD_TYPE=Release -DVESP_BENCH=OFF -DVESP_LINUX_BUILD="$linux_build" >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; fail "the Windows tree could not be configured"; }
 cmake --build "$winbuild" -j 4 >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; fail "the Windows build failed"; }
 

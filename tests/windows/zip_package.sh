@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The Windows archive: its entries listed against what it must hold (and
+# nothing else), then unpacked into a fresh folder and the program started
+# from there under wine: --version, --help, and a report written from the
+# unpacked folder.
+# Usage: zip_package.sh <source dir> <Windows build dir>
+set -u
+usage="usage: zip_package.sh <source dir> <Windows build dir>"
+source_dir=$(cd "${1:?$usage}" && pwd)
+winbuild=${2:?$usage}
+. "$(dirname "$0")/lib.bash"
+require_mingw_and_wine
+
+version=$(sed -nE 's/^project\(vespran .*VERSION ([0-9.]+)\).*/\1/p' "$source_dir/CMakeLists.txt")
+name="vespran-$version-windows-x64"
+zip="$winbuild/$name.zip"
+[ -f "$zip" ] || fail "no $zip (the Windows build did not run)"
+
+expected="$name/
+$name/LICENSE
+$name/READ_ME.1ST
+$name/README-WINDOWS.txt
+$name/VESPRAN.HLP
+$name/VESPRAN.INX
+$name/VSPUSER3.DOC
+$name/copyright
+$name/licences/
+$name/licences/gcc-mingw-w64-base.txt
+$name/licences/libgcrypt-mingw-w64-dev.txt
+$name/licences/libgpg-error-mingw-w64-dev.txt
+$name/licences/mingw-w64-common.txt
+$name/vspreport.exe
+$name/vspreport.schema.json
+$name/vspreport.txt"
+listed=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip") ||
+  fail "the archive cannot be read as a zip"
+[ "$listed" = "$expected" ] || fail "the archive holds: $(diff <(echo "$expected") <(echo "$listed"))"
+
+mkdir "$work/unpacked" && python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$work/unpacked" ||
+  fail "the archive cannot be unpacked"
+program="$work/unpacked/$name/vspreport.exe"
+cmp -s "$program" "$winbuild/vspreport.exe" || fail "the archive's vspreport.exe is not the one built"
+grep -q "vspsync stays Linux-only" "$work/unpacked/$name/README-WINDOWS.txt" || fail "the readme does not say vspsync stays on Linux"
+manual="$work/unpacked/$name/vspreport.txt"
+grep -q "^NAME" "$manual" && grep -q -- "--png" "$manual" || fail "vspreport.txt is not the manual page as text"
+grep -q $'\b' "$manual" && fail "vspreport.txt holds the overstrikes of a terminal's bold"
+
+cd "$work" || fail "cd"
+out=$(wine_run "$program" --version) || fail "vspreport.exe --version failed from the unpacked archive"
+[ "$out" = "vspreport $version" ] || fail "--version says '$out'"
+wine_run "$program" --help >"$work/help.txt" || fail "vspreport.exe --help failed"
+grep -q -- "--format" "$work/help.txt" || fail "--help does not list --format"
+
+python3 "$source_dir/bench/report_data.py" "$work/DATA" 8 >/dev/null || fail "the data could not be made"
+wine_run "$program" --format csv --out OUT DATA >"$work/out.txt" 2>"$work/err.txt" ||
+  fail "the report failed from the unpacked archive: $(cat "$work/err.txt")"
+[ "$(wc -l <"$work/OUT/sessions.csv")" = 9 ] || fail "sessions.csv has not a header and 8 sessions"
+echo "PASS"
