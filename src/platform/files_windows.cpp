@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "platform/files.h"
-#include "platform/internal/text_win32.h"
+#include "platform/internal/text_windows.h"
 
 namespace pc {
 

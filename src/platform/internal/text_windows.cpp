@@ -1,4 +1,4 @@
-#include "platform/internal/text_win32.h"
+#include "platform/internal/text_windows.h"
 
 #include <windows.h>
 
