@@ -4,36 +4,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 
 #include "platform/files.h"
 #include "platform/internal/text_windows.h"
 
 namespace pc {
-
-int ErrorFromErrno(int errnum) {
-  switch (errnum) {
-    case 0: return kNoError;
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: return kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EEXIST:
-    case EISDIR:
-    case EBUSY: return kPathFileAccessError;
-    case ENOSPC:
-    case EFBIG: return kDiskFull;
-    case EMFILE:
-    case ENFILE: return kTooManyFiles;
-    case ENAMETOOLONG:
-    case EINVAL: return kBadFileName;
-    case ENXIO:
-    case ENODEV: return kDeviceUnavailable;
-    default: return kDeviceIOError;
-  }
-}
 
 namespace {
 

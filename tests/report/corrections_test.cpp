@@ -252,7 +252,7 @@ TEST_F(Corrections, PsychDsDatasetHasTheRequiredFields) {
   for (const auto& e : std::filesystem::recursive_directory_iterator(out + "/data")) {
     if (!e.is_regular_file()) continue;
     const std::string file = e.path().filename().string();
-    files.insert(e.path().lexically_relative(out + "/data").string());
+    files.insert(e.path().lexically_relative(out + "/data").generic_string());
     EXPECT_TRUE(std::regex_match(file, name)) << file;
     const auto rows = reporttest::ParseCsv(testenv::ReadFile(e.path().string()));
     ASSERT_FALSE(rows.empty());

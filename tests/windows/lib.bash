@@ -28,8 +28,19 @@ fi
 
 # Runs a Windows program under wine: a fresh prefix (and home) of this
 # run's own, wine's own messages off. The first start in a fresh prefix
-# sets the prefix up, which takes some seconds.
+# sets the prefix up (wineboot), which takes some seconds and whose
+# messages are kept out of the program's output.
 wine_run() {
-  mkdir -p "$work/wine-home" "$work/wine-prefix"
+  mkdir -p "$work/wine-home"
+  if [ ! -f "$work/wine-prefix/system.reg" ]; then
+    HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all /usr/lib/wine/wine64 wineboot --init \
+      >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; fail "wine could not set up its prefix"; }
+  fi
+  # The prefix's wine server ends with its last program, so that the run's
+  # directory can go when it ends.
+  HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver -p0
   HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all /usr/lib/wine/wine64 "$@"
+  local status=$?
+  HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver -w
+  return $status
 }

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # vspreport.exe under wine against the Linux vspreport on the same data:
 # a directory the Linux tester recorded in tmux (a new subject's
-# Clairvoyance set with its raw data and the journal), and
-# the report bench's directory of 60 sessions. The CSV files (sessions,
-# trials, raw data) and the JSON report (its creation time aside) are byte
-# for byte the Linux build's, and so are the text report and the journal's
-# check; the SVG plots are written there, and --png is a usage error.
+# Clairvoyance set with its raw data and the journal), and the report
+# bench's directory of 60 sessions. The text report, the journal's check
+# and every file written are the Linux build's byte for byte, but for the
+# JSON's creation time and the last digit or two of numbers with a
+# fraction in CSV and JSON, which the two C runtimes' pow rounds apart
+# (same_figures.py holds those to a relative 1e-12). The HTML report
+# writes its plots as SVG, and --png is a usage error.
 # Usage: report_matches_linux.sh <Linux build dir> <Windows build dir>
 set -u
 build=${1:?usage: report_matches_linux.sh <Linux build dir> <Windows build dir>}
 winbuild=$(cd "${2:?usage: report_matches_linux.sh <Linux build dir> <Windows build dir>}" && pwd)
-here=$(dirname "$0")
+here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../e2e/lib.bash"
 . "$here/lib.bash"
 require_programs vsptest3 vspreport
@@ -59,22 +61,28 @@ same_report() {
   local windows_status=$?
   [ "$linux_status" = "$windows_status" ] ||
     fail "$name: status $windows_status under wine, $linux_status on Linux: $(cat "$work/windows.err")"
-  cmp -s "$work/linux.out" "$work/windows.out" || fail "$name: the output differs: $(diff "$work/linux.out" "$work/windows.out" | head)"
-  cmp -s "$work/linux.err" "$work/windows.err" || fail "$name: stderr differs: $(diff "$work/linux.err" "$work/windows.err" | head)"
+  # What goes to the console ends its lines in CR LF on Windows.
+  local stream
+  for stream in out err; do
+    grep -q $'[^\r]$' "$work/windows.$stream" && fail "$name: std$stream has a line not ended in CR LF"
+    tr -d '\r' <"$work/windows.$stream" >"$work/windows.$stream.lf"
+    cmp -s "$work/linux.$stream" "$work/windows.$stream.lf" ||
+      fail "$name: std$stream differs: $(diff "$work/linux.$stream" "$work/windows.$stream.lf" | head)"
+  done
   local files
   files=$(cd "$work/linux" && find . -type f | sort)
   [ "$files" = "$(cd "$work/windows" && find . -type f | sort)" ] || fail "$name: not the same files written"
   local f
   for f in $files; do
-    if [[ $f == *.json ]]; then
-      sed -E 's/"created": ?"[^"]*"/"created":""/' "$work/linux/$f" >"$work/linux.json"
-      sed -E 's/"created": ?"[^"]*"/"created":""/' "$work/windows/$f" >"$work/windows.json"
-      cmp -s "$work/linux.json" "$work/windows.json" || fail "$name: $f differs"
-    else
-      cmp -s "$work/linux/$f" "$work/windows/$f" || fail "$name: $f differs"
+    if cmp -s "$work/linux/$f" "$work/windows/$f"; then
+      continue
     fi
+    [[ $f == *.json || $f == *.csv ]] || fail "$name: $f differs: $(diff "$work/linux/$f" "$work/windows/$f" | head -6)"
+    python3 "$here/same_figures.py" "$work/linux/$f" "$work/windows/$f" >"$work/figures.txt" ||
+      fail "$name: $f differs: $(cat "$work/figures.txt")"
+    echo "$name: $f: $(cat "$work/figures.txt")"
   done
-  echo "same: $name ($(wc -w <<<"$files") files)"
+  echo "checked: $name ($(wc -w <<<"$files") files)"
 }
 
 # Relative names under wine: its Z: drive is the Linux root, but the data

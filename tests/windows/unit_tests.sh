@@ -3,7 +3,7 @@
 # under wine.
 # Usage: unit_tests.sh <Windows build dir>
 set -u
-winbuild=${1:?usage: unit_tests.sh <Windows build dir>}
+winbuild=$(cd "${1:?usage: unit_tests.sh <Windows build dir>}" && pwd)
 . "$(dirname "$0")/lib.bash"
 require_mingw_and_wine
 [ -f "$winbuild/test_windows.exe" ] || fail "no $winbuild/test_windows.exe (the Windows build did not run)"

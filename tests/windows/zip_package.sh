@@ -7,7 +7,7 @@
 set -u
 usage="usage: zip_package.sh <source dir> <Windows build dir>"
 source_dir=$(cd "${1:?$usage}" && pwd)
-winbuild=${2:?$usage}
+winbuild=$(cd "${2:?$usage}" && pwd)
 . "$(dirname "$0")/lib.bash"
 require_mingw_and_wine
 
@@ -18,8 +18,8 @@ zip="$winbuild/$name.zip"
 
 expected="$name/
 $name/LICENSE
-$name/READ_ME.1ST
 $name/README-WINDOWS.txt
+$name/READ_ME.1ST
 $name/VESPRAN.HLP
 $name/VESPRAN.INX
 $name/VSPUSER3.DOC
@@ -40,13 +40,13 @@ mkdir "$work/unpacked" && python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.a
   fail "the archive cannot be unpacked"
 program="$work/unpacked/$name/vspreport.exe"
 cmp -s "$program" "$winbuild/vspreport.exe" || fail "the archive's vspreport.exe is not the one built"
-grep -q "vspsync stays Linux-only" "$work/unpacked/$name/README-WINDOWS.txt" || fail "the readme does not say vspsync stays on Linux"
+grep -q "vspsync, the publication to git, stays Linux-only" "$work/unpacked/$name/README-WINDOWS.txt" || fail "the readme does not say vspsync stays on Linux"
 manual="$work/unpacked/$name/vspreport.txt"
 grep -q "^NAME" "$manual" && grep -q -- "--png" "$manual" || fail "vspreport.txt is not the manual page as text"
 grep -q $'\b' "$manual" && fail "vspreport.txt holds the overstrikes of a terminal's bold"
 
 cd "$work" || fail "cd"
-out=$(wine_run "$program" --version) || fail "vspreport.exe --version failed from the unpacked archive"
+out=$(wine_run "$program" --version | tr -d "\r"; exit "${PIPESTATUS[0]}") || fail "vspreport.exe --version failed from the unpacked archive"
 [ "$out" = "vspreport $version" ] || fail "--version says '$out'"
 wine_run "$program" --help >"$work/help.txt" || fail "vspreport.exe --help failed"
 grep -q -- "--format" "$work/help.txt" || fail "--help does not list --format"
