@@ -566,7 +566,6 @@ std::string PlotSvg(const Plot& plot, SvgForm form) {
   return svg.Finish();
 }
 
-
 #if VESP_HAVE_CAIRO
 bool DrawsPng() { return true; }
 

@@ -169,8 +169,10 @@ TEST_F(Corrections, ASessionWithoutDataHasNoPlot) {
   std::string empty, full;
   for (const auto& e : std::filesystem::directory_iterator(out + "/sessions")) {
     const std::string name = e.path().filename().string();
-    if (name.find("pc000007") != std::string::npos && name.ends_with(".html")) empty = testenv::ReadFile(e.path().string());
-    if (name.find("pc000006") != std::string::npos && name.ends_with(".html")) full = testenv::ReadFile(e.path().string());
+    if (name.find("pc000007") != std::string::npos && name.ends_with(".html"))
+      empty = testenv::ReadFile(e.path().string());
+    if (name.find("pc000006") != std::string::npos && name.ends_with(".html"))
+      full = testenv::ReadFile(e.path().string());
     EXPECT_FALSE(name.find("pc000007") != std::string::npos && !name.ends_with(".html")) << name;
   }
   EXPECT_NE(empty.find("No data: no plot."), std::string::npos);

@@ -1,13 +1,14 @@
 // The file layer on Windows: UTF-8 names, names whatever their case, DOS
 // separators, regular files only, appends at the file's end, and the
 // station locks' byte ranges with LockFileEx.
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
 #include "support/testenv.h"
 
 namespace {
@@ -26,7 +27,9 @@ void Write(const std::string& name, const std::string& bytes, pc::File::Mode mod
 
 TEST(WindowsFiles, Utf8NamesAreWrittenAndFoundAsWindowsNames) {
   testenv::TempDir dir;
-  const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC.txt";  // "Grüße €.txt"
+  const std::string name =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x82\xAC.txt";  // "Grüße €.txt"
   Write(name, "hello\r\n");
   EXPECT_EQ(Contents(name), "hello\r\n");
   // The name on the disk is the UTF-16 of those characters.
@@ -146,7 +149,7 @@ TEST(WindowsLocks, MarksOfDifferentRecordsAreApart) {
 // Another handle's try for bytes [offset, offset + length) of the file.
 bool OthersCanLock(const wchar_t* file, std::uint64_t offset, std::uint64_t length) {
   const HANDLE other = ::CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_NE(other, INVALID_HANDLE_VALUE);
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);

@@ -7,8 +7,8 @@ namespace pc::internal {
 bool Utf16(const std::string& utf8, std::wstring& wide) {
   wide.clear();
   if (utf8.empty()) return true;
-  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                      nullptr, 0);
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   if (n <= 0) return false;
   wide.resize(static_cast<std::size_t>(n));
   return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
