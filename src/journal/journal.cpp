@@ -2,12 +2,10 @@
 #include "journal/journal.h"
 
 #include <nettle/sha2.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -15,6 +13,7 @@
 
 #include "journal/flatjson.h"
 #include "platform/cp437.h"
+#include "platform/host.h"
 #include "tables/tables.h"
 #include "tables/testkinds.h"
 
@@ -37,24 +36,6 @@ std::string Hex(const std::uint8_t* bytes, std::size_t n) {
     hex += kDigits[bytes[i] & 15];
   }
   return hex;
-}
-
-// The local time with its offset from UTC: 2026-12-24T04:05:06+01:00.
-std::string NowText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string iso = text;
-  iso.insert(iso.size() - 2, ":");
-  return iso;
-}
-
-std::string HostName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return {};
-  return name;
 }
 
 // The journal's last line as written, without its line end, and whether
@@ -123,8 +104,8 @@ Json OpeningJson(const Opening& o) {
           {"source", o.source},
           {"program", "vsptest3"},
           {"version", VESP_VERSION},
-          {"host", HostName()},
-          {"pid", static_cast<long>(::getpid())},
+          {"host", pc::host::MachineName()},
+          {"pid", pc::host::ProcessId()},
           {"time", o.time}};
 }
 
@@ -364,7 +345,7 @@ std::vector<Session> SessionsOf(const std::vector<Line>& lines) {
 
 int Writer::Open(std::string_view dataPath, Opening opening) {
   dataPath_ = dataPath;
-  opening.time = NowText();
+  opening.time = pc::host::LocalTimestamp();
   opening_ = std::move(opening);
   if (int err = TakeMark(dataPath_, opening_.record, mark_, 0)) return err;
   const int err = AppendEntry(dataPath_, OpeningJson(opening_));
@@ -376,7 +357,7 @@ int Writer::Close(Closing closing) {
   if (!IsOpen()) return pc::kNoError;
   closing.trialSha256 = FileSha256(dataPath_ + opening_.trialFile);
   if (!opening_.rawFile.empty()) closing.rawSha256 = FileSha256(dataPath_ + opening_.rawFile);
-  closing.time = NowText();
+  closing.time = pc::host::LocalTimestamp();
   pc::FileLock lock;
   int err = LockDataDirectory(dataPath_, lock);
   if (err == pc::kNoError) err = AppendEntry(dataPath_, ClosingJson(opening_, closing));
@@ -403,7 +384,7 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
     if (!s.opening.rawFile.empty()) {
       c.rawSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.rawFile));
     }
-    c.time = NowText();
+    c.time = pc::host::LocalTimestamp();
     if (int err = AppendEntry(dataPath, ClosingJson(s.opening, c))) return err;
     ++closed;
   }

@@ -18,7 +18,4 @@ struct JsonOptions {
 
 nlohmann::json ReportJson(const Report& report, const JsonOptions& options);
 
-// The current time as generator.created wants it.
-std::string UtcTimestamp();
-
 }  // namespace report

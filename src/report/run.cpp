@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "journal/journal.h"
+#include "platform/host.h"
 #include "report/csv.h"
 #include "report/directory.h"
 #include "report/html.h"
@@ -52,7 +53,7 @@ bool WriteOutput(const Options& options, const std::string& name, std::ostream& 
 // The HTML report of the sessions with their trials, under a progress bar
 // that is gone before any message.
 bool WriteHtmlPages(const Options& options, const Report& report, std::string& error) {
-  const JsonOptions json{.trials = true, .raw = false, .created = UtcTimestamp()};
+  const JsonOptions json{.trials = true, .raw = false, .created = pc::host::UtcTimestamp()};
   ProgressBar bar("writing pages");
   const auto progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); };
   return WriteHtmlReport(ReportJson(report, json), options.outDir, error, progress);
@@ -64,7 +65,7 @@ bool WriteFormat(const Options& options, const Report& report, std::ostream& out
       return WriteOutput(options, "report.txt", out, err,
                          [&](std::ostream& o) { WriteTextReport(report, o, options.trials); });
     case Format::kJson: {
-      JsonOptions json{options.trials, options.raw, UtcTimestamp()};
+      JsonOptions json{options.trials, options.raw, pc::host::UtcTimestamp()};
       return WriteOutput(options, "report.json", out, err, [&](std::ostream& o) {
         o << ReportJson(report, json).dump(1, '\t', false, nlohmann::json::error_handler_t::replace) << '\n';
       });
