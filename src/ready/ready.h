@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "basfunct/colors.h"
 #include "journal/journal.h"
 #include "platform/files.h"
 #include "random/random.h"
 #include "tables/tables.h"
 #include "tables/testkinds.h"
+#include "values/colors.h"
 
 // The session the operator is running: who is tested, when, for how many
 // sets or trials, with the operator's notes. The subject selection fills

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "basfunct/colors.h"
 #include "tables/tables.h"
+#include "values/colors.h"
 
 // The lines of a window or the items of a menu, first line first.
 using Lines = std::span<const std::string>;

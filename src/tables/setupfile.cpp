@@ -1,8 +1,8 @@
 #include <limits>
 #include <string>
 
-#include "basfunct/basfunct.h"
 #include "tables/tables.h"
+#include "values/values.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "basfunct/colors.h"
 #include "platform/files.h"
+#include "values/colors.h"
 
 inline constexpr std::string_view kCrLf = "\r\n";
 

@@ -2,8 +2,8 @@
 #include <limits>
 #include <string>
 
-#include "basfunct/basfunct.h"
 #include "tables/tables.h"
+#include "values/values.h"
 
 void AppendNumber(std::string& line, long long n) { line += NumberText(n); }
 
