@@ -1,6 +1,7 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
@@ -60,7 +61,7 @@ void WarnFileError(const Palette& colors, int error, std::string_view fileName) 
   // The error table has no text for some numbers the file layer reports,
   // the commonest being 76 (a directory that does not exist).
   std::string text = ErrorText(error);
-  if (text == " ") text = error == 76 ? "Path not found" : "Error " + std::to_string(error);
+  if (text == " ") text = error == pc::kPathNotFound ? "Path not found" : "Error " + std::to_string(error);
   Beep();
   ShowMessage(colors, text, fileName);
   WaitKey();

@@ -158,9 +158,12 @@ int SessionFiles::End(journal::Ending ending, std::string detail) {
 
 std::string SessionFiles::ErrorFileName() const { return errorFile.substr(dataPath.size()); }
 
+// A destructor has no one to tell that the journal could not be written:
+// the closing left out is written as interrupted at the next start.
 SessionFiles::~SessionFiles() {
-  End(journal::Ending::kInterrupted,
-      std::uncaught_exceptions() > 0 ? "ended by a signal or a closed terminal" : "ended before its close was written");
+  static_cast<void>(End(journal::Ending::kInterrupted, std::uncaught_exceptions() > 0
+                                                           ? "ended by a signal or a closed terminal"
+                                                           : "ended before its close was written"));
 }
 
 int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,

@@ -34,13 +34,14 @@ inline constexpr int kSavedAreaCells = 1600;
 SavedArea SaveScreen(int top, int left, int bottom, int right);
 void RestoreScreen(const SavedArea& area);
 
-// The menu selector over items of any number; the window holds the first
-// `visible`. result is the item chosen (1 for the first), 0 on Esc. Its
-// warnings go to the message area in the palette's colours.
-void MenuSelect(const Palette& colors, int top, int& col, ColorPair frame, ColorPair item, Lines items, int visible,
-                std::string_view windowText, int& result);
-// The lines, then No and Yes below them; answer is 1 No, 2 Yes, 0 Esc.
-void AskYesNo(const Palette& colors, int top, int col, ColorPair frame, ColorPair text, Lines lines, int& answer);
+// The menu selector over items of any number, its window placed as
+// ShowTextWindow places it; the window holds the first `visible`. Gives
+// the item chosen (1 for the first), 0 on Esc. Its warnings go to the
+// message area in the palette's colours.
+[[nodiscard]] int MenuSelect(const Palette& colors, int top, int col, ColorPair frame, ColorPair item, Lines items,
+                             int visible, std::string_view windowText);
+// The lines, then No and Yes below them; gives 1 No, 2 Yes, 0 Esc.
+[[nodiscard]] int AskYesNo(const Palette& colors, int top, int col, ColorPair frame, ColorPair text, Lines lines);
 // The program's warning question: the lines centred, frame and text in
 // the Error colours; gives AskYesNo's answer.
 int AskInErrorColours(const Palette& colors, int top, Lines lines);

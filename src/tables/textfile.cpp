@@ -67,7 +67,7 @@ void TextReader::SkipSeparator() {
   }
 }
 
-int TextReader::ReadItem(std::string& item) {
+pc::ErrorNumber TextReader::ReadItem(std::string& item) {
   if (pos_ >= data_.size()) return pc::kInputPastEnd;
   SkipBlanks();
   std::size_t start = pos_;
@@ -77,14 +77,14 @@ int TextReader::ReadItem(std::string& item) {
   return pc::kNoError;
 }
 
-int TextReader::ReadNumber(double& value) {
+pc::ErrorNumber TextReader::ReadNumber(double& value) {
   while (pos_ < data_.size() && (data_[pos_] == ' ' || IsLineEnd(data_[pos_]))) ++pos_;
   if (pos_ >= data_.size()) return pc::kInputPastEnd;
   std::size_t start = pos_;
   while (pos_ < data_.size() && data_[pos_] != ' ' && data_[pos_] != ',' && !IsLineEnd(data_[pos_])) ++pos_;
   std::string_view token(data_.data() + start, pos_ - start);
   value = 0;
-  if (!token.empty() && !ParseNumberToken(token, value)) return kTypeMismatch;
+  if (!token.empty() && !ParseNumberToken(token, value)) return pc::kTypeMismatch;
   SkipBlanks();
   SkipSeparator();
   return pc::kNoError;

@@ -60,9 +60,7 @@ void ShowInvalidDirectory() {
 // the error trapped; accepted once it is made.
 DirectoryCheck OfferToCreate(const std::string& d, int trapped) {
   const std::string question[] = {"  Directory " + d + " Does not exist.  Create it?  "};
-  int answer = 0;
-  AskYesNo(kInstallerColors, 14, 0, kInstallerText, kInstallerText, question, answer);
-  if (answer == kNoChoice) {
+  if (AskYesNo(kInstallerColors, 14, 0, kInstallerText, kInstallerText, question) == kNoChoice) {
     ClearLowerRows();
     return {false, trapped};
   }
@@ -107,7 +105,8 @@ DirectoryCheck CheckDirectory(const std::string& d) {
   int error = pc::kNoError;
   const std::string testFile = TryTestFile(d, error);
   switch (error) {
-    case pc::kNoError: pc::RemoveFile(testFile); return {true, error};
+    // The test file is left behind if it cannot be removed; the directory is usable.
+    case pc::kNoError: static_cast<void>(pc::RemoveFile(testFile)); return {true, error};
     case pc::kPathFileAccessError: ShowInvalidDirectory(); return {false, error};
     case pc::kPathNotFound:
     case pc::kBadRecordNumber:
