@@ -1,13 +1,16 @@
 # make run   - build and start the tester (the installer first, on a fresh directory)
 # make build - build both programs as build/vsptest3 and build/vssetup3
 # make test  - build everything and run every test
+# make test-clang - build with clang as well and run the unit tests
+# make tidy  - run clang-tidy over the tree (CI runs it)
 # make package - build the Debian package build/vespran_<version>_<arch>.deb
 # make format - format every C++ file with clang-format (CI checks it)
 BUILD ?= build
 TESTBUILD ?= build/test
+CLANGBUILD ?= build/clang
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test package format setup clean
+.PHONY: all build run test test-clang tidy package format setup clean
 
 all: build
 
@@ -30,6 +33,19 @@ test: build $(TESTBUILD)/build.ninja
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 	@if [ -f tools/fuzz.sh ]; then bash tools/fuzz.sh; fi
+
+# The second compiler: the tree built with clang (its warnings as errors)
+# and the unit tests run; the end-to-end and package tests need only one
+# compiler's programs.
+$(CLANGBUILD)/build.ninja:
+	cmake -S . -B $(CLANGBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DVESP_WERROR=ON
+
+test-clang: setup $(CLANGBUILD)/build.ninja
+	cmake --build $(CLANGBUILD) -j $(JOBS)
+	cd $(CLANGBUILD) && ctest --output-on-failure -j $(JOBS) -E '^(e2e|package|boundary)_'
+
+tidy: setup $(CLANGBUILD)/build.ninja
+	JOBS=$(JOBS) bash tools/tidy.sh $(CLANGBUILD)
 
 package: build
 	cmake --build $(BUILD) --target package

@@ -58,7 +58,7 @@ int LastLine(pc::File& file, std::string& line, bool& torn) {
 // and puts the journal (and a new journal's directory entry) on the disk.
 // A torn last line is ended first, so that it stays a line of its own and
 // is never joined to this entry.
-int AppendEntry(std::string_view dataPath, Json entry) {
+int AppendEntry(std::string_view dataPath, const Json& entry) {
   pc::File file;
   if (int err = file.Open(JournalName(dataPath), pc::File::Mode::kRandom)) return err;
   std::string previous;
@@ -187,7 +187,7 @@ std::string FileOnDisk(std::string_view dataPath, const std::string& name) {
   std::error_code ec;
   const std::string dir = dataPath.empty() ? std::string(".") : std::string(dataPath);
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string onDisk = entry.path().filename().string();
+    std::string onDisk = entry.path().filename().string();
     if (pc::Cp437ToUtf8(onDisk) == name) return onDisk;
   }
   return name;

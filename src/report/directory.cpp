@@ -239,7 +239,7 @@ std::string DataDirectoryOfSetup(const std::string& base, const std::string& set
 }  // namespace
 
 std::string FindDataDirectory(const std::string& dir, std::string& error) {
-  const std::string base = WithSlash(dir);
+  std::string base = WithSlash(dir);
   const NameIndex names(base);
   const bool holdsTable = !names.Find(std::string(kRecordFileName)).empty();
   const std::string setupName = names.Find(std::string(kSetupFileName));

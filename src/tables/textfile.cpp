@@ -57,13 +57,11 @@ void TextReader::SkipBlanks() {
 // After a value: a comma, or one line end (CR, LF or CR LF), is consumed.
 void TextReader::SkipSeparator() {
   if (pos_ >= data_.size()) return;
-  if (data_[pos_] == ',') {
+  if (data_[pos_] == ',' || data_[pos_] == '\n') {
     ++pos_;
   } else if (data_[pos_] == '\r') {
     ++pos_;
     if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
-  } else if (data_[pos_] == '\n') {
-    ++pos_;
   }
 }
 

@@ -37,7 +37,7 @@ std::string TestFileName(const std::string& d, int k) {
 // the trap, and their number to error. Gives the name of the file created.
 std::string TryTestFile(const std::string& d, int& error) {
   for (int k = 0; k < kTestFileNames; ++k) {
-    const std::string name = TestFileName(d, k);
+    std::string name = TestFileName(d, k);
     pc::File file;
     const int err = file.Open(name, pc::File::Mode::kCreateNew);
     if (err == pc::kFileAlreadyExists) continue;

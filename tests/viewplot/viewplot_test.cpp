@@ -72,7 +72,7 @@ std::string Message(int row = 21) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-std::string Trimmed(std::string text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+std::string Trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
 class ViewPlot : public ::testing::Test {
  protected:

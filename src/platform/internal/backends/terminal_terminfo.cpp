@@ -35,6 +35,8 @@ TerminfoFacts ReadTerminfo(int fd) {
   if (setupterm(nullptr, fd, &status) != OK) return facts;
   for (const KeyCapability& cap : kKeyCapabilities) {
     const char* sequence = tigetstr(cap.name);
+    // terminfo gives (char*)-1 for a capability that is not a string.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1) || *sequence == '\0') continue;
     facts.keys.emplace_back(sequence, cap.text ? std::string(cap.text) : ExtendedKey(cap.scan));
   }
