@@ -73,6 +73,9 @@ int Push(const std::string& dir, std::string repository, bool quiet) {
 
 }  // namespace
 
+// CLI11 throws outside parse() only for options declared wrongly, which
+// the tests of the manual page would show at once.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   CLI::App app(kDescription, "vspsync");
   app.set_version_flag("--version", std::string("vspsync ") + VESP_VERSION);
