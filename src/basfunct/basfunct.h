@@ -28,11 +28,15 @@ void ShowFileError(int error);
 // text and the file's name in the message area, until the next key.
 void WarnFileError(const Palette& colors, int error, std::string_view fileName);
 
-// The form field editor. Field types: 0 any character, 1 letters made
-// capitals, 3 only "01234567890.,-+()/:". exitKey gets the ending key's
-// code, negated when the field was changed; value the field's text. The
-// insert indicator shows in the palette's Bold colours.
-void EditFields(const Palette& colors, int row, int col, int length, int fieldType, int& exitKey, std::string& value);
+// The form field editor over the field's text on the screen. Field types:
+// 0 any character, 1 letters made capitals, 3 only "01234567890.,-+()/:".
+// Gives the ending key's code, negated when the field was changed, and the
+// field's text. The insert indicator shows in the palette's Bold colours.
+struct FieldEdit {
+  int exitKey = 0;
+  std::string value;
+};
+FieldEdit EditFields(const Palette& colors, int row, int col, int length, int fieldType);
 
 // One step of the Wichmann-Hill generator on the caller's seeds.
 void NextRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, float& u);

@@ -51,9 +51,9 @@ bool AskClosingNotes(const Palette& colors, std::string& notes) {
   ShowKeyLegend(colors, 0);
   DrawWindow(21, 2, 22, 79, colors[kWarning], " Message Area ");
   ShowMessage(colors, "Enter any observations about the test.", "");
-  int exitKey = 0;
-  EditFields(colors, 17, 3, 70, 0, exitKey, notes);
-  return std::abs(exitKey) != pc::kEsc;
+  const FieldEdit edit = EditFields(colors, 17, 3, 70, 0);
+  notes = edit.value;
+  return std::abs(edit.exitKey) != pc::kEsc;
 }
 
 }  // namespace

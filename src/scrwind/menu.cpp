@@ -179,9 +179,9 @@ int Menu::Run() {
 
 int MenuSelect(const Palette& colors, int top, int col, ColorPair frame, ColorPair item, Lines items, int visible,
                std::string_view windowText) {
-  ShowTextWindow(top, col, frame, item, items.first(std::min(static_cast<std::size_t>(visible), items.size())),
-                 windowText);
-  Menu menu(colors, items, top, col, item, visible);
+  const int left = ShowTextWindow(top, col, frame, item,
+                                  items.first(std::min(static_cast<std::size_t>(visible), items.size())), windowText);
+  Menu menu(colors, items, top, left, item, visible);
   return menu.Run();
 }
 

@@ -16,10 +16,10 @@
 using Lines = std::span<const std::string>;
 
 void DrawWindow(int top, int left, int bottom, int right, ColorPair frame, std::string_view windowText);
-// A window around the lines, one line a row from top. Column 0 centres the
-// window and each line in it, -1 centres the window only; col gets the
-// window's left column.
-void ShowTextWindow(int top, int& col, ColorPair frame, ColorPair text, Lines lines, std::string_view windowText);
+// A window around the lines, one line a row from top, at column col. Column
+// 0 centres the window and each line in it, -1 centres the window only.
+// Gives the window's left column.
+int ShowTextWindow(int top, int col, ColorPair frame, ColorPair text, Lines lines, std::string_view windowText);
 
 // An area of the screen as SaveScreen found it: its first 1600 cells, row
 // by row.

@@ -98,9 +98,7 @@ int EditCriterion(const Palette& colors, int k, CriteriaForm& form) {
   ShowKeyLegend(colors, 1);
   ShowMessage(colors, k == 3 ? kFileCodePrompt : "", k == 3 ? form.secondLine : "");
   static constexpr int kRows[] = {0, 9, 10, 11}, kLengths[] = {0, 10, 10, 3}, kTypes[] = {0, 3, 3, 1};
-  int exitKey = 0;
-  std::string value;
-  EditFields(colors, kRows[k], 47, kLengths[k], kTypes[k], exitKey, value);
+  const auto [exitKey, value] = EditFields(colors, kRows[k], 47, kLengths[k], kTypes[k]);
   if (k == 1) form.beginDate = IsBlank(value) ? 0 : DateToNumber(value);
   if (k == 2) form.endDate = IsBlank(value) ? 99999999 : DateToNumber(value);
   if (k == 3) form.fileCode = TrimRight(value);
@@ -140,8 +138,7 @@ bool AskToSearchAgain(const Palette& colors) {
   static const std::string kNotice[] = {"  No Entries Matched Selection Criteria.  ", "", "  Press ESC to exit... ",
                                         "  Any other key to try again.  "};
   Beep();
-  int col = 0;
-  ShowTextWindow(14, col, colors[kBold], colors[kBold], kNotice, "");
+  ShowTextWindow(14, 0, colors[kBold], colors[kBold], kNotice, "");
   return WaitKey()[0] != pc::kEsc;
 }
 

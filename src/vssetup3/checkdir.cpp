@@ -52,8 +52,7 @@ void ShowInvalidDirectory() {
   Beep();
   ClearLowerRows();
   static const std::string kNotice[] = {" Invalid Directory Specified! "};
-  int col = 0;
-  ShowTextWindow(14, col, kInstallerText, kInstallerText, kNotice, "");
+  ShowTextWindow(14, 0, kInstallerText, kInstallerText, kNotice, "");
 }
 
 // Offers to create the missing directory d, which the test found with
@@ -77,8 +76,7 @@ void ShowUnreadableDirectory() {
   Beep();
   ClearLowerRows();
   static const std::string kNotice[] = {" A directory may not hold a comma or begin with a quote! "};
-  int col = 0;
-  ShowTextWindow(14, col, kInstallerText, kInstallerText, kNotice, "");
+  ShowTextWindow(14, 0, kInstallerText, kInstallerText, kNotice, "");
 }
 
 }  // namespace
