@@ -108,14 +108,14 @@ std::string SetupFileText(const SetupValues& values, SetupLayout layout);
 // creates a missing file and never truncates.
 class RecordFile {
  public:
-  [[nodiscard]] int Open(std::string_view name, int recordLength);
+  [[nodiscard]] pc::ErrorNumber Open(std::string_view name, int recordLength);
   void Close() { file_.Close(); }
   bool IsOpen() const { return file_.IsOpen(); }
   // File length / record length, rounded, a half to the even neighbour.
   std::int32_t Count() const;
   // Reads record k; bytes past the end of the file read as zero.
-  [[nodiscard]] int Read(std::int32_t k, std::string& record);
-  [[nodiscard]] int Write(std::int32_t k, std::string_view record);
+  [[nodiscard]] pc::ErrorNumber Read(std::int32_t k, std::string& record);
+  [[nodiscard]] pc::ErrorNumber Write(std::int32_t k, std::string_view record);
   std::int64_t Length() const { return file_.Length(); }
 
  private:
@@ -161,19 +161,19 @@ inline constexpr std::string_view kSessionFileName = "SESSION.TBL";
 inline constexpr int kSessionRecordLength = 128;
 
 // Advances LastSessionNumber (1, 2, ... 32000, 0, ...) and gives the new one.
-[[nodiscard]] int NextSessionNumber(std::string_view programPath, std::int16_t& number);
+[[nodiscard]] pc::ErrorNumber NextSessionNumber(std::string_view programPath, std::int16_t& number);
 // Starts a subject addition: refused (refused = true, counter unchanged)
 // once SubjectAddCount exceeds 200; otherwise the counter moves on, past
 // codes the subject table already holds (a new installation sets the
 // counter back while the table keeps its subjects), and code is the new
 // file code. Codes end at 201: no free code up to 201 is a refusal too.
-[[nodiscard]] int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
-                                  std::string& code, bool& refused);
+[[nodiscard]] pc::ErrorNumber NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
+                                              std::string& code, bool& refused);
 // Both counters to 0; the file is not truncated.
-[[nodiscard]] int InitialiseCounters(std::string_view programPath);
+[[nodiscard]] pc::ErrorNumber InitialiseCounters(std::string_view programPath);
 // Reads counter record k (1 or 2); a missing file, or missing or short
 // data, read as 0. The file is not created.
-[[nodiscard]] int ReadCounter(std::string_view programPath, int k, std::int16_t& value);
+[[nodiscard]] pc::ErrorNumber ReadCounter(std::string_view programPath, int k, std::int16_t& value);
 
 // ---- VTRECORD.TBL and the trial data files --------------------------------
 
