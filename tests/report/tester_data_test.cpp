@@ -203,9 +203,9 @@ TEST_F(TesterData, CsvFilesReadBackToTheSameNumbers) {
     EXPECT_DOUBLE_EQ(std::stod(sessions[i].at("ci95_high")), j["ci95"][1].get<double>());
   }
   const auto groups = reporttest::CsvRecords(testenv::ReadFile(out + "/groups.csv"));
-  ASSERT_EQ(groups.size(), json["subjects"].size() + json["overall"].size());
-  for (std::size_t i = 0; i < json["subjects"].size(); ++i) {
-    const auto& j = json["subjects"][i];
+  ASSERT_EQ(groups.size(), doc["subjects"].size() + doc["overall"].size());
+  for (std::size_t i = 0; i < doc["subjects"].size(); ++i) {
+    const auto& j = doc["subjects"][i];
     EXPECT_EQ(groups[i].at("scope"), "subject");
     EXPECT_EQ(std::stoll(groups[i].at("n")), j["n"]);
     EXPECT_EQ(std::stoi(groups[i].at("meta_k")), j["meta"]["k"]);
