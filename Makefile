@@ -32,7 +32,7 @@ $(TESTBUILD)/build.ninja:
 test: build $(TESTBUILD)/build.ninja
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
-	@if [ -f tools/fuzz.sh ]; then bash tools/fuzz.sh; fi
+	@if [ -f tools/fuzz.sh ]; then JOBS=$(JOBS) bash tools/fuzz.sh; fi
 
 # The second compiler: the tree built with clang (its warnings as errors)
 # and the unit tests run; the end-to-end and package tests need only one
