@@ -3,7 +3,7 @@
 # make test  - build everything and run every test
 # make test-clang - build with clang as well and run the unit tests
 # make tidy  - run clang-tidy over the tree (CI runs it)
-# make package - build the Debian package build/vespran_<version>_<arch>.deb
+# make package - build the Debian packages build/package/vespran{,-report}_<version>_<arch>.deb
 # make format - format every C++ file with clang-format (CI checks it)
 BUILD ?= build
 TESTBUILD ?= build/test
@@ -47,8 +47,8 @@ test-clang: setup $(CLANGBUILD)/build.ninja
 tidy: setup $(CLANGBUILD)/build.ninja
 	JOBS=$(JOBS) bash tools/tidy.sh $(CLANGBUILD)
 
-package: build
-	cmake --build $(BUILD) --target package
+package: setup
+	bash tools/package.sh . $(BUILD)/package $(JOBS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
