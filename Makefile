@@ -1,15 +1,18 @@
 # make run   - build and start the tester (the installer first, on a fresh directory)
 # make build - build both programs as build/vsptest3 and build/vssetup3
 # make test  - build everything and run every test
+# make test-clang - build with clang as well and run the unit tests
+# make tidy  - run clang-tidy over the tree (CI runs it)
 # make package - build the Debian packages build/package/vespran{,-report}_<version>_<arch>.deb
 # make windows - cross-build the Windows programs in build-windows (mingw-w64)
 # make format - format every C++ file with clang-format (CI checks it)
 BUILD ?= build
 TESTBUILD ?= build/test
 WINBUILD ?= build-windows
+CLANGBUILD ?= build/clang
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test package windows format setup clean
+.PHONY: all build run test test-clang tidy package windows format setup clean
 
 all: build
 
@@ -31,7 +34,20 @@ $(TESTBUILD)/build.ninja:
 test: build $(TESTBUILD)/build.ninja
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
-	@if [ -f tools/fuzz.sh ]; then bash tools/fuzz.sh; fi
+	@if [ -f tools/fuzz.sh ]; then JOBS=$(JOBS) bash tools/fuzz.sh; fi
+
+# The second compiler: the tree built with clang (its warnings as errors)
+# and the unit tests run; the end-to-end and package tests need only one
+# compiler's programs.
+$(CLANGBUILD)/build.ninja:
+	cmake -S . -B $(CLANGBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DVESP_WERROR=ON
+
+test-clang: setup $(CLANGBUILD)/build.ninja
+	cmake --build $(CLANGBUILD) -j $(JOBS)
+	cd $(CLANGBUILD) && ctest --output-on-failure -j $(JOBS) -E '^(e2e|package|boundary)_'
+
+tidy: setup $(CLANGBUILD)/build.ninja
+	JOBS=$(JOBS) bash tools/tidy.sh $(CLANGBUILD)
 
 package: setup
 	bash tools/package.sh . $(BUILD)/package $(JOBS)

@@ -94,7 +94,7 @@ class Workspace {
   std::uintmax_t Bytes() const {
     std::uintmax_t total = 0;
     for (const auto& entry : std::filesystem::directory_iterator(path_))
-      if (entry.path().filename().string().rfind("B", 0) == 0) total += entry.file_size();
+      if (entry.path().filename().string().rfind('B', 0) == 0) total += entry.file_size();
     return total;
   }
 

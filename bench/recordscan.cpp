@@ -60,6 +60,15 @@ class Table {
   std::string dir_;
 };
 
+PlotCriteria Criteria(std::string testCode, std::int32_t beginDate, std::int32_t endDate, std::string fileCode) {
+  PlotCriteria criteria;
+  criteria.testCode = std::move(testCode);
+  criteria.beginDate = beginDate;
+  criteria.endDate = endDate;
+  criteria.fileCode = std::move(fileCode);
+  return criteria;
+}
+
 void Scan(benchmark::State& state, const PlotCriteria& criteria) {
   // The scan looks at the backend between blocks, whether to end.
   pc::StartHeadless();
@@ -67,9 +76,11 @@ void Scan(benchmark::State& state, const PlotCriteria& criteria) {
   std::size_t found = 0;
   for (auto _ : state) {
     pc::File file;
-    file.Open(table.name(), pc::File::Mode::kRandom);
-    SessionMatches matches;
-    FindSessions(file, criteria, matches);
+    if (file.Open(table.name(), pc::File::Mode::kRandom) != pc::kNoError) {
+      state.SkipWithError("the record table does not open");
+      break;
+    }
+    const SessionMatches matches = FindSessions(file, criteria);
     found = matches.lines.size();
     benchmark::DoNotOptimize(matches);
   }
@@ -79,15 +90,15 @@ void Scan(benchmark::State& state, const PlotCriteria& criteria) {
 
 // One subject's Clairvoyance sessions in one year: every record is read
 // and most are turned down.
-void BM_ScanOneSubject(benchmark::State& state) { Scan(state, {"CL", 1991001, 1991365, "045"}); }
+void BM_ScanOneSubject(benchmark::State& state) { Scan(state, Criteria("CL", 1991001, 1991365, "045")); }
 BENCHMARK(BM_ScanOneSubject)->Unit(benchmark::kMillisecond);
 
 // A date range no record falls in: the whole table, no match.
-void BM_ScanNoMatch(benchmark::State& state) { Scan(state, {"??", 2000001, 2000365, ""}); }
+void BM_ScanNoMatch(benchmark::State& state) { Scan(state, Criteria("??", 2000001, 2000365, "")); }
 BENCHMARK(BM_ScanNoMatch)->Unit(benchmark::kMillisecond);
 
 // Any session: the search stops at the 200th.
-void BM_ScanToTheLimit(benchmark::State& state) { Scan(state, {"??", 0, 99999999, ""}); }
+void BM_ScanToTheLimit(benchmark::State& state) { Scan(state, Criteria("??", 0, 99999999, "")); }
 BENCHMARK(BM_ScanToTheLimit)->Unit(benchmark::kMillisecond);
 
 // The same table read in the same blocks of 1024 records, newest first,
@@ -99,7 +110,10 @@ void BM_PlainScan(benchmark::State& state) {
   std::string block(static_cast<std::size_t>(kBlock) * kTestRecordLength, '\0');
   for (auto _ : state) {
     pc::File file;
-    file.Open(table.name(), pc::File::Mode::kRandom);
+    if (file.Open(table.name(), pc::File::Mode::kRandom) != pc::kNoError) {
+      state.SkipWithError("the record table does not open");
+      break;
+    }
     found = 0;
     for (std::int32_t last = kRecords; last >= 1; last -= kBlock) {
       const std::int32_t first = std::max(1, last - kBlock + 1);

@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <string>
 
-#include "basfunct/colors.h"
 #include "platform/cp437.h"
 #include "platform/internal/backends/headless.h"
 #include "platform/internal/machine.h"
 #include "platform/keyboard.h"
+#include "values/colors.h"
 #include "vsptest3/mainmenu.h"
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1

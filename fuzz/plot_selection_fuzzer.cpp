@@ -16,7 +16,7 @@ constexpr const char* kTrialFile = "CL000001.001";
 
 std::string Contents(const std::string& name) {
   std::string bytes;
-  pc::ReadWholeFile(fuzz::WorkDirectory() + name, bytes);
+  fuzz::Require(pc::ReadWholeFile(fuzz::WorkDirectory() + name, bytes) == pc::kNoError, "a file read is gone");
   return bytes;
 }
 

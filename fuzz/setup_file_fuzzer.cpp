@@ -14,12 +14,13 @@ bool Same(const SetupValues& a, const SetupValues& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SetupValues values;
-  int err = ParseSetupText(std::string(fuzz::Bytes(data, size)), values);
-  fuzz::Require(err == 0 || err == 6 || err == 13 || err == 62, "unexpected error number");
-  if (err != 0) return 0;
+  const pc::ErrorNumber err = ParseSetupText(std::string(fuzz::Bytes(data, size)), values);
+  fuzz::Require(err == pc::kNoError || err == pc::kOverflow || err == pc::kTypeMismatch || err == pc::kInputPastEnd,
+                "unexpected error number");
+  if (err != pc::kNoError) return 0;
   for (SetupLayout layout : {SetupLayout::kPrintZones, SetupLayout::kCompact}) {
     SetupValues again;
-    fuzz::Require(ParseSetupText(SetupFileText(values, layout), again) == 0, "written values do not read");
+    fuzz::Require(ParseSetupText(SetupFileText(values, layout), again) == pc::kNoError, "written values do not read");
     fuzz::Require(Same(values, again), "written values read back differently");
   }
   return 0;

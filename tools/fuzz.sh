@@ -3,7 +3,8 @@
 # short, bounded time on a copy of its seed corpus (fuzz/corpus/<name>).
 # Prints one line per target; exits non-zero when one of them crashed.
 # A crashing input is copied into the target's corpus, so that it stays a
-# test case once committed. FUZZ_SECONDS sets the time per target.
+# test case once committed. FUZZ_SECONDS sets the time per target, JOBS the
+# build's parallelism (4).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
@@ -13,7 +14,7 @@ mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DVESP_FUZZ=ON -DVESP_TESTS=OFF -DVESP_BENCH=OFF >"$build/configure.log" 2>&1 ||
   { echo "fuzz: configuring failed, see build/fuzz/configure.log"; exit 1; }
-cmake --build "$build" --target fuzzers >"$build/build.log" 2>&1 ||
+cmake --build "$build" --target fuzzers -j "${JOBS:-4}" >"$build/build.log" 2>&1 ||
   { echo "fuzz: building failed, see build/fuzz/build.log"; exit 1; }
 
 work=$(mktemp -d /tmp/vesp-fuzz-run-XXXXXX)

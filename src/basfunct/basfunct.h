@@ -1,6 +1,7 @@
 // The common routines of both programs: the key wait, the warning tone, the
-// work area, the message area and key legend, error texts, number texts,
-// the form field editor, dates and the random-number generator.
+// work area, the message area and key legend, the form field editor and
+// the random-number generator. The numbers, dates and error texts they
+// share with the report are in values/values.h, included here.
 #pragma once
 
 #include <array>
@@ -9,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "basfunct/colors.h"
+#include "values/colors.h"
+#include "values/values.h"
 
 // Screen helpers, in the palette's colours: the work area in Normal, the
 // message area in Warning, the key legend in Bold.
@@ -22,51 +24,19 @@ void ShowKeyLegend(const Palette& colors, int commit);
 // with an empty second line.
 void Warn(const Palette& colors, std::string_view text);
 void ShowFileError(int error);
-const char* ErrorText(int error);
 // A file that could not be opened, read or written: the tone, the error's
 // text and the file's name in the message area, until the next key.
 void WarnFileError(const Palette& colors, int error, std::string_view fileName);
 
-// The text without blanks at either end.
-std::string Trim(std::string_view text);
-// A directory text as both programs complete it: trimmed; a text that is
-// not empty and does not end in "\" gets one ("DATA/" too, read as
-// "DATA//" on this system, which is the same directory).
-// Empty stays empty: the current directory.
-std::string CompleteDirectory(std::string_view text);
-// False for a directory text the setup file cannot give back as it was: one
-// with a comma (the reader ends a text item there) or one that begins with
-// a double quote.
-bool SetupFileCanHold(std::string_view directory);
-
-// Number text: the sign position (a blank or "-"), the digits, one blank.
-std::string NumberText(long long n);
-// Rounds to the nearest integer, an exact half to the even neighbour.
-long long RoundHalfEven(double value);
-// Reading a number from text: leading blanks skipped, then the longest
-// prefix that forms a decimal number (sign, digits, one point); 0 if none.
-double ReadNumberPrefix(std::string_view text);
-// The numeric reading of a field: blanks, tabs and line feeds ignored
-// wherever they stand, then the longest leading decimal number; 0 if none.
-double FieldValue(std::string_view text);
-
-// The form field editor. Field types: 0 any character, 1 letters made
-// capitals, 3 only "01234567890.,-+()/:". exitKey gets the ending key's
-// code, negated when the field was changed; value the field's text. The
-// insert indicator shows in the palette's Bold colours.
-void EditFields(const Palette& colors, int row, int col, int length, int fieldType, int& exitKey, std::string& value);
-
-// Dates: day numbers are year * 1000 + day of the year.
-std::int32_t DateToNumber(std::string_view text);
-// True for a real calendar date typed as month, day and year separated by
-// "-" or "/" (blanks around it allowed), a year below 100 meaning 1900 and
-// on, years up to 9999: 02-29-1992 and 12/25/90 are dates, 13-45-2026,
-// 02-29-1990 and 12-25 are not.
-bool IsCalendarDate(std::string_view text);
-std::string NumberToDate(std::int32_t dayNumber);
-std::int16_t DayOfYear(std::int16_t month, std::int16_t day, std::int16_t year);
-bool IsLeapYear(std::int16_t year);
-std::string DayToDate(std::int16_t dayOfYear, std::int16_t year);
+// The form field editor over the field's text on the screen. Field types:
+// 0 any character, 1 letters made capitals, 3 only "01234567890.,-+()/:".
+// Gives the ending key's code, negated when the field was changed, and the
+// field's text. The insert indicator shows in the palette's Bold colours.
+struct FieldEdit {
+  int exitKey = 0;
+  std::string value;
+};
+FieldEdit EditFields(const Palette& colors, int row, int col, int length, int fieldType);
 
 // One step of the Wichmann-Hill generator on the caller's seeds.
 void NextRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, float& u);

@@ -185,7 +185,7 @@ int EditUntilExit(Field& f) {
 
 }  // namespace
 
-void EditFields(const Palette& colors, int row, int col, int length, int fieldType, int& exitKey, std::string& value) {
+FieldEdit EditFields(const Palette& colors, int row, int col, int length, int fieldType) {
   int attr = pc::ScreenAttr(row, col);
   Field f{row, col, length, fieldType, attr % 16, (attr / 16) % 16, colors[kBold], col};
   PrintAt(row, col, ReadCells(row, col, length), EditFg(f), EditBg(f));
@@ -194,7 +194,7 @@ void EditFields(const Palette& colors, int row, int col, int length, int fieldTy
   int code = EditUntilExit(f);
 
   ShowInsertIndicator(f, false);
-  value = ReadCells(row, col, length);
-  PrintAt(row, col, value, f.fg, f.bg);
-  exitKey = f.changed ? -code : code;
+  FieldEdit edit{f.changed ? -code : code, ReadCells(row, col, length)};
+  PrintAt(row, col, edit.value, f.fg, f.bg);
+  return edit;
 }

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "basfunct/basfunct.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
@@ -56,42 +57,11 @@ void ShowKeyLegend(const Palette& colors, int commit) {
   }
 }
 
-const char* ErrorText(int error) {
-  switch (error) {
-    case 6: return "Overflow";
-    case 7: return "Out of Memory";
-    case 9: return "Subscript Out of Range";
-    case 11: return "Division by Zero";
-    case 13: return "Type Mismatch";
-    case 14: return "Out of string space";
-    case 24: return "Device Timeout";
-    case 25: return "Device Fault";
-    case 51: return "Internal Error";
-    case 52: return "Bad File Name or Number";
-    case 53: return "File Not found";
-    case 54: return "Bad file mode";
-    case 55: return "File Already Open";
-    case 57: return "Device I/O error";
-    case 58: return "File already exists";
-    case 59: return "Bad Record Length";
-    case 61: return "Disk Full";
-    case 62: return "Input past end of file";
-    case 63: return "Bad Record Number";
-    case 64: return "Bad file name";
-    case 67: return "Too many files";
-    case 70: return "Permission Denied";
-    case 71: return "Disk not ready";
-    case 72: return "Disk Media Error";
-    case 75: return "Path/File access error";
-    default: return " ";
-  }
-}
-
 void WarnFileError(const Palette& colors, int error, std::string_view fileName) {
   // The error table has no text for some numbers the file layer reports,
   // the commonest being 76 (a directory that does not exist).
   std::string text = ErrorText(error);
-  if (text == " ") text = error == 76 ? "Path not found" : "Error " + std::to_string(error);
+  if (text == " ") text = error == pc::kPathNotFound ? "Path not found" : "Error " + std::to_string(error);
   Beep();
   ShowMessage(colors, text, fileName);
   WaitKey();
@@ -100,12 +70,4 @@ void WarnFileError(const Palette& colors, int error, std::string_view fileName) 
 void ShowFileError(int error) {
   pc::Print(ErrorText(error));
   pc::NewLine();
-}
-
-std::string NumberText(long long n) {
-  std::string text = n < 0 ? "-" : " ";
-  unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-  text += std::to_string(magnitude);
-  text += ' ';
-  return text;
 }

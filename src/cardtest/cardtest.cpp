@@ -39,8 +39,7 @@ struct SetResult {
 
 void WaitForNextSet(const Palette& colors, int set) {
   const std::string line[] = {"Press any key when you are ready to begin set number " + std::to_string(set)};
-  int col = 0;
-  ShowTextWindow(8, col, colors[kWarning], colors[kWarning], line, "");
+  ShowTextWindow(8, 0, colors[kWarning], colors[kWarning], line, "");
   WaitKey();
 }
 

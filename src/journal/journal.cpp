@@ -1,12 +1,9 @@
 // Writing and reading the session journal.
 #include "journal/journal.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -15,6 +12,7 @@
 #include "crypto/crypto.h"
 #include "journal/flatjson.h"
 #include "platform/cp437.h"
+#include "platform/host.h"
 #include "tables/tables.h"
 #include "tables/testkinds.h"
 
@@ -29,40 +27,22 @@ constexpr std::size_t kTailChunk = 4096;
 
 std::string JournalName(std::string_view dataPath) { return std::string(dataPath) + std::string(kJournalFileName); }
 
-// The local time with its offset from UTC: 2026-12-24T04:05:06+01:00.
-std::string NowText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string iso = text;
-  iso.insert(iso.size() - 2, ":");
-  return iso;
-}
-
-std::string HostName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return {};
-  return name;
-}
-
 // The journal's last line as written, without its line end, and whether
 // that line end is missing.
-int LastLine(pc::File& file, std::string& line, bool& torn) {
+pc::ErrorNumber LastLine(pc::File& file, std::string& line, bool& torn) {
   line.clear();
   torn = false;
   std::int64_t end = file.Length();
   if (end == 0) return pc::kNoError;
   char last = 0;
   std::size_t got = 0;
-  if (int err = file.ReadAt(end - 1, &last, 1, got)) return err;
+  if (const pc::ErrorNumber err = file.ReadAt(end - 1, &last, 1, got)) return err;
   torn = last != '\n';
   if (!torn) --end;
   for (std::int64_t start = end; start > 0;) {
     const std::int64_t from = std::max<std::int64_t>(0, start - static_cast<std::int64_t>(kTailChunk));
     std::string chunk(static_cast<std::size_t>(start - from), '\0');
-    if (int err = file.ReadAt(from, chunk.data(), chunk.size(), got)) return err;
+    if (const pc::ErrorNumber err = file.ReadAt(from, chunk.data(), chunk.size(), got)) return err;
     const std::size_t lineEnd = chunk.rfind('\n');
     if (lineEnd != std::string::npos) {
       line.insert(0, chunk.substr(lineEnd + 1));
@@ -78,20 +58,20 @@ int LastLine(pc::File& file, std::string& line, bool& torn) {
 // and puts the journal (and a new journal's directory entry) on the disk.
 // A torn last line is ended first, so that it stays a line of its own and
 // is never joined to this entry.
-int AppendEntry(std::string_view dataPath, Json entry) {
+pc::ErrorNumber AppendEntry(std::string_view dataPath, const Json& entry) {
   pc::File file;
-  if (int err = file.Open(JournalName(dataPath), pc::File::Mode::kRandom)) return err;
+  if (const pc::ErrorNumber err = file.Open(JournalName(dataPath), pc::File::Mode::kRandom)) return err;
   std::string previous;
   bool torn = false;
-  if (int err = LastLine(file, previous, torn)) return err;
+  if (const pc::ErrorNumber err = LastLine(file, previous, torn)) return err;
   Json line = {{"prev", crypto::Sha256Hex(previous)}};
   line.update(entry);
   // Every text was made UTF-8 before; a host name that is not is cut to
   // replacement characters rather than lost with the entry.
   std::string text = (torn ? "\n" : "") + line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
   const bool created = file.Length() == 0;
-  if (int err = file.WriteAt(file.Length(), text.data(), text.size())) return err;
-  if (int err = file.Sync()) return err;
+  if (const pc::ErrorNumber err = file.WriteAt(file.Length(), text.data(), text.size())) return err;
+  if (const pc::ErrorNumber err = file.Sync()) return err;
   return created ? pc::SyncDirectory(dataPath) : pc::kNoError;
 }
 
@@ -113,8 +93,8 @@ Json OpeningJson(const Opening& o) {
           {"source", o.source},
           {"program", "vsptest3"},
           {"version", VESP_VERSION},
-          {"host", HostName()},
-          {"pid", static_cast<long>(::getpid())},
+          {"host", pc::host::MachineName()},
+          {"pid", pc::host::ProcessId()},
           {"time", o.time}};
 }
 
@@ -180,7 +160,7 @@ void CountFromTrialFile(std::string_view dataPath, const Opening& o, Closing& c)
   }
 }
 
-int TakeMark(std::string_view dataPath, std::int32_t record, pc::FileLock& mark, int waitMilliseconds) {
+pc::ErrorNumber TakeMark(std::string_view dataPath, std::int32_t record, pc::FileLock& mark, int waitMilliseconds) {
   return mark.Take(JournalName(dataPath), kMarkBase + record, 1, waitMilliseconds);
 }
 
@@ -207,13 +187,13 @@ std::string FileOnDisk(std::string_view dataPath, const std::string& name) {
   std::error_code ec;
   const std::string dir = dataPath.empty() ? std::string(".") : std::string(dataPath);
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string onDisk = entry.path().filename().string();
+    std::string onDisk = entry.path().filename().string();
     if (pc::Cp437ToUtf8(onDisk) == name) return onDisk;
   }
   return name;
 }
 
-int LockDataDirectory(std::string_view dataPath, pc::FileLock& lock) {
+pc::ErrorNumber LockDataDirectory(std::string_view dataPath, pc::FileLock& lock) {
   return lock.Take(std::string(dataPath) + std::string(kRecordFileName), 0, 0, kLockWaitMilliseconds);
 }
 
@@ -245,10 +225,10 @@ bool EndingFromName(std::string_view name, Ending& ending) {
   return false;
 }
 
-int ReadLines(std::string_view dataPath, std::vector<Line>& lines) {
+pc::ErrorNumber ReadLines(std::string_view dataPath, std::vector<Line>& lines) {
   lines.clear();
   std::string contents;
-  const int err = pc::ReadWholeFile(JournalName(dataPath), contents);
+  const pc::ErrorNumber err = pc::ReadWholeFile(JournalName(dataPath), contents);
   if (err == pc::kFileNotFound) return pc::kNoError;
   if (err != pc::kNoError) return err;
   std::size_t start = 0;
@@ -340,35 +320,35 @@ std::vector<Session> SessionsOf(const std::vector<Line>& lines) {
   return sessions;
 }
 
-int Writer::Open(std::string_view dataPath, Opening opening) {
+pc::ErrorNumber Writer::Open(std::string_view dataPath, Opening opening) {
   dataPath_ = dataPath;
-  opening.time = NowText();
+  opening.time = pc::host::LocalTimestamp();
   opening_ = std::move(opening);
-  if (int err = TakeMark(dataPath_, opening_.record, mark_, 0)) return err;
-  const int err = AppendEntry(dataPath_, OpeningJson(opening_));
+  if (const pc::ErrorNumber err = TakeMark(dataPath_, opening_.record, mark_, 0)) return err;
+  const pc::ErrorNumber err = AppendEntry(dataPath_, OpeningJson(opening_));
   if (err != pc::kNoError) mark_.Release();
   return err;
 }
 
-int Writer::Close(Closing closing) {
+pc::ErrorNumber Writer::Close(Closing closing) {
   if (!IsOpen()) return pc::kNoError;
   closing.trialSha256 = FileSha256(dataPath_ + opening_.trialFile);
   if (!opening_.rawFile.empty()) closing.rawSha256 = FileSha256(dataPath_ + opening_.rawFile);
-  closing.time = NowText();
+  closing.time = pc::host::LocalTimestamp();
   pc::FileLock lock;
-  int err = LockDataDirectory(dataPath_, lock);
+  pc::ErrorNumber err = LockDataDirectory(dataPath_, lock);
   if (err == pc::kNoError) err = AppendEntry(dataPath_, ClosingJson(opening_, closing));
   mark_.Release();
   return err;
 }
 
-int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
+pc::ErrorNumber CloseInterruptedSessions(std::string_view dataPath, int& closed) {
   closed = 0;
   if (!pc::FileExists(JournalName(dataPath))) return pc::kNoError;
   pc::FileLock lock;
-  if (int err = LockDataDirectory(dataPath, lock)) return err;
+  if (const pc::ErrorNumber err = LockDataDirectory(dataPath, lock)) return err;
   std::vector<Line> lines;
-  if (int err = ReadLines(dataPath, lines)) return err;
+  if (const pc::ErrorNumber err = ReadLines(dataPath, lines)) return err;
   for (const Session& s : SessionsOf(lines)) {
     if (s.closing) continue;
     pc::FileLock mark;
@@ -381,8 +361,8 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
     if (!s.opening.rawFile.empty()) {
       c.rawSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.rawFile));
     }
-    c.time = NowText();
-    if (int err = AppendEntry(dataPath, ClosingJson(s.opening, c))) return err;
+    c.time = pc::host::LocalTimestamp();
+    if (const pc::ErrorNumber err = AppendEntry(dataPath, ClosingJson(s.opening, c))) return err;
     ++closed;
   }
   return pc::kNoError;

@@ -22,7 +22,7 @@ std::string FileSha256(std::string_view name);
 
 // Takes the data directory's lock (on VTRECORD.TBL), waiting a few seconds
 // for another station to finish; kPermissionDenied when it does not.
-int LockDataDirectory(std::string_view dataPath, pc::FileLock& lock);
+[[nodiscard]] pc::ErrorNumber LockDataDirectory(std::string_view dataPath, pc::FileLock& lock);
 
 enum class Ending { kCompleted, kStopped, kInterrupted, kFileError, kSourceFailure };
 // "completed", "stopped", "interrupted", "file-error", "source-failure".
@@ -65,7 +65,7 @@ struct Line {
   std::string text;
   bool torn = false;
 };
-int ReadLines(std::string_view dataPath, std::vector<Line>& lines);
+[[nodiscard]] pc::ErrorNumber ReadLines(std::string_view dataPath, std::vector<Line>& lines);
 
 struct Session {
   Opening opening;
@@ -87,12 +87,12 @@ class Writer {
 
   // Writes the opening entry (the caller holds the data directory's lock)
   // and flushes the journal to the disk.
-  int Open(std::string_view dataPath, Opening opening);
+  [[nodiscard]] pc::ErrorNumber Open(std::string_view dataPath, Opening opening);
   bool IsOpen() const { return mark_.Held(); }
   const Opening& opening() const { return opening_; }
   // Writes the closing entry under the data directory's lock, with the
   // hashes of the session's files as they now are, and flushes the journal.
-  int Close(Closing closing);
+  [[nodiscard]] pc::ErrorNumber Close(Closing closing);
 
  private:
   std::string dataPath_;
@@ -103,7 +103,7 @@ class Writer {
 // Closes every session whose opening entry has no closing one and whose
 // station is gone, as interrupted, with the hashes of what its files hold.
 // Returns how many were closed through `closed`.
-int CloseInterruptedSessions(std::string_view dataPath, int& closed);
+[[nodiscard]] pc::ErrorNumber CloseInterruptedSessions(std::string_view dataPath, int& closed);
 
 // ---- Verification ---------------------------------------------------------
 

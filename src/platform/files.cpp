@@ -15,7 +15,7 @@
 
 namespace pc {
 
-int ErrorFromErrno(int errnum) {
+ErrorNumber ErrorFromErrno(int errnum) {
   switch (errnum) {
     case 0: return kNoError;
     case ENOENT: return kFileNotFound;
@@ -161,7 +161,7 @@ bool IsOtherThanRegular(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-int OpenError(int err, const std::string& path, File::Mode mode) {
+ErrorNumber OpenError(int err, const std::string& path, File::Mode mode) {
   // A missing directory on the way is "path not found", a missing file
   // where one is only read is "file not found".
   if (err == ENOENT && Writes(mode)) return kPathNotFound;
@@ -176,7 +176,7 @@ int OpenError(int err, const std::string& path, File::Mode mode) {
 
 }  // namespace
 
-int File::Open(std::string_view name, Mode mode) {
+ErrorNumber File::Open(std::string_view name, Mode mode) {
   Close();
   std::string path = HostPath(name);
   if (path.empty()) return kFileNotFound;
@@ -207,7 +207,7 @@ std::int64_t File::Length() const {
   return st.st_size;
 }
 
-int File::ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& got) {
+ErrorNumber File::ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& got) {
   got = 0;
   if (fd_ < 0) return kBadFileNameOrNumber;
   auto* out = static_cast<char*>(buffer);
@@ -223,7 +223,7 @@ int File::ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& 
   return kNoError;
 }
 
-int File::WriteSome(std::int64_t offset, const void* data, std::size_t n, std::size_t& done) {
+ErrorNumber File::WriteSome(std::int64_t offset, const void* data, std::size_t n, std::size_t& done) {
   done = 0;
   if (fd_ < 0) return kBadFileNameOrNumber;
   const auto* in = static_cast<const char*>(data);
@@ -238,7 +238,7 @@ int File::WriteSome(std::int64_t offset, const void* data, std::size_t n, std::s
   return kNoError;
 }
 
-int File::WriteAt(std::int64_t offset, const void* data, std::size_t n) {
+ErrorNumber File::WriteAt(std::int64_t offset, const void* data, std::size_t n) {
   std::size_t done = 0;
   return WriteSome(offset, data, n, done);
 }
@@ -250,9 +250,9 @@ void File::CutBackToWholeLine(const char* data, std::size_t done) {
   if (::ftruncate(fd_, keep) == 0) position_ = keep;
 }
 
-int File::Write(const void* data, std::size_t n) {
+ErrorNumber File::Write(const void* data, std::size_t n) {
   std::size_t done = 0;
-  if (int err = WriteSome(position_, data, n, done)) {
+  if (const ErrorNumber err = WriteSome(position_, data, n, done)) {
     if (done > 0) CutBackToWholeLine(static_cast<const char*>(data), done);
     return err;
   }
@@ -262,27 +262,27 @@ int File::Write(const void* data, std::size_t n) {
   return kNoError;
 }
 
-int File::Sync() {
+ErrorNumber File::Sync() {
   if (fd_ < 0) return kBadFileNameOrNumber;
   return ::fdatasync(fd_) == 0 ? kNoError : ErrorFromErrno(errno);
 }
 
-int SyncDirectory(std::string_view name) {
+ErrorNumber SyncDirectory(std::string_view name) {
   const std::string path = HostPath(name);
   const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorFromErrno(errno);
-  const int err = ::fsync(fd) == 0 ? kNoError : ErrorFromErrno(errno);
+  const ErrorNumber err = ::fsync(fd) == 0 ? kNoError : ErrorFromErrno(errno);
   ::close(fd);
   return err;
 }
 
-int MakeDirectory(std::string_view name) {
+ErrorNumber MakeDirectory(std::string_view name) {
   std::string path = HostPath(name);
   if (::mkdir(path.c_str(), 0755) == 0) return kNoError;
   return ErrorFromErrno(errno);
 }
 
-int RemoveFile(std::string_view name) {
+ErrorNumber RemoveFile(std::string_view name) {
   std::string path = HostPath(name);
   if (::unlink(path.c_str()) == 0) return kNoError;
   return ErrorFromErrno(errno);
@@ -302,8 +302,8 @@ bool TryLockRange(int fd, std::int64_t offset, std::int64_t length) {
 
 }  // namespace
 
-int FileLock::Take(std::string_view name, std::int64_t offset, std::int64_t length, int waitMilliseconds) {
-  if (int err = file_.Open(name, File::Mode::kRandom)) return err;
+ErrorNumber FileLock::Take(std::string_view name, std::int64_t offset, std::int64_t length, int waitMilliseconds) {
+  if (const ErrorNumber err = file_.Open(name, File::Mode::kRandom)) return err;
   for (int waited = 0;; waited += kLockRetryMilliseconds) {
     if (TryLockRange(file_.fd_, offset, length)) return kNoError;
     const int err = errno;
@@ -343,19 +343,19 @@ std::vector<std::string> InstalledDataDirectories() {
   return dirs;
 }
 
-int ReadFileStart(std::string_view name, std::size_t limit, std::string& contents) {
+ErrorNumber ReadFileStart(std::string_view name, std::size_t limit, std::string& contents) {
   contents.clear();
   File f;
-  if (int err = f.Open(name, File::Mode::kRead)) return err;
+  if (const ErrorNumber err = f.Open(name, File::Mode::kRead)) return err;
   const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(f.Length(), 0));
   contents.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, limit)));
   std::size_t got = 0;
-  int err = f.ReadAt(0, contents.data(), contents.size(), got);
+  const ErrorNumber err = f.ReadAt(0, contents.data(), contents.size(), got);
   contents.resize(got);
   return err;
 }
 
-int ReadWholeFile(std::string_view name, std::string& contents) {
+ErrorNumber ReadWholeFile(std::string_view name, std::string& contents) {
   return ReadFileStart(name, std::numeric_limits<std::size_t>::max(), contents);
 }
 

@@ -16,6 +16,8 @@ namespace pc {
 // The error numbers of the system's file and run-time error reports.
 enum ErrorNumber : int {
   kNoError = 0,
+  kOverflow = 6,       // a number too large for its variable
+  kTypeMismatch = 13,  // a number that cannot be read
   kBadFileNameOrNumber = 52,
   kFileNotFound = 53,
   kBadFileMode = 54,
@@ -33,7 +35,7 @@ enum ErrorNumber : int {
   kPathNotFound = 76,
 };
 
-int ErrorFromErrno(int errnum);
+[[nodiscard]] ErrorNumber ErrorFromErrno(int errnum);
 
 // The host path for a DOS-style name.
 std::string HostPath(std::string_view name);
@@ -57,31 +59,31 @@ class File {
   File& operator=(File&& other) noexcept;
   ~File();
 
-  // Returns an error number, 0 on success. Only regular files are opened
+  // Returns an error number, kNoError on success. Only regular files are opened
   // (anything else is error 75), and opening never waits on a FIFO or a
   // device. A mode that writes never follows a symbolic link whose target
   // lies outside the link's own directory (error 75).
-  int Open(std::string_view name, Mode mode);
+  [[nodiscard]] ErrorNumber Open(std::string_view name, Mode mode);
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
 
   std::int64_t Length() const;
   // Reads up to n bytes at offset; got tells how many arrived.
-  int ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& got);
-  int WriteAt(std::int64_t offset, const void* data, std::size_t n);
+  ErrorNumber ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& got);
+  [[nodiscard]] ErrorNumber WriteAt(std::int64_t offset, const void* data, std::size_t n);
   // Writes lines of text at the end of what this handle wrote so far (or
   // the file's end). A write that fails part-way (a full disk) cuts the
   // file back to the end of its last whole line. A file that has lost its
   // last name meanwhile (its directory removed) gives error 76 after the
   // write, so that nothing more is written into a deleted file.
-  int Write(const void* data, std::size_t n);
-  int Write(std::string_view text) { return Write(text.data(), text.size()); }
+  [[nodiscard]] ErrorNumber Write(const void* data, std::size_t n);
+  [[nodiscard]] ErrorNumber Write(std::string_view text) { return Write(text.data(), text.size()); }
   // Everything written is already with the operating system; this asks it
   // to put the data on the disk.
-  int Sync();
+  [[nodiscard]] ErrorNumber Sync();
 
  private:
-  int WriteSome(std::int64_t offset, const void* data, std::size_t n, std::size_t& done);
+  ErrorNumber WriteSome(std::int64_t offset, const void* data, std::size_t n, std::size_t& done);
   void CutBackToWholeLine(const char* data, std::size_t done);
 
   int fd_ = -1;  // a descriptor; on Windows a handle (which fits 32 bits)
@@ -109,7 +111,7 @@ class FileLock {
   // File::Mode::kRandom opens it (created when missing), trying again until
   // `waitMilliseconds` have passed; a lock that another holder keeps all
   // that time gives kPermissionDenied.
-  int Take(std::string_view name, std::int64_t offset, std::int64_t length, int waitMilliseconds);
+  [[nodiscard]] ErrorNumber Take(std::string_view name, std::int64_t offset, std::int64_t length, int waitMilliseconds);
   bool Held() const { return file_.IsOpen(); }
   void Release() { file_.Close(); }
 
@@ -117,11 +119,11 @@ class FileLock {
   File file_;
 };
 
-int MakeDirectory(std::string_view name);
+[[nodiscard]] ErrorNumber MakeDirectory(std::string_view name);
 // Puts a directory's entries on the disk (after a file was created in it,
 // so that the file is found after a power cut); "" is the current directory.
-int SyncDirectory(std::string_view name);
-int RemoveFile(std::string_view name);
+[[nodiscard]] ErrorNumber SyncDirectory(std::string_view name);
+[[nodiscard]] ErrorNumber RemoveFile(std::string_view name);
 bool FileExists(std::string_view name);
 // True when name is an existing directory; "" is the current directory.
 bool DirectoryExists(std::string_view name);
@@ -134,8 +136,8 @@ std::string ProgramDirectory();
 // were built for.
 std::vector<std::string> InstalledDataDirectories();
 // Reads a whole file; returns an error number.
-int ReadWholeFile(std::string_view name, std::string& contents);
+[[nodiscard]] ErrorNumber ReadWholeFile(std::string_view name, std::string& contents);
 // Reads at most limit bytes from the start of a file.
-int ReadFileStart(std::string_view name, std::size_t limit, std::string& contents);
+[[nodiscard]] ErrorNumber ReadFileStart(std::string_view name, std::size_t limit, std::string& contents);
 
 }  // namespace pc

@@ -121,7 +121,8 @@ std::string Fetch(git_repository* repo) {
   if (git_remote_lookup(&remote, repo, kRemoteName) != 0) return LastError("no remote");
   Remote owned(remote);
   Callbacks callbacks;
-  git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
+  git_fetch_options options;
+  git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION);
   options.callbacks.credentials = Credentials;
   options.callbacks.payload = &callbacks;
   if (git_remote_fetch(remote, nullptr, &options, "vspsync: fetch") != 0) return LastError("fetch");
@@ -135,7 +136,8 @@ std::string PushBranch(git_repository* repo, bool& rejected) {
   if (git_remote_lookup(&remote, repo, kRemoteName) != 0) return LastError("no remote");
   Remote owned(remote);
   Callbacks callbacks;
-  git_push_options options = GIT_PUSH_OPTIONS_INIT;
+  git_push_options options;
+  git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION);
   options.callbacks.credentials = Credentials;
   options.callbacks.push_update_reference = RefusedReference;
   options.callbacks.payload = &callbacks;
@@ -256,7 +258,8 @@ std::string Reconcile(git_repository* repo, const Site& site, std::optional<git_
 std::string CheckOut(git_repository* repo, const std::optional<git_oid>& base) {
   if (!base) return {};
   if (std::string problem = SetBranch(repo, *base, "vspsync: update"); !problem.empty()) return problem;
-  git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
+  git_checkout_options options;
+  git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION);
   options.checkout_strategy = GIT_CHECKOUT_FORCE | GIT_CHECKOUT_REMOVE_UNTRACKED;
   if (git_checkout_head(repo, &options) != 0) return LastError("checkout");
   return {};
@@ -283,16 +286,22 @@ std::set<std::string> PublishedNames(const fs::path& dataFolder) {
   return names;
 }
 
+// The site's static report and its Psych-DS dataset, made anew from the
+// published data.
 std::string RegenerateReport(const Site& site) {
   const fs::path folder = fs::path(site.repository) / SiteFolder(site);
-  std::error_code ec;
-  fs::remove_all(folder / "report", ec);
-  report::Options options;
-  options.directory = (folder / "data").string();
-  options.format = report::Format::kHtml;
-  options.outDir = (folder / "report").string();
-  std::ostringstream out, err;
-  if (report::RunReport(options, out, err) != 0) return "the report could not be made: " + err.str();
+  for (const auto& [format, name] :
+       {std::pair{report::Format::kHtml, "report"}, std::pair{report::Format::kPsychDs, "psych-ds"}}) {
+    std::error_code ec;
+    fs::remove_all(folder / name, ec);
+    report::Options options;
+    options.directory = (folder / "data").string();
+    options.format = format;
+    options.outDir = (folder / name).string();
+    std::ostringstream out, err;
+    if (report::RunReport(options, out, err) != 0)
+      return std::string("the ") + name + " could not be made: " + err.str();
+  }
   return {};
 }
 
@@ -432,7 +441,8 @@ std::string InitSite(const Site& site) {
   if (fs::exists(site.repository, ec) && !fs::is_empty(site.repository, ec)) {
     return site.repository + " exists already (vspsync push uses it; --repo names another)";
   }
-  git_repository_init_options options = GIT_REPOSITORY_INIT_OPTIONS_INIT;
+  git_repository_init_options options;
+  git_repository_init_options_init(&options, GIT_REPOSITORY_INIT_OPTIONS_VERSION);
   options.flags = GIT_REPOSITORY_INIT_MKPATH | GIT_REPOSITORY_INIT_NO_REINIT;
   options.initial_head = "main";
   git_repository* repo = nullptr;

@@ -1,13 +1,10 @@
 // The classic generator as a source, and the true sources' bits.
-#include <sys/random.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "basfunct/basfunct.h"
 #include "basfunct/flips.h"
+#include "platform/host.h"
 #include "random/random.h"
 
 namespace rnd {
@@ -166,15 +163,12 @@ class SystemReader : public ByteReader {
  public:
   bool Read(std::uint8_t* bytes, std::size_t n, std::size_t& got, std::string& why) override {
     got = 0;
-    while (got < n) {
-      const ssize_t r = ::getrandom(bytes + got, n - got, 0);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        why = std::string("could not be read (") + std::strerror(errno) + ")";
-        return false;
-      }
-      got += static_cast<std::size_t>(r);
+    std::string hostWhy;
+    if (!pc::host::SystemRandomBytes(bytes, n, hostWhy)) {
+      why = "could not be read (" + hostWhy + ")";
+      return false;
     }
+    got = n;
     return true;
   }
 };

@@ -31,11 +31,9 @@ bool ShowOpeningScreen(const Palette& colors, Session& session, const ThreeLines
   const std::string title = "  Test Number" + DecimalText(session.testNumber) + "  ";
   ClearWorkArea(colors, 9);
   const std::string shown[] = {lines[0], lines[1], lines[2]};
-  int col = 0;
-  ShowTextWindow(9, col, colors[kWarning], colors[kWarning], shown, title);
+  ShowTextWindow(9, 0, colors[kWarning], colors[kWarning], shown, title);
   static const std::string kPressAnyKey[] = {"  Press Any Key when you ready to begin the test.  "};
-  col = 0;
-  ShowTextWindow(14, col, colors[kBold], colors[kBold], kPressAnyKey, "");
+  ShowTextWindow(14, 0, colors[kBold], colors[kBold], kPressAnyKey, "");
   const std::string key = WaitKey();
   ShowKeyLegend(colors, 0);
   ClearWorkArea(colors, 9);

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "basfunct/colors.h"
 #include "journal/journal.h"
 #include "platform/files.h"
 #include "random/random.h"
 #include "tables/tables.h"
 #include "tables/testkinds.h"
+#include "values/colors.h"
 
 // The session the operator is running: who is tested, when, for how many
 // sets or trials, with the operator's notes. The subject selection fills
@@ -60,7 +60,7 @@ struct SessionFiles {
   void Close();
   // Closes the files and writes the journal's closing entry; returns the
   // journal's error (0 when written or not journalled).
-  int End(journal::Ending ending, std::string detail);
+  [[nodiscard]] pc::ErrorNumber End(journal::Ending ending, std::string detail);
   // The name of the file of the first error, without the data directory.
   std::string ErrorFileName() const;
   ~SessionFiles();
@@ -83,8 +83,8 @@ bool ShowReminder(const Palette& colors, Session& session);
 // opening entry happen under the data directory's lock; a lock another
 // station keeps for more than a few seconds leaves everything untouched
 // and says so in the message area.
-int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
-                  std::string_view sourceName = "classic");
+[[nodiscard]] pc::ErrorNumber RecordSession(const Settings& settings, const Session& session, TestKind kind,
+                                            SessionFiles& files, std::string_view sourceName = "classic");
 // Ends a session: its closing entry, then the first file error met (the
 // session's own, else the journal's) in the message area.
 void EndSession(const Palette& colors, SessionFiles& files, journal::Ending ending, std::string detail);
@@ -105,7 +105,8 @@ inline constexpr const char* kSummaryHelpTopic = "SUMMARY";
 void ShowSummary(const Settings& settings, const Session& session, std::int16_t correct, std::int16_t attempts,
                  float chanceLevel, std::int32_t record);
 // Rewrites record k's correct calls and closing notes in place.
-int CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct, std::string_view closingNotes);
+[[nodiscard]] pc::ErrorNumber CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct,
+                                             std::string_view closingNotes);
 // The verdict line of the summary for a percentage and a chance level.
 const char* Verdict(float percentage, float chanceLevel, std::int16_t trialCount);
 

@@ -16,10 +16,10 @@ bool SessionFilesExist(const std::string& dataPath, std::string_view trialName) 
 }
 
 // Advances the session counter until the session's file names are free.
-int NextFreeSession(const Settings& settings, std::string_view testCode, std::string_view subjectCode,
-                    std::int16_t& number, std::string& trialName) {
+pc::ErrorNumber NextFreeSession(const Settings& settings, std::string_view testCode, std::string_view subjectCode,
+                                std::int16_t& number, std::string& trialName) {
   for (int tries = 0; tries < kSessionNumbers; ++tries) {
-    int error = NextSessionNumber(settings.programPath, number);
+    const pc::ErrorNumber error = NextSessionNumber(settings.programPath, number);
     if (error != pc::kNoError) return error;
     trialName = TrialFileName(testCode, number, subjectCode);
     if (!SessionFilesExist(settings.dataPath, trialName)) return pc::kNoError;
@@ -40,21 +40,21 @@ std::string NewSessionRecord(const Session& session, std::string_view trialName,
 }
 
 // Appends the session's record; record is its number.
-int AppendSessionRecord(const std::string& dataPath, const std::string& newRecord, std::int32_t& record) {
+pc::ErrorNumber AppendSessionRecord(const std::string& dataPath, const std::string& newRecord, std::int32_t& record) {
   RecordFile table;
-  int error = table.Open(dataPath + std::string(kRecordFileName), kTestRecordLength);
+  pc::ErrorNumber error = table.Open(dataPath + std::string(kRecordFileName), kTestRecordLength);
   if (error != pc::kNoError) return error;
   record = table.Count() + 1;
   return table.Write(record, newRecord);
 }
 
-int Failed(const Palette& colors, int error, std::string_view fileName) {
+pc::ErrorNumber Failed(const Palette& colors, pc::ErrorNumber error, std::string_view fileName) {
   WarnFileError(colors, error, fileName);
   return error;
 }
 
 // Another station holds the data files: nothing was touched.
-int InUse(const Palette& colors, int error) {
+pc::ErrorNumber InUse(const Palette& colors, pc::ErrorNumber error) {
   Beep();
   ShowMessage(colors, "The data files are in use by another station.", "Nothing was recorded; please try again.");
   WaitKey();
@@ -84,22 +84,24 @@ journal::Opening OpeningOf(const Settings& settings, const Session& session, Tes
 
 // The steps of RecordSession that run under the data directory's lock;
 // failedFile names the file of an error.
-int NumberAndCreate(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
-                    std::string_view sourceName, std::string& failedFile) {
+pc::ErrorNumber NumberAndCreate(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
+                                std::string_view sourceName, std::string& failedFile) {
   const std::string& dataPath = settings.dataPath;
   files.dataPath = dataPath;
   std::string trialName;
   failedFile = settings.programPath + std::string(kSessionFileName);
-  if (int error = NextFreeSession(settings, InfoOf(kind).code, session.subjectCode, files.number, trialName))
+  if (const pc::ErrorNumber error =
+          NextFreeSession(settings, InfoOf(kind).code, session.subjectCode, files.number, trialName))
     return error;
   failedFile = dataPath + std::string(kRecordFileName);
-  if (int error = AppendSessionRecord(dataPath, NewSessionRecord(session, trialName, files.number), files.record))
+  if (const pc::ErrorNumber error =
+          AppendSessionRecord(dataPath, NewSessionRecord(session, trialName, files.number), files.record))
     return error;
   files.trialFileName = failedFile = dataPath + trialName;
-  if (int error = files.trial.Open(files.trialFileName, pc::File::Mode::kCreateNew)) return error;
+  if (const pc::ErrorNumber error = files.trial.Open(files.trialFileName, pc::File::Mode::kCreateNew)) return error;
   if (settings.recordRawData) {
     files.rawFileName = failedFile = dataPath + RawFileName(trialName);
-    if (int error = files.raw.Open(files.rawFileName, pc::File::Mode::kCreateNew)) return error;
+    if (const pc::ErrorNumber error = files.raw.Open(files.rawFileName, pc::File::Mode::kCreateNew)) return error;
     files.rawOpen = true;
   }
   failedFile = dataPath + std::string(journal::kJournalFileName);
@@ -145,7 +147,7 @@ void SessionFiles::Close() {
   rawOpen = false;
 }
 
-int SessionFiles::End(journal::Ending ending, std::string detail) {
+pc::ErrorNumber SessionFiles::End(journal::Ending ending, std::string detail) {
   Close();
   if (!journal.IsOpen()) return pc::kNoError;
   journal::Closing closing;
@@ -158,15 +160,18 @@ int SessionFiles::End(journal::Ending ending, std::string detail) {
 
 std::string SessionFiles::ErrorFileName() const { return errorFile.substr(dataPath.size()); }
 
+// A destructor has no one to tell that the journal could not be written:
+// the closing left out is written as interrupted at the next start.
 SessionFiles::~SessionFiles() {
-  End(journal::Ending::kInterrupted,
-      std::uncaught_exceptions() > 0 ? "ended by a signal or a closed terminal" : "ended before its close was written");
+  static_cast<void>(End(journal::Ending::kInterrupted, std::uncaught_exceptions() > 0
+                                                           ? "ended by a signal or a closed terminal"
+                                                           : "ended before its close was written"));
 }
 
-int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
-                  std::string_view sourceName) {
+pc::ErrorNumber RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
+                              std::string_view sourceName) {
   std::string failedFile = settings.dataPath + std::string(kRecordFileName);
-  int error = pc::kNoError;
+  pc::ErrorNumber error = pc::kNoError;
   {
     pc::FileLock lock;
     error = journal::LockDataDirectory(settings.dataPath, lock);

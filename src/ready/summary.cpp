@@ -51,9 +51,9 @@ bool AskClosingNotes(const Palette& colors, std::string& notes) {
   ShowKeyLegend(colors, 0);
   DrawWindow(21, 2, 22, 79, colors[kWarning], " Message Area ");
   ShowMessage(colors, "Enter any observations about the test.", "");
-  int exitKey = 0;
-  EditFields(colors, 17, 3, 70, 0, exitKey, notes);
-  return std::abs(exitKey) != pc::kEsc;
+  const FieldEdit edit = EditFields(colors, 17, 3, 70, 0);
+  notes = edit.value;
+  return std::abs(edit.exitKey) != pc::kEsc;
 }
 
 }  // namespace
@@ -72,10 +72,10 @@ const char* Verdict(float percentage, float chanceLevel, std::int16_t trialCount
   return "Not Statistically significant.";
 }
 
-int CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct,
-                   std::string_view closingNotes) {
+pc::ErrorNumber CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct,
+                               std::string_view closingNotes) {
   RecordFile table;
-  int error = table.Open(std::string(dataPath) + std::string(kRecordFileName), kTestRecordLength);
+  pc::ErrorNumber error = table.Open(std::string(dataPath) + std::string(kRecordFileName), kTestRecordLength);
   if (error != pc::kNoError) return error;
   if (record < 1 || record > table.Count()) return pc::kBadRecordNumber;
   std::string bytes;
@@ -94,7 +94,7 @@ void ShowSummary(const Settings& settings, const Session& session, std::int16_t 
   ShowScore(colors, session, correct, attempts, chanceLevel);
   std::string notes;
   if (AskClosingNotes(colors, notes)) {
-    const int error = CompleteRecord(settings.dataPath, record, correct, notes);
+    const pc::ErrorNumber error = CompleteRecord(settings.dataPath, record, correct, notes);
     if (error != pc::kNoError) WarnFileError(colors, error, settings.dataPath + std::string(kRecordFileName));
   }
   ShowKeyLegend(colors, 0);

@@ -1,19 +1,13 @@
 #include "report/directory.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <unordered_map>
 
 #include "journal/journal.h"
 #include "platform/cp437.h"
+#include "platform/host.h"
 
 namespace report {
 
@@ -41,44 +35,22 @@ std::string WithSlash(std::string dir) {
   return dir;
 }
 
-// ReadBytes' error for anything but a regular file.
-constexpr int kNotRegular = -1;
+using pc::host::FileContents;
 
-// The file's whole contents, opened read only; an errno value (or
-// kNotRegular), 0 when read. The name comes from the directory's NameIndex,
-// so there is no case search per file; a FIFO or device is refused
-// without waiting on it.
-int ReadBytes(const std::string& path, std::string& contents) {
-  contents.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  struct stat st;
-  int err = 0;
-  if (fstat(fd, &st) != 0) {
-    err = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    err = kNotRegular;
-  } else {
-    contents.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (true) {
-      if (got == contents.size()) contents.resize(contents.size() + 4096);
-      ssize_t r = ::read(fd, contents.data() + got, contents.size() - got);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) err = errno;
-      if (r <= 0) break;
-      got += static_cast<std::size_t>(r);
-    }
-    contents.resize(got);
-  }
-  ::close(fd);
-  return err;
+FileContents Missing() {
+  FileContents missing;
+  missing.status = FileContents::Status::kMissing;
+  return missing;
 }
 
-std::string ErrorText(int err) {
-  if (err == ENOENT) return "it is missing";
-  if (err == kNotRegular) return "it is not a regular file";
-  return std::string("it cannot be read: ") + std::strerror(err);
+std::string ErrorText(const FileContents& read) {
+  switch (read.status) {
+    case FileContents::Status::kMissing: return "it is missing";
+    case FileContents::Status::kNotRegular: return "it is not a regular file";
+    case FileContents::Status::kRead:
+    case FileContents::Status::kUnreadable: break;
+  }
+  return "it cannot be read: " + read.why;
 }
 
 // Splits text into lines, without their CR LF; a DOS end-of-file mark ends it.
@@ -164,10 +136,7 @@ void ParseRawText(std::string_view text, bool cards, const std::function<void(co
 }  // namespace
 
 NameIndex::NameIndex(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) names_.emplace(Upper(e->d_name), e->d_name);
-  closedir(d);
+  for (std::string& name : pc::host::DirectoryNames(dir)) names_.emplace(Upper(name), std::move(name));
 }
 
 std::string NameIndex::Find(const std::string& name) const {
@@ -177,9 +146,10 @@ std::string NameIndex::Find(const std::string& name) const {
 
 bool RawDataReader::ForEach(const SessionData& session, const std::function<void(const RawLine&)>& each) const {
   const std::string name = names_.Find(RawFileName(session.file));
-  std::string contents;
-  if (name.empty() || ReadBytes(dataPath_ + name, contents) != 0) return false;
-  ParseRawText(contents, IsCardTest(session.test), each, [](std::size_t) {});
+  if (name.empty()) return false;
+  const FileContents raw = pc::host::ReadRegularFile(dataPath_ + name);
+  if (raw.status != FileContents::Status::kRead) return false;
+  ParseRawText(raw.bytes, IsCardTest(session.test), each, [](std::size_t) {});
   return true;
 }
 
@@ -270,7 +240,7 @@ std::string DataDirectoryOfSetup(const std::string& base, const std::string& set
 }  // namespace
 
 std::string FindDataDirectory(const std::string& dir, std::string& error) {
-  const std::string base = WithSlash(dir);
+  std::string base = WithSlash(dir);
   const NameIndex names(base);
   const bool holdsTable = !names.Find(std::string(kRecordFileName)).empty();
   const std::string setupName = names.Find(std::string(kSetupFileName));
@@ -281,9 +251,9 @@ std::string FindDataDirectory(const std::string& dir, std::string& error) {
     return data;
   }
   if (holdsTable) return base;
-  struct stat st;
-  error = ::stat(base.c_str(), &st) != 0
-              ? "cannot open the directory " + dir + ": " + std::strerror(errno)
+  const std::string unreachable = pc::host::WhyUnreachable(base);
+  error = !unreachable.empty()
+              ? "cannot open the directory " + dir + ": " + unreachable
               : "no " + std::string(kSetupFileName) + " or " + std::string(kRecordFileName) + " in " + dir;
   return {};
 }
@@ -305,32 +275,34 @@ std::vector<PublishedSite> PublishedSites(const std::string& dir) {
 namespace {
 
 void ReadSessionFiles(const std::string& dataPath, const NameIndex& names, const ReadOptions& options, SessionData& s) {
-  std::string contents;
   const std::string trialName = names.Find(s.file);
-  int err = trialName.empty() ? ENOENT : ReadBytes(dataPath + trialName, contents);
-  if (err != 0) {
-    s.warnings.push_back("trial data file " + s.file + ": " + ErrorText(err));
+  const FileContents trials = trialName.empty() ? Missing() : pc::host::ReadRegularFile(dataPath + trialName);
+  if (trials.status != FileContents::Status::kRead) {
+    s.warnings.push_back("trial data file " + s.file + ": " + ErrorText(trials));
     return;
   }
   s.trialsRead = true;
-  ReadTrialText(contents, s);
+  ReadTrialText(trials.bytes, s);
   if (!IsCardTest(s.test) && !options.allRaw) return;
   const std::string rawName = names.Find(RawFileName(s.file));
   if (rawName.empty()) return;
-  if ((err = ReadBytes(dataPath + rawName, contents)) != 0) {
-    s.warnings.push_back("raw-data file " + RawFileName(s.file) + ": " + ErrorText(err));
+  const FileContents raw = pc::host::ReadRegularFile(dataPath + rawName);
+  if (raw.status != FileContents::Status::kRead) {
+    s.warnings.push_back("raw-data file " + RawFileName(s.file) + ": " + ErrorText(raw));
     return;
   }
-  ReadRawText(contents, s);
+  ReadRawText(raw.bytes, s);
 }
 
 std::map<std::string, std::string> SubjectNames(const std::string& path, std::vector<std::string>& warnings) {
   std::map<std::string, std::string> names;
-  std::string table;
-  if (int err = ReadBytes(path, table)) {
-    if (err != ENOENT) warnings.push_back(std::string(kSubjectFileName) + ": " + ErrorText(err));
+  const FileContents read = pc::host::ReadRegularFile(path);
+  if (read.status != FileContents::Status::kRead) {
+    if (read.status != FileContents::Status::kMissing)
+      warnings.push_back(std::string(kSubjectFileName) + ": " + ErrorText(read));
     return names;
   }
+  const std::string& table = read.bytes;
   const std::int32_t count = RecordCount(static_cast<std::int64_t>(table.size()), kSubjectRecordLength);
   for (std::int32_t k = 0; k < count; ++k) {
     std::string_view record = std::string_view(table).substr(static_cast<std::size_t>(k) * kSubjectRecordLength);
@@ -411,11 +383,13 @@ bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, 
   out.dataPath = WithSlash(dataPath);
   const NameIndex names(out.dataPath);
   const std::string recordName = names.Find(std::string(kRecordFileName));
-  std::string table;  // no table yet: a new installation, no sessions
-  if (int err = recordName.empty() ? 0 : ReadBytes(out.dataPath + recordName, table)) {
-    error = out.dataPath + std::string(kRecordFileName) + ": " + ErrorText(err);
+  // No table yet: a new installation, no sessions.
+  const FileContents read = recordName.empty() ? FileContents{} : pc::host::ReadRegularFile(out.dataPath + recordName);
+  if (read.status != FileContents::Status::kRead) {
+    error = out.dataPath + std::string(kRecordFileName) + ": " + ErrorText(read);
     return false;
   }
+  const std::string& table = read.bytes;
   if (table.size() % kTestRecordLength != 0)
     out.warnings.push_back(std::string(kRecordFileName) + " is " + std::to_string(table.size()) +
                            " bytes long, not a whole number of 202-byte records");

@@ -739,8 +739,10 @@ bool WriteHtmlReport(const json& doc, std::size_t sessionCount, const SessionObj
     return false;
   const auto subjectPage = [&](size_t i, std::string& failure) {
     std::vector<json> objects;
+    objects.reserve(layout.sessionsOfSubject[i].size());
     for (const size_t s : layout.sessionsOfSubject[i]) objects.push_back(sessionAt(s));
     std::vector<const json*> chained;
+    chained.reserve(objects.size());
     for (const json& object : objects) chained.push_back(&object);
     const Plot plot = SubjectPlot(subjects[i], chained);
     const std::vector<Chart> charts = ChartsOf(subjects[i], plot.title);

@@ -1,7 +1,6 @@
 #include "report/json.h"
 
 #include <cmath>
-#include <ctime>
 
 #ifndef VESP_VERSION
 #define VESP_VERSION "unknown"
@@ -336,15 +335,6 @@ json ReportJson(const Report& report, const JsonOptions& options) {
 
 json SessionJson(const Report& report, std::size_t index, const JsonOptions& options) {
   return Session(report.sessions[index], options);
-}
-
-std::string UtcTimestamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
 }
 
 }  // namespace report

@@ -23,7 +23,4 @@ nlohmann::json ReportJson(const Report& report, const JsonOptions& options);
 // The object of the report's session of the given index, as "sessions" holds it.
 nlohmann::json SessionJson(const Report& report, std::size_t index, const JsonOptions& options);
 
-// The current time as generator.created wants it.
-std::string UtcTimestamp();
-
 }  // namespace report

@@ -19,7 +19,7 @@ std::string Text(const json& object, const char* key) {
 
 // Cards are called with five symbols, flips come out one of two ways.
 std::string UnitOf(const json& object) {
-  const std::string unit = Text(object, "unit");
+  std::string unit = Text(object, "unit");
   if (!unit.empty()) return unit;
   const std::string test = Text(object, "test");
   return IsCardTest(test) ? "cards" : "flips";

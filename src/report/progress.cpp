@@ -1,6 +1,6 @@
 #include "report/progress.h"
 
-#include <unistd.h>
+#include "platform/host.h"
 
 namespace report {
 
@@ -13,7 +13,7 @@ constexpr int kBarWidth = 40;
 }  // namespace
 
 ProgressBar::ProgressBar(std::string label)
-    : ProgressBar(std::move(label), stderr, isatty(STDERR_FILENO) != 0, std::chrono::steady_clock::now) {}
+    : ProgressBar(std::move(label), stderr, pc::host::StandardErrorIsTerminal(), std::chrono::steady_clock::now) {}
 
 ProgressBar::ProgressBar(std::string label, std::FILE* out, bool terminal, Clock clock)
     : label_(std::move(label)), out_(out), terminal_(terminal), clock_(std::move(clock)), start_(clock_()) {}

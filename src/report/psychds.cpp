@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/host.h"
 #include "report/csv.h"
 #include "report/json.h"
 
@@ -122,7 +123,7 @@ json Description(const Report& report) {
            "vspreport: one file of sets or trials per subject and session in data/, and with raw rows one file of "
            "cards or flips per session in data/raw/. File names carry the keywords subject, session and, where a "
            "subject's session number was recorded twice, record (the session's record number)."},
-          {"dateCreated", UtcTimestamp()},
+          {"dateCreated", pc::host::UtcTimestamp()},
           {"variableMeasured", variables}};
 }
 

@@ -6,12 +6,14 @@
 #include <functional>
 
 #include "journal/journal.h"
+#include "platform/host.h"
 #include "report/csv.h"
 #include "report/directory.h"
 #include "report/html.h"
 #include "report/json.h"
 #include "report/progress.h"
 #include "report/psychds.h"
+#include "report/sites.h"
 #include "report/text.h"
 
 namespace report {
@@ -53,7 +55,7 @@ bool WriteOutput(const Options& options, const std::string& name, std::ostream& 
 // The HTML report of the sessions with their trials, under a progress bar
 // that is gone before any message.
 bool WriteHtmlPages(const Options& options, const Report& report, std::string& error) {
-  const JsonOptions json{.trials = true, .raw = false, .created = UtcTimestamp(), .sessions = false};
+  const JsonOptions json{.trials = true, .raw = false, .created = pc::host::UtcTimestamp(), .sessions = false};
   ProgressBar bar("writing pages");
   const HtmlOptions html{.png = options.png,
                          .progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); }};
@@ -68,7 +70,7 @@ bool WriteFormat(const Options& options, const Report& report, std::ostream& out
       return WriteOutput(options, "report.txt", out, err,
                          [&](std::ostream& o) { WriteTextReport(report, o, options.trials); });
     case Format::kJson: {
-      JsonOptions json{options.trials, options.raw, UtcTimestamp()};
+      JsonOptions json{options.trials, options.raw, pc::host::UtcTimestamp()};
       return WriteOutput(options, "report.json", out, err, [&](std::ostream& o) {
         o << ReportJson(report, json).dump(1, '\t', false, nlohmann::json::error_handler_t::replace) << '\n';
       });
@@ -144,8 +146,8 @@ int VerifySites(const std::vector<PublishedSite>& sites, std::ostream& out) {
 }
 
 int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
-  if (const auto sites = PublishedSites(options.directory); !sites.empty() && options.verify) {
-    return VerifySites(sites, out);
+  if (const auto sites = PublishedSites(options.directory); !sites.empty()) {
+    return options.verify ? VerifySites(sites, out) : RunSitesReport(options, sites, out, err);
   }
   std::string error;
   const std::string dataPath = FindDataDirectory(options.directory, error);

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "basfunct/basfunct.h"
 #include "tables/testkinds.h"
+#include "values/values.h"
 
 namespace report {
 

@@ -46,9 +46,10 @@ void ShowHelp(const Palette& colors, const HelpIndex& index, std::string_view to
     Warn(colors, "No Help Available.");
     return;
   }
-  // Read only, so that help copies installed read-only still open.
+  // Read only, so that help copies installed read-only still open. A text
+  // that does not open shows as blank lines.
   pc::File text;
-  text.Open(index.directory + std::string(kHelpTextName), pc::File::Mode::kRead);
+  static_cast<void>(text.Open(index.directory + std::string(kHelpTextName), pc::File::Mode::kRead));
   std::vector<std::string> lines(1);
   for (std::int64_t n = entry->first; n <= entry->last && lines.size() <= kMaxHelpTopicLines; ++n)
     lines.push_back(HelpLine(text, static_cast<std::int32_t>(n)));

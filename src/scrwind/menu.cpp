@@ -177,24 +177,21 @@ int Menu::Run() {
 
 }  // namespace
 
-void MenuSelect(const Palette& colors, int top, int& col, ColorPair frame, ColorPair item, Lines items, int visible,
-                std::string_view windowText, int& result) {
-  ShowTextWindow(top, col, frame, item, items.first(std::min(static_cast<std::size_t>(visible), items.size())),
-                 windowText);
-  Menu menu(colors, items, top, col, item, visible);
-  result = menu.Run();
+int MenuSelect(const Palette& colors, int top, int col, ColorPair frame, ColorPair item, Lines items, int visible,
+               std::string_view windowText) {
+  const int left = ShowTextWindow(top, col, frame, item,
+                                  items.first(std::min(static_cast<std::size_t>(visible), items.size())), windowText);
+  Menu menu(colors, items, top, left, item, visible);
+  return menu.Run();
 }
 
-void AskYesNo(const Palette& colors, int top, int col, ColorPair frame, ColorPair text, Lines lines, int& answer) {
+int AskYesNo(const Palette& colors, int top, int col, ColorPair frame, ColorPair text, Lines lines) {
   static const std::string kChoices[] = {" No  ", " Yes "};
   Beep();
   ShowTextWindow(top, col, frame, text, lines, "");
-  int choiceCol = -1;
-  MenuSelect(colors, top + 4, choiceCol, frame, frame, kChoices, 2, "", answer);
+  return MenuSelect(colors, top + 4, -1, frame, frame, kChoices, 2, "");
 }
 
 int AskInErrorColours(const Palette& colors, int top, Lines lines) {
-  int answer = 0;
-  AskYesNo(colors, top, 0, colors[kError], colors[kError], lines, answer);
-  return answer;
+  return AskYesNo(colors, top, 0, colors[kError], colors[kError], lines);
 }

@@ -9,17 +9,17 @@
 #include <string_view>
 #include <vector>
 
-#include "basfunct/colors.h"
 #include "tables/tables.h"
+#include "values/colors.h"
 
 // The lines of a window or the items of a menu, first line first.
 using Lines = std::span<const std::string>;
 
 void DrawWindow(int top, int left, int bottom, int right, ColorPair frame, std::string_view windowText);
-// A window around the lines, one line a row from top. Column 0 centres the
-// window and each line in it, -1 centres the window only; col gets the
-// window's left column.
-void ShowTextWindow(int top, int& col, ColorPair frame, ColorPair text, Lines lines, std::string_view windowText);
+// A window around the lines, one line a row from top, at column col. Column
+// 0 centres the window and each line in it, -1 centres the window only.
+// Gives the window's left column.
+int ShowTextWindow(int top, int col, ColorPair frame, ColorPair text, Lines lines, std::string_view windowText);
 
 // An area of the screen as SaveScreen found it: its first 1600 cells, row
 // by row.
@@ -34,13 +34,14 @@ inline constexpr int kSavedAreaCells = 1600;
 SavedArea SaveScreen(int top, int left, int bottom, int right);
 void RestoreScreen(const SavedArea& area);
 
-// The menu selector over items of any number; the window holds the first
-// `visible`. result is the item chosen (1 for the first), 0 on Esc. Its
-// warnings go to the message area in the palette's colours.
-void MenuSelect(const Palette& colors, int top, int& col, ColorPair frame, ColorPair item, Lines items, int visible,
-                std::string_view windowText, int& result);
-// The lines, then No and Yes below them; answer is 1 No, 2 Yes, 0 Esc.
-void AskYesNo(const Palette& colors, int top, int col, ColorPair frame, ColorPair text, Lines lines, int& answer);
+// The menu selector over items of any number, its window placed as
+// ShowTextWindow places it; the window holds the first `visible`. Gives
+// the item chosen (1 for the first), 0 on Esc. Its warnings go to the
+// message area in the palette's colours.
+[[nodiscard]] int MenuSelect(const Palette& colors, int top, int col, ColorPair frame, ColorPair item, Lines items,
+                             int visible, std::string_view windowText);
+// The lines, then No and Yes below them; gives 1 No, 2 Yes, 0 Esc.
+[[nodiscard]] int AskYesNo(const Palette& colors, int top, int col, ColorPair frame, ColorPair text, Lines lines);
 // The program's warning question: the lines centred, frame and text in
 // the Error colours; gives AskYesNo's answer.
 int AskInErrorColours(const Palette& colors, int top, Lines lines);

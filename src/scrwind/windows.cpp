@@ -55,7 +55,7 @@ void DrawWindow(int top, int left, int bottom, int right, ColorPair frame, std::
   pc::PrintAt(bottom + 1, left - 1, Edge(kBottomLeft, kHorizontal, kBottomRight, w));
 }
 
-void ShowTextWindow(int top, int& col, ColorPair frame, ColorPair text, Lines lines, std::string_view windowText) {
+int ShowTextWindow(int top, int col, ColorPair frame, ColorPair text, Lines lines, std::string_view windowText) {
   int longest = 0;
   for (const std::string& line : lines) longest = std::max(longest, static_cast<int>(line.size()));
   const bool centredLines = col == 0;
@@ -72,6 +72,7 @@ void ShowTextWindow(int top, int& col, ColorPair frame, ColorPair text, Lines li
     }
     ++row;
   }
+  return col;
 }
 
 SavedArea SaveScreen(int top, int left, int bottom, int right) {

@@ -7,10 +7,10 @@
 namespace forms {
 
 void Edit(const Palette& colors, const Field& field, int& key, bool& changed, std::string& value) {
-  int exitKey = 0;
-  EditFields(colors, field.row, field.col, field.length, field.type, exitKey, value);
-  changed = exitKey < 0;
-  key = changed ? -exitKey : exitKey;
+  const FieldEdit edit = EditFields(colors, field.row, field.col, field.length, field.type);
+  value = edit.value;
+  changed = edit.exitKey < 0;
+  key = changed ? -edit.exitKey : edit.exitKey;
 }
 
 void Refuse(const Palette& colors, const Refusal& refusal) {

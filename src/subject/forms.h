@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "basfunct/colors.h"
+#include "values/colors.h"
 
 namespace forms {
 

@@ -80,10 +80,8 @@ int ListSubjects(Entry& e, std::vector<std::string>& items, std::vector<std::str
 }
 
 int ChooseFromList(const Palette& colors, const std::vector<std::string>& items) {
-  int col = kListCol, result = 0;
-  MenuSelect(colors, kListTop, col, colors[kMenu], colors[kMenu], items,
-             std::min(kVisibleSubjects, static_cast<int>(items.size())), kListWindowText, result);
-  return result;
+  return MenuSelect(colors, kListTop, kListCol, colors[kMenu], colors[kMenu], items,
+                    std::min(kVisibleSubjects, static_cast<int>(items.size())), kListWindowText);
 }
 
 // A lock another station kept for more than a few seconds: nothing was

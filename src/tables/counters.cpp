@@ -22,7 +22,7 @@ int UsableCounter(std::int16_t stored) { return std::max<int>(stored, 0); }
 
 // The counter's record with the new value in its first two bytes; the
 // rest of the record is kept as it was (zeros where the file was short).
-int StoreCounter(RecordFile& file, int k, std::string& record, int value) {
+pc::ErrorNumber StoreCounter(RecordFile& file, int k, std::string& record, int value) {
   PutInt16(record, 0, static_cast<std::int16_t>(value));
   return file.Write(k, record);
 }
@@ -35,9 +35,9 @@ std::string CodeForCount(int count) {
 
 // The counter file for one update under its lock: a second station that
 // shares the program directory waits for the update to finish.
-int OpenLockedCounters(std::string_view programPath, pc::FileLock& lock, RecordFile& file) {
+pc::ErrorNumber OpenLockedCounters(std::string_view programPath, pc::FileLock& lock, RecordFile& file) {
   const std::string name = CounterFileName(programPath);
-  if (int err = lock.Take(name, 0, 0, kLockWaitMilliseconds)) return err;
+  if (const pc::ErrorNumber err = lock.Take(name, 0, 0, kLockWaitMilliseconds)) return err;
   return file.Open(name, kSessionRecordLength);
 }
 
@@ -47,57 +47,59 @@ bool CodeInUse(const std::vector<std::string>& codesInUse, const std::string& co
 
 }  // namespace
 
-int NextSessionNumber(std::string_view programPath, std::int16_t& number) {
+pc::ErrorNumber NextSessionNumber(std::string_view programPath, std::int16_t& number) {
   pc::FileLock lock;
   RecordFile file;
-  if (int err = OpenLockedCounters(programPath, lock, file)) return err;
+  if (const pc::ErrorNumber err = OpenLockedCounters(programPath, lock, file)) return err;
   std::string record;
-  if (int err = file.Read(kLastSessionRecord, record)) return err;
+  if (const pc::ErrorNumber err = file.Read(kLastSessionRecord, record)) return err;
   int next = UsableCounter(GetInt16(record, 0)) + 1;
   if (next > kLastSessionNumber) next = 0;
-  if (int err = StoreCounter(file, kLastSessionRecord, record, next)) return err;
+  if (const pc::ErrorNumber err = StoreCounter(file, kLastSessionRecord, record, next)) return err;
   number = static_cast<std::int16_t>(next);
   return pc::kNoError;
 }
 
-int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse, std::string& code,
-                    bool& refused) {
+pc::ErrorNumber NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
+                                std::string& code, bool& refused) {
   refused = false;
   pc::FileLock lock;
   RecordFile file;
-  if (int err = OpenLockedCounters(programPath, lock, file)) return err;
+  if (const pc::ErrorNumber err = OpenLockedCounters(programPath, lock, file)) return err;
   std::string record;
-  if (int err = file.Read(kSubjectAddRecord, record)) return err;
+  if (const pc::ErrorNumber err = file.Read(kSubjectAddRecord, record)) return err;
   int next = UsableCounter(GetInt16(record, 0)) + 1;
   while (next <= kLastSubjectCode && CodeInUse(codesInUse, CodeForCount(next))) ++next;
   if (next > kLastSubjectCode) {
     refused = true;
     return pc::kNoError;
   }
-  if (int err = StoreCounter(file, kSubjectAddRecord, record, next)) return err;
+  if (const pc::ErrorNumber err = StoreCounter(file, kSubjectAddRecord, record, next)) return err;
   code = CodeForCount(next);
   return pc::kNoError;
 }
 
-int InitialiseCounters(std::string_view programPath) {
+pc::ErrorNumber InitialiseCounters(std::string_view programPath) {
   pc::FileLock lock;
   RecordFile file;
-  if (int err = OpenLockedCounters(programPath, lock, file)) return err;
+  if (const pc::ErrorNumber err = OpenLockedCounters(programPath, lock, file)) return err;
   const std::string zeros(kSessionRecordLength, '\0');
-  if (int err = file.Write(kLastSessionRecord, zeros)) return err;
+  if (const pc::ErrorNumber err = file.Write(kLastSessionRecord, zeros)) return err;
   return file.Write(kSubjectAddRecord, zeros);
 }
 
-int ReadCounter(std::string_view programPath, int k, std::int16_t& value) {
+pc::ErrorNumber ReadCounter(std::string_view programPath, int k, std::int16_t& value) {
   value = 0;
   if (k < 1) return pc::kBadRecordNumber;
   pc::File file;
-  int err = file.Open(CounterFileName(programPath), pc::File::Mode::kRead);
+  const pc::ErrorNumber err = file.Open(CounterFileName(programPath), pc::File::Mode::kRead);
   if (err == pc::kFileNotFound) return pc::kNoError;
   if (err) return err;
   char bytes[2] = {};
   std::size_t got = 0;
-  if (int readErr = file.ReadAt(static_cast<std::int64_t>(k - 1) * kSessionRecordLength, bytes, 2, got)) return readErr;
+  if (const pc::ErrorNumber readErr =
+          file.ReadAt(static_cast<std::int64_t>(k - 1) * kSessionRecordLength, bytes, 2, got))
+    return readErr;
   value = GetInt16(std::string_view(bytes, 2), 0);
   return pc::kNoError;
 }

@@ -12,21 +12,21 @@ std::int32_t RecordCount(std::int64_t fileLength, int recordLength) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(quotient, std::numeric_limits<std::int32_t>::max()));
 }
 
-int RecordFile::Open(std::string_view name, int recordLength) {
+pc::ErrorNumber RecordFile::Open(std::string_view name, int recordLength) {
   length_ = std::max(recordLength, 1);
   return file_.Open(name, pc::File::Mode::kRandom);
 }
 
 std::int32_t RecordFile::Count() const { return RecordCount(file_.Length(), length_); }
 
-int RecordFile::Read(std::int32_t k, std::string& record) {
+pc::ErrorNumber RecordFile::Read(std::int32_t k, std::string& record) {
   record.assign(static_cast<std::size_t>(length_), '\0');
   if (k < 1) return pc::kBadRecordNumber;
   std::size_t got = 0;
   return file_.ReadAt(static_cast<std::int64_t>(k - 1) * length_, record.data(), record.size(), got);
 }
 
-int RecordFile::Write(std::int32_t k, std::string_view record) {
+pc::ErrorNumber RecordFile::Write(std::int32_t k, std::string_view record) {
   if (k < 1) return pc::kBadRecordNumber;
   std::string bytes(record.substr(0, static_cast<std::size_t>(length_)));
   bytes.resize(static_cast<std::size_t>(length_), '\0');

@@ -1,31 +1,32 @@
 #include <limits>
 #include <string>
 
-#include "basfunct/basfunct.h"
 #include "tables/tables.h"
+#include "values/values.h"
 
 namespace {
 
 // Stores a number read from the file into an integer variable of type T:
 // rounded, and error 6 when it does not fit.
 template <typename T>
-int StoreNumber(double value, T& target) {
+pc::ErrorNumber StoreNumber(double value, T& target) {
   long long rounded = 0;
-  if (!RoundedInRange(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), rounded)) return kOverflow;
+  if (!RoundedInRange(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), rounded))
+    return pc::kOverflow;
   target = static_cast<T>(rounded);
   return pc::kNoError;
 }
 
 template <typename T>
-int ReadInto(TextReader& reader, T& target) {
+pc::ErrorNumber ReadInto(TextReader& reader, T& target) {
   double value = 0;
-  if (int err = reader.ReadNumber(value)) return err;
+  if (const pc::ErrorNumber err = reader.ReadNumber(value)) return err;
   return StoreNumber(value, target);
 }
 
-int ReadColours(TextReader& reader, std::array<std::int16_t, 6>& colours) {
+pc::ErrorNumber ReadColours(TextReader& reader, std::array<std::int16_t, 6>& colours) {
   for (std::int16_t& c : colours)
-    if (int err = ReadInto(reader, c)) return err;
+    if (const pc::ErrorNumber err = ReadInto(reader, c)) return err;
   return pc::kNoError;
 }
 
@@ -63,19 +64,19 @@ SetupValues SetupValuesOf(const Settings& settings) {
   return values;
 }
 
-int ParseSetupText(std::string contents, SetupValues& values) {
+pc::ErrorNumber ParseSetupText(std::string contents, SetupValues& values) {
   TextReader reader(std::move(contents));
-  if (int err = reader.ReadItem(values.programPath)) return err;
-  if (int err = reader.ReadItem(values.dataPath)) return err;
-  if (int err = ReadInto(reader, values.flipsPerTrial)) return err;
-  if (int err = ReadColours(reader, values.fg)) return err;
-  if (int err = ReadColours(reader, values.bg)) return err;
+  if (const pc::ErrorNumber err = reader.ReadItem(values.programPath)) return err;
+  if (const pc::ErrorNumber err = reader.ReadItem(values.dataPath)) return err;
+  if (const pc::ErrorNumber err = ReadInto(reader, values.flipsPerTrial)) return err;
+  if (const pc::ErrorNumber err = ReadColours(reader, values.fg)) return err;
+  if (const pc::ErrorNumber err = ReadColours(reader, values.bg)) return err;
   return reader.ReadItem(values.recordRawData);
 }
 
-int ReadSetupFile(std::string_view name, SetupValues& values) {
+pc::ErrorNumber ReadSetupFile(std::string_view name, SetupValues& values) {
   std::string contents;
-  if (int err = pc::ReadFileStart(name, kSetupFileReadLimit, contents)) return err;
+  if (const pc::ErrorNumber err = pc::ReadFileStart(name, kSetupFileReadLimit, contents)) return err;
   return ParseSetupText(std::move(contents), values);
 }
 
@@ -94,9 +95,9 @@ std::string SetupFileText(const SetupValues& values, SetupLayout layout) {
   return text;
 }
 
-int WriteSetupFile(std::string_view name, const SetupValues& values, SetupLayout layout) {
+pc::ErrorNumber WriteSetupFile(std::string_view name, const SetupValues& values, SetupLayout layout) {
   pc::File file;
-  if (int err = file.Open(name, pc::File::Mode::kCreate)) return err;
+  if (const pc::ErrorNumber err = file.Open(name, pc::File::Mode::kCreate)) return err;
   return file.Write(SetupFileText(values, layout));
 }
 

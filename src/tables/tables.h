@@ -11,14 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "basfunct/colors.h"
 #include "platform/files.h"
+#include "values/colors.h"
 
 inline constexpr std::string_view kCrLf = "\r\n";
-
-// Run-time error numbers of the readers, besides the file errors of pc::.
-inline constexpr int kOverflow = 6;       // a number too large for its variable
-inline constexpr int kTypeMismatch = 13;  // a number that cannot be read
 
 // ---- Text lines ----------------------------------------------------------
 
@@ -44,8 +40,8 @@ bool RoundedInRange(double value, long long lowest, long long highest, long long
 class TextReader {
  public:
   explicit TextReader(std::string contents) : data_(std::move(contents)) {}
-  int ReadItem(std::string& item);
-  int ReadNumber(double& value);
+  [[nodiscard]] pc::ErrorNumber ReadItem(std::string& item);
+  [[nodiscard]] pc::ErrorNumber ReadNumber(double& value);
 
  private:
   void SkipBlanks();
@@ -89,10 +85,10 @@ SetupValues SetupValuesOf(const Settings& settings);
 // Only the file's first kSetupFileReadLimit bytes are read: six lines
 // need far less, and a huge file must not fill the memory.
 inline constexpr std::size_t kSetupFileReadLimit = 64 * 1024;
-int ReadSetupFile(std::string_view name, SetupValues& values);
+[[nodiscard]] pc::ErrorNumber ReadSetupFile(std::string_view name, SetupValues& values);
 // The same reading of a file's contents.
-int ParseSetupText(std::string contents, SetupValues& values);
-int WriteSetupFile(std::string_view name, const SetupValues& values, SetupLayout layout);
+[[nodiscard]] pc::ErrorNumber ParseSetupText(std::string contents, SetupValues& values);
+[[nodiscard]] pc::ErrorNumber WriteSetupFile(std::string_view name, const SetupValues& values, SetupLayout layout);
 
 // A value the setup screen would refuse: the setting with the value read,
 // and the rule it breaks.
@@ -112,14 +108,14 @@ std::string SetupFileText(const SetupValues& values, SetupLayout layout);
 // creates a missing file and never truncates.
 class RecordFile {
  public:
-  int Open(std::string_view name, int recordLength);
+  [[nodiscard]] pc::ErrorNumber Open(std::string_view name, int recordLength);
   void Close() { file_.Close(); }
   bool IsOpen() const { return file_.IsOpen(); }
   // File length / record length, rounded, a half to the even neighbour.
   std::int32_t Count() const;
   // Reads record k; bytes past the end of the file read as zero.
-  int Read(std::int32_t k, std::string& record);
-  int Write(std::int32_t k, std::string_view record);
+  [[nodiscard]] pc::ErrorNumber Read(std::int32_t k, std::string& record);
+  [[nodiscard]] pc::ErrorNumber Write(std::int32_t k, std::string_view record);
   std::int64_t Length() const { return file_.Length(); }
 
  private:
@@ -165,19 +161,19 @@ inline constexpr std::string_view kSessionFileName = "SESSION.TBL";
 inline constexpr int kSessionRecordLength = 128;
 
 // Advances LastSessionNumber (1, 2, ... 32000, 0, ...) and gives the new one.
-int NextSessionNumber(std::string_view programPath, std::int16_t& number);
+[[nodiscard]] pc::ErrorNumber NextSessionNumber(std::string_view programPath, std::int16_t& number);
 // Starts a subject addition: refused (refused = true, counter unchanged)
 // once SubjectAddCount exceeds 200; otherwise the counter moves on, past
 // codes the subject table already holds (a new installation sets the
 // counter back while the table keeps its subjects), and code is the new
 // file code. Codes end at 201: no free code up to 201 is a refusal too.
-int NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse, std::string& code,
-                    bool& refused);
+[[nodiscard]] pc::ErrorNumber NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
+                                              std::string& code, bool& refused);
 // Both counters to 0; the file is not truncated.
-int InitialiseCounters(std::string_view programPath);
+[[nodiscard]] pc::ErrorNumber InitialiseCounters(std::string_view programPath);
 // Reads counter record k (1 or 2); a missing file, or missing or short
 // data, read as 0. The file is not created.
-int ReadCounter(std::string_view programPath, int k, std::int16_t& value);
+[[nodiscard]] pc::ErrorNumber ReadCounter(std::string_view programPath, int k, std::int16_t& value);
 
 // ---- VTRECORD.TBL and the trial data files --------------------------------
 

@@ -2,8 +2,8 @@
 #include <limits>
 #include <string>
 
-#include "basfunct/basfunct.h"
 #include "tables/tables.h"
+#include "values/values.h"
 
 void AppendNumber(std::string& line, long long n) { line += NumberText(n); }
 
@@ -57,17 +57,15 @@ void TextReader::SkipBlanks() {
 // After a value: a comma, or one line end (CR, LF or CR LF), is consumed.
 void TextReader::SkipSeparator() {
   if (pos_ >= data_.size()) return;
-  if (data_[pos_] == ',') {
+  if (data_[pos_] == ',' || data_[pos_] == '\n') {
     ++pos_;
   } else if (data_[pos_] == '\r') {
     ++pos_;
     if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
-  } else if (data_[pos_] == '\n') {
-    ++pos_;
   }
 }
 
-int TextReader::ReadItem(std::string& item) {
+pc::ErrorNumber TextReader::ReadItem(std::string& item) {
   if (pos_ >= data_.size()) return pc::kInputPastEnd;
   SkipBlanks();
   std::size_t start = pos_;
@@ -77,14 +75,14 @@ int TextReader::ReadItem(std::string& item) {
   return pc::kNoError;
 }
 
-int TextReader::ReadNumber(double& value) {
+pc::ErrorNumber TextReader::ReadNumber(double& value) {
   while (pos_ < data_.size() && (data_[pos_] == ' ' || IsLineEnd(data_[pos_]))) ++pos_;
   if (pos_ >= data_.size()) return pc::kInputPastEnd;
   std::size_t start = pos_;
   while (pos_ < data_.size() && data_[pos_] != ' ' && data_[pos_] != ',' && !IsLineEnd(data_[pos_])) ++pos_;
   std::string_view token(data_.data() + start, pos_ - start);
   value = 0;
-  if (!token.empty() && !ParseNumberToken(token, value)) return kTypeMismatch;
+  if (!token.empty() && !ParseNumberToken(token, value)) return pc::kTypeMismatch;
   SkipBlanks();
   SkipSeparator();
   return pc::kNoError;

@@ -2,8 +2,8 @@
 #include <limits>
 #include <string>
 
-#include "basfunct/basfunct.h"
 #include "tables/tables.h"
+#include "values/values.h"
 
 std::string SessionDigits(std::int16_t session) {
   char digits[8];

@@ -98,9 +98,7 @@ int EditCriterion(const Palette& colors, int k, CriteriaForm& form) {
   ShowKeyLegend(colors, 1);
   ShowMessage(colors, k == 3 ? kFileCodePrompt : "", k == 3 ? form.secondLine : "");
   static constexpr int kRows[] = {0, 9, 10, 11}, kLengths[] = {0, 10, 10, 3}, kTypes[] = {0, 3, 3, 1};
-  int exitKey = 0;
-  std::string value;
-  EditFields(colors, kRows[k], 47, kLengths[k], kTypes[k], exitKey, value);
+  const auto [exitKey, value] = EditFields(colors, kRows[k], 47, kLengths[k], kTypes[k]);
   if (k == 1) form.beginDate = IsBlank(value) ? 0 : DateToNumber(value);
   if (k == 2) form.endDate = IsBlank(value) ? 99999999 : DateToNumber(value);
   if (k == 3) form.fileCode = TrimRight(value);
@@ -140,8 +138,7 @@ bool AskToSearchAgain(const Palette& colors) {
   static const std::string kNotice[] = {"  No Entries Matched Selection Criteria.  ", "", "  Press ESC to exit... ",
                                         "  Any other key to try again.  "};
   Beep();
-  int col = 0;
-  ShowTextWindow(14, col, colors[kBold], colors[kBold], kNotice, "");
+  ShowTextWindow(14, 0, colors[kBold], colors[kBold], kNotice, "");
   return WaitKey()[0] != pc::kEsc;
 }
 
@@ -150,10 +147,8 @@ int ChooseSession(const Palette& colors, const SessionMatches& matches) {
   ClearWorkArea(colors, 3);
   const HelpTopic topic("VIEW PLOT--Recorded");
   const int count = static_cast<int>(matches.lines.size());
-  int col = 7, choice = 0;
-  MenuSelect(colors, 6, col, colors[kMenu], colors[kMenu], matches.lines, std::min(count, 10),
-             " Recorded Data in System ~   File         Subject                 Session   Date      Time", choice);
-  return choice;
+  return MenuSelect(colors, 6, 7, colors[kMenu], colors[kMenu], matches.lines, std::min(count, 10),
+                    " Recorded Data in System ~   File         Subject                 Session   Date      Time");
 }
 
 void ShowSessionDetail(const Palette& colors, std::string_view record) {
@@ -183,8 +178,8 @@ const std::string kScaleLines[] = {
 // The scale chosen (its lower bound), or 0 on Esc.
 std::int16_t ChooseScale(const Palette& colors) {
   const HelpTopic topic("VIEW PLOT--Select Ve");
-  int col = 27, choice = 0;
-  MenuSelect(colors, 12, col, colors[kMenu], colors[kMenu], kScaleLines, 7, " Select Vertical Scale ", choice);
+  const int choice =
+      MenuSelect(colors, 12, 27, colors[kMenu], colors[kMenu], kScaleLines, 7, " Select Vertical Scale ");
   if (choice == 0) return 0;
   return static_cast<std::int16_t>(ReadNumberPrefix(kScaleLines[choice - 1]));
 }
@@ -197,8 +192,8 @@ void SplitTestCode(std::string& code, std::int16_t& direction) {
 
 }  // namespace
 
-void FindSessions(pc::File& table, const PlotCriteria& criteria, SessionMatches& matches) {
-  matches = SessionMatches{};
+SessionMatches FindSessions(pc::File& table, const PlotCriteria& criteria) {
+  SessionMatches matches;
   const bool anyTest = criteria.testCode == "??";
   std::string bytes;
   for (std::int32_t last = RecordCount(table.Length(), kTestRecordLength); last >= 1; last -= kBlockRecords) {
@@ -213,55 +208,46 @@ void FindSessions(pc::File& table, const PlotCriteria& criteria, SessionMatches&
       matches.records.push_back(k);
       if (matches.lines.size() == kMaxPlotMatches) {
         matches.limitReached = true;
-        return;
+        return matches;
       }
     }
   }
+  return matches;
 }
 
-void SelectPlotCriteria(const Palette& colors, std::string_view lastFileCode, int& proceed, std::string& testCode,
-                        std::int32_t& beginDate, std::int32_t& endDate, std::string& fileCode,
-                        std::string& description) {
-  description = "Single ";
-  proceed = 0;
+std::optional<PlotCriteria> SelectPlotCriteria(const Palette& colors, std::string_view lastFileCode) {
   std::vector<std::string> menuLines;
   for (const TestType& type : kTestTypes) menuLines.emplace_back(type.menuLine);
-  int col = 2, choice = 0;
+  int choice = 0;
   {
     const HelpTopic topic("VIEW PLOT--Type of T");
-    MenuSelect(colors, 7, col, colors[kMenu], colors[kMenu], menuLines, 7, " Type of Test ", choice);
+    choice = MenuSelect(colors, 7, 2, colors[kMenu], colors[kMenu], menuLines, 7, " Type of Test ");
   }
+  std::optional<PlotCriteria> criteria;
   if (choice != 0) {
-    testCode = kTestTypes[choice - 1].code;
-    description += kTestTypes[choice - 1].name;
+    const TestType& type = kTestTypes[choice - 1];
     const HelpTopic topic(kCriteriaTopic);
     // Baseline runs carry the file code "tbl": their search starts with
     // no file code.
     CriteriaForm form;
     form.fileCode = choice == kBaseLineItem ? "" : std::string(lastFileCode);
     DrawCriteriaForm(colors, form.fileCode);
-    if (EditCriteria(colors, form)) {
-      proceed = 1;
-      beginDate = form.beginDate;
-      endDate = form.endDate;
-      fileCode = form.fileCode;
-    }
+    if (EditCriteria(colors, form))
+      criteria = PlotCriteria{std::string(type.code), form.beginDate, form.endDate, form.fileCode,
+                              "Single " + std::string(type.name)};
   }
   ShowKeyLegend(colors, 0);
+  return criteria;
 }
 
 void ViewPlots(const Settings& settings, std::string_view lastFileCode) {
   const Palette& colors = settings.colors;
   ClearWorkArea(colors, 3);
   pc::File table;
-  SessionMatches matches;
   for (;;) {
-    int proceed = 0;
-    PlotCriteria criteria;
-    std::string description;
-    SelectPlotCriteria(colors, lastFileCode, proceed, criteria.testCode, criteria.beginDate, criteria.endDate,
-                       criteria.fileCode, description);
-    if (proceed == 0) return;
+    std::optional<PlotCriteria> chosen = SelectPlotCriteria(colors, lastFileCode);
+    if (!chosen) return;
+    PlotCriteria& criteria = *chosen;
     // The search's notices keep the criteria form's help topic.
     const HelpTopic topic(kCriteriaTopic);
     std::int16_t direction = 0;
@@ -275,7 +261,7 @@ void ViewPlots(const Settings& settings, std::string_view lastFileCode) {
       WarnFileError(colors, error, tableName);
       return;
     }
-    FindSessions(table, criteria, matches);
+    const SessionMatches matches = FindSessions(table, criteria);
     if (matches.limitReached) {
       Beep();
       ShowMessage(colors, "Maximum of 200 files exceeded!  Stopping search...", "");
@@ -295,7 +281,7 @@ void ViewPlots(const Settings& settings, std::string_view lastFileCode) {
     if (scale == 0) return;
     table.Close();
     DrawPlot(settings.dataPath + std::string(Field(record, kRecFileName)), GetInt16(record, kRecTrials.offset), scale,
-             direction, description);
+             direction, criteria.description);
     return;
   }
 }

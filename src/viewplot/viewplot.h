@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -12,17 +14,20 @@
 // The plot of a recorded session chosen by its kind, dates and subject;
 // the search offers the file code of the subject last chosen.
 void ViewPlots(const Settings& settings, std::string_view lastFileCode);
-void SelectPlotCriteria(const Palette& colors, std::string_view lastFileCode, int& proceed, std::string& testCode,
-                        std::int32_t& beginDate, std::int32_t& endDate, std::string& fileCode,
-                        std::string& description);
 
 // What a search of VTRECORD.TBL looks for; testCode "??" takes any kind.
+// The description heads the plot: "Single " and the kind's name.
 struct PlotCriteria {
   std::string testCode;
   std::int32_t beginDate = 0;
   std::int32_t endDate = 99999999;
   std::string fileCode;
+  std::string description;
 };
+
+// The type-of-test menu and the criteria form; nothing when either was
+// left with Esc.
+[[nodiscard]] std::optional<PlotCriteria> SelectPlotCriteria(const Palette& colors, std::string_view lastFileCode);
 
 inline constexpr int kMaxPlotMatches = 200;
 
@@ -35,4 +40,4 @@ struct SessionMatches {
 };
 
 // Scans the open record table from its last record back to the first.
-void FindSessions(pc::File& table, const PlotCriteria& criteria, SessionMatches& matches);
+[[nodiscard]] SessionMatches FindSessions(pc::File& table, const PlotCriteria& criteria);

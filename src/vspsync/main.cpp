@@ -74,6 +74,9 @@ int Push(const std::string& dir, std::string repository, bool quiet) {
 
 }  // namespace
 
+// CLI11 throws outside parse() only for options declared wrongly, which
+// the tests of the manual page would show at once.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   CLI::App app(kDescription, "vspsync");
   cli::FollowConventions(app, VESP_VERSION);

@@ -83,9 +83,7 @@ int ShowMainMenu(const Palette& colors) {
   pc::Locate(25, 1);
   pc::Print(std::string(79, ' '));
   ClearWorkArea(colors, 7);
-  int col = 26, result = 0;
-  MenuSelect(colors, 7, col, colors[kMenu], colors[kMenu], kMenuItems, 8, " Main Menu ", result);
-  return result;
+  return MenuSelect(colors, 7, 26, colors[kMenu], colors[kMenu], kMenuItems, 8, " Main Menu ");
 }
 
 void MainMenu(const rnd::SourceChoice& source, bool publish) {
@@ -100,7 +98,7 @@ void MainMenu(const rnd::SourceChoice& source, bool publish) {
   // Sessions a station left open when it stopped are closed as interrupted;
   // what cannot be done now is tried again at the next start.
   int closed = 0;
-  journal::CloseInterruptedSessions(settings.dataPath, closed);
+  static_cast<void>(journal::CloseInterruptedSessions(settings.dataPath, closed));
   // The help viewer shows in the colours of the moment: the setup screen
   // may change them.
   const HelpOnF1 help([&settings, &helpIndex] { ShowHelp(settings.colors, helpIndex, CurrentHelpTopic()); });

@@ -1,8 +1,8 @@
 // The main program's body: start-up, main screen and main menu.
 #pragma once
 
-#include "basfunct/colors.h"
 #include "random/random.h"
+#include "values/colors.h"
 
 // The tests draw from the chosen source (the classic generator unless
 // told otherwise); with publish, vspsync publishes after every session.

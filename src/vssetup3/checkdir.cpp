@@ -37,7 +37,7 @@ std::string TestFileName(const std::string& d, int k) {
 // the trap, and their number to error. Gives the name of the file created.
 std::string TryTestFile(const std::string& d, int& error) {
   for (int k = 0; k < kTestFileNames; ++k) {
-    const std::string name = TestFileName(d, k);
+    std::string name = TestFileName(d, k);
     pc::File file;
     const int err = file.Open(name, pc::File::Mode::kCreateNew);
     if (err == pc::kFileAlreadyExists) continue;
@@ -52,17 +52,14 @@ void ShowInvalidDirectory() {
   Beep();
   ClearLowerRows();
   static const std::string kNotice[] = {" Invalid Directory Specified! "};
-  int col = 0;
-  ShowTextWindow(14, col, kInstallerText, kInstallerText, kNotice, "");
+  ShowTextWindow(14, 0, kInstallerText, kInstallerText, kNotice, "");
 }
 
 // Offers to create the missing directory d, which the test found with
 // the error trapped; accepted once it is made.
 DirectoryCheck OfferToCreate(const std::string& d, int trapped) {
   const std::string question[] = {"  Directory " + d + " Does not exist.  Create it?  "};
-  int answer = 0;
-  AskYesNo(kInstallerColors, 14, 0, kInstallerText, kInstallerText, question, answer);
-  if (answer == kNoChoice) {
+  if (AskYesNo(kInstallerColors, 14, 0, kInstallerText, kInstallerText, question) == kNoChoice) {
     ClearLowerRows();
     return {false, trapped};
   }
@@ -79,8 +76,7 @@ void ShowUnreadableDirectory() {
   Beep();
   ClearLowerRows();
   static const std::string kNotice[] = {" A directory may not hold a comma or begin with a quote! "};
-  int col = 0;
-  ShowTextWindow(14, col, kInstallerText, kInstallerText, kNotice, "");
+  ShowTextWindow(14, 0, kInstallerText, kInstallerText, kNotice, "");
 }
 
 }  // namespace
@@ -107,7 +103,8 @@ DirectoryCheck CheckDirectory(const std::string& d) {
   int error = pc::kNoError;
   const std::string testFile = TryTestFile(d, error);
   switch (error) {
-    case pc::kNoError: pc::RemoveFile(testFile); return {true, error};
+    // The test file is left behind if it cannot be removed; the directory is usable.
+    case pc::kNoError: static_cast<void>(pc::RemoveFile(testFile)); return {true, error};
     case pc::kPathFileAccessError: ShowInvalidDirectory(); return {false, error};
     case pc::kPathNotFound:
     case pc::kBadRecordNumber:

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "basfunct/colors.h"
+#include "values/colors.h"
 
 // The installer shows every text white on black.
 inline constexpr ColorPair kInstallerText{7, 0};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "basfunct/basfunct.h"
 #include "platform/clock.h"
@@ -23,18 +24,13 @@ namespace {
 constexpr int kDirectoryFieldLength = 35;
 constexpr std::string_view kBanner = "VESPRAN TESTER  --  Installation of the program and its data directories";
 
-void ShowCentredLines(int top, Lines lines) {
-  int col = 0;
-  ShowTextWindow(top, col, kInstallerText, kInstallerText, lines, "");
-}
+void ShowCentredLines(int top, Lines lines) { ShowTextWindow(top, 0, kInstallerText, kInstallerText, lines, ""); }
 
 // Edits a field whose text is already on the screen; Esc ends the installer.
 std::string EditAnswer(int row, int col, int length) {
-  int exitKey = 0;
-  std::string value;
-  EditFields(kInstallerColors, row, col, length, 1, exitKey, value);
-  if (std::abs(exitKey) == pc::kEsc) pc::EndProgram(0);
-  return value;
+  FieldEdit edit = EditFields(kInstallerColors, row, col, length, 1);
+  if (std::abs(edit.exitKey) == pc::kEsc) pc::EndProgram(0);
+  return std::move(edit.value);
 }
 
 bool IsYesOrNo(std::string_view answer) { return answer == "Y" || answer == "N"; }

@@ -79,9 +79,8 @@ TEST_F(Editor, EdgeCases) {
     SetUp();
     PrintField(c.start);
     Script(c.keys);
-    int exitKey = 0;
-    std::string value = "ignored";
-    EditFields(testenv::kColours, kRow, kCol, static_cast<int>(std::string(c.start).size()), c.type, exitKey, value);
+    const auto [exitKey, value] =
+        EditFields(testenv::kColours, kRow, kCol, static_cast<int>(std::string(c.start).size()), c.type);
     EXPECT_EQ(exitKey, c.exitKey);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(h_->keys.ToneCount(), c.tones);
@@ -103,9 +102,7 @@ TEST_F(Editor, ColoursWhileEditingAndAfter) {
     insBg = testenv::Bg(kRow, kCol + 1);
   });
   h_->keys.Key(kEnter);
-  int exitKey = 0;
-  std::string value;
-  EditFields(testenv::kColours, kRow, kCol, 3, 0, exitKey, value);
+  EXPECT_EQ(EditFields(testenv::kColours, kRow, kCol, 3, 0).value, "ABC");
   EXPECT_EQ(fgDuring, kBg);
   EXPECT_EQ(bgDuring, kFg);
   EXPECT_EQ(cursorFg, kBg);
@@ -128,9 +125,7 @@ TEST_F(Editor, InsertIndicatorShownAndClearedAndNextFieldOverwrites) {
     indicatorBg = testenv::Bg(24, 64);
   });
   h_->keys.Key(kEnter);
-  int exitKey = 0;
-  std::string value;
-  EditFields(testenv::kColours, kRow, kCol, 4, 0, exitKey, value);
+  EXPECT_EQ(EditFields(testenv::kColours, kRow, kCol, 4, 0).exitKey, 13);
   EXPECT_EQ(shown, " INS ");
   EXPECT_EQ(indicatorFg, testenv::kColours[kBold].bg + 16);
   EXPECT_EQ(indicatorBg, testenv::kColours[kBold].fg);
@@ -138,8 +133,7 @@ TEST_F(Editor, InsertIndicatorShownAndClearedAndNextFieldOverwrites) {
   EXPECT_EQ(testenv::Fg(24, 64), testenv::kColours[kBold].fg);
 
   h_->keys.Type("x\r");
-  EditFields(testenv::kColours, kRow, kCol, 4, 0, exitKey, value);
-  EXPECT_EQ(value, "xBCD");
+  EXPECT_EQ(EditFields(testenv::kColours, kRow, kCol, 4, 0).value, "xBCD");
 }
 
 TEST_F(Editor, FieldColoursComeFromABlinkingFirstCell) {
@@ -147,9 +141,7 @@ TEST_F(Editor, FieldColoursComeFromABlinkingFirstCell) {
   pc::Locate(kRow, kCol);
   pc::Print("Q");
   h_->keys.Key(kEnter);
-  int exitKey = 0;
-  std::string value;
-  EditFields(testenv::kColours, kRow, kCol, 1, 0, exitKey, value);
+  EXPECT_EQ(EditFields(testenv::kColours, kRow, kCol, 1, 0).value, "Q");
   EXPECT_EQ(testenv::Fg(kRow, kCol), 14);
   EXPECT_EQ(testenv::Bg(kRow, kCol), 4);
 }
@@ -163,9 +155,7 @@ TEST_F(Editor, ArmedF1ShowsHelpAndTheEditGoesOn) {
   pc::ArmHelpKey(true);
   PrintField("ABC");
   h_->keys.Key(kRight).Key(ExtendedKey(pc::kF1)).Type("x\r");
-  int exitKey = 0;
-  std::string value;
-  EditFields(testenv::kColours, kRow, kCol, 3, 0, exitKey, value);
+  const auto [exitKey, value] = EditFields(testenv::kColours, kRow, kCol, 3, 0);
   pc::ArmHelpKey(false);
   pc::SetHelpHandler(nullptr);
   EXPECT_EQ(helpShown, 1);
@@ -175,9 +165,7 @@ TEST_F(Editor, ArmedF1ShowsHelpAndTheEditGoesOn) {
 
 TEST_F(Editor, EmptyFieldRefusesTyping) {
   h_->keys.Type("a\r");
-  int exitKey = 0;
-  std::string value = "x";
-  EditFields(testenv::kColours, kRow, kCol, 0, 0, exitKey, value);
+  const auto [exitKey, value] = EditFields(testenv::kColours, kRow, kCol, 0, 0);
   EXPECT_EQ(exitKey, 13);
   EXPECT_EQ(value, "");
   EXPECT_EQ(h_->keys.ToneCount(), 1);

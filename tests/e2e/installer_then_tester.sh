@@ -10,7 +10,7 @@ set -u
 build=${1:?usage: installer_then_tester.sh <cmake binary dir>}
 . "$(dirname "$0")/lib.bash"
 require_programs vssetup3 vsptest3
-golden=$(cd "$(dirname "$0")/../installer/golden" && pwd)
+golden=$(cd "$(dirname "$0")/../vssetup3/golden" && pwd)
 
 start_program "$build/vssetup3"
 wait_for "Do you have at least 300 Kbytes of storage" 10 || fail "no space question"

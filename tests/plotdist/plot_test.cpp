@@ -15,7 +15,7 @@ namespace {
 
 std::string Number(long long n) { return (n < 0 ? "-" + std::to_string(-n) : " " + std::to_string(n)) + " "; }
 
-std::string Line(std::vector<long long> fields) {
+std::string Line(const std::vector<long long>& fields) {
   std::string line;
   for (long long f : fields) line += Number(f);
   return line + "\r\n";

@@ -104,10 +104,8 @@ TEST(JournalContinues, OnlyAJournalThatGrewContinuesWhatWasPublished) {
 
 TEST(SiteName, LettersDigitsAndHyphens) {
   for (const char* good : {"lab-a", "A", "site-2027", "x0"}) EXPECT_TRUE(publish::IsSiteName(good)) << good;
-  for (const std::string& bad : std::vector<std::string>{"", "-lab", "lab a", "lab/a", "../x", "lab_a",
-                                                         "l\xc3\xa4"
-                                                         "b",
-                                                         std::string(65, 'a')}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"", "-lab", "lab a", "lab/a", "../x", "lab_a", "l\u00e4b", std::string(65, 'a')}) {
     EXPECT_FALSE(publish::IsSiteName(bad)) << bad;
   }
 }

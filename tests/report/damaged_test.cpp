@@ -226,9 +226,9 @@ TEST_F(DamagedDirectory, NewInstallationWithoutSessionsReportsNone) {
   const auto empty = Report({program});
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_NE(empty.out.find("0 sessions"), std::string::npos) << empty.out;
-  const auto json = Report({"--format", "json", program});
-  EXPECT_EQ(json.status, 0) << json.err;
-  EXPECT_TRUE(nlohmann::json::parse(json.out)["sessions"].empty());
+  const auto asJson = Report({"--format", "json", program});
+  EXPECT_EQ(asJson.status, 0) << asJson.err;
+  EXPECT_TRUE(nlohmann::json::parse(asJson.out)["sessions"].empty());
   std::filesystem::remove(program + "/DATABASE");
   const auto missing = Report({program});
   EXPECT_EQ(missing.status, 1);

@@ -91,8 +91,8 @@ TEST_F(JournalReport, EverySessionShowsWhetherItIsJournalledPlannedAgainstDoneAn
       {"session-2-kn000043-007", "system source, 4 planned, 1 done, stopped (Esc after trial 1)"},
       {"session-3-cl000007-001", "no entry"}};
   for (const auto& [page, journal] : pages) {
-    const std::string text = testenv::ReadFile(html + "/sessions/" + page + ".html");
-    EXPECT_NE(text.find(std::string("<th scope=\"row\">Journal</th><td>") + journal + "</td>"), std::string::npos)
+    const std::string pageText = testenv::ReadFile(html + "/sessions/" + page + ".html");
+    EXPECT_NE(pageText.find(std::string("<th scope=\"row\">Journal</th><td>") + journal + "</td>"), std::string::npos)
         << page;
   }
 

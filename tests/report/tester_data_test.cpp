@@ -183,11 +183,11 @@ TEST_F(TesterData, CsvFilesReadBackToTheSameNumbers) {
   const auto run = Report({"--format", "csv", "--raw", "--out", out, data});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  const auto json = json::parse(Report({"--format", "json", data}).out);
+  const auto doc = json::parse(Report({"--format", "json", data}).out);
   const auto sessions = reporttest::CsvRecords(testenv::ReadFile(out + "/sessions.csv"));
   ASSERT_EQ(sessions.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    const auto& j = json["sessions"][i];
+    const auto& j = doc["sessions"][i];
     EXPECT_EQ(sessions[i].at("file"), j["file"]);
     EXPECT_EQ(std::stoll(sessions[i].at("n")), j["n"]);
     EXPECT_EQ(std::stoll(sessions[i].at("hits")), j["hits"]);
@@ -203,9 +203,9 @@ TEST_F(TesterData, CsvFilesReadBackToTheSameNumbers) {
     EXPECT_DOUBLE_EQ(std::stod(sessions[i].at("ci95_high")), j["ci95"][1].get<double>());
   }
   const auto groups = reporttest::CsvRecords(testenv::ReadFile(out + "/groups.csv"));
-  ASSERT_EQ(groups.size(), json["subjects"].size() + json["overall"].size());
-  for (std::size_t i = 0; i < json["subjects"].size(); ++i) {
-    const auto& j = json["subjects"][i];
+  ASSERT_EQ(groups.size(), doc["subjects"].size() + doc["overall"].size());
+  for (std::size_t i = 0; i < doc["subjects"].size(); ++i) {
+    const auto& j = doc["subjects"][i];
     EXPECT_EQ(groups[i].at("scope"), "subject");
     EXPECT_EQ(std::stoll(groups[i].at("n")), j["n"]);
     EXPECT_EQ(std::stoi(groups[i].at("meta_k")), j["meta"]["k"]);
@@ -217,7 +217,7 @@ TEST_F(TesterData, CsvFilesReadBackToTheSameNumbers) {
   EXPECT_EQ(sessions[0].at("notes_closing"), "third, \"done\"");
   EXPECT_EQ(sessions[0].at("test_name"), "Clairvoyance");
   EXPECT_NE(sessions[0].at("warnings").find("cut short"), std::string::npos);
-  EXPECT_EQ(sessions[1].at("high_n"), json["sessions"][1]["high"]["n"].dump());
+  EXPECT_EQ(sessions[1].at("high_n"), doc["sessions"][1]["high"]["n"].dump());
 
   const auto trials = reporttest::CsvRecords(testenv::ReadFile(out + "/trials.csv"));
   ASSERT_EQ(trials.size(), 3u + 4u + 100u);

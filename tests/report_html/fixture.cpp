@@ -113,14 +113,16 @@ json Subject(const std::string& code, const std::string& name, const std::string
 }  // namespace
 
 json Report() {
+  // A one-trial list is spelled json::array: clang takes {trial} for a
+  // copy of the trial itself, GCC for an array of one.
   json sessions = json::array();
   sessions.push_back(Session("CL000003.a/b", "CL", kHostileName, "a/b", 3, "2026-03-02",
                              {Trial(1, nullptr, 2, 2, 25, 7), Trial(2, nullptr, -1, 1, 25, 4)}, Stats(50, 11, 0.2)));
   sessions.back()["warnings"] = {"set 2 cut short & counted as 25 <cards>"};
   sessions.push_back(Session("CL000001.a/b", "CL", kHostileName, "a/b", 1, "2026-03-01",
-                             {Trial(1, nullptr, 3, 3, 25, 8)}, Stats(25, 8, 0.2)));
+                             json::array({Trial(1, nullptr, 3, 3, 25, 8)}), Stats(25, 8, 0.2)));
   sessions.push_back(Session("CL000001.a?b", "CL", "Zo\xC3\xAB \xC3\x9Cnal \xE2\x98\xBA", "a?b", 1, "2026-03-01",
-                             {Trial(1, nullptr, 0, 0, 25, 5)}, Stats(25, 5, 0.2)));
+                             json::array({Trial(1, nullptr, 0, 0, 25, 5)}), Stats(25, 5, 0.2)));
   json pk = Session("KN000005.007", "KN", "Kim", "007", 5, "2026-03-02",
                     {Trial(1, "HIGH", 3, 3, 10, 8), Trial(2, "LOW", -2, -2, 10, 3), Trial(3, "HIGH", 1, 4, 10, 6)},
                     Stats(30, 17, 0.5));

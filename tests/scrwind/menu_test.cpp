@@ -21,16 +21,12 @@ class Menu : public ::testing::Test {
     const std::string items[] = {
         " Clairvoyance Test ",       " Precognition Test ",           " Psychokinesis Test ", " Telepathy Test ",
         " Setup Program Parmeters ", " Validate Random # Generator ", " View Results Plot ",  " EXIT PROGRAM "};
-    int col = 26, result = -1;
-    MenuSelect(testenv::kColours, 7, col, kItems, kItems, items, 8, " Main Menu ", result);
-    return result;
+    return MenuSelect(testenv::kColours, 7, 26, kItems, kItems, items, 8, " Main Menu ");
   }
   int RunList(int n, int visible) {
     std::vector<std::string> items;
     for (int k = 1; k <= n; ++k) items.push_back("Item " + std::to_string(k));
-    int col = 7, result = -1;
-    MenuSelect(testenv::kColours, 6, col, kItems, kItems, items, visible, "", result);
-    return result;
+    return MenuSelect(testenv::kColours, 6, 7, kItems, kItems, items, visible, "");
   }
   // The item highlighted (reversed colours) among the rows shown.
   std::string Highlighted(int top, int rows) {
@@ -136,9 +132,7 @@ TEST_F(Menu, AskYesNoAnswers) {
     keys()
         .Then([&] { noHighlighted = pc::ScreenText(14, 37, 5) == " No  " && testenv::Bg(14, 37) == 4; })
         .Type(c.typed);
-    int answer = -1;
-    AskYesNo(testenv::kColours, 10, 0, kRed, kRed, question, answer);
-    EXPECT_EQ(answer, c.answer) << c.typed;
+    EXPECT_EQ(AskYesNo(testenv::kColours, 10, 0, kRed, kRed, question), c.answer) << c.typed;
     EXPECT_TRUE(noHighlighted);
     EXPECT_EQ(pc::ScreenText(10, 11, 10), "      Are ");
     EXPECT_EQ(pc::ScreenChar(10, 9), 186);
@@ -156,9 +150,7 @@ TEST_F(Menu, AskYesNoCoversTheFourthLineOfALongerMessage) {
         row14 = pc::ScreenText(14, 35, 9);
       })
       .Type("\r");
-  int answer = -1;
-  AskYesNo(testenv::kColours, 10, 0, kRed, kRed, message, answer);
-  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(AskYesNo(testenv::kColours, 10, 0, kRed, kRed, message), 1);
   EXPECT_EQ(pc::ScreenText(12, 33, 14), "Message line 3");
   EXPECT_EQ(row13, "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");  // the choice window's top edge
   EXPECT_EQ(row14, "\xBA  No   \xBA");
@@ -183,9 +175,7 @@ TEST_F(Menu, ItemsStartingWithEnterOrEscLeaveTheKeysTheirMeaning) {
       SetUp();
       const std::string items[] = {" >> ADD A NEW SUBJECT << ", first, std::string(first) + " again"};
       keys().Type(c.key);
-      int col = 7, result = -1;
-      MenuSelect(testenv::kColours, 6, col, kItems, kItems, items, 3, "", result);
-      EXPECT_EQ(result, c.result);
+      EXPECT_EQ(MenuSelect(testenv::kColours, 6, 7, kItems, kItems, items, 3, ""), c.result);
       EXPECT_TRUE(keys().ScriptDone());
     }
   }
@@ -195,9 +185,7 @@ TEST_F(Menu, ItemsStartingWithEnterOrEscLeaveTheKeysTheirMeaning) {
 TEST_F(Menu, EnterOnAnItemStartingWithCarriageReturnChoosesThatItem) {
   const std::string items[] = {"first", "\r second", "\r third"};
   keys().Press(kDown).Type("\r");
-  int col = 7, result = -1;
-  MenuSelect(testenv::kColours, 6, col, kItems, kItems, items, 3, "", result);
-  EXPECT_EQ(result, 2);
+  EXPECT_EQ(MenuSelect(testenv::kColours, 6, 7, kItems, kItems, items, 3, ""), 2);
 }
 
 }  // namespace

@@ -58,34 +58,29 @@ TEST_F(Windows, CaptionBandAndEdgeCases) {
 
 TEST_F(Windows, ShowTextWindowPlacement) {
   const std::string lines[] = {"AAAAA", "BB"};
-  int col = 0;
-  ShowTextWindow(5, col, kPlain, kPlain, lines, "");
-  EXPECT_EQ(col, 36);
+  EXPECT_EQ(ShowTextWindow(5, 0, kPlain, kPlain, lines, ""), 36);
   EXPECT_EQ(pc::ScreenChar(5, 35), 186);
   EXPECT_EQ(pc::ScreenChar(5, 43), 186);
   EXPECT_EQ(pc::ScreenText(5, 37, 5), "AAAAA");
   EXPECT_EQ(pc::ScreenText(6, 39, 2), "BB");
 
   pc::Cls();
-  col = -1;
-  ShowTextWindow(5, col, kPlain, kPlain, lines, "");
+  EXPECT_EQ(ShowTextWindow(5, -1, kPlain, kPlain, lines, ""), 36);
   EXPECT_EQ(pc::ScreenText(6, 37, 2), "BB");
 
   pc::Cls();
   const std::string wide[] = {std::string(26, 'x')};
-  col = 52;
-  ShowTextWindow(5, col, kPlain, kPlain, wide, "");
+  EXPECT_EQ(ShowTextWindow(5, 52, kPlain, kPlain, wide, ""), 52);
   EXPECT_EQ(pc::ScreenChar(5, 80), 186);
   const std::string narrower[] = {std::string(25, 'x')};
   pc::Cls();
-  ShowTextWindow(5, col, kPlain, kPlain, narrower, "");
+  ShowTextWindow(5, 52, kPlain, kPlain, narrower, "");
   EXPECT_EQ(pc::ScreenChar(5, 79), 186);
 }
 
 TEST_F(Windows, EmptyLineLeavesBlankRow) {
   const std::string lines[] = {"one", "", "three"};
-  int col = 10;
-  ShowTextWindow(5, col, kPlain, kPlain, lines, "");
+  ShowTextWindow(5, 10, kPlain, kPlain, lines, "");
   EXPECT_EQ(pc::ScreenText(6, 10, 7), std::string(7, ' '));
   EXPECT_EQ(pc::ScreenText(7, 11, 5), "three");
 }

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "basfunct/colors.h"
 #include "platform/internal/backends/headless.h"
+#include "values/colors.h"
 
 namespace testenv {
 

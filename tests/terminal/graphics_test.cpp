@@ -233,7 +233,7 @@ TEST_P(Limit, ImageWithinTheLimitPictureCentred) {
   EXPECT_EQ(pc::term::PictureFits(m, 87, 29, 12, 23, limit), c.fits);
   // The picture's left edge is where a picture centred on the terminal's
   // 1044 pixels would be, to a pixel.
-  EXPECT_NEAR(p.column * 12 + p.pictureX, (1044 - p.pictureWidth) / 2, 1);
+  EXPECT_NEAR(p.column * 12 + p.pictureX, (1044 - p.pictureWidth) / 2.0, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, Limit,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,60 +69,51 @@ TEST(Renderer, FirstFrameClearsAndPaintsEveryCell) {
   EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2J\x1b[37;44m A  \r\n    ");
 }
 
-TEST(Renderer, SecondIdenticalFrameEmitsNothing) {
-  Renderer r(ColorDepth::kTrueColor);
-  Grid g = Filled(80, 25, 14, 1);
-  std::string out;
-  r.Render(g, out);
-  out.clear();
-  r.Render(g, out);
-  EXPECT_EQ(out, "");
-}
-
-TEST(Renderer, OneChangedCellIsOneMoveAndOneCharacter) {
-  Renderer r(ColorDepth::kTrueColor);
-  Grid g = Filled(80, 25, 7, 0);
-  std::string out;
-  r.Render(g, out);
-  g.At(9, 4).ch = U'X';
-  out.clear();
-  r.Render(g, out);
-  EXPECT_EQ(out, "\x1b[5;10HX");
-}
-
-TEST(Renderer, ChangedColoursAreSetOnceForARun) {
-  Renderer r(ColorDepth::kAnsi16);
-  Grid g = Filled(10, 3, 7, 0);
-  std::string out;
-  r.Render(g, out);
-  for (int x = 2; x < 6; ++x) g.At(x, 1) = TermCell{U'-', 15, 4, false};
-  out.clear();
-  r.Render(g, out);
-  EXPECT_EQ(out, "\x1b[2;3H\x1b[97;41m----");
-}
-
-TEST(Renderer, ShortGapsAreRewrittenLongGapsAreSkipped) {
-  Renderer r(ColorDepth::kAnsi16);
-  Grid g = Filled(20, 1, 7, 0);
-  std::string out;
-  r.Render(g, out);
-  g.At(0, 0).ch = U'a';
-  g.At(2, 0).ch = U'b';   // one unchanged blank between: rewritten
-  g.At(12, 0).ch = U'c';  // nine between: a cursor move
-  out.clear();
-  r.Render(g, out);
-  EXPECT_EQ(out, "\ra b\x1b[9Cc");
-}
-
-TEST(Renderer, BlinkingCellsUseSgr5) {
-  Renderer r(ColorDepth::kAnsi16);
-  Grid g = Filled(3, 1, 7, 0);
-  std::string out;
-  r.Render(g, out);
-  g.At(1, 0) = TermCell{U'*', 7, 0, true};
-  out.clear();
-  r.Render(g, out);
-  EXPECT_EQ(out, "\x1b[1;2H\x1b[5m*");
+// A frame after the first writes only what changed since, each case on
+// a grid of one colour pair.
+TEST(Renderer, ALaterFrameWritesOnlyWhatChanged) {
+  struct Case {
+    const char* what;
+    ColorDepth depth;
+    int width, height;
+    std::uint8_t fg, bg;
+    std::function<void(Grid&)> change;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"an identical frame emits nothing", ColorDepth::kTrueColor, 80, 25, 14, 1, [](Grid&) {}, ""},
+      {"one changed cell is one move and one character", ColorDepth::kTrueColor, 80, 25, 7, 0,
+       [](Grid& g) { g.At(9, 4).ch = U'X'; }, "\x1b[5;10HX"},
+      {"changed colours are set once for a run", ColorDepth::kAnsi16, 10, 3, 7, 0,
+       [](Grid& g) {
+         for (int x = 2; x < 6; ++x) g.At(x, 1) = TermCell{U'-', 15, 4, false};
+       },
+       "\x1b[2;3H\x1b[97;41m----"},
+      // One unchanged blank between a and b is rewritten; the nine between
+      // b and c are a cursor move.
+      {"short gaps are rewritten, long gaps skipped", ColorDepth::kAnsi16, 20, 1, 7, 0,
+       [](Grid& g) {
+         g.At(0, 0).ch = U'a';
+         g.At(2, 0).ch = U'b';
+         g.At(12, 0).ch = U'c';
+       },
+       "\ra b\x1b[9Cc"},
+      {"blinking cells use SGR 5", ColorDepth::kAnsi16, 3, 1, 7, 0,
+       [](Grid& g) {
+         g.At(1, 0) = TermCell{U'*', 7, 0, true};
+       },
+       "\x1b[1;2H\x1b[5m*"},
+  };
+  for (const Case& c : cases) {
+    Renderer r(c.depth);
+    Grid g = Filled(c.width, c.height, c.fg, c.bg);
+    std::string out;
+    r.Render(g, out);
+    c.change(g);
+    out.clear();
+    r.Render(g, out);
+    EXPECT_EQ(out, c.written) << c.what;
+  }
 }
 
 TEST(Renderer, CodePage437IsWrittenAsUtf8) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ std::string Message(int row = 21) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-std::string Trimmed(std::string text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+std::string Trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
 class ViewPlot : public ::testing::Test {
  protected:
@@ -126,6 +127,47 @@ TEST_F(ViewPlot, NewestFirstWithTheSubjectsFileCode) {
                                              ListLine(Make("CL", 1, "001"))}));
   EXPECT_NE(caption.find("   File         Subject                 Session   Date      Time"), std::string::npos);
   EXPECT_TRUE(keys().ScriptDone());
+}
+
+// The criteria chosen come back as one value; Esc on the menu or on the
+// form gives none.
+TEST_F(ViewPlot, CriteriaComeBackChosenOrNotAtAll) {
+  struct Case {
+    const char* what;
+    int type;             // 0: Esc on the menu
+    const char* formKey;  // how the form is left
+    std::optional<PlotCriteria> expected;
+  } cases[] = {
+      {"Esc on the menu", 0, "", std::nullopt},
+      {"Esc on the form", 2, "\x1b", std::nullopt},
+      {"Clairvoyance committed", 2, "", PlotCriteria{"CL", 0, 99999999, "001", "Single Clairvoyance"}},
+      {"PK - Low committed", 5, "", PlotCriteria{"KN-1", 0, 99999999, "001", "Single PK - Low"}},
+      // Baseline runs start their search with no file code.
+      {"baseline committed", 7, "", PlotCriteria{"BL", 0, 99999999, "", "Single BASE LINE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    if (c.type == 0) {
+      keys().Type("\x1b");
+    } else {
+      ChooseType(c.type);
+      if (*c.formKey) {
+        keys().Type(c.formKey);
+      } else {
+        keys().Press(pc::kF3);
+      }
+    }
+    const std::optional<PlotCriteria> chosen = SelectPlotCriteria(settings.colors, lastFileCode);
+    EXPECT_TRUE(keys().ScriptDone());
+    ASSERT_EQ(chosen.has_value(), c.expected.has_value());
+    if (!chosen) continue;
+    EXPECT_EQ(chosen->testCode, c.expected->testCode);
+    EXPECT_EQ(chosen->beginDate, c.expected->beginDate);
+    EXPECT_EQ(chosen->endDate, c.expected->endDate);
+    EXPECT_EQ(chosen->fileCode, c.expected->fileCode);
+    EXPECT_EQ(chosen->description, c.expected->description);
+  }
 }
 
 TEST_F(ViewPlot, FileCodeCriterion) {
@@ -347,8 +389,7 @@ TEST_F(ViewPlot, LargeTablesAreScannedNewestFirstAcrossBlocks) {
     PlotCriteria criteria;
     criteria.testCode = "CL";
     criteria.fileCode = "001";
-    SessionMatches matches;
-    FindSessions(table, criteria, matches);
+    const SessionMatches matches = FindSessions(table, criteria);
     EXPECT_EQ(matches.records, c.found);
     EXPECT_EQ(matches.limitReached, c.limit);
     ASSERT_FALSE(matches.lines.empty());

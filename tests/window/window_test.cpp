@@ -35,6 +35,7 @@
 
 // The X11, GL and D-Bus libraries behind SDL keep some allocations until the
 // process ends, which the leak checker would report as this program's.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the sanitizer looks for.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {

@@ -27,6 +27,13 @@ constexpr KeyCapability kKeyCapabilities[] = {
     {"kcbt", 15, nullptr},     {"kent", 0, "\r"},         {"kbs", 0, "\b"},
 };
 
+// A string capability the terminal has: terminfo gives null for an unknown
+// name and (char*)-1 for a capability that is not a string.
+bool HasText(const char* capability) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  return capability != nullptr && capability != reinterpret_cast<char*>(-1) && *capability != '\0';
+}
+
 }  // namespace
 
 TerminfoFacts ReadTerminfo(int fd) {
@@ -35,10 +42,10 @@ TerminfoFacts ReadTerminfo(int fd) {
   if (setupterm(nullptr, fd, &status) != OK) return facts;
   facts.found = true;
   const char* cup = tigetstr("cup");
-  facts.cursorAddressing = cup != nullptr && cup != reinterpret_cast<char*>(-1) && *cup != '\0';
+  facts.cursorAddressing = HasText(cup);
   for (const KeyCapability& cap : kKeyCapabilities) {
     const char* sequence = tigetstr(cap.name);
-    if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1) || *sequence == '\0') continue;
+    if (!HasText(sequence)) continue;
     facts.keys.emplace_back(sequence, cap.text ? std::string(cap.text) : ExtendedKey(cap.scan));
   }
   facts.trueColor = tigetflag("RGB") > 0 || tigetflag("Tc") > 0;

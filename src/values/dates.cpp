@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "basfunct/basfunct.h"
+#include "values/values.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 constexpr int kReturnedNormally = -1;
 
 std::string Golden(const std::string& name) {
-  return testenv::ReadFile(std::string(VESP_SOURCE_DIR) + "/tests/installer/golden/" + name);
+  return testenv::ReadFile(std::string(VESP_SOURCE_DIR) + "/tests/vssetup3/golden/" + name);
 }
 
 // Answers as typed at the installer's questions; 'v' is the Down key.

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "basfunct/basfunct.h"
 #include "platform/files.h"
+#include "values/values.h"
 
 long long RoundHalfEven(double value) { return static_cast<long long>(std::nearbyint(value)); }
 
@@ -62,4 +62,12 @@ std::string CompleteDirectory(std::string_view text) {
   std::string directory = Trim(text);
   if (!directory.empty() && directory.back() != '\\') directory += pc::kDirSeparator;
   return directory;
+}
+
+std::string NumberText(long long n) {
+  std::string text = n < 0 ? "-" : " ";
+  unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  text += std::to_string(magnitude);
+  text += ' ';
+  return text;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "basfunct/basfunct.h"
+#include "values/values.h"
 
 namespace {
 

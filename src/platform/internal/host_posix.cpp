@@ -1,0 +1,177 @@
+// The host's services (platform/host.h) on a POSIX system.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/host.h"
+#include "platform/internal/fill.h"
+
+namespace pc::host {
+
+std::string MachineName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+long ProcessId() { return static_cast<long>(::getpid()); }
+
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+
+std::string LocalTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string iso = text;
+  iso.insert(iso.size() - 2, ":");
+  return iso;
+}
+
+std::string UtcTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::vector<std::string> DirectoryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
+std::string WhyUnreachable(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) != 0 ? std::strerror(errno) : std::string();
+}
+
+namespace {
+
+// Reads from fd to its end; 0, or the errno of the read that failed.
+int ReadToEnd(int fd, std::size_t expected, std::string& bytes) {
+  bytes.resize(expected);
+  std::size_t got = 0;
+  int err = 0;
+  while (true) {
+    if (got == bytes.size()) bytes.resize(bytes.size() + 4096);
+    const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) err = errno;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  bytes.resize(got);
+  return err;
+}
+
+FileContents Failed(int err) {
+  FileContents failed;
+  failed.status = err == ENOENT ? FileContents::Status::kMissing : FileContents::Status::kUnreadable;
+  failed.why = std::strerror(err);
+  return failed;
+}
+
+}  // namespace
+
+FileContents ReadRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Failed(errno);
+  FileContents contents;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    contents = Failed(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    contents.status = FileContents::Status::kNotRegular;
+  } else if (const int err = ReadToEnd(fd, static_cast<std::size_t>(st.st_size), contents.bytes); err != 0) {
+    contents = Failed(err);
+  }
+  ::close(fd);
+  return contents;
+}
+
+bool SystemRandomBytes(std::uint8_t* bytes, std::size_t n, std::string& why) {
+  const int err = FillByReads(bytes, n, [](std::uint8_t* at, std::size_t count) { return ::getrandom(at, count, 0); });
+  if (err != 0) why = std::strerror(err);
+  return err == 0;
+}
+
+namespace {
+
+class PosixDeviceStream : public DeviceStream {
+ public:
+  PosixDeviceStream(int fd, bool restoreModes, const termios& modes) : fd_(fd), restore_(restoreModes), saved_(modes) {}
+  PosixDeviceStream(const PosixDeviceStream&) = delete;
+  PosixDeviceStream& operator=(const PosixDeviceStream&) = delete;
+  ~PosixDeviceStream() override {
+    if (restore_) ::tcsetattr(fd_, TCSANOW, &saved_);
+    ::close(fd_);
+  }
+
+  Got Read(std::uint8_t* bytes, std::size_t n, int timeoutMilliseconds, std::size_t& got, std::string& why) override {
+    got = 0;
+    for (;;) {
+      pollfd ready{fd_, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, timeoutMilliseconds);
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled == 0) return Got::kTimedOut;
+      const ssize_t r = polled < 0 ? -1 : ::read(fd_, bytes, n);
+      if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (r < 0) {
+        why = std::strerror(errno);
+        return Got::kFailed;
+      }
+      if (r == 0) return Got::kEnded;
+      got = static_cast<std::size_t>(r);
+      return Got::kBytes;
+    }
+  }
+
+ private:
+  int fd_;
+  bool restore_;
+  termios saved_;
+};
+
+bool MakeRaw(int fd, termios& saved) {
+  if (::tcgetattr(fd, &saved) != 0) return false;
+  termios raw = saved;
+  ::cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return ::tcsetattr(fd, TCSANOW, &raw) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<DeviceStream> DeviceStream::Open(const std::string& path, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot open " + path + " (" + std::strerror(errno) + ")";
+    return nullptr;
+  }
+  termios saved{};
+  const bool terminal = ::isatty(fd) != 0;
+  if (terminal && !MakeRaw(fd, saved)) {
+    why = "cannot put " + path + " in raw mode (" + std::strerror(errno) + ")";
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixDeviceStream>(fd, terminal, saved);
+}
+
+}  // namespace pc::host
