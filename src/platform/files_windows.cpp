@@ -13,7 +13,7 @@ namespace pc {
 
 namespace {
 
-int ErrorFromWin32(DWORD error) {
+ErrorNumber ErrorFromWin32(DWORD error) {
   switch (error) {
     case ERROR_SUCCESS: return kNoError;
     case ERROR_FILE_NOT_FOUND: return kFileNotFound;
@@ -41,7 +41,7 @@ int ErrorFromWin32(DWORD error) {
   }
 }
 
-int LastError() { return ErrorFromWin32(::GetLastError()); }
+ErrorNumber LastError() { return ErrorFromWin32(::GetLastError()); }
 
 HANDLE Handle(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd)); }
 
@@ -111,7 +111,7 @@ DWORD Disposition(File::Mode mode) {
   }
 }
 
-int OpenError(DWORD error, File::Mode mode) {
+ErrorNumber OpenError(DWORD error, File::Mode mode) {
   if (error == ERROR_FILE_NOT_FOUND && Writes(mode)) return kPathNotFound;
   if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && mode == File::Mode::kCreateNew)
     return kFileAlreadyExists;
@@ -120,7 +120,7 @@ int OpenError(DWORD error, File::Mode mode) {
 
 }  // namespace
 
-int File::Open(std::string_view name, Mode mode) {
+ErrorNumber File::Open(std::string_view name, Mode mode) {
   Close();
   const std::string path = HostPath(name);
   if (path.empty()) return kFileNotFound;
@@ -158,7 +158,7 @@ std::int64_t File::Length() const {
   return size.QuadPart;
 }
 
-int File::ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& got) {
+ErrorNumber File::ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& got) {
   got = 0;
   if (fd_ < 0) return kBadFileNameOrNumber;
   auto* out = static_cast<char*>(buffer);
@@ -176,7 +176,7 @@ int File::ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& 
   return kNoError;
 }
 
-int File::WriteSome(std::int64_t offset, const void* data, std::size_t n, std::size_t& done) {
+ErrorNumber File::WriteSome(std::int64_t offset, const void* data, std::size_t n, std::size_t& done) {
   done = 0;
   if (fd_ < 0) return kBadFileNameOrNumber;
   const auto* in = static_cast<const char*>(data);
@@ -192,7 +192,7 @@ int File::WriteSome(std::int64_t offset, const void* data, std::size_t n, std::s
   return kNoError;
 }
 
-int File::WriteAt(std::int64_t offset, const void* data, std::size_t n) {
+ErrorNumber File::WriteAt(std::int64_t offset, const void* data, std::size_t n) {
   std::size_t done = 0;
   return WriteSome(offset, data, n, done);
 }
@@ -206,9 +206,9 @@ void File::CutBackToWholeLine(const char* data, std::size_t done) {
   if (::SetFileInformationByHandle(Handle(fd_), FileEndOfFileInfo, &end, sizeof end)) position_ = keep;
 }
 
-int File::Write(const void* data, std::size_t n) {
+ErrorNumber File::Write(const void* data, std::size_t n) {
   std::size_t done = 0;
-  if (int err = WriteSome(position_, data, n, done)) {
+  if (const ErrorNumber err = WriteSome(position_, data, n, done)) {
     if (done > 0) CutBackToWholeLine(static_cast<const char*>(data), done);
     return err;
   }
@@ -220,22 +220,22 @@ int File::Write(const void* data, std::size_t n) {
   return kNoError;
 }
 
-int File::Sync() {
+ErrorNumber File::Sync() {
   if (fd_ < 0) return kBadFileNameOrNumber;
   return ::FlushFileBuffers(Handle(fd_)) ? kNoError : LastError();
 }
 
 // Windows keeps a directory's entries with the file system's own journal:
 // there is nothing to flush beyond checking that the directory is there.
-int SyncDirectory(std::string_view name) { return DirectoryExists(name) ? kNoError : kPathNotFound; }
+ErrorNumber SyncDirectory(std::string_view name) { return DirectoryExists(name) ? kNoError : kPathNotFound; }
 
-int MakeDirectory(std::string_view name) {
+ErrorNumber MakeDirectory(std::string_view name) {
   std::wstring wide;
   if (!internal::Utf16(HostPath(name), wide)) return kBadFileName;
   return ::CreateDirectoryW(wide.c_str(), nullptr) ? kNoError : LastError();
 }
 
-int RemoveFile(std::string_view name) {
+ErrorNumber RemoveFile(std::string_view name) {
   std::wstring wide;
   if (!internal::Utf16(HostPath(name), wide)) return kBadFileName;
   return ::DeleteFileW(wide.c_str()) ? kNoError : LastError();
@@ -261,8 +261,8 @@ bool TryLockRange(HANDLE handle, std::int64_t offset, std::int64_t length) {
 
 }  // namespace
 
-int FileLock::Take(std::string_view name, std::int64_t offset, std::int64_t length, int waitMilliseconds) {
-  if (int err = file_.Open(name, File::Mode::kRandom)) return err;
+ErrorNumber FileLock::Take(std::string_view name, std::int64_t offset, std::int64_t length, int waitMilliseconds) {
+  if (const ErrorNumber err = file_.Open(name, File::Mode::kRandom)) return err;
   for (int waited = 0;; waited += kLockRetryMilliseconds) {
     if (TryLockRange(Handle(file_.fd_), offset, length)) return kNoError;
     const DWORD error = ::GetLastError();
@@ -306,19 +306,19 @@ std::vector<std::string> InstalledDataDirectories() {
   return {programDir};
 }
 
-int ReadFileStart(std::string_view name, std::size_t limit, std::string& contents) {
+ErrorNumber ReadFileStart(std::string_view name, std::size_t limit, std::string& contents) {
   contents.clear();
   File f;
-  if (int err = f.Open(name, File::Mode::kRead)) return err;
+  if (const ErrorNumber err = f.Open(name, File::Mode::kRead)) return err;
   const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(f.Length(), 0));
   contents.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, limit)));
   std::size_t got = 0;
-  int err = f.ReadAt(0, contents.data(), contents.size(), got);
+  const ErrorNumber err = f.ReadAt(0, contents.data(), contents.size(), got);
   contents.resize(got);
   return err;
 }
 
-int ReadWholeFile(std::string_view name, std::string& contents) {
+ErrorNumber ReadWholeFile(std::string_view name, std::string& contents) {
   return ReadFileStart(name, std::numeric_limits<std::size_t>::max(), contents);
 }
 
