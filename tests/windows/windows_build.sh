@@ -11,7 +11,7 @@ linux_build=$(cd "${3:?$usage}" && pwd)
 . "$(dirname "$0")/lib.bash"
 require_mingw_and_wine
 
-cmake -S "$source_dir" -B "$winbuild" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
+cmake --fresh -S "$source_dir" -B "$winbuild" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DVESP_BENCH=OFF -DVESP_LINUX_BUILD="$linux_build" >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; fail "the Windows tree could not be configured"; }
 cmake --build "$winbuild" -j 4 >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; fail "the Windows build failed"; }
