@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
-# The unit tests of the Windows build (tests/windows/CMakeLists.txt) run
-# under wine.
+# The Windows build's unit tests and the tester's and the installer's
+# headless screen flows (tests/windows/CMakeLists.txt) run under wine; then
+# the tester and the installer started as programs: --help answers, and
+# without a console backend they end with status 1 and say why.
 # Usage: unit_tests.sh <Windows build dir>
 set -u
 winbuild=$(cd "${1:?usage: unit_tests.sh <Windows build dir>}" && pwd)
 . "$(dirname "$0")/lib.bash"
 require_mingw_and_wine
-[ -f "$winbuild/test_windows.exe" ] || fail "no $winbuild/test_windows.exe (the Windows build did not run)"
+for exe in test_windows test_windows_screens vsptest3 vssetup3; do
+  [ -f "$winbuild/$exe.exe" ] || fail "no $winbuild/$exe.exe (the Windows build did not run)"
+done
 
-cd "$work" && wine_run "$winbuild/test_windows.exe" --gtest_brief=1 || fail "the Windows unit tests failed under wine"
+cd "$work" || fail "cd"
+wine_run "$winbuild/test_windows.exe" --gtest_brief=1 || fail "the Windows unit tests failed under wine"
+wine_run "$winbuild/test_windows_screens.exe" --gtest_brief=1 || fail "the Windows screen flows failed under wine"
+
+for program in vsptest3 vssetup3; do
+  wine_run "$winbuild/$program.exe" --help >"$work/help.txt" 2>&1 || fail "$program.exe --help failed"
+  grep -q "^Usage: $program " "$work/help.txt" || fail "$program.exe --help gave: $(cat "$work/help.txt")"
+  wine_run "$winbuild/$program.exe" >"$work/out.txt" 2>"$work/err.txt" </dev/null
+  status=$?
+  [ "$status" = 1 ] || fail "$program.exe without a console backend ended with $status"
+  grep -q "^$program: the Windows console is not supported yet" "$work/err.txt" ||
+    fail "$program.exe does not say why it ends: $(cat "$work/err.txt")"
+done
 echo "PASS"
