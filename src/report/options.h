@@ -17,6 +17,9 @@ struct Options {
   std::string outDir;  // empty: standard output
   bool trials = false, raw = false;
   bool verify = false;  // check the journal and the files instead of reporting
+  std::vector<std::string> trustFiles;  // --trust: files of trusted station keys
+  std::string anchor;                   // --anchor: an entry's SHA-256 the journal must hold
+  bool head = false;                    // print the journal's head anchor instead of reporting
 };
 
 // Parses the arguments (argv[0] is the program). Gives true with the
