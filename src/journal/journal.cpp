@@ -460,9 +460,23 @@ int Writer::Prepare(std::string_view dataPath, std::int32_t record, std::string&
   StationKey key;
   if (int err = LoadStationKey(key, file)) return err;
   file = JournalName(dataPath);
+  created_ = !pc::FileExists(file);
   pc::File journal;
-  if (int err = OpenJournal(dataPath, journal)) return err;
-  return TakeMark(dataPath_, record, mark_, 0);
+  int err = OpenJournal(dataPath, journal);
+  if (err == pc::kNoError) err = TakeMark(dataPath_, record, mark_, 0);
+  if (err != pc::kNoError) Abandon();
+  return err;
+}
+
+void Writer::Abandon() {
+  mark_.Release();
+  if (!created_ || opened_) return;
+  pc::File journal;
+  if (journal.Open(JournalName(dataPath_), pc::File::Mode::kRead) == pc::kNoError && journal.Length() == 0) {
+    journal.Close();
+    pc::RemoveFile(JournalName(dataPath_));
+  }
+  created_ = false;
 }
 
 int Writer::Open(std::string_view dataPath, Opening opening) {

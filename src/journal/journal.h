@@ -129,6 +129,9 @@ class Writer {
   // writing and the mark of the session's record is taken. kPermissionDenied
   // when another station holds that mark; `file` names the file of an error.
   int Prepare(std::string_view dataPath, std::int32_t record, std::string& file);
+  // Gives up a prepared session that could not be recorded: the mark goes,
+  // and a journal Prepare made that is still empty goes with it.
+  void Abandon();
   // Writes the opening entry (the caller holds the data directory's lock)
   // and flushes the journal to the disk; prepares first when Prepare was
   // not called.
@@ -143,7 +146,8 @@ class Writer {
   std::string dataPath_;
   Opening opening_;
   pc::FileLock mark_;
-  bool opened_ = false;  // the opening entry is written, the closing one not yet
+  bool opened_ = false;   // the opening entry is written, the closing one not yet
+  bool created_ = false;  // Prepare made the journal
 };
 
 // The sets or trials with their line in a session's trial data file and
@@ -168,7 +172,6 @@ struct Finding {
     kEndedEarly,     // stopped, ended by a file error or the random source
     kInterrupted,    // interrupted, closed at a later start
     kStillOpen,      // an opening entry with no closing one yet
-    kStationKey,     // a station key the journal announces (a listing)
     kBadSignature,   // an entry whose signature fails, or names no announced key
     kUnsigned,       // an unsigned entry after a signed one, or where keys are trusted
     kUntrusted,      // an entry signed by a station not trusted
@@ -186,6 +189,9 @@ struct Finding {
 
 struct Verification {
   std::vector<Finding> findings;
+  // The station keys the journal announces, one line each: the key, its
+  // host, the line announcing it and how many entries it signed.
+  std::vector<std::string> stations;
   // 1 when the journal or the data were tampered with or damaged, else 0.
   int ExitStatus() const;
 };

@@ -77,7 +77,7 @@ void CheckSignature(const Entry& e, const std::string& hostOfKey, std::size_t li
 // unsigned entry after the first signed one, none at all where keys are
 // trusted); then the keys found.
 void CheckChain(const std::vector<Line>& lines, const std::vector<Entry>& entries, const VerifyOptions& options,
-                std::vector<Finding>& findings) {
+                std::vector<Finding>& findings, std::vector<std::string>& stations) {
   std::map<std::string, StationSeen> keys;
   bool signedBefore = false;
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -105,10 +105,9 @@ void CheckChain(const std::vector<Line>& lines, const std::vector<Entry>& entrie
     CheckSignature(e, host, k + 1, options, keys, findings);
   }
   for (const auto& [id, station] : keys) {
-    findings.push_back({Finding::Kind::kStationKey, kJournal,
-                        "station key " + crypto::Hex(station.publicKey) + (station.host.empty() ? "" : " (" + station.host + ")") +
-                            ", announced in line " + std::to_string(station.firstLine) + ", signed " +
-                            std::to_string(station.entries) + " entr" + (station.entries == 1 ? "y" : "ies")});
+    stations.push_back(crypto::Hex(station.publicKey) + (station.host.empty() ? "" : " (" + station.host + ")") +
+                       ", announced in line " + std::to_string(station.firstLine) + ", signed " +
+                       std::to_string(station.entries) + " entr" + (station.entries == 1 ? "y" : "ies"));
   }
 }
 
@@ -286,20 +285,18 @@ std::string FindingLine(const Finding& finding) {
 
 namespace {
 
-// Records without entries: damage where they lie among journalled records
-// or from the record this station began journalling at; older ones were
-// recorded before the journal.
-void CheckUnjournalled(std::string_view dataPath, const RecordIds& ids, const std::set<std::int32_t>& journalled,
+// Records without entries: damage where they lie among journalled records;
+// older ones were recorded before the journal, newer ones perhaps by
+// another program.
+void CheckUnjournalled(const RecordIds& ids, const std::set<std::int32_t>& journalled,
                        std::vector<Finding>& findings) {
-  std::int32_t from = journalled.empty() ? 0 : *journalled.begin();
+  const std::int32_t from = journalled.empty() ? 0 : *journalled.begin();
   const std::int32_t last = journalled.empty() ? 0 : *journalled.rbegin();
-  const std::vector<KnownJournal> known = KnownJournalsOf(dataPath);
-  const std::int32_t since = known.empty() ? 0 : known.front().firstRecord;
   for (std::size_t k = 0; k < ids.byNumber.size(); ++k) {
     const auto record = static_cast<std::int32_t>(k + 1);
     if (journalled.count(record) != 0) continue;
     const std::string name = "record " + std::to_string(record);
-    if ((from > 0 && record > from && record < last) || (since > 0 && record >= since)) {
+    if (record > from && record < last) {
       findings.push_back({Finding::Kind::kRecordGap, ids.byNumber[k].fileName,
                           name + " has no journal entry, though sessions around it have: its entries were removed"});
     } else {
@@ -322,7 +319,7 @@ Verification VerifyDataDirectory(std::string_view dataPath, const VerifyOptions&
     CheckKnownJournal(dataPath, lines, v.findings);
   }
   const std::vector<Entry> entries = EntriesOf(lines);
-  CheckChain(lines, entries, options, v.findings);
+  CheckChain(lines, entries, options, v.findings, v.stations);
   CheckAnchor(lines, entries, options.anchor, v.findings);
   RecordIds ids;
   if (ReadRecords(dataPath, ids) != pc::kNoError) {
@@ -333,7 +330,7 @@ Verification VerifyDataDirectory(std::string_view dataPath, const VerifyOptions&
     CheckSession(dataPath, s, ids, v.findings);
     if (RecordMatches(ids, s.opening)) journalled.insert(s.opening.record);
   }
-  CheckUnjournalled(dataPath, ids, journalled, v.findings);
+  CheckUnjournalled(ids, journalled, v.findings);
   return v;
 }
 

@@ -167,6 +167,7 @@ int RecordSession(const Settings& settings, const Session& session, TestKind kin
     pc::FileLock lock;
     error = journal::LockDataDirectory(settings.dataPath, lock);
     if (error == pc::kNoError) error = NumberAndCreate(settings, session, kind, files, sourceName, failedFile);
+    if (error != pc::kNoError) files.journal.Abandon();
   }
   // The message waits for a key: the lock is given back before it.
   if (error == pc::kPermissionDenied) return InUse(settings.colors, error);

@@ -46,7 +46,9 @@ constexpr const char* kFooter =
     "journal or the data were tampered with or damaged.\n"
     "\n"
     "--head prints HASH SIGNATURE KEY of the journal's last entry; publish it, and\n"
-    "--verify --anchor HASH later shows that the journal still holds that entry.";
+    "--verify --anchor HASH later shows that the journal still holds that entry.\n"
+    "--verify reads the journals this station wrote from $XDG_CONFIG_HOME/vespran\n"
+    "(else $HOME/.config/vespran) to tell one that is missing or was replaced.";
 
 // Checks the values CLI11 cannot check; empty when they are sound.
 std::string Validate(Options& options, const std::vector<std::string>& tests, const std::string& from,

@@ -127,6 +127,7 @@ int Verify(const Options& options, const std::string& dataPath, std::ostream& ou
   verify.anchor = options.anchor;
   if (!ReadTrustFiles(options, verify, err)) return 1;
   const journal::Verification v = journal::VerifyDataDirectory(dir, verify);
+  for (const std::string& station : v.stations) out << "Station key " << station << '\n';
   for (const journal::Finding& f : v.findings) out << journal::FindingLine(f) << '\n';
   const auto damaged = std::count_if(v.findings.begin(), v.findings.end(), [](const auto& f) { return f.IsDamage(); });
   if (damaged > 0) {

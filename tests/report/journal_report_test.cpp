@@ -2,6 +2,8 @@
 // session's journal facts in the text, CSV and JSON reports.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "journal/journal_fixture.h"
@@ -27,8 +29,13 @@ class JournalReport : public jfix::Journalled {
 TEST_F(JournalReport, VerifyListsFindingsAndFailsOnlyOnTamperingOrDamage) {
   const reporttest::Run clean = Report({"--verify", data});
   EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+  // The station's public key, as its configuration directory publishes it.
+  const std::string published = testenv::ReadFile(dir.station() + "/vespran/station.pub");
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
   EXPECT_EQ(clean.out,
-            "KN000043.007: stopped (Esc after trial 1), 1 of 4 trials\n"
+            "Station key " + published.substr(0, 64) + " (" + host + "), announced in line 1, signed 5 entries\n" +
+                "KN000043.007: stopped (Esc after trial 1), 1 of 4 trials\n"
             "CL000007.001: record 3 has no journal entry (recorded before the journal, or by another program)\n"
             "Verification of " +
                 settings.dataPath + ": no tampering or damage found.\n");
