@@ -119,6 +119,9 @@ TEST_F(SourceSessions, ClairvoyanceFromTheSystemGeneratorKeepsTheLayouts) {
             ExpectedRecord("CL000042.007", "000042", static_cast<std::int16_t>(matches), "c"));
   EXPECT_EQ(Entries()[0]["source"], "system");
   EXPECT_EQ(Entries()[1]["hits"], matches);
+  // The closing's counts are the trial data file's.
+  const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
+  EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
 }
 
 TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
@@ -143,6 +146,8 @@ TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
   EXPECT_EQ(e[0]["source"], "system");
   EXPECT_EQ(e[1]["ended"], "completed");
   EXPECT_EQ(e[1]["done"], 100);
+  const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
+  EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
 }
 
 // A source that has passed its start-up test earlier in the run.
