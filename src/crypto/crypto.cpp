@@ -107,7 +107,9 @@ Sha256& Sha256::operator=(Sha256&& other) noexcept {
   return *this;
 }
 
-void Sha256::Update(std::string_view bytes) { gcry_md_write(static_cast<gcry_md_hd_t>(handle_), bytes.data(), bytes.size()); }
+void Sha256::Update(std::string_view bytes) {
+  gcry_md_write(static_cast<gcry_md_hd_t>(handle_), bytes.data(), bytes.size());
+}
 
 std::string Sha256::Digest() const {
   // Reading the digest finishes a handle, so it is read from a copy.

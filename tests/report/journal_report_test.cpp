@@ -177,7 +177,7 @@ TEST_F(JournalReport, OutputsAreNeverWrittenThroughALink) {
       {{"--format", "html"}, "index.html"},
       {{"--format", "html"}, "report.css"},
       {{"--format", "html"}, "sessions"},
-      {{"--format", "html"}, "sessions/session-1-kn000042-007.png"},
+      {{"--format", "html", "--png"}, "sessions/session-1-kn000042-007.png"},
       {{"--format", "html"}, subjectPlot},
   };
   int k = 0;
