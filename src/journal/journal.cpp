@@ -158,7 +158,8 @@ int AppendEntry(std::string_view dataPath, const Json& entry) {
     if (int err = pc::SyncDirectory(dataPath)) return err;
   }
   if (announced) return pc::kNoError;
-  const std::int32_t record = entry.contains("record") && entry["record"].is_number_integer() ? entry["record"].get<std::int32_t>() : 0;
+  const std::int32_t record =
+      entry.contains("record") && entry["record"].is_number_integer() ? entry["record"].get<std::int32_t>() : 0;
   return RememberJournal({firstSha256, record, AbsoluteDirectory(dataPath)});
 }
 

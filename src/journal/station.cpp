@@ -147,8 +147,8 @@ int LoadStationKey(StationKey& key, std::string& file) {
   int err = ReadFileAt(fd.get(), kStationKeyFileName, kKeyFileLimit, text);
   if (err == pc::kFileNotFound) {
     const crypto::Ed25519Key made = crypto::NewEd25519Key();
-    const std::string keyText = std::string(kKeyHeader) + "\nseed " + crypto::Hex(made.seed) + "\npublic " +
-                                crypto::Hex(made.publicKey) + "\n";
+    const std::string keyText =
+        std::string(kKeyHeader) + "\nseed " + crypto::Hex(made.seed) + "\npublic " + crypto::Hex(made.publicKey) + "\n";
     if ((err = CreateOnce(fd.get(), kStationKeyFileName, keyText, 0600))) return err;
     err = ReadFileAt(fd.get(), kStationKeyFileName, kKeyFileLimit, text);
   }

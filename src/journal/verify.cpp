@@ -55,8 +55,8 @@ void CheckSignature(const Entry& e, const std::string& hostOfKey, std::size_t li
   }
   const auto it = keys.find(e.keyId);
   if (it == keys.end()) {
-    findings.push_back(
-        {Finding::Kind::kBadSignature, kJournal, where + " is signed by key " + e.keyId + ", which no entry announced"});
+    findings.push_back({Finding::Kind::kBadSignature, kJournal,
+                        where + " is signed by key " + e.keyId + ", which no entry announced"});
     return;
   }
   if (!SignatureHolds(e, it->second.publicKey)) {
@@ -66,9 +66,9 @@ void CheckSignature(const Entry& e, const std::string& hostOfKey, std::size_t li
   }
   ++it->second.entries;
   if (!Trusted(options, it->second.publicKey)) {
-    findings.push_back({Finding::Kind::kUntrusted, kJournal,
-                        where + " is signed by station key " + crypto::Hex(it->second.publicKey) +
-                            ", which is not trusted"});
+    findings.push_back(
+        {Finding::Kind::kUntrusted, kJournal,
+         where + " is signed by station key " + crypto::Hex(it->second.publicKey) + ", which is not trusted"});
   }
 }
 
@@ -84,8 +84,8 @@ void CheckChain(const std::vector<Line>& lines, const std::vector<Entry>& entrie
     const Entry& e = entries[k];
     const std::string where = LineText(k + 1);
     if (e.kind == Entry::Kind::kNone) {
-      findings.push_back({lines[k].torn ? Finding::Kind::kTornEntry : Finding::Kind::kDamagedEntry, kJournal,
-                          where + " " + e.why});
+      findings.push_back(
+          {lines[k].torn ? Finding::Kind::kTornEntry : Finding::Kind::kDamagedEntry, kJournal, where + " " + e.why});
       continue;
     }
     if (e.prev != crypto::Sha256Hex(k == 0 ? std::string() : lines[k - 1].text)) {
@@ -149,18 +149,19 @@ bool CheckJournalFile(std::string_view dataPath, std::vector<Finding>& findings)
 void CheckKnownJournal(std::string_view dataPath, const std::vector<Line>& lines, std::vector<Finding>& findings) {
   const std::vector<KnownJournal> known = KnownJournalsOf(dataPath);
   if (known.empty()) return;
-  const std::string since = " (this station wrote into it from record " + std::to_string(known.front().firstRecord) + ")";
+  const std::string since =
+      " (this station wrote into it from record " + std::to_string(known.front().firstRecord) + ")";
   if (lines.empty()) {
     findings.push_back({Finding::Kind::kJournalGone, kJournal, "is missing or empty" + since});
   } else if (crypto::Sha256Hex(lines.front().text) != known.front().firstLineSha256) {
-    findings.push_back({Finding::Kind::kJournalGone, kJournal,
-                        "was replaced: its first line is not the one it began with" + since});
+    findings.push_back(
+        {Finding::Kind::kJournalGone, kJournal, "was replaced: its first line is not the one it began with" + since});
   }
 }
 
 struct RecordId {
-  std::string fileName;  // UTF-8, as the journal names it
-  std::string digits;    // the session number
+  std::string fileName;     // UTF-8, as the journal names it
+  std::string digits;       // the session number
   bool summarised = false;  // closing notes written (after the closing entry)
 };
 struct RecordIds {
@@ -175,7 +176,9 @@ int ReadRecords(std::string_view dataPath, RecordIds& ids) {
   const std::int32_t count = RecordCount(static_cast<std::int64_t>(table.size()), kTestRecordLength);
   for (std::int32_t k = 0; k < count; ++k) {
     const std::string_view record = std::string_view(table).substr(static_cast<std::size_t>(k) * kTestRecordLength);
-    const std::string_view notes = record.substr(kRecClosingNotes.offset, kRecClosingNotes.width);
+    // The last record may be cut short.
+    const std::string_view notes =
+        record.size() > kRecClosingNotes.offset ? record.substr(kRecClosingNotes.offset, kRecClosingNotes.width) : "";
     ids.byNumber.push_back({pc::Cp437ToUtf8(GetText(record, kRecFileName)), GetText(record, kRecSessionNumber),
                             notes.find_first_not_of('\0') != std::string_view::npos});
   }
@@ -228,12 +231,12 @@ void CheckSession(std::string_view dataPath, const Session& s, const RecordIds& 
   if (!s.closing) {
     // The card tests and psychokinesis write the record's closing notes
     // after the closing entry.
-    const bool summarised = RecordMatches(ids, o) && o.test != "BL" &&
-                            ids.byNumber[static_cast<std::size_t>(o.record) - 1].summarised;
+    const bool summarised =
+        RecordMatches(ids, o) && o.test != "BL" && ids.byNumber[static_cast<std::size_t>(o.record) - 1].summarised;
     if (summarised) {
-      findings.push_back({Finding::Kind::kClosingGone, o.trialFile,
-                          "record " + std::to_string(o.record) +
-                              " holds the session's closing notes, but its closing entry is gone"});
+      findings.push_back(
+          {Finding::Kind::kClosingGone, o.trialFile,
+           "record " + std::to_string(o.record) + " holds the session's closing notes, but its closing entry is gone"});
     } else {
       findings.push_back(
           {Finding::Kind::kStillOpen, o.trialFile, "opened " + o.time + " and not closed (running, or interrupted)"});
@@ -288,8 +291,7 @@ namespace {
 // Records without entries: damage where they lie among journalled records;
 // older ones were recorded before the journal, newer ones perhaps by
 // another program.
-void CheckUnjournalled(const RecordIds& ids, const std::set<std::int32_t>& journalled,
-                       std::vector<Finding>& findings) {
+void CheckUnjournalled(const RecordIds& ids, const std::set<std::int32_t>& journalled, std::vector<Finding>& findings) {
   const std::int32_t from = journalled.empty() ? 0 : *journalled.begin();
   const std::int32_t last = journalled.empty() ? 0 : *journalled.rbegin();
   for (std::size_t k = 0; k < ids.byNumber.size(); ++k) {

@@ -198,8 +198,8 @@ std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd:
     WaitKey();
     return source;
   }
-  const bool tested = choice.kind == rnd::SourceChoice::Kind::kClassic ||
-                      (choice.startupPassed != nullptr && *choice.startupPassed);
+  const bool tested =
+      choice.kind == rnd::SourceChoice::Kind::kClassic || (choice.startupPassed != nullptr && *choice.startupPassed);
   if (tested) return source;
   if (!rnd::RunStartupTest(*source, why)) {
     Beep();

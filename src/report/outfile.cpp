@@ -49,7 +49,8 @@ bool WriteOutputFile(const std::filesystem::path& file, const std::function<void
 }
 
 bool WriteOutputFile(const std::filesystem::path& file, std::string_view content, std::string& error) {
-  return WriteOutputFile(file, [content](std::ostream& out) { out << content; }, error);
+  return WriteOutputFile(
+      file, [content](std::ostream& out) { out << content; }, error);
 }
 
 bool WriteOutputBytes(const std::filesystem::path& file,

@@ -510,8 +510,8 @@ bool WritePlotPng(const Plot& plot, const std::filesystem::path& file, std::stri
           const auto& to = *static_cast<const std::function<bool(const void*, std::size_t)>*>(closure);
           return to(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
         };
-        return cairo_surface_write_to_png_stream(surface.get(), write, const_cast<void*>(static_cast<const void*>(&put))) ==
-               CAIRO_STATUS_SUCCESS;
+        return cairo_surface_write_to_png_stream(
+                   surface.get(), write, const_cast<void*>(static_cast<const void*>(&put))) == CAIRO_STATUS_SUCCESS;
       },
       error);
 }

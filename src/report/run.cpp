@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "journal/journal.h"
+#include "platform/files.h"
 #include "report/csv.h"
 #include "report/directory.h"
 #include "report/html.h"
-#include "platform/files.h"
 #include "report/json.h"
 #include "report/outfile.h"
 #include "report/progress.h"

@@ -129,7 +129,8 @@ TEST_F(Journal, TamperingAndDamageAreFoundAndFail) {
        [&] {
          std::string edited = lines[1];
          edited.replace(edited.find("\"done\":2"), 8, "\"done\":1");
-         testenv::WriteFile(JournalPath(), keyLine + lines[0] + "\n" + edited + "\n" + lines[2] + "\n" + lines[3] + "\n");
+         testenv::WriteFile(JournalPath(),
+                            keyLine + lines[0] + "\n" + edited + "\n" + lines[2] + "\n" + lines[3] + "\n");
        },
        Kind::kBrokenChain, "VTJOURNL.LOG"},
       {"a torn last line", [&] { testenv::WriteFile(JournalPath(), journal.substr(0, journal.size() - 10)); },

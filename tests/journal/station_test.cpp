@@ -1,6 +1,8 @@
 // The station's key in the user's configuration directory, and the faults
 // of the journal's writer and reader mended with it: each with the case
 // that showed it.
+#include "journal/station.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 
 #include "journal/journal.h"
 #include "journal/journal_fixture.h"
-#include "journal/station.h"
 #include "platform/screen.h"
 #include "ready/ready.h"
 
@@ -142,11 +143,19 @@ TEST_F(Station, AJournalOrKeyThatCannotBeHadLeavesEverythingUntouched) {
 // next start writes names the file as the opening does (it was written
 // back re-encoded, never paired, and every start closed it again).
 TEST_F(Station, ASessionLeftOpenIsClosedOnceWhateverItsFileIsNamed) {
-  const nlohmann::ordered_json opening = {
-      {"prev", ""},          {"entry", "open"},       {"session", 42},       {"record", 1},
-      {"test", "KN"},        {"subjectCode", "\u00e9\u00fc\u00c7"},          {"subjectName", "A"},
-      {"trialFile", "KN000042.\u00e9\u00fc\u00c7"},   {"rawFile", nullptr},  {"planned", 2},
-      {"flipsPerTrial", 5},  {"source", "classic"},   {"time", "2026-01-01T00:00:00+00:00"}};
+  const nlohmann::ordered_json opening = {{"prev", ""},
+                                          {"entry", "open"},
+                                          {"session", 42},
+                                          {"record", 1},
+                                          {"test", "KN"},
+                                          {"subjectCode", "\u00e9\u00fc\u00c7"},
+                                          {"subjectName", "A"},
+                                          {"trialFile", "KN000042.\u00e9\u00fc\u00c7"},
+                                          {"rawFile", nullptr},
+                                          {"planned", 2},
+                                          {"flipsPerTrial", 5},
+                                          {"source", "classic"},
+                                          {"time", "2026-01-01T00:00:00+00:00"}};
   testenv::WriteFile(JournalPath(), opening.dump() + "\n");
   testenv::WriteFile(settings.dataPath + "KN000042.\x82\x81\x80", " 42  1  1  1  1  5 \r\n");
   for (int start = 1; start <= 3; ++start) {
@@ -170,10 +179,18 @@ TEST_F(Station, ASessionLeftOpenIsClosedOnceWhateverItsFileIsNamed) {
 // member of the wrong type) is no session for the tester either, and the
 // tester closes nothing for it.
 TEST_F(Station, ALineThatIsNoEntryForVerificationIsNoSessionForTheTester) {
-  const nlohmann::ordered_json withoutPrev = {
-      {"entry", "open"}, {"session", 42},     {"record", 1},         {"test", "KN"},
-      {"subjectCode", "007"}, {"subjectName", "A"}, {"trialFile", "KN000042.007"}, {"rawFile", nullptr},
-      {"planned", 2},    {"flipsPerTrial", 5}, {"source", "classic"}, {"time", "2026-01-01T00:00:00+00:00"}};
+  const nlohmann::ordered_json withoutPrev = {{"entry", "open"},
+                                              {"session", 42},
+                                              {"record", 1},
+                                              {"test", "KN"},
+                                              {"subjectCode", "007"},
+                                              {"subjectName", "A"},
+                                              {"trialFile", "KN000042.007"},
+                                              {"rawFile", nullptr},
+                                              {"planned", 2},
+                                              {"flipsPerTrial", 5},
+                                              {"source", "classic"},
+                                              {"time", "2026-01-01T00:00:00+00:00"}};
   nlohmann::ordered_json wrongType = withoutPrev;
   wrongType["prev"] = "";
   wrongType["record"] = "1";

@@ -152,8 +152,10 @@ TEST_F(Tampering, EveryCaseIsFoundAndFails) {
        },
        Kind::kBadSignature, "line 7 does not match its signature"},
       {"the newest closing line deleted",
-       [&](auto&) { WriteJournal({lines.begin(), lines.end() - 1}); }, Kind::kClosingGone,
-       "record 3 holds the session's closing notes, but its closing entry is gone"},
+       [&](auto&) {
+         WriteJournal({lines.begin(), lines.end() - 1});
+       },
+       Kind::kClosingGone, "record 3 holds the session's closing notes, but its closing entry is gone"},
       {"the newest line deleted, with its anchor",
        [&](journal::VerifyOptions& o) {
          o.anchor = crypto::Sha256Hex(lines[6]);
@@ -281,8 +283,7 @@ TEST_F(Tampering, EveryCaseIsFoundAndFails) {
          fs::create_symlink(dir / "copy.log", JournalPath());
        },
        Kind::kJournalGone, "is a symbolic link, not the journal"},
-      {"a huge journal",
-       [&](auto&) { fs::resize_file(JournalPath(), std::uintmax_t{3} << 30); }, Kind::kJournalGone,
+      {"a huge journal", [&](auto&) { fs::resize_file(JournalPath(), std::uintmax_t{3} << 30); }, Kind::kJournalGone,
        "is larger than 1 GiB and is not read"},
       {"a deeply nested line inserted",
        [&](auto&) {

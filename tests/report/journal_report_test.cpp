@@ -1,7 +1,6 @@
 // The journal in the report: --verify's listing and exit status, and each
 // session's journal facts in the text, CSV and JSON reports.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -36,8 +35,8 @@ TEST_F(JournalReport, VerifyListsFindingsAndFailsOnlyOnTamperingOrDamage) {
   EXPECT_EQ(clean.out,
             "Station key " + published.substr(0, 64) + " (" + host + "), announced in line 1, signed 5 entries\n" +
                 "KN000043.007: stopped (Esc after trial 1), 1 of 4 trials\n"
-            "CL000007.001: record 3 has no journal entry (recorded before the journal, or by another program)\n"
-            "Verification of " +
+                "CL000007.001: record 3 has no journal entry (recorded before the journal, or by another program)\n"
+                "Verification of " +
                 settings.dataPath + ": no tampering or damage found.\n");
 
   const std::string trial = DataFile("KN000042.007");
@@ -129,8 +128,8 @@ TEST_F(JournalReport, TheHeadIsAnchoredAndKeysAreTrustedFromTheCommandLine) {
       << foreign.out;
   EXPECT_EQ(Report({"--verify", "--trust", dir / "others.pub", "--trust", published, data}).status, 0);
 
-  testenv::WriteFile(JournalPath(), testenv::ReadFile(JournalPath()).substr(0, JournalText().size() - 1 -
-                                                                             lines.back().size()));
+  testenv::WriteFile(JournalPath(),
+                     testenv::ReadFile(JournalPath()).substr(0, JournalText().size() - 1 - lines.back().size()));
   const reporttest::Run cut = Report({"--verify", "--anchor", hash, data});
   EXPECT_EQ(cut.status, 1);
   EXPECT_NE(cut.out.find("VTJOURNL.LOG: DAMAGED: holds no entry " + hash + " (the anchor)"), std::string::npos)
@@ -189,8 +188,7 @@ TEST_F(JournalReport, OutputsAreNeverWrittenThroughALink) {
     c.args.insert(c.args.end(), {"--out", out, data});
     const reporttest::Run run = Report(c.args);
     EXPECT_EQ(run.status, 1) << c.linked << run.err;
-    EXPECT_NE(run.err.find(out + "/" + c.linked + ": is a symbolic link and is not written through"),
-              std::string::npos)
+    EXPECT_NE(run.err.find(out + "/" + c.linked + ": is a symbolic link and is not written through"), std::string::npos)
         << run.err;
     EXPECT_EQ(DataFile("VTRECORD.TBL"), records) << c.linked;
   }
