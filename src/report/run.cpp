@@ -158,18 +158,19 @@ int Head(const std::string& dataPath, std::ostream& out, std::ostream& err) {
 
 // --verify of a publication repository: every site, each as its own data
 // directory.
-int VerifySites(const std::vector<PublishedSite>& sites, std::ostream& out) {
+int VerifySites(const Options& options, const std::vector<PublishedSite>& sites, std::ostream& out,
+                std::ostream& err) {
   int status = 0;
   for (const PublishedSite& site : sites) {
     out << "Site " << site.name << ":\n";
-    status = std::max(status, Verify(site.dataPath, out));
+    status = std::max(status, Verify(options, site.dataPath, out, err));
   }
   return status;
 }
 
 int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   if (const auto sites = PublishedSites(options.directory); !sites.empty() && options.verify) {
-    return VerifySites(sites, out);
+    return VerifySites(options, sites, out, err);
   }
   std::string error;
   const std::string dataPath = FindDataDirectory(options.directory, error);
