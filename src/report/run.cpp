@@ -158,8 +158,7 @@ int Head(const std::string& dataPath, std::ostream& out, std::ostream& err) {
 
 // --verify of a publication repository: every site, each as its own data
 // directory.
-int VerifySites(const Options& options, const std::vector<PublishedSite>& sites, std::ostream& out,
-                std::ostream& err) {
+int VerifySites(const Options& options, const std::vector<PublishedSite>& sites, std::ostream& out, std::ostream& err) {
   int status = 0;
   for (const PublishedSite& site : sites) {
     out << "Site " << site.name << ":\n";
