@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "report/analysis.h"
 #include "report/selection.h"
 
 namespace report {
 
-enum class Format { kText, kCsv, kJson, kHtml };
+enum class Format { kText, kCsv, kJson, kHtml, kPsychDs };
 
 struct Options {
   std::string directory = ".";  // program directory or data directory
@@ -21,6 +22,7 @@ struct Options {
   std::vector<std::string> trustFiles;  // --trust: files of trusted station keys
   std::string anchor;                   // --anchor: an entry's SHA-256 the journal must hold
   bool head = false;                    // print the journal's head anchor instead of reporting
+  AnalysisOptions analysis;
 };
 
 // Parses the arguments (argv[0] is the program). Gives true with the

@@ -178,12 +178,15 @@ TEST_F(JournalReport, OutputsAreNeverWrittenThroughALink) {
       {{"--format", "html"}, "sessions"},
       {{"--format", "html", "--png"}, "sessions/session-1-kn000042-007.png"},
       {{"--format", "html"}, subjectPlot},
+      {{"--format", "psych-ds", "--raw"}, "dataset_description.json"},
+      {{"--format", "psych-ds", "--raw"}, "data"},
   };
   int k = 0;
   for (Case& c : cases) {
     const std::string out = dir / ("out" + std::to_string(++k));
     std::filesystem::create_directories(std::filesystem::path(out + "/" + c.linked).parent_path());
-    std::filesystem::create_symlink(c.linked == "sessions" ? data : settings.dataPath + "VTRECORD.TBL",
+    const bool directory = c.linked == "sessions" || c.linked == "data";
+    std::filesystem::create_symlink(directory ? data : settings.dataPath + "VTRECORD.TBL",
                                     out + "/" + c.linked);
     c.args.insert(c.args.end(), {"--out", out, data});
     const reporttest::Run run = Report(c.args);
