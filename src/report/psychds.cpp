@@ -92,8 +92,8 @@ bool WriteRawRows(const RawDataReader& reader, const SessionResult& r, const fs:
         out << Header(RawHeader());
         reader.ForEach(r.data, [&](const RawLine& raw) {
           out << lead << raw.trial << ',' << raw.number << ',' << CsvField(cards ? raw.target : "") << ','
-              << CsvField(cards ? raw.call : "") << ',' << (cards ? "" : std::to_string(raw.flip)) << ','
-              << raw.soFar << "\r\n";
+              << CsvField(cards ? raw.call : "") << ',' << (cards ? "" : std::to_string(raw.flip)) << ',' << raw.soFar
+              << "\r\n";
         });
       },
       error);
