@@ -186,8 +186,7 @@ TEST_F(JournalReport, OutputsAreNeverWrittenThroughALink) {
     const std::string out = dir / ("out" + std::to_string(++k));
     std::filesystem::create_directories(std::filesystem::path(out + "/" + c.linked).parent_path());
     const bool directory = c.linked == "sessions" || c.linked == "data";
-    std::filesystem::create_symlink(directory ? data : settings.dataPath + "VTRECORD.TBL",
-                                    out + "/" + c.linked);
+    std::filesystem::create_symlink(directory ? data : settings.dataPath + "VTRECORD.TBL", out + "/" + c.linked);
     c.args.insert(c.args.end(), {"--out", out, data});
     const reporttest::Run run = Report(c.args);
     EXPECT_EQ(run.status, 1) << c.linked << run.err;
