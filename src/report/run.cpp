@@ -13,6 +13,7 @@
 #include "report/outfile.h"
 #include "report/progress.h"
 #include "report/psychds.h"
+#include "report/sites.h"
 #include "report/text.h"
 
 namespace report {
@@ -177,8 +178,8 @@ int VerifySites(const Options& options, const std::vector<PublishedSite>& sites,
 }
 
 int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
-  if (const auto sites = PublishedSites(options.directory); !sites.empty() && options.verify) {
-    return VerifySites(options, sites, out, err);
+  if (const auto sites = PublishedSites(options.directory); !sites.empty()) {
+    return options.verify ? VerifySites(options, sites, out, err) : RunSitesReport(options, sites, out, err);
   }
   std::string error;
   const std::string dataPath = FindDataDirectory(options.directory, error);
