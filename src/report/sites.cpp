@@ -12,6 +12,7 @@
 #include "report/csv.h"
 #include "report/html_text.h"
 #include "report/meta.h"
+#include "report/outfile.h"
 #include "report/run.h"
 
 namespace report {
@@ -148,15 +149,16 @@ std::string FileText(const fs::path& path) {
   return text.str();
 }
 
-void WriteIndexHtml(const std::vector<SiteResult>& sites, const std::vector<AcrossSites>& pooled,
-                    const fs::path& outDir, const std::string& sub) {
-  std::ofstream page(outDir / "index.html", std::ios::binary);
-  page << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-       << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'; style-src 'unsafe-inline'\">"
-       << "<title>Sessions of " << sites.size() << " sites</title>"
-       << "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
-       << "td,th{border:1px solid #bbb;padding:.2em .5em;text-align:right}td:first-child,th:first-child{text-align:left}"
-       << "</style></head><body>\n<h1>Sessions of " << sites.size() << " sites</h1>\n<h2>Sites</h2>\n<ul>\n";
+bool WriteIndexHtml(const std::vector<SiteResult>& sites, const std::vector<AcrossSites>& pooled,
+                    const fs::path& outDir, const std::string& sub, std::string& error) {
+  std::ostringstream page;
+  page
+      << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+      << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'; style-src 'unsafe-inline'\">"
+      << "<title>Sessions of " << sites.size() << " sites</title>"
+      << "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
+      << "td,th{border:1px solid #bbb;padding:.2em .5em;text-align:right}td:first-child,th:first-child{text-align:left}"
+      << "</style></head><body>\n<h1>Sessions of " << sites.size() << " sites</h1>\n<h2>Sites</h2>\n<ul>\n";
   for (const SiteResult& site : sites) {
     page << "<li><a href=\"sites/" << EscapeMarkup(site.name) << "/" << sub << "\">" << EscapeMarkup(site.name)
          << "</a>: " << site.report.sessions.size() << " sessions; " << EscapeMarkup(Verdict(site)) << "</li>\n";
@@ -168,10 +170,11 @@ void WriteIndexHtml(const std::vector<SiteResult>& sites, const std::vector<Acro
   for (const AcrossSites& a : pooled) {
     page << "<tr><td>" << a.test << "</td><td>" << a.meta.k << "</td><td>" << a.n << "</td><td>" << a.hits
          << "</td><td>" << Figure(a.meta.random, 4) << "</td><td>" << Figure(a.meta.randomLow, 4) << " to "
-         << Figure(a.meta.randomHigh, 4) << "</td><td>" << Figure(a.meta.tau2, 5) << "</td><td>"
-         << Figure(a.meta.i2, 3) << "</td><td>" << Figure(a.meta.pRandom, 4) << "</td></tr>\n";
+         << Figure(a.meta.randomHigh, 4) << "</td><td>" << Figure(a.meta.tau2, 5) << "</td><td>" << Figure(a.meta.i2, 3)
+         << "</td><td>" << Figure(a.meta.pRandom, 4) << "</td></tr>\n";
   }
   page << "</table>\n</body></html>\n";
+  return WriteOutputFile(outDir / "index.html", page.str(), error);
 }
 
 }  // namespace
@@ -190,16 +193,16 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
     Options site = options;
     site.directory = sites[k].dataPath;
     std::ostringstream siteOut;
-    if (!options.outDir.empty() && options.format != Format::kJson) site.outDir = (outDir / "sites" / sites[k].name).string();
+    if (!options.outDir.empty() && options.format != Format::kJson)
+      site.outDir = (outDir / "sites" / sites[k].name).string();
     if (options.format == Format::kJson) site.outDir.clear();
     if (options.format == Format::kText) {
       out << "Site " << sites[k].name << ": " << Verdict(results[k]) << "\n";
     }
     if (const int status = RunReport(site, options.format == Format::kText ? out : siteOut, err)) return status;
     if (options.format == Format::kJson) {
-      document["sites"].push_back({{"site", sites[k].name},
-                                   {"damage_findings", results[k].damage},
-                                   {"report", Json::parse(siteOut.str())}});
+      document["sites"].push_back(
+          {{"site", sites[k].name}, {"damage_findings", results[k].damage}, {"report", Json::parse(siteOut.str())}});
     }
     if (options.format == Format::kCsv) {
       csvOfSites.emplace_back(sites[k].name,
@@ -207,6 +210,8 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
     }
     if (options.format == Format::kText) out << "\n";
   }
+  std::string error;
+  bool written = true;
   switch (options.format) {
     case Format::kText: WriteAcrossText(pooled, out); break;
     case Format::kJson: {
@@ -214,7 +219,7 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
       if (options.outDir.empty()) {
         out << document.dump(2) << "\n";
       } else {
-        std::ofstream(outDir / "report.json", std::ios::binary) << document.dump(2) << "\n";
+        written = WriteOutputFile(outDir / "report.json", document.dump(2) + "\n", error);
       }
       break;
     }
@@ -223,16 +228,18 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
         WriteSessionsWithSite(csvOfSites, out);
         break;
       }
-      std::ofstream across(outDir / "across_sites.csv", std::ios::binary);
-      WriteAcrossCsv(pooled, across);
-      std::ofstream sessions(outDir / "sessions.csv", std::ios::binary);
-      WriteSessionsWithSite(csvOfSites, sessions);
+      written = WriteOutputFile(
+                    outDir / "across_sites.csv", [&](std::ostream& o) { WriteAcrossCsv(pooled, o); }, error) &&
+                WriteOutputFile(
+                    outDir / "sessions.csv", [&](std::ostream& o) { WriteSessionsWithSite(csvOfSites, o); }, error);
       break;
     }
-    case Format::kHtml: WriteIndexHtml(results, pooled, outDir, "index.html"); break;
+    case Format::kHtml: written = WriteIndexHtml(results, pooled, outDir, "index.html", error); break;
     case Format::kPsychDs: break;
   }
-  return 0;
+  if (written) return 0;
+  err << "vspreport: " << error << "\n";
+  return 1;
 }
 
 }  // namespace report
