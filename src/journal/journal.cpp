@@ -234,7 +234,7 @@ std::string FileOnDisk(std::string_view dataPath, const std::string& name) {
   std::error_code ec;
   const std::string dir = dataPath.empty() ? std::string(".") : std::string(dataPath);
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string onDisk = entry.path().filename().string();
+    std::string onDisk = entry.path().filename().string();
     if (pc::Cp437ToUtf8(onDisk) == name) return onDisk;
   }
   return name;

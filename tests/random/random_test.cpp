@@ -118,7 +118,8 @@ double WindowAlarmChance(int cutoff) {
 
 // A false ending of a session of n bits: either test tripping.
 double SessionAlarmChance(long bits, int repetition, int proportion) {
-  return RunAlarmChance(bits, repetition) + static_cast<double>(bits / 1024) * WindowAlarmChance(proportion);
+  const long windows = bits / 1024;  // whole windows only
+  return RunAlarmChance(bits, repetition) + static_cast<double>(windows) * WindowAlarmChance(proportion);
 }
 
 TEST(HealthTests, TheCutoffsComeFromTheBinomialForTwoToTheMinus40) {
