@@ -194,6 +194,66 @@ json SessionJson(const Report& report, std::size_t index, const JsonOptions& opt
   return Session(report.sessions[index], options);
 }
 
+namespace {
+
+std::string Dumped(const json& value) { return value.dump(1, '\t', false, json::error_handler_t::replace); }
+
+// A value dumped on its own, its lines moved in by depth tabs as they are
+// within the document (strings hold no line break: they are escaped).
+void WriteNested(const json& value, int depth, std::ostream& out) {
+  const std::string text = Dumped(value);
+  const std::string indent(depth, '\t');
+  size_t start = 0;
+  for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    out.write(text.data() + start, static_cast<std::streamsize>(end + 1 - start));
+    out << indent;
+    start = end + 1;
+  }
+  out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+}
+
+void WriteSessions(const Report& report, const JsonOptions& options, std::ostream& out) {
+  if (report.sessions.empty()) {
+    out << "[]";
+    return;
+  }
+  out << "[\n";
+  for (std::size_t i = 0; i < report.sessions.size(); ++i) {
+    out << (i == 0 ? "\t\t" : ",\n\t\t");
+    WriteNested(SessionJson(report, i, options), 2, out);
+  }
+  out << "\n\t]";
+}
+
+}  // namespace
+
+void WriteReportJson(const Report& report, const JsonOptions& options, std::ostream& out) {
+  JsonOptions withoutSessions = options;
+  withoutSessions.sessions = false;
+  const json doc = ReportJson(report, withoutSessions);
+  // The members in the order dump gives them (by name), "sessions" in its place.
+  const char* first = "{\n\t";
+  const auto member = [&](const std::string& key) {
+    out << first << Dumped(key) << ": ";
+    first = ",\n\t";
+  };
+  bool sessionsWritten = false;
+  for (const auto& [key, value] : doc.items()) {
+    if (!sessionsWritten && key > "sessions") {
+      member("sessions");
+      WriteSessions(report, options, out);
+      sessionsWritten = true;
+    }
+    member(key);
+    WriteNested(value, 1, out);
+  }
+  if (!sessionsWritten) {
+    member("sessions");
+    WriteSessions(report, options, out);
+  }
+  out << "\n}\n";
+}
+
 std::string UtcTimestamp() {
   std::time_t now = std::time(nullptr);
   std::tm utc{};

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 
 #include "report/analysis.h"
@@ -22,6 +23,11 @@ nlohmann::json ReportJson(const Report& report, const JsonOptions& options);
 
 // The object of the report's session of the given index, as "sessions" holds it.
 nlohmann::json SessionJson(const Report& report, std::size_t index, const JsonOptions& options);
+
+// Writes the document of ReportJson as dump(1, '\t') writes it (invalid
+// UTF-8 replaced), then a line end, one session at a time: no more than one
+// session's object is held at once.
+void WriteReportJson(const Report& report, const JsonOptions& options, std::ostream& out);
 
 // The current time as generator.created wants it.
 std::string UtcTimestamp();

@@ -68,9 +68,7 @@ bool WriteFormat(const Options& options, const Report& report, std::ostream& out
                          [&](std::ostream& o) { WriteTextReport(report, o, options.trials); });
     case Format::kJson: {
       JsonOptions json{options.trials, options.raw, UtcTimestamp()};
-      return WriteOutput(options, "report.json", out, err, [&](std::ostream& o) {
-        o << ReportJson(report, json).dump(1, '\t', false, nlohmann::json::error_handler_t::replace) << '\n';
-      });
+      return WriteOutput(options, "report.json", out, err, [&](std::ostream& o) { WriteReportJson(report, json, o); });
     }
     case Format::kCsv: {
       bool ok = WriteOutput(options, "sessions.csv", out, err, [&](std::ostream& o) { WriteSessionsCsv(report, o); });
