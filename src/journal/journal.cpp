@@ -352,8 +352,10 @@ int Writer::Open(std::string_view dataPath, Opening opening) {
 
 int Writer::Close(Closing closing) {
   if (!IsOpen()) return pc::kNoError;
-  closing.trialSha256 = FileSha256(dataPath_ + opening_.trialFile);
-  if (!opening_.rawFile.empty()) closing.rawSha256 = FileSha256(dataPath_ + opening_.rawFile);
+  if (closing.trialSha256.empty()) closing.trialSha256 = FileSha256(dataPath_ + opening_.trialFile);
+  if (!opening_.rawFile.empty() && closing.rawSha256.empty()) {
+    closing.rawSha256 = FileSha256(dataPath_ + opening_.rawFile);
+  }
   closing.time = NowText();
   pc::FileLock lock;
   int err = LockDataDirectory(dataPath_, lock);

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "crypto/crypto.h"
 #include "platform/files.h"
 
 namespace journal {
@@ -19,6 +21,37 @@ inline constexpr std::string_view kJournalFileName = "VTJOURNL.LOG";
 
 // SHA-256 of a file's contents; an empty text when the file cannot be read.
 std::string FileSha256(std::string_view name);
+
+// A session's output file whose SHA-256 is taken of the bytes as they are
+// handed to the file, so that the journal records what the program wrote
+// and the file is never read back for it. With hashInBackground the bytes
+// are hashed on a thread of the file's own while the writing goes on
+// (for the raw data, the bulk of a session's bytes).
+class HashedFile {
+ public:
+  explicit HashedFile(bool hashInBackground = false);
+  ~HashedFile();
+  HashedFile(const HashedFile&) = delete;
+  HashedFile& operator=(const HashedFile&) = delete;
+
+  int Open(std::string_view name, pc::File::Mode mode);
+  bool IsOpen() const { return file_.IsOpen(); }
+  // pc::File::Write; a failed write may leave part of the text in the
+  // file, so the digest is given up from then on.
+  int Write(std::string_view text);
+  void Close() { file_.Close(); }
+  // The lower-case hex SHA-256 of everything written; empty when a write
+  // failed or nothing was opened.
+  std::string HexDigest();
+
+ private:
+  class Background;
+  pc::File file_;
+  crypto::Sha256 hash_;
+  bool hashInBackground_;
+  std::unique_ptr<Background> background_;
+  bool opened_ = false, failed_ = false;
+};
 
 // Takes the data directory's lock (on VTRECORD.TBL), waiting a few seconds
 // for another station to finish; kPermissionDenied when it does not.
@@ -91,7 +124,9 @@ class Writer {
   bool IsOpen() const { return mark_.Held(); }
   const Opening& opening() const { return opening_; }
   // Writes the closing entry under the data directory's lock, with the
-  // hashes of the session's files as they now are, and flushes the journal.
+  // hashes of the session's files that closing holds (those taken as the
+  // files were written), the others taken of the files as they now are, and
+  // flushes the journal.
   int Close(Closing closing);
 
  private:
