@@ -99,6 +99,8 @@ struct Line {
   bool torn = false;
 };
 int ReadLines(std::string_view dataPath, std::vector<Line>& lines);
+// The lines from the byte offset on (the start of a line) to the end.
+int ReadLinesFrom(std::string_view dataPath, std::int64_t offset, std::vector<Line>& lines);
 
 struct Session {
   Opening opening;
@@ -135,9 +137,28 @@ class Writer {
   pc::FileLock mark_;
 };
 
+// Where the journal's settled part ends: every session opened before that
+// offset was closed before it, so that closing the interrupted sessions
+// needs to read only what follows. The hash of the line that ends there
+// vouches for it: a journal cut or rewritten no longer holds that line
+// there, and is read in full again. Kept in VTJOURNL.CHK beside the
+// journal, one line: the offset, a blank and the hash.
+inline constexpr std::string_view kCheckpointFileName = "VTJOURNL.CHK";
+struct Checkpoint {
+  std::int64_t offset = 0;  // just past a line end
+  std::string lineSha256;   // lower-case hex SHA-256 of the line ending there, without its line end
+  bool operator==(const Checkpoint&) const = default;
+};
+std::string CheckpointText(const Checkpoint& checkpoint);
+// The checkpoint a file's text holds; nothing for any text but CheckpointText's.
+std::optional<Checkpoint> ParseCheckpoint(std::string_view text);
+
 // Closes every session whose opening entry has no closing one and whose
 // station is gone, as interrupted, with the hashes of what its files hold.
-// Returns how many were closed through `closed`.
+// Returns how many were closed through `closed`. Reads the journal from its
+// checkpoint on when the journal vouches for it, and moves the checkpoint
+// to the end of the part now settled; what it finds is what reading the
+// whole journal finds.
 int CloseInterruptedSessions(std::string_view dataPath, int& closed);
 
 // ---- Verification ---------------------------------------------------------
