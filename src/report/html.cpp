@@ -147,12 +147,10 @@ std::string PlotFigure(const std::string& base, const Plot& plot, bool png) {
          (png ? Link(base + ".png", "PNG") + " " : "") + Link(base + ".svg", "SVG") + "</figcaption>\n</figure>\n";
 }
 
-// What the tables of the index and subject pages show of a session, kept
-// for every session while its object is built only for its own page.
+// What the pages' layout and the index need of every session, kept while
+// each session's object is built only for the pages that show it.
 struct SessionSummary {
-  std::string file, code, test;                        // as the document has them
-  std::string date, time, session, subject, testName;  // escaped
-  std::string figures;                                 // the cells from "done / planned" to z
+  std::string file, code, test;  // as the document has them
   size_t warnings = 0;
 };
 
@@ -162,23 +160,7 @@ size_t WarningCount(const json& session) {
 }
 
 SessionSummary SummaryOf(const json& s) {
-  return {.file = Text(s, "file"),
-          .code = Text(s, "code"),
-          .test = Text(s, "test"),
-          .date = Escaped(s, "date"),
-          .time = Escaped(s, "time"),
-          .session = Escaped(s, "session"),
-          .subject = Escaped(s, "subject"),
-          .testName = Escaped(s, "test_name"),
-          .figures = Cell(FormatFigure(Field(s, "done"), Figure::kCount) + " / " +
-                              FormatFigure(Field(s, "planned"), Figure::kCount),
-                          true) +
-                     Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
-                     Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
-                     Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
-                     Cell(FormatFigure(Field(s, "p_holm"), Figure::kProbability), true) +
-                     Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true),
-          .warnings = WarningCount(s)};
+  return {.file = Text(s, "file"), .code = Text(s, "code"), .test = Text(s, "test"), .warnings = WarningCount(s)};
 }
 
 // File names of the pages, numbered in the document's order so that no two
@@ -244,21 +226,23 @@ std::string WarningCell(size_t count) {
   return count ? "<td class=\"warn\">" + std::to_string(count) + "</td>" : Cell("");
 }
 
-std::string SessionRows(const std::vector<SessionSummary>& sessions, const std::vector<size_t>& list,
-                        const Layout& layout, const std::string& dir, bool withSubject) {
-  std::string html;
-  for (const size_t i : list) {
-    const SessionSummary& s = sessions[i];
-    html += "<tr>" + Cell(s.date) + Cell(s.time) + Cell(Link(dir + layout.sessionPages[i] + ".html", s.session)) +
-            Cell(EscapeMarkup(s.file)) + (withSubject ? Cell(s.subject) + Cell(s.testName) : "") + s.figures +
-            WarningCell(s.warnings) + "</tr>\n";
-  }
-  return html;
+// The row of session i (its object s), linking its page from a page in
+// the directory dir leads to.
+std::string SessionRow(const json& s, size_t i, const Layout& layout, const std::string& dir, bool withSubject) {
+  return "<tr>" + Cell(Escaped(s, "date")) + Cell(Escaped(s, "time")) +
+         Cell(Link(dir + layout.sessionPages[i] + ".html", Escaped(s, "session"))) + Cell(Escaped(s, "file")) +
+         (withSubject ? Cell(Escaped(s, "subject")) + Cell(Escaped(s, "test_name")) : "") +
+         Cell(FormatFigure(Field(s, "done"), Figure::kCount) + " / " + FormatFigure(Field(s, "planned"), Figure::kCount),
+              true) +
+         Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
+         Cell(FormatFigure(Field(s, "p_holm"), Figure::kProbability), true) +
+         Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true) + WarningCell(WarningCount(s)) + "</tr>\n";
 }
 
-// The sessions of the list, linked from a page in the directory dir leads to.
-std::string SessionTable(const std::vector<SessionSummary>& sessions, const std::vector<size_t>& list,
-                         const Layout& layout, const std::string& dir, bool withSubject) {
+// A table of sessions around their rows.
+std::string SessionTable(const std::string& rows, bool withSubject) {
   return std::string(
              "<table class=\"sessions\">\n<thead><tr><th scope=\"col\">Date</th><th scope=\"col\">Time</th>"
              "<th scope=\"col\">Session</th><th scope=\"col\">File</th>") +
@@ -266,7 +250,7 @@ std::string SessionTable(const std::vector<SessionSummary>& sessions, const std:
          "<th scope=\"col\">Sets or trials done / planned</th><th scope=\"col\">N</th>"
          "<th scope=\"col\">Hits</th><th scope=\"col\">p exact</th><th scope=\"col\">p after Holm</th>"
          "<th scope=\"col\">z</th><th scope=\"col\">Warnings</th></tr></thead>\n<tbody>\n" +
-         SessionRows(sessions, list, layout, dir, withSubject) + "</tbody>\n</table>\n";
+         rows + "</tbody>\n</table>\n";
 }
 
 std::string FilterValue(const json& value) {
@@ -327,7 +311,8 @@ size_t SubjectWarnings(const std::vector<SessionSummary>& sessions, const Layout
   return count;
 }
 
-std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessions, const Layout& layout) {
+std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessions, const SessionObject& sessionAt,
+                      const Layout& layout) {
   const json& subjects = Field(doc, "subjects");
   std::string html = "<main>\n<h1>Session report</h1>\n<p>Sessions: " + std::to_string(sessions.size()) +
                      ". Selection: " + FiltersText(doc) + ".</p>\n<h2>Subjects</h2>\n";
@@ -358,13 +343,24 @@ std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessio
     if (layout.subjectOfSession[i] < 0) unlisted.push_back(i);
   }
   if (!unlisted.empty()) {
-    html += "<h2>Sessions of no listed subject</h2>\n" + SessionTable(sessions, unlisted, layout, "sessions/", true);
+    std::string rows;
+    for (const size_t i : unlisted) rows += SessionRow(sessionAt(i), i, layout, "sessions/", true);
+    html += "<h2>Sessions of no listed subject</h2>\n" + SessionTable(rows, true);
   }
   return html + "</main>\n";
 }
 
-std::string SubjectBody(const json& doc, const std::vector<SessionSummary>& sessions, size_t index,
-                        const Layout& layout, const Plot& plot, bool png) {
+std::string SubjectRows(const std::vector<const json*>& chained, size_t index, const Layout& layout) {
+  std::string rows;
+  for (size_t place = 0; place < chained.size(); ++place) {
+    rows += SessionRow(*chained[place], layout.sessionsOfSubject[index][place], layout, "../sessions/", false);
+  }
+  return rows;
+}
+
+// The subject's page; chained holds its sessions' objects in its order.
+std::string SubjectBody(const json& doc, const std::vector<const json*>& chained, size_t index, const Layout& layout,
+                        const Plot& plot, bool png) {
   const json& subject = Field(doc, "subjects")[index];
   std::string html = "<nav>" + Link("../index.html", "Report") + "</nav>\n<main>\n<h1>" + Escaped(subject, "name") +
                      " (" + Escaped(subject, "code") + ") \xE2\x80\x94 " + Escaped(subject, "test_name") +
@@ -379,7 +375,7 @@ std::string SubjectBody(const json& doc, const std::vector<SessionSummary>& sess
   html += PlotFigure(layout.subjectPages[index], plot, png);
   html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + ChiSquareTable(subject);
   html +=
-      "<h2>Sessions</h2>\n" + SessionTable(sessions, layout.sessionsOfSubject[index], layout, "../sessions/", false);
+      "<h2>Sessions</h2>\n" + SessionTable(SubjectRows(chained, index, layout), false);
   return html + "</main>\n";
 }
 
@@ -549,7 +545,8 @@ bool WriteHtmlReport(const json& doc, std::size_t sessionCount, const SessionObj
   const Layout layout = LayoutOf(doc, sessions);
   const json& subjects = Field(doc, "subjects");
   if (!WriteFile(outDir / "report.css", std::string(kReportStyle) + kPlotStyle, error) ||
-      !WriteFile(outDir / "index.html", Page("Session report", "", IndexBody(doc, sessions, layout), doc), error))
+      !WriteFile(outDir / "index.html", Page("Session report", "", IndexBody(doc, sessions, sessionAt, layout), doc),
+                 error))
     return false;
   const auto subjectPage = [&](size_t i, std::string& failure) {
     std::vector<json> objects;
@@ -557,7 +554,7 @@ bool WriteHtmlReport(const json& doc, std::size_t sessionCount, const SessionObj
     std::vector<const json*> chained;
     for (const json& object : objects) chained.push_back(&object);
     const Plot plot = SubjectPlot(subjects[i], chained);
-    const std::string body = SubjectBody(doc, sessions, i, layout, plot, options.png);
+    const std::string body = SubjectBody(doc, chained, i, layout, plot, options.png);
     return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, doc), plot, options.png,
                      failure);
   };
