@@ -232,8 +232,9 @@ std::string SessionRow(const json& s, size_t i, const Layout& layout, const std:
   return "<tr>" + Cell(Escaped(s, "date")) + Cell(Escaped(s, "time")) +
          Cell(Link(dir + layout.sessionPages[i] + ".html", Escaped(s, "session"))) + Cell(Escaped(s, "file")) +
          (withSubject ? Cell(Escaped(s, "subject")) + Cell(Escaped(s, "test_name")) : "") +
-         Cell(FormatFigure(Field(s, "done"), Figure::kCount) + " / " + FormatFigure(Field(s, "planned"), Figure::kCount),
-              true) +
+         Cell(
+             FormatFigure(Field(s, "done"), Figure::kCount) + " / " + FormatFigure(Field(s, "planned"), Figure::kCount),
+             true) +
          Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
          Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
          Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
@@ -374,8 +375,7 @@ std::string SubjectBody(const json& doc, const std::vector<const json*>& chained
   if (Field(subject, "low").is_object()) columns.emplace_back("LOW aim", &Field(subject, "low"));
   html += PlotFigure(layout.subjectPages[index], plot, png);
   html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + ChiSquareTable(subject);
-  html +=
-      "<h2>Sessions</h2>\n" + SessionTable(SubjectRows(chained, index, layout), false);
+  html += "<h2>Sessions</h2>\n" + SessionTable(SubjectRows(chained, index, layout), false);
   return html + "</main>\n";
 }
 

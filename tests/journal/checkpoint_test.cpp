@@ -52,11 +52,10 @@ TEST(ParseCheckpoint, TakesItsOwnTextAndNothingElse) {
   EXPECT_EQ(journal::CheckpointText(checkpoint), "1234 " + checkpoint.lineSha256 + "\n");
   EXPECT_EQ(journal::ParseCheckpoint(journal::CheckpointText(checkpoint)), checkpoint);
   EXPECT_EQ(journal::ParseCheckpoint("999999999999999999 " + hash + "\n"), (Checkpoint{999999999999999999, hash}));
-  for (const std::string& bad :
-       {std::string(), "1234 " + hash, "1234 " + hash + "\r\n", "1234  " + hash + "\n", "01234 " + hash + "\n",
-        "0 " + hash + "\n", "-5 " + hash + "\n", "12a4 " + hash + "\n", "1234 " + std::string(64, 'A') + "\n",
-        "1234 " + std::string(63, 'a') + "\n", "1234 " + hash + "\nx", "1000000000000000000 " + hash + "\n",
-        " " + hash + "\n"}) {
+  for (const std::string& bad : {std::string(), "1234 " + hash, "1234 " + hash + "\r\n", "1234  " + hash + "\n",
+                                 "01234 " + hash + "\n", "0 " + hash + "\n", "-5 " + hash + "\n", "12a4 " + hash + "\n",
+                                 "1234 " + std::string(64, 'A') + "\n", "1234 " + std::string(63, 'a') + "\n",
+                                 "1234 " + hash + "\nx", "1000000000000000000 " + hash + "\n", " " + hash + "\n"}) {
     EXPECT_EQ(journal::ParseCheckpoint(bad), std::nullopt) << bad;
   }
 }
@@ -64,9 +63,7 @@ TEST(ParseCheckpoint, TakesItsOwnTextAndNothingElse) {
 class JournalCheckpoint : public jfix::Journalled {
  protected:
   std::string CheckpointPath() const { return settings.dataPath + "VTJOURNL.CHK"; }
-  std::optional<Checkpoint> Stored() const {
-    return journal::ParseCheckpoint(testenv::ReadFile(CheckpointPath()));
-  }
+  std::optional<Checkpoint> Stored() const { return journal::ParseCheckpoint(testenv::ReadFile(CheckpointPath())); }
   void Write(const std::vector<std::string>& lines, const std::string& tail = "") {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
