@@ -63,6 +63,9 @@ struct SessionData {
 struct DirectoryData {
   std::string dataPath;               // the directory read, ending in "/"
   std::vector<SessionData> sessions;  // selected sessions, in record order
+  // The other sessions of the directory, read as well: the families of the
+  // multiplicity corrections hold them whatever the selection.
+  std::vector<SessionData> others;
   // Sessions the date filters left out, by subject code and test.
   std::map<std::pair<std::string, std::string>, int> leftOut;
   std::vector<std::string> warnings;
@@ -74,7 +77,7 @@ struct ReadOptions {
   // Card sessions' raw data are always read when present: they tell how
   // many cards a set cut short had.
   bool allRaw = false;
-  // Called after each selected session with (done, total).
+  // Called after each session read with (done, total).
   std::function<void(std::size_t, std::size_t)> progress;
 };
 
@@ -109,6 +112,15 @@ class RawDataReader {
 // VTRECORD.TBL, as it also does when the setup's data directory cannot be
 // found. Gives "" and an error text when there is none.
 std::string FindDataDirectory(const std::string& dir, std::string& error);
+
+// The sites of a publication repository (or a clone of it): each folder
+// sites/<site>/data holding a session journal, by site name. None for a
+// directory that is not one.
+struct PublishedSite {
+  std::string name;
+  std::string dataPath;  // ending in "/"
+};
+std::vector<PublishedSite> PublishedSites(const std::string& dir);
 
 // Reads the selected sessions of a data directory. Gives false (and an
 // error text) only when the test record table cannot be read at all.
