@@ -310,18 +310,25 @@ std::string Numbered(const char* kind, size_t index, size_t count, const std::st
 }
 
 // The charts of the test overall: overall-1-cl-forest.svg and so on, beside index.html.
-std::string OverallBase(size_t index, const json& overall) {
-  return Numbered("overall", index, overall.size(), Text(overall[index], "test"));
+std::string OverallBase(size_t index, size_t count, const json& overall) {
+  return Numbered("overall", index, count, Text(overall, "test"));
 }
+
+// What the layout and the index need of a subject object, kept while the
+// object is built only for its own page.
+struct SubjectSummary {
+  std::string code, test;
+  std::vector<std::string> files;  // its sessions' trial data files in date order
+  std::string row;                 // its row of the index, up to its warnings
+};
 
 // Puts a subject's sessions in the order of its "files" (date order), those
 // it does not name last in the order of the document.
-void ChainInFileOrder(const json& subject, const std::vector<SessionSummary>& sessions, std::vector<size_t>& list) {
+void ChainInFileOrder(const SubjectSummary& subject, const std::vector<SessionSummary>& sessions,
+                      std::vector<size_t>& list) {
   std::map<std::string, size_t> rank;
-  const json& files = Field(subject, "files");
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (files[i].is_string()) rank.emplace(files[i].get<std::string>(), i);
-  }
+  const std::vector<std::string>& files = subject.files;
+  for (size_t i = 0; i < files.size(); ++i) rank.emplace(files[i], i);
   const auto rankOf = [&](size_t session) {
     const auto it = rank.find(sessions[session].file);
     return it == rank.end() ? files.size() : it->second;
@@ -329,18 +336,14 @@ void ChainInFileOrder(const json& subject, const std::vector<SessionSummary>& se
   std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) { return rankOf(a) < rankOf(b); });
 }
 
-Layout LayoutOf(const json& doc, const std::vector<SessionSummary>& sessions) {
-  const json& subjects = Field(doc, "subjects");
+Layout LayoutOf(const std::vector<SubjectSummary>& subjects, const std::vector<SessionSummary>& sessions) {
   Layout layout;
   for (size_t i = 0; i < subjects.size(); ++i) {
-    layout.subjectPages.push_back(
-        Numbered("subject", i, subjects.size(), Text(subjects[i], "code") + " " + Text(subjects[i], "test")));
+    layout.subjectPages.push_back(Numbered("subject", i, subjects.size(), subjects[i].code + " " + subjects[i].test));
   }
   layout.sessionsOfSubject.resize(subjects.size());
   std::map<std::pair<std::string, std::string>, int> subjectIndex;
-  for (size_t s = subjects.size(); s-- > 0;) {
-    subjectIndex[{Text(subjects[s], "code"), Text(subjects[s], "test")}] = static_cast<int>(s);
-  }
+  for (size_t s = subjects.size(); s-- > 0;) subjectIndex[{subjects[s].code, subjects[s].test}] = static_cast<int>(s);
   for (size_t i = 0; i < sessions.size(); ++i) {
     layout.sessionPages.push_back(Numbered("session", i, sessions.size(), sessions[i].file));
     const auto owner = subjectIndex.find({sessions[i].code, sessions[i].test});
@@ -406,27 +409,28 @@ std::string FiltersText(const json& doc) {
   return text.empty() ? "all recorded sessions" : text;
 }
 
-std::string OverallTable(const json& overall) {
-  if (!overall.is_array() || overall.empty()) return "";
+std::string OverallRow(const json& o) {
+  return "<tr>" + Cell(Escaped(o, "test_name")) +
+         Cell(FormatFigure(Field(o, "sessions_with_data"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(o, "sessions_without_data"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(o, "subjects"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(o, "n"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(o, "hits"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(o, "hit_rate"), Figure::kDecimal), true) +
+         Cell(FormatFigure(Field(o, "p_exact"), Figure::kProbability), true) +
+         Cell(FormatFigure(Field(o, "stouffer_z"), Figure::kDecimal), true) +
+         Cell(FormatFigure(Field(o, "p_stouffer"), Figure::kProbability), true) + "</tr>\n";
+}
+
+std::string OverallTable(const std::string& rows) {
+  if (rows.empty()) return "";
   std::string html =
       "<h2>All subjects together</h2>\n<table class=\"overall\">\n<thead><tr><th scope=\"col\">Test</th>"
       "<th scope=\"col\">Sessions with data</th><th scope=\"col\">Without data</th><th scope=\"col\">Subjects</th><th "
       "scope=\"col\">N</th>"
       "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
       "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th></tr></thead>\n<tbody>\n";
-  for (const json& o : overall) {
-    html += "<tr>" + Cell(Escaped(o, "test_name")) +
-            Cell(FormatFigure(Field(o, "sessions_with_data"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(o, "sessions_without_data"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(o, "subjects"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(o, "n"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(o, "hits"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(o, "hit_rate"), Figure::kDecimal), true) +
-            Cell(FormatFigure(Field(o, "p_exact"), Figure::kProbability), true) +
-            Cell(FormatFigure(Field(o, "stouffer_z"), Figure::kDecimal), true) +
-            Cell(FormatFigure(Field(o, "p_stouffer"), Figure::kProbability), true) + "</tr>\n";
-  }
-  return html + "</tbody>\n</table>\n";
+  return html + rows + "</tbody>\n</table>\n";
 }
 
 std::string LeftOutGroups(const json& doc) {
@@ -460,20 +464,29 @@ size_t SubjectWarnings(const std::vector<SessionSummary>& sessions, const Layout
   return count;
 }
 
-// Per test over every subject: its figures and charts.
-std::string OverallSections(const json& doc, const std::vector<std::vector<Chart>>& charts) {
-  const json& overall = Field(doc, "overall");
-  std::string html;
-  for (size_t i = 0; i < overall.size() && i < charts.size(); ++i) {
-    html += GroupTable(overall[i], Escaped(overall[i], "test_name") + ", all subjects") +
-            ChartFigures(OverallBase(i, overall), charts[i]);
-  }
-  return html;
+// The index's part on the tests over every subject: the table's rows, and
+// each test's figures and charts.
+struct OverallParts {
+  std::string rows, sections;
+};
+
+// The subject's row of the index, up to its warnings.
+std::string SubjectRow(const json& s, const std::string& page) {
+  return "<tr>" + Cell(Link("subjects/" + page + ".html", Escaped(s, "name"))) + Cell(Escaped(s, "code")) +
+         Cell(Escaped(s, "test_name")) + Cell(FormatFigure(Field(s, "sessions"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(s, "left_out"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(s, "hit_rate"), Figure::kDecimal), true) +
+         Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
+         Cell(FormatFigure(Field(s, "stouffer_z"), Figure::kDecimal), true) +
+         Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) +
+         Cell(FormatFigure(Field(s, "p_holm_groups"), Figure::kProbability), true);
 }
 
-std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessions, const SessionObject& sessionAt,
-                      const Layout& layout, const std::vector<std::vector<Chart>>& charts) {
-  const json& subjects = Field(doc, "subjects");
+std::string IndexBody(const json& doc, const std::vector<SubjectSummary>& subjects,
+                      const std::vector<SessionSummary>& sessions, const SessionObject& sessionAt, const Layout& layout,
+                      const OverallParts& overall) {
   std::string html = "<main>\n<h1>Session report</h1>\n<p>Sessions: " + std::to_string(sessions.size()) +
                      ". Selection: " + FiltersText(doc) + ".</p>\n<h2>Subjects</h2>\n";
   html +=
@@ -485,19 +498,7 @@ std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessio
       "groups</th><th scope=\"col\">Warnings</th></tr>"
       "</thead>\n<tbody>\n";
   for (size_t i = 0; i < subjects.size(); ++i) {
-    const json& s = subjects[i];
-    html += "<tr>" + Cell(Link("subjects/" + layout.subjectPages[i] + ".html", Escaped(s, "name"))) +
-            Cell(Escaped(s, "code")) + Cell(Escaped(s, "test_name")) +
-            Cell(FormatFigure(Field(s, "sessions"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(s, "left_out"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(s, "hit_rate"), Figure::kDecimal), true) +
-            Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
-            Cell(FormatFigure(Field(s, "stouffer_z"), Figure::kDecimal), true) +
-            Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) +
-            Cell(FormatFigure(Field(s, "p_holm_groups"), Figure::kProbability), true) +
-            WarningCell(SubjectWarnings(sessions, layout, i)) + "</tr>\n";
+    html += subjects[i].row + WarningCell(SubjectWarnings(sessions, layout, i)) + "</tr>\n";
   }
   html +=
       "</tbody>\n</table>\n<p>Multiplicity: each session's p is adjusted with Holm's method over every session "
@@ -506,7 +507,7 @@ std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessio
       FormatFigure(Field(doc, "group_family"), Figure::kCount) +
       " subject and test groups of the directory (baseline runs, two-sided, not among them), whatever the "
       "selection. Stouffer's Z weighs the sessions alike.</p>\n" +
-      LeftOutGroups(doc) + OverallTable(Field(doc, "overall")) + OverallSections(doc, charts) + DirectoryWarnings(doc);
+      LeftOutGroups(doc) + OverallTable(overall.rows) + overall.sections + DirectoryWarnings(doc);
   std::vector<size_t> unlisted;
   for (size_t i = 0; i < layout.subjectOfSession.size(); ++i) {
     if (layout.subjectOfSession[i] < 0) unlisted.push_back(i);
@@ -528,9 +529,8 @@ std::string SubjectRows(const std::vector<const json*>& chained, size_t index, c
 }
 
 // The subject's page; chained holds its sessions' objects in its order.
-std::string SubjectBody(const json& doc, const std::vector<const json*>& chained, size_t index, const Layout& layout,
-                        const Plot& plot, const std::vector<Chart>& charts, bool png) {
-  const json& subject = Field(doc, "subjects")[index];
+std::string SubjectBody(const json& subject, const std::vector<const json*>& chained, size_t index,
+                        const Layout& layout, const Plot& plot, const std::vector<Chart>& charts, bool png) {
   std::string html = "<nav>" + Link("../index.html", "Report") + "</nav>\n<main>\n<h1>" + Escaped(subject, "name") +
                      " (" + Escaped(subject, "code") + ") \xE2\x80\x94 " + Escaped(subject, "test_name") +
                      "</h1>\n<p>Sessions included: " + FormatFigure(Field(subject, "sessions"), Figure::kCount) +
@@ -710,42 +710,56 @@ bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::strin
 
 }  // namespace
 
-bool WriteHtmlReport(const json& doc, std::size_t sessionCount, const SessionObject& sessionAt, const fs::path& outDir,
-                     const HtmlOptions& options, std::string& error) {
+bool WriteHtmlReport(const json& doc, const HtmlParts& parts, const fs::path& outDir, const HtmlOptions& options,
+                     std::string& error) {
   if (!MakeDirectories(outDir, error)) return false;
-  std::vector<SessionSummary> sessions(sessionCount);
+  std::vector<SessionSummary> sessions(parts.sessionCount);
   const auto summarise = [&](size_t i, std::string&) {
-    sessions[i] = SummaryOf(sessionAt(i));
+    sessions[i] = SummaryOf(parts.sessionAt(i));
     return true;
   };
   ForEachInParallel(
-      sessionCount, summarise, [] {}, error);
-  const Layout layout = LayoutOf(doc, sessions);
-  const json& subjects = Field(doc, "subjects");
-  const json& overall = Field(doc, "overall");
-  std::vector<std::vector<Chart>> overallCharts;
-  for (size_t i = 0; i < overall.size(); ++i) {
-    overallCharts.push_back(ChartsOf(overall[i], Text(overall[i], "test_name") + ", all subjects"));
-    if (!WriteCharts(outDir, OverallBase(i, overall), overallCharts.back(), error)) return false;
+      parts.sessionCount, summarise, [] {}, error);
+  std::vector<SubjectSummary> subjects;
+  for (size_t i = 0; i < parts.subjectCount; ++i) {
+    const json subject = parts.subjectAt(i);
+    SubjectSummary& summary = subjects.emplace_back(
+        SubjectSummary{.code = Text(subject, "code"), .test = Text(subject, "test"), .files = {}, .row = {}});
+    for (const json& file : Field(subject, "files")) {
+      if (file.is_string()) summary.files.push_back(file.get<std::string>());
+    }
+  }
+  const Layout layout = LayoutOf(subjects, sessions);
+  for (size_t i = 0; i < subjects.size(); ++i) subjects[i].row = SubjectRow(parts.subjectAt(i), layout.subjectPages[i]);
+  OverallParts overall;
+  for (size_t i = 0; i < parts.overallCount; ++i) {
+    const json o = parts.overallAt(i);
+    const std::string base = OverallBase(i, parts.overallCount, o);
+    const std::vector<Chart> charts = ChartsOf(o, Text(o, "test_name") + ", all subjects");
+    if (!WriteCharts(outDir, base, charts, error)) return false;
+    overall.rows += OverallRow(o);
+    overall.sections += GroupTable(o, Escaped(o, "test_name") + ", all subjects") + ChartFigures(base, charts);
   }
   if (!WriteFile(outDir / "report.css", std::string(kReportStyle) + kPlotStyle + kChartStyle, error) ||
       !WriteFile(outDir / "index.html",
-                 Page("Session report", "", IndexBody(doc, sessions, sessionAt, layout, overallCharts), doc), error))
+                 Page("Session report", "", IndexBody(doc, subjects, sessions, parts.sessionAt, layout, overall), doc),
+                 error))
     return false;
   const auto subjectPage = [&](size_t i, std::string& failure) {
+    const json subject = parts.subjectAt(i);
     std::vector<json> objects;
-    for (const size_t s : layout.sessionsOfSubject[i]) objects.push_back(sessionAt(s));
+    for (const size_t s : layout.sessionsOfSubject[i]) objects.push_back(parts.sessionAt(s));
     std::vector<const json*> chained;
     for (const json& object : objects) chained.push_back(&object);
-    const Plot plot = SubjectPlot(subjects[i], chained);
-    const std::vector<Chart> charts = ChartsOf(subjects[i], plot.title);
-    const std::string body = SubjectBody(doc, chained, i, layout, plot, charts, options.png);
+    const Plot plot = SubjectPlot(subject, chained);
+    const std::vector<Chart> charts = ChartsOf(subject, plot.title);
+    const std::string body = SubjectBody(subject, chained, i, layout, plot, charts, options.png);
     return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, doc), plot, options.png,
                      failure) &&
            WriteCharts(outDir / "subjects", layout.subjectPages[i], charts, failure);
   };
   const auto sessionPage = [&](size_t i, std::string& failure) {
-    const json session = sessionAt(i);
+    const json session = parts.sessionAt(i);
     const Plot plot = SessionPlot(session);
     const std::string body = SessionBody(session, i, layout, plot, options.png);
     return WritePage(outDir / "sessions", layout.sessionPages[i], Page(plot.title, "../", body, doc), plot, options.png,
@@ -753,16 +767,23 @@ bool WriteHtmlReport(const json& doc, std::size_t sessionCount, const SessionObj
   };
   size_t pages = 0;
   const auto written = [&] {
-    if (options.progress) options.progress(++pages, subjects.size() + sessionCount);
+    if (options.progress) options.progress(++pages, subjects.size() + parts.sessionCount);
   };
   return ForEachInParallel(subjects.size(), subjectPage, written, error) &&
-         ForEachInParallel(sessionCount, sessionPage, written, error);
+         ForEachInParallel(parts.sessionCount, sessionPage, written, error);
 }
 
 bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error, const HtmlOptions& options) {
   const json& sessions = Field(doc, "sessions");
-  return WriteHtmlReport(
-      doc, sessions.size(), [&](size_t i) { return sessions[i]; }, outDir, options, error);
+  const json& subjects = Field(doc, "subjects");
+  const json& overall = Field(doc, "overall");
+  const HtmlParts parts{.sessionCount = sessions.size(),
+                        .sessionAt = [&](size_t i) { return sessions[i]; },
+                        .subjectCount = subjects.size(),
+                        .subjectAt = [&](size_t i) { return subjects[i]; },
+                        .overallCount = overall.size(),
+                        .overallAt = [&](size_t i) { return overall[i]; }};
+  return WriteHtmlReport(doc, parts, outDir, options, error);
 }
 
 }  // namespace report
