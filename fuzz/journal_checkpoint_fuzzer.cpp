@@ -30,7 +30,7 @@ void Write(const std::string& name, std::string_view bytes) {
 }
 
 // The record and trial data file of each closing written past `from` (the
-// line end that ends a torn last line first aside).
+// line end that ends a torn last line, and the station's key entry, aside).
 std::vector<std::string> ClosingsAfter(const std::string& journal, std::size_t from) {
   std::vector<std::string> closings;
   std::size_t start = from;
@@ -40,8 +40,9 @@ std::vector<std::string> ClosingsAfter(const std::string& journal, std::size_t f
       continue;
     }
     const nlohmann::json j = nlohmann::json::parse(journal.substr(start, end - start), nullptr, false);
-    fuzz::Require(j.is_object() && j.value("entry", "") == "close", "a start wrote a line that is no closing");
-    closings.push_back(j["record"].dump() + " " + j["trialFile"].dump());
+    fuzz::Require(j.is_object() && (j.value("entry", "") == "close" || j.value("entry", "") == "key"),
+                  "a start wrote a line that is no closing or key entry");
+    if (j.value("entry", "") == "close") closings.push_back(j["record"].dump() + " " + j["trialFile"].dump());
     start = end + 1;
   }
   return closings;

@@ -79,7 +79,8 @@ class JournalCheckpoint : public jfix::Journalled {
     }
     return records;
   }
-  // Starts as the tester does; the records of the closings it wrote.
+  // Starts as the tester does; the records of the closings it wrote (after
+  // the station's key entry, the first time it writes into the journal).
   std::vector<int> Start() {
     const std::size_t before = JournalLines().size();
     int closed = -1;
@@ -87,7 +88,8 @@ class JournalCheckpoint : public jfix::Journalled {
     std::vector<int> records;
     const std::vector<std::string> lines = JournalLines();
     for (std::size_t k = before; k < lines.size(); ++k) {
-      records.push_back(nlohmann::json::parse(lines[k])["record"].get<int>());
+      const nlohmann::json entry = nlohmann::json::parse(lines[k]);
+      if (entry["entry"] == "close") records.push_back(entry["record"].get<int>());
     }
     EXPECT_EQ(records.size(), static_cast<std::size_t>(closed));
     return records;
@@ -98,7 +100,8 @@ TEST_F(JournalCheckpoint, AStartSettlesTheJournalToItsEndAndTheNextReadsOnlyWhat
   Write({Opening(1), Closing(1), Opening(2)});
   EXPECT_EQ(Start(), std::vector<int>{2});
   const std::vector<std::string> lines = JournalLines();
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);  // the station's key entry and session 2's closing after the three
+
   EXPECT_EQ(Stored(), (Checkpoint{static_cast<std::int64_t>(JournalText().size()), Sha256Of(lines.back())}));
   // A session opened since and never closed is found after the checkpoint ...
   testenv::WriteFile(JournalPath(), JournalText() + Opening(3) + "\n");
@@ -137,7 +140,6 @@ TEST_F(JournalCheckpoint, AJournalThatNoLongerVouchesForItIsReadInFull) {
 // so that its closing is paired with it at a later start.
 TEST_F(JournalCheckpoint, ARunningSessionHoldsTheCheckpointBeforeItsOpening) {
   Write({Opening(1), Closing(1)});
-  const std::int64_t settled = static_cast<std::int64_t>(JournalText().size());
   journal::Writer running;
   journal::Opening o;
   o.test = "KN";
@@ -145,9 +147,16 @@ TEST_F(JournalCheckpoint, ARunningSessionHoldsTheCheckpointBeforeItsOpening) {
   o.trialFile = "KN000007.001";
   o.planned = 1;
   ASSERT_EQ(running.Open(settings.dataPath, o), 0);
-  testenv::WriteFile(JournalPath(), JournalText() + Opening(8) + "\n");
+  // The running session's opening is the last line; the line before it (the
+  // station's key entry) ends the settled part.
+  const std::string text = JournalText();
+  const std::size_t opening = text.rfind('\n', text.size() - 2) + 1;
+  ASSERT_NE(text.find("\"record\":7,", opening), std::string::npos) << text.substr(opening);
+  const std::size_t before = text.rfind('\n', opening - 2) + 1;
+  const std::string settledLine = text.substr(before, opening - 1 - before);
+  testenv::WriteFile(JournalPath(), text + Opening(8) + "\n");
   EXPECT_EQ(Start(), std::vector<int>{8});
-  EXPECT_EQ(Stored(), (Checkpoint{settled, Sha256Of(Closing(1))}));
+  EXPECT_EQ(Stored(), (Checkpoint{static_cast<std::int64_t>(opening), Sha256Of(settledLine)}));
   ASSERT_EQ(running.Close({}), 0);
   EXPECT_EQ(Start(), std::vector<int>{});
   EXPECT_EQ(Stored()->offset, static_cast<std::int64_t>(JournalText().size()));
