@@ -1,7 +1,8 @@
 // The host's services beyond the emulated PC, for the journal, the random
 // sources and the report: the machine's name and the process, wall-clock
 // time stamps, a directory's names, a regular file read whole, the
-// operating system's random generator and a device read as bytes come.
+// operating system's random generator, a device read as bytes come, the
+// user's private directory and output files that follow no link.
 // Each host has its own implementation (platform/internal/host_posix.cpp);
 // no module above the platform calls the host itself.
 #pragma once
@@ -9,8 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace pc::host {
 
@@ -57,12 +62,57 @@ class DeviceStream {
 
   // Opened without waiting: a FIFO with no writer yet, or a serial line
   // without carrier, would otherwise block with no time limit. Null with
-  // why ("cannot open PATH (...)", "cannot put PATH in raw mode (...)").
+  // why ("cannot open PATH (...)", "cannot read PATH (it is a directory)",
+  // "cannot put PATH in raw mode (...)").
   static std::unique_ptr<DeviceStream> Open(const std::string& path, std::string& why);
   virtual ~DeviceStream() = default;
   // Waits at most timeoutMilliseconds for bytes, then takes what there is,
   // at most n (got says how many); the host's text in why for kFailed.
   virtual Got Read(std::uint8_t* bytes, std::size_t n, int timeoutMilliseconds, std::size_t& got, std::string& why) = 0;
+};
+
+// A directory of the user's own (the station's key and its journals),
+// opened without following a symbolic link; so are the files in it.
+class PrivateDirectory {
+ public:
+  PrivateDirectory() = default;
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+  ~PrivateDirectory();
+
+  // Opens dir (ending in "/"); with make, a missing one is made, readable
+  // by the user only, with the directories above it. A link in its place
+  // is kPathFileAccessError.
+  [[nodiscard]] ErrorNumber Open(const std::string& dir, bool make);
+  // A regular file of the directory, at most limit bytes (more is
+  // kBadFileNameOrNumber); a link or anything else is kPathFileAccessError.
+  [[nodiscard]] ErrorNumber ReadFile(std::string_view name, std::size_t limit, std::string& contents) const;
+  // Puts a whole file in place under name at once, or leaves the one
+  // another process put there first: written under a name of its own, then
+  // linked (never replacing an existing name), on the disk.
+  [[nodiscard]] ErrorNumber CreateOnce(std::string_view name, std::string_view text, int mode) const;
+  // Appends text to the file in one write (made with mode when missing),
+  // on the disk.
+  [[nodiscard]] ErrorNumber Append(std::string_view name, std::string_view text, int mode) const;
+
+ private:
+  int fd_ = -1;
+};
+
+// A plain file written anew for the report's outputs: emptied, and
+// refused when it is a symbolic link or anything but a plain file.
+class OutputFile {
+ public:
+  // Null with why ("PATH: is a symbolic link and is not written through",
+  // "PATH: cannot be written (...)", "PATH: is not a plain file and is not
+  // written").
+  static std::unique_ptr<OutputFile> Create(const std::string& path, std::string& why);
+  virtual ~OutputFile() = default;
+  // The file as a stream; or written a piece at a time with Write. Close
+  // ends either, false when anything failed.
+  virtual std::ostream& Stream() = 0;
+  [[nodiscard]] virtual bool Write(const void* data, std::size_t n) = 0;
+  [[nodiscard]] virtual bool Close() = 0;
 };
 
 }  // namespace pc::host

@@ -29,7 +29,8 @@ struct Session {
 // The open output files of a recorded session. Trial data lines go to the
 // operating system as they are written; raw-data lines are collected and
 // handed over at the latest when FlushRaw is called (end of a card or
-// trial) and when the session closes.
+// trial) and when the session closes. Both files are hashed as their bytes
+// are handed over, for the journal's closing entry.
 //
 // The session also owns its record number in VTRECORD.TBL and its journal
 // entries: End writes the closing entry; a session dropped without End (the
@@ -40,8 +41,8 @@ struct SessionFiles {
   std::int32_t record = 0;    // the record RecordSession appended
   std::string trialFileName;  // dataPath + the 12-character name
   std::string rawFileName;    // dataPath + the raw-data name, when recorded
-  pc::File trial;
-  pc::File raw;
+  journal::HashedFile trial;
+  journal::HashedFile raw{true};  // the bulk of the bytes: hashed on a thread of its own
   bool rawOpen = false;
   std::string rawBuffer;
   int error = 0;                // the first file error met, 0 when none
@@ -60,7 +61,7 @@ struct SessionFiles {
   void Close();
   // Closes the files and writes the journal's closing entry; returns the
   // journal's error (0 when written or not journalled).
-  [[nodiscard]] pc::ErrorNumber End(journal::Ending ending, std::string detail);
+  [[nodiscard]] int End(journal::Ending ending, std::string detail);
   // The name of the file of the first error, without the data directory.
   std::string ErrorFileName() const;
   ~SessionFiles();
@@ -82,9 +83,11 @@ bool ShowReminder(const Palette& colors, Session& session);
 // Numbering, creating the files, appending the record and the journal's
 // opening entry happen under the data directory's lock; a lock another
 // station keeps for more than a few seconds leaves everything untouched
-// and says so in the message area.
-[[nodiscard]] pc::ErrorNumber RecordSession(const Settings& settings, const Session& session, TestKind kind,
-                                            SessionFiles& files, std::string_view sourceName = "classic");
+// and says so in the message area. The journal (and the station's key) is
+// made ready before anything else: a journal that cannot be written
+// leaves the counter, the record table and the data directory as they were.
+[[nodiscard]] int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
+                                std::string_view sourceName = "classic");
 // Ends a session: its closing entry, then the first file error met (the
 // session's own, else the journal's) in the message area.
 void EndSession(const Palette& colors, SessionFiles& files, journal::Ending ending, std::string detail);
@@ -92,7 +95,10 @@ void EndSession(const Palette& colors, SessionFiles& files, journal::Ending endi
 // the failure, and the source's name on the second line.
 void WarnSourceFailure(const Palette& colors, const rnd::Source& source, const rnd::SourceChoice& choice);
 // Opens the session's random source; null, with the reason in the message
-// area, when it cannot be had (nothing is recorded then).
+// area, when it cannot be had (nothing is recorded then). A true source
+// passes its start-up test first, once in the run that owns the choice's
+// flag (before every session without one); a source that fails it is
+// refused with the test and the source named.
 std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd::SourceChoice& choice);
 
 // The chance levels the verdict is judged against, in percent.
@@ -105,8 +111,8 @@ inline constexpr const char* kSummaryHelpTopic = "SUMMARY";
 void ShowSummary(const Settings& settings, const Session& session, std::int16_t correct, std::int16_t attempts,
                  float chanceLevel, std::int32_t record);
 // Rewrites record k's correct calls and closing notes in place.
-[[nodiscard]] pc::ErrorNumber CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct,
-                                             std::string_view closingNotes);
+[[nodiscard]] int CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct,
+                                 std::string_view closingNotes);
 // The verdict line of the summary for a percentage and a chance level.
 const char* Verdict(float percentage, float chanceLevel, std::int16_t trialCount);
 

@@ -16,10 +16,10 @@ bool SessionFilesExist(const std::string& dataPath, std::string_view trialName) 
 }
 
 // Advances the session counter until the session's file names are free.
-pc::ErrorNumber NextFreeSession(const Settings& settings, std::string_view testCode, std::string_view subjectCode,
-                                std::int16_t& number, std::string& trialName) {
+int NextFreeSession(const Settings& settings, std::string_view testCode, std::string_view subjectCode,
+                    std::int16_t& number, std::string& trialName) {
   for (int tries = 0; tries < kSessionNumbers; ++tries) {
-    const pc::ErrorNumber error = NextSessionNumber(settings.programPath, number);
+    int error = NextSessionNumber(settings.programPath, number);
     if (error != pc::kNoError) return error;
     trialName = TrialFileName(testCode, number, subjectCode);
     if (!SessionFilesExist(settings.dataPath, trialName)) return pc::kNoError;
@@ -39,22 +39,13 @@ std::string NewSessionRecord(const Session& session, std::string_view trialName,
   return record;
 }
 
-// Appends the session's record; record is its number.
-pc::ErrorNumber AppendSessionRecord(const std::string& dataPath, const std::string& newRecord, std::int32_t& record) {
-  RecordFile table;
-  pc::ErrorNumber error = table.Open(dataPath + std::string(kRecordFileName), kTestRecordLength);
-  if (error != pc::kNoError) return error;
-  record = table.Count() + 1;
-  return table.Write(record, newRecord);
-}
-
-pc::ErrorNumber Failed(const Palette& colors, pc::ErrorNumber error, std::string_view fileName) {
+int Failed(const Palette& colors, int error, std::string_view fileName) {
   WarnFileError(colors, error, fileName);
   return error;
 }
 
 // Another station holds the data files: nothing was touched.
-pc::ErrorNumber InUse(const Palette& colors, pc::ErrorNumber error) {
+int InUse(const Palette& colors, int error) {
   Beep();
   ShowMessage(colors, "The data files are in use by another station.", "Nothing was recorded; please try again.");
   WaitKey();
@@ -84,24 +75,27 @@ journal::Opening OpeningOf(const Settings& settings, const Session& session, Tes
 
 // The steps of RecordSession that run under the data directory's lock;
 // failedFile names the file of an error.
-pc::ErrorNumber NumberAndCreate(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
-                                std::string_view sourceName, std::string& failedFile) {
+int NumberAndCreate(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
+                    std::string_view sourceName, std::string& failedFile) {
   const std::string& dataPath = settings.dataPath;
   files.dataPath = dataPath;
+  RecordFile table;
+  failedFile = dataPath + std::string(kRecordFileName);
+  if (int error = table.Open(failedFile, kTestRecordLength)) return error;
+  // The journal first: when it cannot take the session, nothing is written.
+  if (int error = files.journal.Prepare(dataPath, table.Count() + 1, failedFile)) return error;
   std::string trialName;
   failedFile = settings.programPath + std::string(kSessionFileName);
-  if (const pc::ErrorNumber error =
-          NextFreeSession(settings, InfoOf(kind).code, session.subjectCode, files.number, trialName))
+  if (int error = NextFreeSession(settings, InfoOf(kind).code, session.subjectCode, files.number, trialName))
     return error;
   failedFile = dataPath + std::string(kRecordFileName);
-  if (const pc::ErrorNumber error =
-          AppendSessionRecord(dataPath, NewSessionRecord(session, trialName, files.number), files.record))
-    return error;
+  files.record = table.Count() + 1;
+  if (int error = table.Write(files.record, NewSessionRecord(session, trialName, files.number))) return error;
   files.trialFileName = failedFile = dataPath + trialName;
-  if (const pc::ErrorNumber error = files.trial.Open(files.trialFileName, pc::File::Mode::kCreateNew)) return error;
+  if (int error = files.trial.Open(files.trialFileName, pc::File::Mode::kCreateNew)) return error;
   if (settings.recordRawData) {
     files.rawFileName = failedFile = dataPath + RawFileName(trialName);
-    if (const pc::ErrorNumber error = files.raw.Open(files.rawFileName, pc::File::Mode::kCreateNew)) return error;
+    if (int error = files.raw.Open(files.rawFileName, pc::File::Mode::kCreateNew)) return error;
     files.rawOpen = true;
   }
   failedFile = dataPath + std::string(journal::kJournalFileName);
@@ -147,7 +141,7 @@ void SessionFiles::Close() {
   rawOpen = false;
 }
 
-pc::ErrorNumber SessionFiles::End(journal::Ending ending, std::string detail) {
+int SessionFiles::End(journal::Ending ending, std::string detail) {
   Close();
   if (!journal.IsOpen()) return pc::kNoError;
   journal::Closing closing;
@@ -155,6 +149,8 @@ pc::ErrorNumber SessionFiles::End(journal::Ending ending, std::string detail) {
   closing.hits = hits;
   closing.ended = ending;
   closing.detail = std::move(detail);
+  closing.trialSha256 = trial.HexDigest();
+  if (!rawFileName.empty()) closing.rawSha256 = raw.HexDigest();
   return journal.Close(closing);
 }
 
@@ -168,14 +164,15 @@ SessionFiles::~SessionFiles() {
                                                            : "ended before its close was written"));
 }
 
-pc::ErrorNumber RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
-                              std::string_view sourceName) {
+int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
+                  std::string_view sourceName) {
   std::string failedFile = settings.dataPath + std::string(kRecordFileName);
-  pc::ErrorNumber error = pc::kNoError;
+  int error = pc::kNoError;
   {
     pc::FileLock lock;
     error = journal::LockDataDirectory(settings.dataPath, lock);
     if (error == pc::kNoError) error = NumberAndCreate(settings, session, kind, files, sourceName, failedFile);
+    if (error != pc::kNoError) files.journal.Abandon();
   }
   // The message waits for a key: the lock is given back before it.
   if (error == pc::kPermissionDenied) return InUse(settings.colors, error);
@@ -204,7 +201,19 @@ std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd:
     Beep();
     ShowMessage(colors, "The random source cannot be used; nothing was recorded.", why);
     WaitKey();
+    return source;
   }
+  const bool tested =
+      choice.kind == rnd::SourceChoice::Kind::kClassic || (choice.startupPassed != nullptr && *choice.startupPassed);
+  if (tested) return source;
+  if (!rnd::RunStartupTest(*source, why)) {
+    Beep();
+    ShowMessage(colors, "The random source's start-up test: it " + why + ".",
+                "Nothing was recorded. Source: " + choice.Name());
+    WaitKey();
+    return nullptr;
+  }
+  if (choice.startupPassed != nullptr) *choice.startupPassed = true;
   return source;
 }
 

@@ -13,6 +13,7 @@
 
 #include "report/html_style.h"
 #include "report/html_text.h"
+#include "report/outfile.h"
 #include "report/svg.h"
 #include "report/text_widths.h"
 
@@ -296,7 +297,6 @@ LegendLayout LayOutLegend(const std::vector<LegendEntry>& entries) {
   return layout;
 }
 
-std::string Number(double value) { return SvgNumber(value); }
 
 // Grid lines sit on the middle of a pixel, as in the PNG.
 double PixelMiddle(double at) { return std::round(at) + 0.5; }
@@ -316,11 +316,11 @@ void WriteGrid(SvgWriter& svg, const Plot& plot, const Frame& frame) {
   for (const double d : yTicks)
     grid.MoveTo({kLeft, PixelMiddle(frame.Y(d))}).LineTo({kLeft + frame.width, PixelMiddle(frame.Y(d))});
   svg.Path(grid, "grid");
-  svg.Open("g", {{"class", "ticks"}, {"font-size", Number(kTickSize)}});
+  svg.Open("g", {{"class", "ticks"}, {"font-size", SvgNumber(kTickSize)}});
   for (const double n : xTicks) svg.Text({frame.X(n), kTop + frame.height + 16}, TickText(n), "", SvgAnchor::kMiddle);
   for (const double d : yTicks) svg.Text({kLeft - 6, frame.Y(d) + 4}, TickText(d), "", SvgAnchor::kEnd);
   svg.Close();
-  svg.Open("g", {{"class", "axis-label"}, {"font-size", Number(kLabelSize)}});
+  svg.Open("g", {{"class", "axis-label"}, {"font-size", SvgNumber(kLabelSize)}});
   svg.Text({kLeft + frame.width / 2, kTop + frame.height + 36}, XAxisLabel(plot), "", SvgAnchor::kMiddle);
   svg.Text({20, kTop + frame.height / 2}, kYAxisLabel, "", SvgAnchor::kMiddle, 0, -90);
   svg.Close();
@@ -363,7 +363,7 @@ void WriteDrawing(SvgWriter& svg, const Plot& plot, const Frame& frame) {
 void WriteLegend(SvgWriter& svg, const Plot& plot) {
   const std::vector<LegendEntry> entries = LegendEntries(plot);
   const LegendLayout layout = LayOutLegend(entries);
-  svg.Open("g", {{"class", "legend"}, {"font-size", Number(layout.size)}});
+  svg.Open("g", {{"class", "legend"}, {"font-size", SvgNumber(layout.size)}});
   for (size_t i = 0; i < entries.size(); ++i) {
     const double x = layout.x[i];
     if (entries[i].swatch == Swatch::kBand) {
@@ -572,10 +572,17 @@ bool DrawsPng() { return true; }
 bool WritePlotPng(const Plot& plot, const std::filesystem::path& file, std::string& error) {
   const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPlotWidth, kPlotHeight));
   DrawOn(surface.get(), plot);
-  const cairo_status_t status = cairo_surface_write_to_png(surface.get(), file.c_str());
-  if (status == CAIRO_STATUS_SUCCESS) return true;
-  error = file.string() + ": " + cairo_status_to_string(status);
-  return false;
+  return WriteOutputBytes(
+      file,
+      [&surface](const std::function<bool(const void*, std::size_t)>& put) {
+        const auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+          const auto& to = *static_cast<const std::function<bool(const void*, std::size_t)>*>(closure);
+          return to(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+        };
+        return cairo_surface_write_to_png_stream(
+                   surface.get(), write, const_cast<void*>(static_cast<const void*>(&put))) == CAIRO_STATUS_SUCCESS;
+      },
+      error);
 }
 #else
 bool DrawsPng() { return false; }

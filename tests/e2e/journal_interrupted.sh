@@ -29,19 +29,24 @@ kill -KILL "$tester"
 expect "EXIT=137" 5
 
 journal="$work/VTJOURNL.LOG"
-[[ $(wc -l <"$journal") -eq 1 ]] || fail "a killed session should leave its opening entry only: $(cat "$journal")"
+[[ $(wc -l <"$journal") -eq 2 ]] ||
+  fail "a killed session should leave the station's key and its opening entry only: $(cat "$journal")"
 
 restart_program "$build/vsptest3"
 pass_help_question
 expect "Main Menu"
 exit_tester
-[[ $(wc -l <"$journal") -eq 2 ]] || fail "the next start did not close the session: $(cat "$journal")"
+[[ $(wc -l <"$journal") -eq 3 ]] || fail "the next start did not close the session: $(cat "$journal")"
 closing=$(tail -1 "$journal")
 [[ "$closing" == *'"done":1,'* ]] || fail "the closing entry does not count the trial written: $closing"
 [[ "$closing" == *'"ended":"interrupted","detail":"found open at a later start"'* ]] ||
   fail "the closing entry does not say interrupted: $closing"
 hash=$(sha256sum "$work/KN000001.001" | cut -c1-64)
 [[ "$closing" == *"\"trialSha256\":\"$hash\""* ]] || fail "the closing entry has not the trial file's hash: $closing"
+# The start leaves its checkpoint at the journal's end, vouched for by its last line.
+expected="$(wc -c <"$journal") $(printf '%s' "$closing" | sha256sum | cut -c1-64)"
+[[ "$(cat "$work/VTJOURNL.CHK")" == "$expected" ]] ||
+  fail "the checkpoint is not the journal's end and last line: $(cat "$work/VTJOURNL.CHK") against $expected"
 
 "$build/vspreport" --verify "$work" >"$work/verify.txt" 2>&1
 status=$?

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <ext/stdio_filebuf.h>
+#include <filesystem>
+#include <optional>
 
 #include "platform/host.h"
 #include "platform/internal/fill.h"
@@ -164,6 +167,12 @@ std::unique_ptr<DeviceStream> DeviceStream::Open(const std::string& path, std::s
     why = "cannot open " + path + " (" + std::strerror(errno) + ")";
     return nullptr;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    why = "cannot read " + path + " (it is a directory)";
+    ::close(fd);
+    return nullptr;
+  }
   termios saved{};
   const bool terminal = ::isatty(fd) != 0;
   if (terminal && !MakeRaw(fd, saved)) {
@@ -172,6 +181,165 @@ std::unique_ptr<DeviceStream> DeviceStream::Open(const std::string& path, std::s
     return nullptr;
   }
   return std::make_unique<PosixDeviceStream>(fd, terminal, saved);
+}
+
+namespace {
+
+ErrorNumber Errno() { return ErrorFromErrno(errno); }
+
+// A descriptor that closes itself.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+ErrorNumber WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return Errno();
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return ::fsync(fd) == 0 ? kNoError : Errno();
+}
+
+}  // namespace
+
+PrivateDirectory::~PrivateDirectory() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ErrorNumber PrivateDirectory::Open(const std::string& dir, bool make) {
+  if (dir.empty()) return kPathNotFound;
+  const std::string name = dir.substr(0, dir.size() - 1);
+  if (make) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(dir).parent_path().parent_path(), ec);
+    if (::mkdir(name.c_str(), 0700) != 0 && errno != EEXIST) return Errno();
+  }
+  const int opened = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0) return errno == ELOOP || errno == ENOTDIR ? kPathFileAccessError : Errno();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = opened;
+  return kNoError;
+}
+
+ErrorNumber PrivateDirectory::ReadFile(std::string_view name, std::size_t limit, std::string& contents) const {
+  contents.clear();
+  Fd fd(::openat(fd_, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return errno == ELOOP ? kPathFileAccessError : Errno();
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return Errno();
+  if (!S_ISREG(st.st_mode)) return kPathFileAccessError;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Errno();
+    if (got == 0) return kNoError;
+    contents.append(chunk, static_cast<std::size_t>(got));
+    if (contents.size() > limit) return kBadFileNameOrNumber;
+  }
+}
+
+ErrorNumber PrivateDirectory::CreateOnce(std::string_view name, std::string_view text, int mode) const {
+  const std::string temporary = std::string(name) + ".new-" + std::to_string(::getpid());
+  ::unlinkat(fd_, temporary.c_str(), 0);
+  ErrorNumber err = kNoError;
+  {
+    Fd fd(::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   static_cast<mode_t>(mode)));
+    if (fd.get() < 0) return Errno();
+    err = WriteAll(fd.get(), text);
+  }
+  if (err == kNoError && ::linkat(fd_, temporary.c_str(), fd_, std::string(name).c_str(), 0) != 0 && errno != EEXIST) {
+    err = Errno();
+  }
+  ::unlinkat(fd_, temporary.c_str(), 0);
+  if (err == kNoError) ::fsync(fd_);
+  return err;
+}
+
+ErrorNumber PrivateDirectory::Append(std::string_view name, std::string_view text, int mode) const {
+  Fd fd(::openat(fd_, std::string(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                 static_cast<mode_t>(mode)));
+  if (fd.get() < 0) return errno == ELOOP ? kPathFileAccessError : Errno();
+  return WriteAll(fd.get(), text);
+}
+
+namespace {
+
+class PosixOutputFile : public OutputFile {
+ public:
+  explicit PosixOutputFile(int fd) : fd_(fd) {}
+  PosixOutputFile(const PosixOutputFile&) = delete;
+  PosixOutputFile& operator=(const PosixOutputFile&) = delete;
+  ~PosixOutputFile() override { static_cast<void>(Close()); }
+
+  std::ostream& Stream() override {
+    if (!stream_) {
+      buffer_.emplace(fd_, std::ios::out | std::ios::binary);
+      stream_.emplace(&*buffer_);
+    }
+    return *stream_;
+  }
+  bool Write(const void* data, std::size_t n) override {
+    const char* bytes = static_cast<const char*>(data);
+    while (n > 0) {
+      const ssize_t done = ::write(fd_, bytes, n);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) return false;
+      bytes += done;
+      n -= static_cast<std::size_t>(done);
+    }
+    return true;
+  }
+  bool Close() override {
+    if (fd_ < 0) return ok_;
+    if (stream_) {
+      stream_->flush();
+      ok_ = static_cast<bool>(*stream_);
+      stream_.reset();
+      buffer_.reset();  // the buffer closes the file
+    } else {
+      ok_ = ::close(fd_) == 0;
+    }
+    fd_ = -1;
+    return ok_;
+  }
+
+ private:
+  int fd_;
+  bool ok_ = true;
+  std::optional<__gnu_cxx::stdio_filebuf<char>> buffer_;
+  std::optional<std::ostream> stream_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    why = path + (errno == ELOOP ? ": is a symbolic link and is not written through"
+                                 : ": cannot be written (" + std::string(std::strerror(errno)) + ")");
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+    why = path + ": is not a plain file and is not written";
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixOutputFile>(fd);
 }
 
 }  // namespace pc::host
