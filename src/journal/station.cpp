@@ -2,7 +2,6 @@
 #include "journal/station.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -34,11 +33,8 @@ bool ParseKeyFile(std::string_view text, crypto::Ed25519Key& key) {
 }  // namespace
 
 std::string StationDirectory() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::string(config) + "/vespran/";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/vespran/";
-  return {};
+  const std::string config = pc::host::UserConfigDirectory();
+  return config.empty() ? std::string() : config + "vespran/";
 }
 
 std::string KeyId(std::string_view publicKey) { return crypto::Sha256Hex(publicKey).substr(0, 16); }

@@ -28,8 +28,9 @@ inline constexpr std::string_view kStationKeyFileName = "station.key";
 inline constexpr std::string_view kStationPublicFileName = "station.pub";
 inline constexpr std::string_view kJournalsFileName = "journals";
 
-// The configuration directory ending in "/", or empty when neither
-// XDG_CONFIG_HOME nor HOME is set.
+// The station's directory in the user's settings (vespran/ in
+// pc::host::UserConfigDirectory), ending in "/"; empty when the host names
+// no settings directory.
 std::string StationDirectory();
 
 struct StationKey {

@@ -25,6 +25,11 @@ std::string MachineName();
 long ProcessId();
 // True when the standard error stream goes to a terminal.
 bool StandardErrorIsTerminal();
+// The directory of the user's own settings, ending in "/":
+// $XDG_CONFIG_HOME where it is an absolute path, else ~/.config/ (POSIX)
+// or the roaming application data folder, %APPDATA% (Windows); "" when
+// the host names none.
+std::string UserConfigDirectory();
 
 // Now in the host's local time with its offset from UTC,
 // "2026-12-24T04:05:06+01:00".

@@ -297,7 +297,6 @@ LegendLayout LayOutLegend(const std::vector<LegendEntry>& entries) {
   return layout;
 }
 
-
 // Grid lines sit on the middle of a pixel, as in the PNG.
 double PixelMiddle(double at) { return std::round(at) + 0.5; }
 

@@ -29,6 +29,22 @@ std::string MakeFreshDirectory() {
   throw std::runtime_error("no temporary directory could be made");
 }
 
+void SetVariable(const char* name, const std::string& value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value.c_str());
+#else
+  ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+void UnsetVariable(const char* name) {
+#ifdef _WIN32
+  ::_putenv_s(name, "");
+#else
+  ::unsetenv(name);
+#endif
+}
+
 }  // namespace
 
 TempDir::TempDir() {
@@ -37,16 +53,16 @@ TempDir::TempDir() {
   std::filesystem::current_path(path_);
   const char* config = std::getenv("XDG_CONFIG_HOME");
   previousConfig_ = config ? std::optional<std::string>(config) : std::nullopt;
-  ::setenv("XDG_CONFIG_HOME", station().c_str(), 1);
+  SetVariable("XDG_CONFIG_HOME", station());
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
   if (previousConfig_) {
-    ::setenv("XDG_CONFIG_HOME", previousConfig_->c_str(), 1);
+    SetVariable("XDG_CONFIG_HOME", *previousConfig_);
   } else {
-    ::unsetenv("XDG_CONFIG_HOME");
+    UnsetVariable("XDG_CONFIG_HOME");
   }
   std::filesystem::remove_all(station(), ec);
   // Read-only directories made by tests are made writable before removal.

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <regex>
 #include <set>
@@ -77,6 +78,21 @@ TEST(WindowsHost, RegularFilesAreReadWholeAndNothingElse) {
   EXPECT_EQ(pc::host::ReadRegularFile(dir / "NODIR/MISSING").status, Status::kMissing);
   EXPECT_EQ(pc::host::ReadRegularFile(dir / "SUB").status, Status::kNotRegular);
   EXPECT_EQ(pc::host::ReadRegularFile("NUL").status, Status::kNotRegular);
+}
+
+TEST(WindowsHost, TheUsersSettingsAreInAppDataUnlessXdgNamesAnAbsolutePlace) {
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = before ? before : "";
+  // Copied: setting a variable may move the environment.
+  ASSERT_NE(std::getenv("APPDATA"), nullptr);
+  const std::string appData = std::getenv("APPDATA");
+  ::_putenv_s("XDG_CONFIG_HOME", "D:\\settings");
+  EXPECT_EQ(pc::host::UserConfigDirectory(), "D:\\settings/");
+  ::_putenv_s("XDG_CONFIG_HOME", "relative\\settings");
+  EXPECT_EQ(pc::host::UserConfigDirectory(), appData + "/");
+  ::_putenv_s("XDG_CONFIG_HOME", "");
+  EXPECT_EQ(pc::host::UserConfigDirectory(), appData + "/");
+  ::_putenv_s("XDG_CONFIG_HOME", kept.c_str());
 }
 
 TEST(WindowsHost, TheSystemGeneratorFillsEveryByte) {

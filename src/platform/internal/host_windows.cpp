@@ -2,10 +2,17 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <bcrypt.h>
+#include <fcntl.h>
 #include <io.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <ext/stdio_filebuf.h>
+#include <filesystem>
+#include <optional>
+#include <ostream>
 
 #include "platform/host.h"
 #include "platform/internal/text_windows.h"
@@ -58,6 +65,30 @@ std::string MachineName() {
 long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
 
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
+
+namespace {
+
+// A variable of the environment in UTF-8; "" when it is not set.
+std::string Variable(const wchar_t* name) {
+  const wchar_t* value = ::_wgetenv(name);
+  std::string utf8;
+  return value != nullptr && internal::Utf8(value, utf8) ? utf8 : std::string();
+}
+
+bool IsAbsolute(const std::string& path) {
+  const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                     (path[2] == '\\' || path[2] == '/');
+  return drive || path.starts_with("\\\\") || path.starts_with("//");
+}
+
+}  // namespace
+
+std::string UserConfigDirectory() {
+  const std::string config = Variable(L"XDG_CONFIG_HOME");
+  if (IsAbsolute(config)) return config + "/";
+  const std::string appData = Variable(L"APPDATA");
+  return appData.empty() ? std::string() : appData + "/";
+}
 
 std::string LocalTimestamp() {
   const std::time_t now = std::time(nullptr);
@@ -162,6 +193,216 @@ bool SystemRandomBytes(std::uint8_t* bytes, std::size_t n, std::string& why) {
 std::unique_ptr<DeviceStream> DeviceStream::Open(const std::string& path, std::string& why) {
   why = "cannot open " + path + " (devices are not read on Windows yet)";
   return nullptr;
+}
+
+namespace {
+
+HANDLE AsHandle(int value) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(value)); }
+
+ErrorNumber FromWin32(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: return kFileNotFound;
+    case ERROR_PATH_NOT_FOUND: return kPathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return kPathFileAccessError;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return kDiskFull;
+    default: return kDeviceIOError;
+  }
+}
+
+// A handle of a file or directory itself, never of what a link leads to.
+HANDLE OpenNoFollow(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags = 0) {
+  return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
+}
+
+bool IsPlainFile(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
+         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+ErrorNumber WriteWhole(HANDLE handle, std::string_view text) {
+  while (!text.empty()) {
+    DWORD done = 0;
+    if (!::WriteFile(handle, text.data(), static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30)), &done,
+                     nullptr))
+      return FromWin32(::GetLastError());
+    text.remove_prefix(done);
+  }
+  return ::FlushFileBuffers(handle) ? kNoError : FromWin32(::GetLastError());
+}
+
+}  // namespace
+
+// The directory is kept open (so it cannot be renamed or removed
+// meanwhile) and its files are reached by its final path. Windows gives
+// the directories under the user's profile to the user alone; no rights
+// are set beyond those.
+PrivateDirectory::~PrivateDirectory() {
+  if (fd_ >= 0) ::CloseHandle(AsHandle(fd_));
+}
+
+ErrorNumber PrivateDirectory::Open(const std::string& dir, bool make) {
+  if (dir.empty()) return kPathNotFound;
+  const std::wstring name = Wide(dir.substr(0, dir.size() - 1));
+  if (name.empty()) return kBadFileName;
+  if (make) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(name).parent_path(), ec);
+    if (!::CreateDirectoryW(name.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+      return FromWin32(::GetLastError());
+  }
+  const HANDLE opened = OpenNoFollow(name, FILE_LIST_DIRECTORY, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (opened == INVALID_HANDLE_VALUE) return FromWin32(::GetLastError());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(opened, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    ::CloseHandle(opened);
+    return kPathFileAccessError;
+  }
+  if (fd_ >= 0) ::CloseHandle(AsHandle(fd_));
+  fd_ = static_cast<int>(reinterpret_cast<std::intptr_t>(opened));
+  return kNoError;
+}
+
+namespace {
+
+// The wide path of a file in the directory held open by handle.
+std::wstring Inside(int directory, std::string_view name) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFinalPathNameByHandleW(AsHandle(directory), path.data(), static_cast<DWORD>(path.size()), 0);
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(n + 1);
+  }
+  const std::wstring file = Wide(std::string(name));
+  return file.empty() ? std::wstring() : path + L"\\" + file;
+}
+
+}  // namespace
+
+ErrorNumber PrivateDirectory::ReadFile(std::string_view name, std::size_t limit, std::string& contents) const {
+  contents.clear();
+  const HANDLE file = OpenNoFollow(Inside(fd_, name), GENERIC_READ, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return FromWin32(::GetLastError());
+  ErrorNumber err = IsPlainFile(file) ? kNoError : kPathFileAccessError;
+  char chunk[4096];
+  while (err == kNoError) {
+    DWORD got = 0;
+    if (!::ReadFile(file, chunk, sizeof chunk, &got, nullptr)) err = FromWin32(::GetLastError());
+    if (err != kNoError || got == 0) break;
+    contents.append(chunk, got);
+    if (contents.size() > limit) err = kBadFileNameOrNumber;
+  }
+  ::CloseHandle(file);
+  return err;
+}
+
+ErrorNumber PrivateDirectory::CreateOnce(std::string_view name, std::string_view text, int) const {
+  const std::wstring final = Inside(fd_, name);
+  const std::wstring temporary = Inside(fd_, std::string(name) + ".new-" + std::to_string(ProcessId()));
+  if (final.empty() || temporary.empty()) return kBadFileName;
+  ::DeleteFileW(temporary.c_str());
+  const HANDLE file = OpenNoFollow(temporary, GENERIC_WRITE, CREATE_NEW);
+  if (file == INVALID_HANDLE_VALUE) return FromWin32(::GetLastError());
+  ErrorNumber err = WriteWhole(file, text);
+  ::CloseHandle(file);
+  // Moved into place only where no file of that name is yet.
+  if (err == kNoError && !::MoveFileExW(temporary.c_str(), final.c_str(), MOVEFILE_WRITE_THROUGH) &&
+      ::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS)
+    err = FromWin32(::GetLastError());
+  ::DeleteFileW(temporary.c_str());
+  return err;
+}
+
+ErrorNumber PrivateDirectory::Append(std::string_view name, std::string_view text, int) const {
+  const HANDLE file = OpenNoFollow(Inside(fd_, name), FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+  if (file == INVALID_HANDLE_VALUE) return FromWin32(::GetLastError());
+  const ErrorNumber err = IsPlainFile(file) ? WriteWhole(file, text) : kPathFileAccessError;
+  ::CloseHandle(file);
+  return err;
+}
+
+namespace {
+
+class WindowsOutputFile : public OutputFile {
+ public:
+  explicit WindowsOutputFile(int fd) : fd_(fd) {}
+  WindowsOutputFile(const WindowsOutputFile&) = delete;
+  WindowsOutputFile& operator=(const WindowsOutputFile&) = delete;
+  ~WindowsOutputFile() override { static_cast<void>(Close()); }
+
+  std::ostream& Stream() override {
+    if (!stream_) {
+      buffer_.emplace(fd_, std::ios::out | std::ios::binary);
+      stream_.emplace(&*buffer_);
+    }
+    return *stream_;
+  }
+  bool Write(const void* data, std::size_t n) override {
+    const char* bytes = static_cast<const char*>(data);
+    while (n > 0) {
+      const int done = ::_write(fd_, bytes, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+      if (done <= 0) return false;
+      bytes += done;
+      n -= static_cast<std::size_t>(done);
+    }
+    return true;
+  }
+  bool Close() override {
+    if (fd_ < 0) return ok_;
+    if (stream_) {
+      stream_->flush();
+      ok_ = static_cast<bool>(*stream_);
+      stream_.reset();
+      buffer_.reset();  // the buffer closes the file
+    } else {
+      ok_ = ::_close(fd_) == 0;
+    }
+    fd_ = -1;
+    return ok_;
+  }
+
+ private:
+  int fd_;
+  bool ok_ = true;
+  std::optional<__gnu_cxx::stdio_filebuf<char>> buffer_;
+  std::optional<std::ostream> stream_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& why) {
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    why = path + ": is a symbolic link and is not written through";
+    return nullptr;
+  }
+  const HANDLE file = OpenNoFollow(wide, GENERIC_WRITE, OPEN_ALWAYS);
+  if (file == INVALID_HANDLE_VALUE) {
+    why = path + ": cannot be written (" + SystemText(::GetLastError()) + ")";
+    return nullptr;
+  }
+  FILE_END_OF_FILE_INFO empty{};
+  if (!IsPlainFile(file) || !::SetFileInformationByHandle(file, FileEndOfFileInfo, &empty, sizeof empty)) {
+    why = path + ": is not a plain file and is not written";
+    ::CloseHandle(file);
+    return nullptr;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(file);
+    why = path + ": cannot be written";
+    return nullptr;
+  }
+  return std::make_unique<WindowsOutputFile>(fd);
 }
 
 }  // namespace pc::host
