@@ -1,10 +1,10 @@
 // One session's figures from its trial and raw-data lines, against counts
 // worked out by hand from the flips and cards the lines stand for.
+#include "report/analysis.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "report/analysis.h"
 
 namespace {
 
