@@ -13,7 +13,27 @@ constexpr const char* kRandomUsage =
     "                   default generator), system (the operating system's),\n"
     "                   or device:PATH (a hardware generator)\n";
 
+constexpr const char* kPublishUsage =
+    "  --publish        after every session, publish the closed sessions with\n"
+    "                   vspsync push (in the background; see vspsync init)\n";
+
 constexpr std::string_view kRandomOption = "--random=";
+
+// Takes --publish out of the arguments; tells whether it was there.
+bool TakePublishOption(int& argc, char** argv) {
+  int kept = 1;
+  bool found = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--publish") {
+      found = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return found;
+}
 
 // Takes --random=SOURCE out of the arguments; false with a message when
 // the source is not one the program knows.
@@ -41,10 +61,12 @@ bool TakeRandomOption(int& argc, char** argv, rnd::SourceChoice& choice) {
 int main(int argc, char** argv) {
   rnd::SourceChoice choice;
   if (!TakeRandomOption(argc, argv, choice)) return 2;
+  const bool publish = TakePublishOption(argc, argv);
+  static const std::string usage = std::string(kRandomUsage) + kPublishUsage;
   return pc::RunProgram(
-      argc, argv, "vsptest3", [&choice] { MainMenu(choice); },
+      argc, argv, "vsptest3", [&choice, publish] { MainMenu(choice, publish); },
       "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
       "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
       "Its settings are read from VSPSETUP.TBL in the current directory.",
-      pc::LastScreen::kClose, kRandomUsage);
+      pc::LastScreen::kClose, usage.c_str());
 }

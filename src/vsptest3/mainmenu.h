@@ -5,8 +5,8 @@
 #include "random/random.h"
 
 // The tests draw from the chosen source (the classic generator unless
-// told otherwise).
-void MainMenu(const rnd::SourceChoice& source = {});
+// told otherwise); with publish, vspsync publishes after every session.
+void MainMenu(const rnd::SourceChoice& source = {}, bool publish = false);
 void DrawMainScreen(const Palette& colors);
 // The main menu over the main screen; the item chosen, 0 for Esc.
 int ShowMainMenu(const Palette& colors);
