@@ -1,6 +1,7 @@
 // The page set of the HTML report, its links, its escaping and its structure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,11 @@ TEST_F(HtmlReport, WritesOnePageAndPlotPerSubjectAndSessionUnderNamesOfItsOwn) {
         "sessions/session-3-cl000001-a-b", "sessions/session-4-kn000005-007", "sessions/session-5-bl000006-tbl"}) {
     for (const char* extension : {".html", ".svg"}) expected.insert(std::string(page) + extension);
   }
+  // The charts of each subject and test, and of each test overall.
+  for (const char* group : {"subjects/subject-1-a-b-cl", "subjects/subject-2-a-b-cl", "subjects/subject-3-007-kn",
+                            "subjects/subject-4-tbl-bl", "overall-1-cl"})
+    for (const char* chart : {"-forest.svg", "-funnel.svg", "-robustness.svg", "-histogram.svg"})
+      expected.insert(std::string(group) + chart);
   EXPECT_EQ(FilesUnder(out_), expected);
 }
 
@@ -141,7 +147,10 @@ TEST(HtmlReportHostile, EveryTextFromTheDataOrTheCommandLineIsEscapedOnEveryPage
     const std::string extension = fs::path(name).extension().string();
     if (extension == ".html" || extension == ".svg") pages[name] = Read(out / name);
   }
-  ASSERT_EQ(pages.size(), 1u + 2 * (4 + 6));  // the index, a page and a plot per subject and session
+  // The index and a page per subject and per session, beside their plots and charts.
+  ASSERT_EQ(std::count_if(pages.begin(), pages.end(),
+                          [](const auto& page) { return fs::path(page.first).extension() == ".html"; }),
+            1 + 4 + 6);
   const std::regex scriptTarget("(href|src)\\s*=\\s*[\"']?\\s*javascript:", std::regex::icase);
   for (const auto& [name, page] : pages) {
     EXPECT_FALSE(std::regex_search(page, scriptTarget)) << name;
@@ -152,8 +161,9 @@ TEST(HtmlReportHostile, EveryTextFromTheDataOrTheCommandLineIsEscapedOnEveryPage
   const std::vector<std::string> marks = fixture::HostileMarks(doc);
   const std::set<std::string> fields(marks.begin(), marks.end());
   // The directory, the filter and its warning; code and name of each
-  // subject; nine texts of each listed session, ten of the sixth.
-  ASSERT_EQ(fields.size(), 3u + 4 * 2 + 5 * 9 + 10);
+  // subject; nine texts of each listed session, ten of the sixth; a stopped
+  // session's file and detail in each of the four subjects and one overall.
+  ASSERT_EQ(fields.size(), 3u + 4 * 2 + 5 * 9 + 10 + 5 * 2);
   for (const std::string& field : fields) {
     bool shown = false;
     for (const auto& [name, page] : pages) {
