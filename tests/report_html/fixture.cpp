@@ -196,6 +196,12 @@ json HostileReport() {
   doc["generator"]["directory"] = Hostile("directory");
   doc["filters"]["subject"] = Hostile("filtersubject");
   doc["warnings"] = {Hostile("directorywarning")};
+  // A subject whose sessions all lie outside the selection's dates.
+  doc["left_out_groups"] = {{{"code", Hostile("leftoutcode")},
+                             {"name", Hostile("leftoutname")},
+                             {"test", "CL"},
+                             {"test_name", "Clairvoyance"},
+                             {"sessions", 2}}};
   // A session of a test code of its own (its file name's first letters),
   // which no subject lists.
   json unlisted = doc["sessions"][4];

@@ -29,8 +29,9 @@ std::string HostileEscaped(const std::string& field);
 // sets: per session its file name, subject, time, test name (a name of the
 // five tests, or the letters of its file name), notes, a warning and the
 // journal's source and detail; per subject its code and name; per subject
-// and overall the file and detail of a session stopped early; the data
-// directory, the --subject filter and a warning of the directory. A sixth
+// and overall the file and detail of a session stopped early; code and name
+// of a subject the dates left out; the data directory, the --subject filter
+// and a warning of the directory. A sixth
 // session, of a test code of its own, belongs to no listed subject. The
 // pages' names and links follow from the texts as from any others.
 nlohmann::json HostileReport();

@@ -161,9 +161,10 @@ TEST(HtmlReportHostile, EveryTextFromTheDataOrTheCommandLineIsEscapedOnEveryPage
   const std::vector<std::string> marks = fixture::HostileMarks(doc);
   const std::set<std::string> fields(marks.begin(), marks.end());
   // The directory, the filter and its warning; code and name of each
-  // subject; nine texts of each listed session, ten of the sixth; a stopped
-  // session's file and detail in each of the four subjects and one overall.
-  ASSERT_EQ(fields.size(), 3u + 4 * 2 + 5 * 9 + 10 + 5 * 2);
+  // subject and of the one left out; nine texts of each listed session, ten
+  // of the sixth; a stopped session's file and detail in each of the four
+  // subjects and one overall.
+  ASSERT_EQ(fields.size(), 3u + 5 * 2 + 5 * 9 + 10 + 5 * 2);
   for (const std::string& field : fields) {
     bool shown = false;
     for (const auto& [name, page] : pages) {
