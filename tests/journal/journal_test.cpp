@@ -392,6 +392,8 @@ TEST_F(Journal, AnOpeningThatCannotBeWrittenLeavesNoSessionOpen) {
   opening.session = 42;
   opening.trialFile = "KN000042.007";
   journal::Writer writer;
+  std::string file;
+  ASSERT_EQ(writer.Prepare(settings.dataPath, opening.record, file), 0) << file;  // the key had, the mark taken
   rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
   rlimit none = limit;
@@ -405,6 +407,9 @@ TEST_F(Journal, AnOpeningThatCannotBeWrittenLeavesNoSessionOpen) {
   EXPECT_FALSE(writer.IsOpen());
   EXPECT_EQ(writer.Close({}), 0);
   EXPECT_EQ(JournalText(), "");
+  journal::Writer next;  // the record's next try, as another station makes it
+  EXPECT_EQ(next.Prepare(settings.dataPath, opening.record, file), 0) << "the record's mark is still held";
+  next.Abandon();
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ TEST_F(Stations, SessionsLeftOpenAreClosedAtAStartOnlyUnderTheDataDirectorysLock
     ASSERT_EQ(station.Open(settings.dataPath, opening), 0);
   }
   const std::string before = JournalText();
+  const std::size_t lines = JournalLines().size();
   pc::FileLock other;
   ASSERT_EQ(other.Take(settings.dataPath + "VTRECORD.TBL", 0, 0, 0), 0);
   int closed = -1;
@@ -222,7 +223,8 @@ TEST_F(Stations, SessionsLeftOpenAreClosedAtAStartOnlyUnderTheDataDirectorysLock
   other.Release();
   ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
   EXPECT_EQ(closed, 1);
-  EXPECT_EQ(JournalLines().size(), 2u);
+  ASSERT_EQ(JournalLines().size(), lines + 1);
+  EXPECT_EQ(Entries().back()["ended"], "interrupted");
 }
 
 // The counter is taken when an addition begins, the table when the form is
