@@ -637,7 +637,7 @@ std::optional<Checkpoint> VouchedCheckpoint(std::string_view dataPath) {
   std::size_t got = 0;
   if (file.ReadAt(0, text.data(), text.size(), got) != pc::kNoError) return std::nullopt;
   text.resize(got);
-  const std::optional<Checkpoint> written = ParseCheckpoint(text);
+  std::optional<Checkpoint> written = ParseCheckpoint(text);
   pc::File journal;
   if (!written || journal.Open(JournalName(dataPath), pc::File::Mode::kRead) != pc::kNoError) return std::nullopt;
   if (CheckpointAt(journal, written->offset) != written) return std::nullopt;
