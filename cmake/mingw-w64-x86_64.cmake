@@ -23,3 +23,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
 # Static archives only: an import library would tie the program to a DLL.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# The release programs without their symbols, about a third the size.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
