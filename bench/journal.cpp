@@ -52,6 +52,8 @@ class JournalDirectory {
                        40,
                        0,
                        "classic",
+                       "",
+                       "",
                        ""};
     pc::File trial;
     if (trial.Open(scratch + o.trialFile, pc::File::Mode::kCreate) != 0) std::abort();

@@ -88,7 +88,7 @@ int LastLine(pc::File& file, std::string& line, bool& torn) {
 // and puts the journal (and a new journal's directory entry) on the disk.
 // A torn last line is ended first, so that it stays a line of its own and
 // is never joined to this entry.
-int AppendEntry(std::string_view dataPath, Json entry) {
+int AppendEntry(std::string_view dataPath, Json entry, std::string* lineSha256 = nullptr) {
   pc::File file;
   if (int err = file.Open(JournalName(dataPath), pc::File::Mode::kRandom)) return err;
   std::string previous;
@@ -102,6 +102,12 @@ int AppendEntry(std::string_view dataPath, Json entry) {
   const bool created = file.Length() == 0;
   if (int err = file.WriteAt(file.Length(), text.data(), text.size())) return err;
   if (int err = file.Sync()) return err;
+  if (lineSha256) {
+    // The line as the next entry will chain to it.
+    std::string written;
+    if (int err = LastLine(file, written, torn)) return err;
+    *lineSha256 = Sha256Hex(written);
+  }
   return created ? pc::SyncDirectory(dataPath) : pc::kNoError;
 }
 
@@ -110,7 +116,7 @@ std::string TextOrEmpty(const Json& j, const char* key) {
 }
 
 Json OpeningJson(const Opening& o) {
-  return {{"entry", "open"},
+  Json j = {{"entry", "open"},
           {"session", o.session},
           {"record", o.record},
           {"test", o.test},
@@ -124,8 +130,14 @@ Json OpeningJson(const Opening& o) {
           {"program", "vsptest3"},
           {"version", VESP_VERSION},
           {"host", HostName()},
-          {"pid", static_cast<long>(::getpid())},
-          {"time", o.time}};
+          {"pid", static_cast<long>(::getpid())}};
+  // A session outside any study keeps the entry it always had.
+  if (!o.study.empty()) {
+    j["study"] = o.study;
+    j["protocolSha256"] = o.protocolSha256;
+  }
+  j["time"] = o.time;
+  return j;
 }
 
 Json ClosingJson(const Opening& o, const Closing& c) {
@@ -153,6 +165,8 @@ bool ParseOpening(const Json& j, Opening& o) {
   o.planned = j.at("planned").get<std::int32_t>();
   o.flipsPerTrial = j.at("flipsPerTrial").is_null() ? 0 : j.at("flipsPerTrial").get<std::int32_t>();
   o.source = j.at("source").get<std::string>();
+  o.study = TextOrEmpty(j, "study");
+  o.protocolSha256 = TextOrEmpty(j, "protocolSha256");
   o.time = j.at("time").get<std::string>();
   return o.record > 0;
 }
@@ -348,10 +362,12 @@ std::vector<Session> SessionsOf(const std::vector<Line>& lines) {
   auto key = [](std::int32_t record, const std::string& trialFile) {
     return std::to_string(record) + '\0' + trialFile;
   };
-  for (Entry& e : EntriesOf(lines)) {
+  std::vector<Entry> entries = EntriesOf(lines);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    Entry& e = entries[k];
     if (e.kind == Entry::Kind::kOpening) {
       open[key(e.opening.record, e.opening.trialFile)].push_back(sessions.size());
-      sessions.push_back({std::move(e.opening), std::nullopt});
+      sessions.push_back({std::move(e.opening), std::nullopt, k});
     } else if (e.kind == Entry::Kind::kClosing) {
       const auto it = open.find(key(e.record, e.trialFile));
       if (it == open.end() || it->second.empty()) continue;
@@ -360,6 +376,21 @@ std::vector<Session> SessionsOf(const std::vector<Line>& lines) {
     }
   }
   return sessions;
+}
+
+std::vector<OtherEntry> EntriesOfKind(const std::vector<Line>& lines, std::string_view kind) {
+  std::vector<OtherEntry> found;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].torn || lines[k].text.find(kind) == std::string::npos) continue;
+    Json j = ParseLine(lines[k].text);
+    if (j.is_object() && j.contains("entry") && j["entry"] == kind) found.push_back({k, std::move(j)});
+  }
+  return found;
+}
+
+int AppendEntryLocked(std::string_view dataPath, Json members, std::string& lineSha256) {
+  members["time"] = NowText();
+  return AppendEntry(dataPath, std::move(members), &lineSha256);
 }
 
 int Writer::Open(std::string_view dataPath, Opening opening) {

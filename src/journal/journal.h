@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "journal/flatjson.h"
 #include "platform/files.h"
 
 namespace journal {
@@ -45,6 +46,8 @@ struct Opening {
   std::int32_t flipsPerTrial = 0;  // 0 for the card tests
   std::string source;              // "classic", "system", "device:PATH"
   std::string time;                // set when the entry is written
+  std::string study;               // the sealed study it runs under, empty for none
+  std::string protocolSha256;      // that study's protocol hash, with study
 };
 
 struct Closing {
@@ -72,9 +75,26 @@ int ReadLines(std::string_view dataPath, std::vector<Line>& lines);
 struct Session {
   Opening opening;
   std::optional<Closing> closing;
+  std::size_t openLine = 0;  // index of its opening entry among the lines
 };
 // The sessions of the journal's whole entries, in the order they opened.
 std::vector<Session> SessionsOf(const std::vector<Line>& lines);
+
+// An entry of a kind that is not a session's (a study's seal or look), as
+// read: the index of its line and its members.
+struct OtherEntry {
+  std::size_t line = 0;
+  Json members;
+};
+// The whole entries whose "entry" member is kind, in journal order.
+std::vector<OtherEntry> EntriesOfKind(const std::vector<Line>& lines, std::string_view kind);
+
+// Appends an entry of a kind of its own: its members after the hash of
+// the line before it, then its time. The caller holds the data
+// directory's lock (and checked under it what the entry depends on).
+// lineSha256 gets the hash of the line as written, the one the next
+// entry will carry.
+int AppendEntryLocked(std::string_view dataPath, Json members, std::string& lineSha256);
 
 // A session in progress, as its station holds it: the opening entry is in
 // the journal and a mark (a lock of its own in the journal) says that the
@@ -120,6 +140,7 @@ struct Finding {
     kEndedEarly,     // stopped, ended by a file error or the random source
     kInterrupted,    // interrupted, closed at a later start
     kStillOpen,      // an opening entry with no closing one yet
+    kStudyBroken,    // a study entry against its seal or its plan
   };
   Kind kind;
   std::string file;  // the session's trial data file name, or the journal's

@@ -110,7 +110,8 @@ bool Finding::IsDamage() const {
     case Kind::kTornEntry:
     case Kind::kDamagedEntry:
     case Kind::kFileChanged:
-    case Kind::kRecordGone: return true;
+    case Kind::kRecordGone:
+    case Kind::kStudyBroken: return true;
     default: return false;
   }
 }

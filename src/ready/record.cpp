@@ -79,6 +79,8 @@ journal::Opening OpeningOf(const Settings& settings, const Session& session, Tes
   o.planned = session.trialCount;
   if (FlipsCoins(kind)) o.flipsPerTrial = settings.flipsPerTrial;
   o.source = sourceName;
+  o.study = session.study.id;
+  if (!o.study.empty()) o.protocolSha256 = session.study.protocolSha256;
   return o;
 }
 

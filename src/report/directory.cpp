@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -358,6 +359,17 @@ void ReadRecords(std::string_view table, const std::map<std::string, std::string
   }
 }
 
+// The studies a look has stopped or completed.
+std::set<std::string> DecidedStudies(const std::vector<journal::Line>& lines) {
+  std::set<std::string> decided;
+  for (const journal::OtherEntry& e : journal::EntriesOfKind(lines, "look")) {
+    const journal::Json& j = e.members;
+    if (j.contains("study") && j["study"].is_string() && j.contains("decision") && j["decision"] != "continue")
+      decided.insert(j["study"].get<std::string>());
+  }
+  return decided;
+}
+
 // Each session's journal entries, matched by record number and file name.
 void ReadJournal(DirectoryData& out) {
   std::vector<journal::Line> lines;
@@ -370,6 +382,7 @@ void ReadJournal(DirectoryData& out) {
     const auto key = std::pair{j.opening.record, Upper(j.opening.trialFile)};
     byRecord[key] = std::move(j);
   }
+  const std::set<std::string> decided = DecidedStudies(lines);
   for (SessionData& s : out.sessions) {
     const auto found = byRecord.find({s.record, Upper(s.file)});
     if (found == byRecord.end()) continue;
@@ -377,6 +390,12 @@ void ReadJournal(DirectoryData& out) {
     s.journal.journalled = true;
     s.journal.source = j.opening.source;
     s.journal.planned = j.opening.planned;
+    s.journal.study = j.opening.study;
+    if (!j.opening.study.empty() && decided.count(j.opening.study) == 0) {
+      s.warnings.push_back("runs under study " + j.opening.study +
+                           ", which is not final: its figures here are not its result (vspreport --study " +
+                           j.opening.study + ")");
+    }
     if (!j.closing) continue;
     s.journal.closed = true;
     s.journal.done = j.closing->done;

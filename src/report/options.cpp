@@ -98,6 +98,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
   app.add_flag("--verify", options.verify,
                "check the session journal's chain and every session's files against the hashes it recorded, and "
                "list what was found; exit 1 when the journal or the data were tampered with or damaged");
+  app.add_option("--study", options.study,
+                 "the confirmatory report of the sealed study ID: its protocol, looks, primary and sensitivity "
+                 "analyses, exclusions and exploratory sessions (progress only until a look ends it)")
+      ->type_name("ID");
   std::ostringstream out, err;
   try {
     app.parse(argc, argv);

@@ -17,6 +17,7 @@ struct Options {
   std::string outDir;  // empty: standard output
   bool trials = false, raw = false;
   bool verify = false;  // check the journal and the files instead of reporting
+  std::string study;    // the confirmatory report of this sealed study instead
 };
 
 // Parses the arguments (argv[0] is the program). Gives true with the

@@ -104,9 +104,10 @@ bool PrepareOutDir(const Options& options, const std::string& dataPath, std::ost
 }
 
 // One line per finding, then the verdict; the exit status of --verify.
-int Verify(const std::string& dataPath, std::ostream& out) {
+int Verify(const std::string& dataPath, std::ostream& out, const ExtraChecks& extra) {
   const std::string dir = dataPath.ends_with('/') ? dataPath : dataPath + "/";
-  const journal::Verification v = journal::VerifyDataDirectory(dir);
+  journal::Verification v = journal::VerifyDataDirectory(dir);
+  if (extra) extra(dir, v.findings);
   for (const journal::Finding& f : v.findings) out << journal::FindingLine(f) << '\n';
   const auto damaged = std::count_if(v.findings.begin(), v.findings.end(), [](const auto& f) { return f.IsDamage(); });
   if (damaged > 0) {
@@ -120,14 +121,14 @@ int Verify(const std::string& dataPath, std::ostream& out) {
 
 }  // namespace
 
-int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
+int RunReport(const Options& options, std::ostream& out, std::ostream& err, const ExtraChecks& extra) {
   std::string error;
   const std::string dataPath = FindDataDirectory(options.directory, error);
   if (dataPath.empty()) {
     err << "vspreport: " << error << "\n";
     return 1;
   }
-  if (options.verify) return Verify(dataPath, out);
+  if (options.verify) return Verify(dataPath, out, extra);
   if (!PrepareOutDir(options, dataPath, err)) return 1;
   DirectoryData data;
   {

@@ -78,9 +78,13 @@ double LogBeta(double a, double b) {
 
 // Bayes factor of a Beta(a, b) prior on the hit rate against chance p:
 // B(k + a, n - k + b) / B(a, b) / (p^k q^(n-k)).
-double BayesFactor(std::int64_t hits, std::int64_t n, double p, double a, double b) {
+double LogBayesFactor(std::int64_t hits, std::int64_t n, double p, double a, double b) {
   const auto k = static_cast<double>(hits), m = static_cast<double>(n - hits);
-  return std::exp(LogBeta(k + a, m + b) - LogBeta(a, b) - LogChanceLikelihood(hits, n, p));
+  return LogBeta(k + a, m + b) - LogBeta(a, b) - LogChanceLikelihood(hits, n, p);
+}
+
+double BayesFactor(std::int64_t hits, std::int64_t n, double p, double a, double b) {
+  return std::exp(LogBayesFactor(hits, n, p, a, b));
 }
 
 }  // namespace
@@ -114,6 +118,20 @@ BinomialStats Binomial(std::int64_t hits, std::int64_t n, int choices) {
   s.bf10Uniform = BayesFactor(hits, n, p, 1, 1);
   s.bf10Small = BayesFactor(hits, n, p, kSmallPriorConcentration * p, kSmallPriorConcentration * q);
   return s;
+}
+
+double BayesFactor10(std::int64_t hits, std::int64_t n, double p0, const BetaPrior& prior) {
+  if (n < 0 || hits < 0 || hits > n || !(p0 > 0 && p0 < 1) || !(prior.a > 0 && prior.b > 0)) return kNaN;
+  const double logWhole = LogBayesFactor(hits, n, p0, prior.a, prior.b);
+  if (prior.side == PriorSide::kBoth) return std::exp(logWhole);
+  // The share of the prior, and of the posterior, on the prior's side of
+  // chance: the truncated prior's factor is the whole one times their ratio.
+  const auto k = static_cast<double>(hits), m = static_cast<double>(n - hits);
+  const bool above = prior.side == PriorSide::kHitting;
+  auto side = [&](double a, double b) {
+    return above ? bm::ibetac(a, b, p0, Quiet()) : bm::ibeta(a, b, p0, Quiet());
+  };
+  return std::exp(logWhole + std::log(side(k + prior.a, m + prior.b)) - std::log(side(prior.a, prior.b)));
 }
 
 const BinomialStats& BinomialCache::Get(std::int64_t hits, std::int64_t n, int choices) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -43,6 +44,17 @@ class BinomialCache {
  private:
   std::map<std::tuple<std::int64_t, std::int64_t, int>, BinomialStats> known_;
 };
+
+// A Beta prior on the hit rate under H1, on both sides of chance or on one.
+enum class PriorSide { kBoth, kHitting, kMissing };
+struct BetaPrior {
+  std::string name;
+  double a = 1, b = 1;
+  PriorSide side = PriorSide::kBoth;
+};
+// BF10 of `hits` of `n` at chance p0 against H1: p ~ prior, truncated to
+// its side of p0 and renormalised. Infinity beyond the range of a double.
+double BayesFactor10(std::int64_t hits, std::int64_t n, double p0, const BetaPrior& prior);
 
 // P(Z >= z) of the standard normal.
 double NormalUpper(double z);

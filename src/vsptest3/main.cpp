@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,12 +10,15 @@
 
 namespace {
 
-constexpr const char* kRandomUsage =
+constexpr const char* kOwnUsage =
     "  --random=SOURCE  where the targets and flips come from: classic (the\n"
     "                   default generator), system (the operating system's),\n"
-    "                   or device:PATH (a hardware generator)\n";
+    "                   or device:PATH (a hardware generator)\n"
+    "  --study=ID       run the sessions of the sealed study ID only (see\n"
+    "                   vspstudy): its test, subjects, source and length\n";
 
 constexpr std::string_view kRandomOption = "--random=";
+constexpr std::string_view kStudyOption = "--study";
 
 // Takes --random=SOURCE out of the arguments; false with a message when
 // the source is not one the program knows.
@@ -36,15 +41,46 @@ bool TakeRandomOption(int& argc, char** argv, rnd::SourceChoice& choice) {
   return true;
 }
 
+// Takes --study=ID or --study ID out of the arguments; false with a
+// message when the id is missing or not one a protocol can give.
+bool TakeStudyOption(int& argc, char** argv, std::string& studyId) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == kStudyOption && i + 1 < argc) {
+      studyId = argv[++i];
+    } else if (arg.starts_with(std::string(kStudyOption) + "=")) {
+      studyId = arg.substr(kStudyOption.size() + 1);
+    } else if (arg == kStudyOption) {
+      std::fprintf(stderr, "vsptest3: --study needs a study id\n");
+      return false;
+    } else {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    const bool sound = !studyId.empty() && std::all_of(studyId.begin(), studyId.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+    });
+    if (!sound) {
+      std::fprintf(stderr, "vsptest3: '%s' is no study id (letters, digits and hyphens)\n", studyId.c_str());
+      return false;
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   rnd::SourceChoice choice;
-  if (!TakeRandomOption(argc, argv, choice)) return 2;
+  std::string studyId;
+  if (!TakeRandomOption(argc, argv, choice) || !TakeStudyOption(argc, argv, studyId)) return 2;
   return pc::RunProgram(
-      argc, argv, "vsptest3", [&choice] { MainMenu(choice); },
+      argc, argv, "vsptest3", [&choice, &studyId] { MainMenu(choice, studyId); },
       "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
       "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
       "Its settings are read from VSPSETUP.TBL in the current directory.",
-      pc::LastScreen::kClose, kRandomUsage);
+      pc::LastScreen::kClose, kOwnUsage);
 }

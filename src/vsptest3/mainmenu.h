@@ -1,12 +1,15 @@
 // The main program's body: start-up, main screen and main menu.
 #pragma once
 
+#include <string>
+
 #include "basfunct/colors.h"
 #include "random/random.h"
 
 // The tests draw from the chosen source (the classic generator unless
-// told otherwise).
-void MainMenu(const rnd::SourceChoice& source = {});
+// told otherwise). With a study id (vsptest3 --study), the card and
+// psychokinesis tests run that sealed study's sessions only.
+void MainMenu(const rnd::SourceChoice& source = {}, const std::string& studyId = {});
 void DrawMainScreen(const Palette& colors);
 // The main menu over the main screen; the item chosen, 0 for Esc.
 int ShowMainMenu(const Palette& colors);
