@@ -375,9 +375,13 @@ void ReadBayes(Reader& r, Protocol& p) {
   }
   auto upper = r.Number("analysis", "bf_upper");
   auto lower = r.Number("analysis", "bf_lower");
-  if (upper && !(*upper > 1)) r.Add(r.Node("analysis", "bf_upper"), "analysis.bf_upper must lie above 1");
-  if (lower && !(*lower > 0 && *lower < 1)) r.Add(r.Node("analysis", "bf_lower"), "analysis.bf_lower must lie between 0 and 1");
-  if (upper && lower && *lower >= *upper) r.Add(r.Node("analysis", "bf_lower"), "analysis.bf_lower must lie below bf_upper");
+  if (upper && lower && *lower >= *upper) {
+    r.Add(r.Node("analysis", "bf_lower"), "analysis.bf_lower must lie below bf_upper");
+  } else {
+    if (upper && !(*upper > 1)) r.Add(r.Node("analysis", "bf_upper"), "analysis.bf_upper must lie above 1");
+    if (lower && !(*lower > 0 && *lower < 1))
+      r.Add(r.Node("analysis", "bf_lower"), "analysis.bf_lower must lie between 0 and 1");
+  }
   if (upper) p.bfUpper = *upper;
   if (lower) p.bfLower = *lower;
 }
