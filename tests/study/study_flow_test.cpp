@@ -1,0 +1,198 @@
+// Whole studies end to end: sealed, run headless under --study with its
+// refusals, looked at only at their planned counts, decided as worked out
+// here, reported and verified.
+#include <cmath>
+#include <regex>
+
+#include "study/study_flow.h"
+#include "support/testenv.h"
+
+namespace {
+
+using studytest::Ran;
+
+// P(X >= k) of Binomial(n, p), summed term by term.
+double UpperTail(long k, long n, double p) {
+  long double sum = 0;
+  for (long j = k; j <= n; ++j)
+    sum += std::exp(std::lgamma(n + 1.0L) - std::lgamma(j + 1.0L) - std::lgamma(n - j + 1.0L) +
+                    j * std::log((long double)p) + (n - j) * std::log1p(-(long double)p));
+  return static_cast<double>(sum);
+}
+
+// BF10 of a Beta(a, b) prior on (lo, 1) by Simpson's rule: lo = p0 for
+// the prior truncated to hitting, about 0 for the whole prior.
+double BayesFactorAbove(double lo, long k, long n, double p0, double a, double b) {
+  const double logB = std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
+  auto density = [&](double p) { return std::exp((a - 1) * std::log(p) + (b - 1) * std::log1p(-p) - logB); };
+  auto ratio = [&](double p) { return std::exp(k * std::log(p / p0) + (n - k) * std::log((1 - p) / (1 - p0))); };
+  const int m = 100000;
+  const double h = (1 - 1e-12 - lo) / m;
+  double top = 0, bottom = 0;
+  for (int i = 0; i <= m; ++i) {
+    const double p = lo + i * h, w = (i == 0 || i == m) ? 1 : (i % 2 == 1 ? 4 : 2);
+    top += w * density(p) * ratio(p);
+    bottom += w * density(p);
+  }
+  return top / bottom;
+}
+
+std::string LastEntryDecision(const std::vector<nlohmann::json>& journal) {
+  return journal.back().value("decision", std::string());
+}
+
+class Studies : public studytest::StudyFlow {};
+
+TEST_F(Studies, FixedStudyFromSealToReport) {
+  const Ran sealed = Seal("fixed-cards", "rule = \"fixed\"\nlooks = [2]\nmax_sessions = 3\nalpha = 0.05\n");
+  ASSERT_EQ(sealed.status, 0) << sealed.output;
+  // The seal prints the hash of its journal line, the one the next entry chains to.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(sealed.output, m, std::regex("journal line sha256: ([0-9a-f]{64})")));
+  const std::vector<nlohmann::json> journal = Journal();
+  ASSERT_EQ(journal.back()["entry"], "study");
+  EXPECT_EQ(journal.back()["protocol"], testenv::ReadFile(dir_ / "fixed-cards.toml"));
+  EXPECT_EQ(Study("seal " + dir_ / "fixed-cards.toml " + dir_.path()).status, 1);  // sealed once only
+
+  // A study that was never sealed stops the tester at its start.
+  const auto before = Files();
+  std::string shown;
+  keys().Then([] {});
+  id_ = "never-sealed";
+  EXPECT_EQ(RunTester(device_, id_), 1);
+  shown = pc::RowText(1) + "|" + pc::RowText(2);
+  EXPECT_NE(shown.find("Study Cannot Be Run-- never-sealed"), std::string::npos) << shown;
+  EXPECT_TRUE(Files() == before);
+  id_ = "fixed-cards";
+
+  // The refusals: each leaves every file as it was.
+  keys().Type("P\r");
+  ExpectRefusal(device_, "This study runs the Clairvoyance Test only.");
+  keys().Type("\r").Press(pc::kDown).Press(pc::kDown).Type("\r");
+  ExpectRefusal(device_, "Subject 002 is not in this study. It takes:", "001");
+  keys().Type("\r\r");
+  ExpectRefusal(device_, "This study takes only the subjects it names:", "001");
+  keys().Type("\r");
+  ExpectRefusal(rnd::SourceChoice{}, "This study draws from the device:", "Start vsptest3 with --random=device:");
+  keys().Type("\r").Press(pc::kDown).Type("\r\r\r\r\r\r2").Press(pc::kF3);
+  std::string trialsRefusal;
+  keys().Then([&] { trialsRefusal = testenv::Row(21); }).Key("\x1b");
+  {
+    const auto files = Files();
+    EXPECT_EQ(RunTester(device_, id_), -1);
+    EXPECT_EQ(trialsRefusal.substr(2, 35), "This study runs 1 sets per session.");
+    EXPECT_TRUE(Files() == files);
+  }
+
+  RunSession(25, 9);
+  const Ran early = Study("look fixed-cards " + dir_.path());
+  EXPECT_EQ(early.status, 1);
+  EXPECT_NE(early.output.find("planned at 2 admitted sessions; it has 1"), std::string::npos) << early.output;
+  const Ran status = Study("status fixed-cards " + dir_.path() + " --format json");
+  ASSERT_EQ(status.status, 0) << status.output;
+  const nlohmann::json progress = nlohmann::json::parse(status.output);
+  EXPECT_EQ(progress["admitted"], 1);
+  EXPECT_EQ(progress.dump().find("hits"), std::string::npos);  // nothing a look has not made public
+  const Ran between = Report("--study fixed-cards " + dir_.path());
+  EXPECT_NE(between.output.find("not final"), std::string::npos) << between.output;
+  EXPECT_EQ(between.output.find("hits of"), std::string::npos) << between.output;
+  EXPECT_NE(Report(dir_.path()).output.find("which is not final"), std::string::npos);
+
+  RunSession(10, 6);  // stopped with Esc at its 11th call
+  const Ran look = Study("look fixed-cards " + dir_.path());
+  ASSERT_EQ(look.status, 0) << look.output;
+  EXPECT_NE(look.output.find("decision: complete"), std::string::npos) << look.output;
+  const nlohmann::json entry = Journal().back();
+  EXPECT_EQ(entry["entry"], "look");
+  EXPECT_EQ(entry["records"], (nlohmann::json{1, 2}));
+  EXPECT_EQ(entry["figures"]["n"], 35);
+  EXPECT_EQ(entry["figures"]["hits"], 15);
+  EXPECT_NEAR(entry["figures"]["p"].get<double>(), UpperTail(15, 35, 0.2), 1e-12);
+  EXPECT_EQ(Study("look fixed-cards " + dir_.path()).status, 1);  // never twice
+
+  keys().Type("\r");
+  ExpectRefusal(device_, "This study is complete.");
+
+  const Ran text = Report("--study fixed-cards " + dir_.path());
+  ASSERT_EQ(text.status, 0) << text.output;
+  EXPECT_NE(text.output.find("15 hits of 35 cards in 2 sessions"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("9 hits of 25 cards in 1 sessions"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("Exploratory"), std::string::npos);
+  const std::string out = dir_.path() + "-out";  // the report never writes into the data directory
+  ASSERT_EQ(Report("--study fixed-cards --format json --out " + out + " " + dir_.path()).status, 0);
+  EXPECT_EQ(SchemaProblems(out + "/study.json"), "");
+  const nlohmann::json doc = nlohmann::json::parse(testenv::ReadFile(out + "/study.json"));
+  EXPECT_TRUE(doc["protocol"]["matches"].get<bool>());
+  EXPECT_EQ(doc["primary"]["decision"], "complete");
+  ASSERT_EQ(Report("--study fixed-cards --format csv --out " + out + " " + dir_.path()).status, 0);
+  EXPECT_NE(testenv::ReadFile(out + "/study.csv").find("fixed-cards,2,CL000002.001,001,"), std::string::npos);
+  ASSERT_EQ(Report("--study fixed-cards --format html --out " + out + " " + dir_.path()).status, 0);
+  EXPECT_NE(testenv::ReadFile(out + "/study.html").find("Primary analysis"), std::string::npos);
+  std::filesystem::remove_all(out);
+
+  // The protocol edited after sealing is found.
+  EXPECT_EQ(Report("--verify " + dir_.path()).status, 0);
+  testenv::WriteFile(dir_ / "fixed-cards.toml", testenv::ReadFile(dir_ / "fixed-cards.toml") + "# later\n");
+  const Ran verify = Report("--verify " + dir_.path());
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_NE(verify.output.find("was changed after sealing"), std::string::npos) << verify.output;
+}
+
+TEST_F(Studies, SprtStudyStopsForTheEffectAtItsSecondLook) {
+  ASSERT_EQ(Seal("sprt-cards", "rule = \"sprt\"\nlooks = [1, 2]\nmax_sessions = 4\nalpha = 0.05\nbeta = 0.2\np1 = 0.3\n",
+                 "\"stopped\"")
+                .status,
+            0);
+  const double logA = std::log(0.8 / 0.05), logB = std::log(0.2 / 0.95);
+  auto llr = [](double k, double n) { return k * std::log(0.3 / 0.2) + (n - k) * std::log(0.7 / 0.8); };
+  RunSession(25, 7);
+  ASSERT_EQ(Study("look sprt-cards " + dir_.path()).status, 0);
+  ASSERT_GT(llr(7, 25), logB);
+  ASSERT_LT(llr(7, 25), logA);
+  EXPECT_EQ(LastEntryDecision(Journal()), "continue");
+  EXPECT_NEAR(Journal().back()["figures"]["logLikelihoodRatio"].get<double>(), llr(7, 25), 1e-9);
+
+  RunSession(5, 5);  // stopped: excluded by the protocol
+  const Ran early = Study("look sprt-cards " + dir_.path());
+  EXPECT_EQ(early.status, 1) << early.output;
+  RunSession(25, 25);
+  const Ran look = Study("look sprt-cards " + dir_.path());
+  ASSERT_EQ(look.status, 0) << look.output;
+  ASSERT_GE(llr(32, 50), logA);
+  EXPECT_EQ(LastEntryDecision(Journal()), "stop-effect");
+  EXPECT_EQ(Journal().back()["records"], (nlohmann::json{1, 3}));
+
+  keys().Type("\r");
+  ExpectRefusal(device_, "This study was stopped at look 2 (stop-effect).");
+  const Ran text = Report("--study sprt-cards " + dir_.path());
+  EXPECT_NE(text.output.find("(001): excluded, ended stopped (Esc in set 1)"), std::string::npos) << text.output;
+  EXPECT_EQ(Report("--verify " + dir_.path()).status, 0);
+}
+
+TEST_F(Studies, SequentialBayesStudyDecidesAsIntegrationSays) {
+  ASSERT_EQ(Seal("bayes-cards", "rule = \"sequential-bayes\"\nlooks = [1, 2]\nmax_sessions = 2\n"
+                                "priors = [\"uniform-hitting\", \"replication\"]\nreplication = \"40/100\"\n"
+                                "bf_upper = 10\n"
+                                "bf_lower = 0.1\n")
+                .status,
+            0);
+  auto decision = [](long k, long n, bool last) {
+    // Beta(1 + 40, 1 + 60) over the whole range for the replication prior.
+    const double u = BayesFactorAbove(0.2, k, n, 0.2, 1, 1), s = BayesFactorAbove(1e-12, k, n, 0.2, 41, 61);
+    if (u >= 10 && s >= 10) return "stop-effect";
+    if (u <= 0.1 && s <= 0.1) return "stop-chance";
+    return last ? "complete" : "continue";
+  };
+  RunSession(25, 5);
+  ASSERT_EQ(Study("look bayes-cards " + dir_.path()).status, 0);
+  EXPECT_EQ(LastEntryDecision(Journal()), decision(5, 25, false));
+  EXPECT_NEAR(Journal().back()["figures"]["bayesFactors"]["uniform-hitting"].get<double>() /
+                  BayesFactorAbove(0.2, 5, 25, 0.2, 1, 1),
+              1, 1e-6);
+  RunSession(25, 0);
+  ASSERT_EQ(Study("look bayes-cards " + dir_.path()).status, 0);
+  EXPECT_EQ(LastEntryDecision(Journal()), decision(5, 50, true));
+  EXPECT_EQ(LastEntryDecision(Journal()), "stop-chance");
+}
+
+}  // namespace
