@@ -18,6 +18,10 @@
 
 namespace confirm {
 
+// A member of a JSON object read from the journal, null when it is missing
+// or the value is no object: a hand-written entry never stops a report.
+const journal::Json& Member(const journal::Json& object, const std::string& key);
+
 struct Counts {
   int sessions = 0;
   std::int64_t n = 0, hits = 0;  // cards or flips, and their hits

@@ -87,7 +87,8 @@ journal::Json StatusJson(const study::State& s) {
   const study::Protocol& p = s.protocol;
   journal::Json looks = journal::Json::array();
   for (const study::Look& l : s.looks)
-    looks.push_back({{"look", l.number}, {"planned", l.planned}, {"decision", study::DecisionName(l.decision)}, {"time", l.time}});
+    looks.push_back(
+        {{"look", l.number}, {"planned", l.planned}, {"decision", study::DecisionName(l.decision)}, {"time", l.time}});
   journal::Json next;
   if (s.NextLook()) next = {{"look", s.looks.size() + 1}, {"planned", *s.NextLook()}, {"due", s.LookDue()}};
   return {{"study", s.id},
@@ -140,23 +141,25 @@ void WriteLookText(const study::State& s, const study::Look& look, std::ostream&
   const journal::Json& f = look.figures;
   out << "Study " << s.id << ", look " << look.number << " at " << look.planned << " admitted sessions\n";
   if (p.OnClassicGenerator()) out << "  NOTE: " << ClassicNote() << "\n";
-  out << "  sessions " << f.value("sessions", 0) << ", " << f.value("hits", 0) << " hits of " << f.value("n", 0)
-      << " " << (p.test == "KN" ? "flips" : "cards") << " (chance " << p.Chance() << ")\n";
+  out << "  sessions " << Member(f, "sessions").dump() << ", " << Member(f, "hits").dump() << " hits of "
+      << Member(f, "n").dump() << " " << (p.test == "KN" ? "flips" : "cards") << " (chance " << p.Chance() << ")\n";
   switch (p.rule) {
     case study::Rule::kFixed:
-      out << "  exact " << study::DirectionName(p.direction) << " p = " << f["p"].dump() << " (alpha " << p.alpha
-          << ")\n";
+      out << "  exact " << study::DirectionName(p.direction) << " p = " << Member(f, "p").dump() << " (alpha "
+          << p.alpha << ")\n";
       break;
     case study::Rule::kSprt:
-      out << "  log likelihood ratio " << f["logLikelihoodRatio"].dump() << ", bounds log B = " << f["logLower"].dump()
-          << ", log A = " << f["logUpper"].dump() << " (p1 " << p.p1 << ")\n";
+      out << "  log likelihood ratio " << Member(f, "logLikelihoodRatio").dump()
+          << ", bounds log B = " << Member(f, "logLower").dump() << ", log A = " << Member(f, "logUpper").dump()
+          << " (p1 " << p.p1 << ")\n";
       break;
     case study::Rule::kSequentialBayes:
-      for (const auto& [name, bf] : f["bayesFactors"].items()) out << "  BF10 " << name << " = " << bf.dump() << "\n";
+      for (const auto& [name, bf] : Member(f, "bayesFactors").items())
+        out << "  BF10 " << name << " = " << bf.dump() << "\n";
       out << "  bounds: bf_lower " << p.bfLower << ", bf_upper " << p.bfUpper << "\n";
       break;
   }
-  if (f.contains("shortOfPlan")) out << "  taken short of its planned count: max_sessions were started\n";
+  if (Member(f, "shortOfPlan") == true) out << "  taken short of its planned count: max_sessions were started\n";
   out << "  decision: " << study::DecisionName(look.decision) << "\n";
 }
 
@@ -164,7 +167,9 @@ void CheckStudies(const std::string& dataPath, std::vector<journal::Finding>& fi
   std::vector<journal::Line> lines;
   if (journal::ReadLines(dataPath, lines) != pc::kNoError) return;
   const std::string log(journal::kJournalFileName);
-  auto finding = [&](std::string text) { findings.push_back({journal::Finding::Kind::kStudyBroken, log, std::move(text)}); };
+  auto finding = [&](std::string text) {
+    findings.push_back({journal::Finding::Kind::kStudyBroken, log, std::move(text)});
+  };
   std::set<std::string> sealed;
   for (const journal::OtherEntry& e : journal::EntriesOfKind(lines, study::kSealEntry)) {
     const journal::Json& j = e.members;
@@ -194,7 +199,8 @@ void CheckStudies(const std::string& dataPath, std::vector<journal::Finding>& fi
     std::vector<std::int32_t> records;
     for (const auto& r : e.members.value("records", journal::Json::array()))
       if (r.is_number_integer()) records.push_back(r.get<std::int32_t>());
-    if (records != RecordsOf(before.NextLookSessions()) || e.members.value("look", 0) != static_cast<int>(before.looks.size() + 1))
+    if (records != RecordsOf(before.NextLookSessions()) ||
+        e.members.value("look", 0) != static_cast<int>(before.looks.size() + 1))
       finding(where + " was not taken on the sessions its plan gives it");
   }
   for (const journal::Session& s : journal::SessionsOf(lines)) {

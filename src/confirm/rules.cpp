@@ -40,6 +40,13 @@ journal::Json CommonFigures(const study::Protocol& p, const Counts& c) {
 
 }  // namespace
 
+const journal::Json& Member(const journal::Json& object, const std::string& key) {
+  static const journal::Json kNull;
+  if (!object.is_object()) return kNull;
+  const auto it = object.find(key);
+  return it == object.end() ? kNull : *it;
+}
+
 SprtBounds WaldBounds(double alpha, double beta) {
   return {std::log((1 - beta) / alpha), std::log(beta / (1 - alpha))};
 }
@@ -103,9 +110,7 @@ RuleResult ApplyRule(const study::Protocol& p, const Counts& c, bool lastLook) {
       r.figures["bayesFactors"] = factors;
       r.figures["bfUpper"] = p.bfUpper;
       r.figures["bfLower"] = p.bfLower;
-      r.decision = allAbove   ? study::Decision::kStopEffect
-                   : allBelow ? study::Decision::kStopChance
-                              : undecided;
+      r.decision = allAbove ? study::Decision::kStopEffect : allBelow ? study::Decision::kStopChance : undecided;
       break;
     }
   }

@@ -100,8 +100,11 @@ Json BuildDocument(const std::string& dataPath, const study::State& s) {
   };
   const bool final = s.standing != study::Standing::kOpen;
   const std::string textSha = journal::Sha256Hex(s.seal.protocol);
-  Json doc = {{"generator", {{"name", "vspreport"}, {"version", VESP_VERSION}, {"directory", dataPath},
-                             {"created", report::UtcTimestamp()}}},
+  Json doc = {{"generator",
+               {{"name", "vspreport"},
+                {"version", VESP_VERSION},
+                {"directory", dataPath},
+                {"created", report::UtcTimestamp()}}},
               {"study", ProtocolJson(p)},
               {"protocol",
                {{"sealedSha256", s.seal.protocolSha256},
@@ -114,8 +117,12 @@ Json BuildDocument(const std::string& dataPath, const study::State& s) {
               {"progress", StatusJson(s)}};
   Json looks = Json::array();
   for (const study::Look& l : s.looks)
-    looks.push_back({{"look", l.number}, {"planned", l.planned}, {"records", l.records},
-                     {"decision", study::DecisionName(l.decision)}, {"figures", l.figures}, {"time", l.time}});
+    looks.push_back({{"look", l.number},
+                     {"planned", l.planned},
+                     {"records", l.records},
+                     {"decision", study::DecisionName(l.decision)},
+                     {"figures", l.figures},
+                     {"time", l.time}});
   doc["looks"] = looks;
   Json sessions = Json::array();
   for (const study::StudySession& ss : s.sessions)
@@ -127,21 +134,22 @@ Json BuildDocument(const std::string& dataPath, const study::State& s) {
   if (!doc["protocol"]["matches"].get<bool>())
     warnings.push_back("the sealed protocol's text no longer matches its sealed hash");
   if (p.OnClassicGenerator())
-    warnings.push_back("run on the classic generator, seeded from the clock: not a random source for a "
-                       "confirmatory claim");
+    warnings.push_back(
+        "run on the classic generator, seeded from the clock: not a random source for a "
+        "confirmatory claim");
   if (final && !s.looks.empty()) {
     const std::map<std::int32_t, Counts> counts = CountSessions(dataPath);
     const study::Look& last = s.looks.back();
     doc["primary"] = Analysis(p, counts, last.records, true);
     const Json& primary = doc["primary"]["figures"];
-    if (primary["n"] != last.figures.value("n", Json()) || primary["hits"] != last.figures.value("hits", Json()))
+    if (Member(primary, "n") != Member(last.figures, "n") || Member(primary, "hits") != Member(last.figures, "hits"))
       warnings.push_back("the sessions' files now give other counts than the last look was taken on");
     std::vector<std::int32_t> kept;
     for (std::int32_t record : last.records) {
       const auto it = std::find_if(s.sessions.begin(), s.sessions.end(),
                                    [&](const study::StudySession& ss) { return ss.session.opening.record == record; });
-      const bool stopped = it != s.sessions.end() && it->session.closing &&
-                           it->session.closing->ended == journal::Ending::kStopped;
+      const bool stopped =
+          it != s.sessions.end() && it->session.closing && it->session.closing->ended == journal::Ending::kStopped;
       if (!stopped) kept.push_back(record);
     }
     doc["sensitivity"] = Analysis(p, counts, kept, true);
@@ -151,9 +159,13 @@ Json BuildDocument(const std::string& dataPath, const study::State& s) {
   Json exploratory = Json::array();
   for (const report::SessionData& d : data.sessions) {
     if (d.test != p.test || d.journal.study == s.id) continue;
-    if (!p.subjects.empty() && std::find(p.subjects.begin(), p.subjects.end(), report::Upper(d.code)) == p.subjects.end())
+    if (!p.subjects.empty() &&
+        std::find(p.subjects.begin(), p.subjects.end(), report::Upper(d.code)) == p.subjects.end())
       continue;
-    exploratory.push_back({{"record", d.record}, {"file", d.file}, {"subject", d.code}, {"date", d.date},
+    exploratory.push_back({{"record", d.record},
+                           {"file", d.file},
+                           {"subject", d.code},
+                           {"date", d.date},
                            {"study", d.journal.study.empty() ? Json() : Json(d.journal.study)}});
   }
   doc["exploratory"] = exploratory;
@@ -173,21 +185,20 @@ std::string Bf(const Json& v) { return Fig(v, report::Figure::kBayesFactor); }
 std::string StatisticText(const Json& study, const Json& f) {
   const std::string rule = study["rule"];
   if (rule == "fixed")
-    return "exact " + study["direction"].get<std::string>() + " p = " + Prob(f["p"]) + " (alpha " + Num(study["alpha"]) +
-           (f.value("significant", false) ? ", significant)" : ", not significant)");
+    return "exact " + study["direction"].get<std::string>() + " p = " + Prob(Member(f, "p")) + " (alpha " +
+           Num(study["alpha"]) + (Member(f, "significant") == true ? ", significant)" : ", not significant)");
   if (rule == "sprt")
-    return "log likelihood ratio " + Num(f["logLikelihoodRatio"]) + " (bounds log B = " + Num(f["logLower"]) +
-           ", log A = " + Num(f["logUpper"]) + ")";
+    return "log likelihood ratio " + Num(Member(f, "logLikelihoodRatio")) +
+           " (bounds log B = " + Num(Member(f, "logLower")) + ", log A = " + Num(Member(f, "logUpper")) + ")";
   std::string text = "BF10";
-  for (const auto& [name, bf] : f["bayesFactors"].items()) text += " " + name + " = " + Bf(bf) + ";";
-  return text + " bounds " + Num(f["bfLower"]) + " and " + Num(f["bfUpper"]);
+  for (const auto& [name, bf] : Member(f, "bayesFactors").items()) text += " " + name + " = " + Bf(bf) + ";";
+  return text + " bounds " + Num(Member(f, "bfLower")) + " and " + Num(Member(f, "bfUpper"));
 }
 
 std::string CountsText(const Json& f, const std::string& test) {
-  return Fig(f["hits"], report::Figure::kCount) + " hits of " +
-         Fig(f["n"], report::Figure::kCount) + (test == "KN" ? " flips" : " cards") + " in " +
-         Fig(f["sessions"], report::Figure::kCount) + " sessions (rate " + Num(f["hitRate"]) +
-         ", chance " + Num(f["chance"]) + ")";
+  return Fig(Member(f, "hits"), report::Figure::kCount) + " hits of " + Fig(Member(f, "n"), report::Figure::kCount) +
+         (test == "KN" ? " flips" : " cards") + " in " + Fig(Member(f, "sessions"), report::Figure::kCount) +
+         " sessions (rate " + Num(Member(f, "hitRate")) + ", chance " + Num(Member(f, "chance")) + ")";
 }
 
 void WriteText(const Json& doc, std::ostream& out) {
@@ -196,9 +207,9 @@ void WriteText(const Json& doc, std::ostream& out) {
   out << "Study " << st["id"].get<std::string>() << ": " << st["title"].get<std::string>() << "\n";
   out << "Hypothesis: " << st["hypothesis"].get<std::string>() << "\n";
   out << "Design: " << study::TestTitle(test) << ", " << st["direction"].get<std::string>() << ", source "
-      << st["source"].get<std::string>() << ", " << st["trialsPerSession"].get<int>() << " "
-      << study::TrialUnit(test) << " per session; rule " << st["rule"].get<std::string>() << ", looks at "
-      << st["looks"].dump() << ", at most " << st["maxSessions"].get<int>() << " sessions\n";
+      << st["source"].get<std::string>() << ", " << st["trialsPerSession"].get<int>() << " " << study::TrialUnit(test)
+      << " per session; rule " << st["rule"].get<std::string>() << ", looks at " << st["looks"].dump() << ", at most "
+      << st["maxSessions"].get<int>() << " sessions\n";
   const Json& pr = doc["protocol"];
   out << "Protocol sha256 " << pr["sealedSha256"].get<std::string>() << " sealed " << pr["sealed"].get<std::string>()
       << (pr["matches"].get<bool>() ? " (its text matches)" : " (ITS TEXT NO LONGER MATCHES)") << "\n";
@@ -211,8 +222,8 @@ void WriteText(const Json& doc, std::ostream& out) {
   if (doc["looks"].empty()) out << "  none taken yet\n";
   for (const auto& l : doc["looks"]) {
     out << "  look " << l["look"] << " at " << l["planned"] << " sessions (" << l["time"].get<std::string>()
-        << "): " << l["decision"].get<std::string>() << "\n    " << CountsText(l["figures"], test) << "\n    "
-        << StatisticText(st, l["figures"]) << "\n";
+        << "): " << l["decision"].get<std::string>() << "\n    " << CountsText(Member(l, "figures"), test) << "\n    "
+        << StatisticText(st, Member(l, "figures")) << "\n";
   }
   if (!pg["nextLook"].is_null())
     out << "  next: look " << pg["nextLook"]["look"] << " at " << pg["nextLook"]["planned"] << " admitted sessions\n";
@@ -221,9 +232,10 @@ void WriteText(const Json& doc, std::ostream& out) {
   } else {
     for (const char* part : {"primary", "sensitivity"}) {
       const Json& a = doc[part];
-      out << "\n" << (std::string(part) == "primary" ? "Primary analysis (the sessions of the last look)"
-                                                      : "Sensitivity analysis (without the sessions stopped early)")
-          << "\n  " << CountsText(a["figures"], test) << "\n  " << StatisticText(st, a["figures"])
+      out << "\n"
+          << (std::string(part) == "primary" ? "Primary analysis (the sessions of the last look)"
+                                             : "Sensitivity analysis (without the sessions stopped early)")
+          << "\n  " << CountsText(Member(a, "figures"), test) << "\n  " << StatisticText(st, Member(a, "figures"))
           << "\n  decision: " << a["decision"].get<std::string>() << "\n";
     }
   }
@@ -232,8 +244,8 @@ void WriteText(const Json& doc, std::ostream& out) {
   for (const auto& s : doc["sessions"]) {
     if (s["role"] == "admitted") continue;
     any = true;
-    out << "  " << s["file"].get<std::string>() << " (" << s["subject"].get<std::string>() << "): "
-        << s["role"].get<std::string>() << (s["why"].get<std::string>().empty() ? "" : ", ")
+    out << "  " << s["file"].get<std::string>() << " (" << s["subject"].get<std::string>()
+        << "): " << s["role"].get<std::string>() << (s["why"].get<std::string>().empty() ? "" : ", ")
         << s["why"].get<std::string>() << "\n";
   }
   if (!any) out << "  none\n";
@@ -258,9 +270,8 @@ void WriteCsv(const Json& doc, const std::string& dataPath, std::ostream& out) {
     out << report::CsvField(id) << ',' << record << ',' << report::CsvField(s["file"].get<std::string>()) << ','
         << report::CsvField(s["subject"].get<std::string>()) << ','
         << report::CsvField(s["date"].is_string() ? s["date"].get<std::string>() : "") << ',' << role << ','
-        << report::CsvField(why) << ',' << classic << ','
-        << (it != counts.end() ? std::to_string(it->second.n) : "") << ','
-        << (it != counts.end() ? std::to_string(it->second.hits) : "") << "\r\n";
+        << report::CsvField(why) << ',' << classic << ',' << (it != counts.end() ? std::to_string(it->second.n) : "")
+        << ',' << (it != counts.end() ? std::to_string(it->second.hits) : "") << "\r\n";
   };
   for (const auto& s : doc["sessions"]) row(s, s["role"], s["why"]);
   for (const auto& e : doc["exploratory"]) row(e, "exploratory", "");
@@ -278,7 +289,8 @@ void WriteHtml(const Json& doc, std::ostream& out) {
   out << "<p>Standing: <strong>" << Escape(doc["standing"]) << "</strong>"
       << (doc["final"].get<bool>() ? "" : " (not final: figures only at the planned looks)") << "</p>\n";
   out << "<h2>Protocol</h2>\n<table><tbody>\n";
-  for (const char* key : {"hypothesis", "test", "direction", "source", "trialsPerSession", "rule", "looks", "maxSessions"})
+  for (const char* key :
+       {"hypothesis", "test", "direction", "source", "trialsPerSession", "rule", "looks", "maxSessions"})
     out << "<tr><th>" << key << "</th><td>" << Escape(st[key]) << "</td></tr>\n";
   out << "<tr><th>sha256</th><td>" << Escape(doc["protocol"]["sealedSha256"])
       << (doc["protocol"]["matches"].get<bool>() ? " (text matches)" : " (TEXT NO LONGER MATCHES)") << "</td></tr>\n";
@@ -286,17 +298,19 @@ void WriteHtml(const Json& doc, std::ostream& out) {
          "<th>statistic</th><th>decision</th></tr></thead><tbody>\n";
   for (const auto& l : doc["looks"])
     out << "<tr><td class=\"num\">" << l["look"] << "</td><td class=\"num\">" << l["planned"] << "</td><td>"
-        << report::EscapeMarkup(CountsText(l["figures"], test)) << "</td><td>"
-        << report::EscapeMarkup(StatisticText(st, l["figures"])) << "</td><td>" << Escape(l["decision"])
+        << report::EscapeMarkup(CountsText(Member(l, "figures"), test)) << "</td><td>"
+        << report::EscapeMarkup(StatisticText(st, Member(l, "figures"))) << "</td><td>" << Escape(l["decision"])
         << "</td></tr>\n";
   out << "</tbody></table>\n";
   if (doc["final"].get<bool>()) {
     for (const char* part : {"primary", "sensitivity"}) {
       const Json& a = doc[part];
-      out << "<h2>" << (std::string(part) == "primary" ? "Primary analysis" : "Sensitivity analysis (without the "
-                                                                               "sessions stopped early)")
-          << "</h2>\n<p>" << report::EscapeMarkup(CountsText(a["figures"], test)) << "<br>"
-          << report::EscapeMarkup(StatisticText(st, a["figures"])) << "<br>decision: " << Escape(a["decision"])
+      out << "<h2>"
+          << (std::string(part) == "primary" ? "Primary analysis"
+                                             : "Sensitivity analysis (without the "
+                                               "sessions stopped early)")
+          << "</h2>\n<p>" << report::EscapeMarkup(CountsText(Member(a, "figures"), test)) << "<br>"
+          << report::EscapeMarkup(StatisticText(st, Member(a, "figures"))) << "<br>decision: " << Escape(a["decision"])
           << "</p>\n";
     }
   }
@@ -361,7 +375,8 @@ int RunStudyReport(const report::Options& options, std::ostream& out, std::ostre
   }
   fs::create_directories(options.outDir, ec);
   if (!WriteFile(fs::path(options.outDir) / name, text.str(), err)) return 1;
-  if (options.format == report::Format::kHtml && !WriteFile(fs::path(options.outDir) / "report.css", report::kReportStyle, err))
+  if (options.format == report::Format::kHtml &&
+      !WriteFile(fs::path(options.outDir) / "report.css", report::kReportStyle, err))
     return 1;
   return 0;
 }

@@ -117,20 +117,20 @@ std::string TextOrEmpty(const Json& j, const char* key) {
 
 Json OpeningJson(const Opening& o) {
   Json j = {{"entry", "open"},
-          {"session", o.session},
-          {"record", o.record},
-          {"test", o.test},
-          {"subjectCode", pc::Cp437ToUtf8(o.subjectCode)},
-          {"subjectName", pc::Cp437ToUtf8(o.subjectName)},
-          {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
-          {"rawFile", o.rawFile.empty() ? Json() : Json(pc::Cp437ToUtf8(o.rawFile))},
-          {"planned", o.planned},
-          {"flipsPerTrial", o.flipsPerTrial == 0 ? Json() : Json(o.flipsPerTrial)},
-          {"source", o.source},
-          {"program", "vsptest3"},
-          {"version", VESP_VERSION},
-          {"host", HostName()},
-          {"pid", static_cast<long>(::getpid())}};
+            {"session", o.session},
+            {"record", o.record},
+            {"test", o.test},
+            {"subjectCode", pc::Cp437ToUtf8(o.subjectCode)},
+            {"subjectName", pc::Cp437ToUtf8(o.subjectName)},
+            {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
+            {"rawFile", o.rawFile.empty() ? Json() : Json(pc::Cp437ToUtf8(o.rawFile))},
+            {"planned", o.planned},
+            {"flipsPerTrial", o.flipsPerTrial == 0 ? Json() : Json(o.flipsPerTrial)},
+            {"source", o.source},
+            {"program", "vsptest3"},
+            {"version", VESP_VERSION},
+            {"host", HostName()},
+            {"pid", static_cast<long>(::getpid())}};
   // A session outside any study keeps the entry it always had.
   if (!o.study.empty()) {
     j["study"] = o.study;

@@ -128,9 +128,7 @@ double BayesFactor10(std::int64_t hits, std::int64_t n, double p0, const BetaPri
   // chance: the truncated prior's factor is the whole one times their ratio.
   const auto k = static_cast<double>(hits), m = static_cast<double>(n - hits);
   const bool above = prior.side == PriorSide::kHitting;
-  auto side = [&](double a, double b) {
-    return above ? bm::ibetac(a, b, p0, Quiet()) : bm::ibeta(a, b, p0, Quiet());
-  };
+  auto side = [&](double a, double b) { return above ? bm::ibetac(a, b, p0, Quiet()) : bm::ibeta(a, b, p0, Quiet()); };
   return std::exp(logWhole + std::log(side(k + prior.a, m + prior.b)) - std::log(side(prior.a, prior.b)));
 }
 

@@ -1,12 +1,13 @@
 // Reading a protocol file with toml++ and checking it: every fault found
 // becomes one message, with the line it is on.
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <set>
 #include <sstream>
-#include <toml++/toml.h>
 
 #include "study/study.h"
 #include "tables/testkinds.h"
@@ -111,12 +112,14 @@ class Reader {
 
   // Members a rule does not use are faults, not silently ignored.
   void NotFor(std::string_view table, std::string_view key, std::string_view what) {
-    if (const toml::node* node = Node(table, key)) Add(node, Name(table, key) + " is for " + std::string(what) + " only");
+    if (const toml::node* node = Node(table, key))
+      Add(node, Name(table, key) + " is for " + std::string(what) + " only");
   }
 
   void UnknownKeys() {
     for (const auto& [name, node] : root_) {
-      const auto known = std::find_if(kKeys.begin(), kKeys.end(), [&](const TableKeys& t) { return t.table == name.str(); });
+      const auto known =
+          std::find_if(kKeys.begin(), kKeys.end(), [&](const TableKeys& t) { return t.table == name.str(); });
       if (known == kKeys.end()) {
         Add(&node, "unknown table [" + std::string(name.str()) + "]");
         continue;
@@ -132,7 +135,8 @@ class Reader {
       }
     }
     for (const TableKeys& t : kKeys) {
-      if (t.table != "exclusions" && !root_.contains(t.table)) Add(nullptr, "the table [" + std::string(t.table) + "] is missing");
+      if (t.table != "exclusions" && !root_.contains(t.table))
+        Add(nullptr, "the table [" + std::string(t.table) + "] is missing");
     }
   }
 
@@ -142,7 +146,8 @@ class Reader {
 
 bool IsStudyId(std::string_view id) {
   return !id.empty() && id.size() <= 64 && id.front() != '-' && id.back() != '-' &&
-         std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
+         std::all_of(id.begin(), id.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
 }
 
 bool IsFileCode(std::string_view code) {
@@ -161,8 +166,8 @@ void ReadStudyTable(Reader& r, Protocol& p) {
       p.id = *id;
     } else {
       r.Add(r.Node("study", "id"), "study.id '" + *id +
-                                          "' must be letters, digits and hyphens (at most 64, no hyphen at "
-                                          "either end)");
+                                       "' must be letters, digits and hyphens (at most 64, no hyphen at "
+                                       "either end)");
     }
   }
   for (auto [key, target] : {std::pair{"title", &p.title}, std::pair{"hypothesis", &p.hypothesis}}) {
@@ -227,7 +232,8 @@ void ReadDesign(Reader& r, Protocol& p) {
     } else if (*direction == "two-sided") {
       p.direction = Direction::kTwoSided;
     } else {
-      r.Add(r.Node("design", "direction"), "design.direction '" + *direction + "' must be hitting, missing or two-sided");
+      r.Add(r.Node("design", "direction"),
+            "design.direction '" + *direction + "' must be hitting, missing or two-sided");
     }
   }
   ReadSubjects(r, p);
@@ -269,8 +275,8 @@ void ReadLooks(Reader& r, Protocol& p) {
           r.Add(&item, "analysis.looks: each look is a count of sessions from 1 to 100000");
           sound = false;
         } else if (!p.looks.empty() && n->get() <= p.looks.back()) {
-          r.Add(&item, "analysis.looks must rise: " + std::to_string(n->get()) + " follows " +
-                             std::to_string(p.looks.back()));
+          r.Add(&item,
+                "analysis.looks must rise: " + std::to_string(n->get()) + " follows " + std::to_string(p.looks.back()));
           sound = false;
         } else {
           p.looks.push_back(static_cast<std::int32_t>(n->get()));
@@ -284,8 +290,8 @@ void ReadLooks(Reader& r, Protocol& p) {
       r.Add(r.Node("analysis", "max_sessions"), "analysis.max_sessions must lie between 1 and 100000");
     } else if (!p.looks.empty() && *most < p.looks.back()) {
       r.Add(r.Node("analysis", "max_sessions"), "analysis.max_sessions (" + std::to_string(*most) +
-                                                      ") is below the last look (" + std::to_string(p.looks.back()) +
-                                                      ")");
+                                                    ") is below the last look (" + std::to_string(p.looks.back()) +
+                                                    ")");
     } else {
       p.maxSessions = static_cast<std::int32_t>(*most);
     }
@@ -296,13 +302,15 @@ void ReadFixed(Reader& r, Protocol& p) {
   if (p.looks.size() > 1) r.Add(r.Node("analysis", "looks"), "analysis.looks: the fixed rule has one look");
   if (auto alpha = r.Probability("analysis", "alpha")) p.alpha = *alpha;
   for (const char* key : {"p1", "beta"}) r.NotFor("analysis", key, "the sprt rule");
-  for (const char* key : {"priors", "replication", "bf_upper", "bf_lower"}) r.NotFor("analysis", key, "the sequential-bayes rule");
+  for (const char* key : {"priors", "replication", "bf_upper", "bf_lower"})
+    r.NotFor("analysis", key, "the sequential-bayes rule");
 }
 
 void ReadSprt(Reader& r, Protocol& p) {
   if (auto alpha = r.Probability("analysis", "alpha")) p.alpha = *alpha;
   if (auto beta = r.Probability("analysis", "beta")) p.beta = *beta;
-  for (const char* key : {"priors", "replication", "bf_upper", "bf_lower"}) r.NotFor("analysis", key, "the sequential-bayes rule");
+  for (const char* key : {"priors", "replication", "bf_upper", "bf_lower"})
+    r.NotFor("analysis", key, "the sequential-bayes rule");
   const double chance = p.test.empty() ? 0 : p.Chance();
   auto p1 = r.Probability("analysis", "p1");
   if (!p1) return;
@@ -344,7 +352,7 @@ void ReadPriors(Reader& r, Protocol& p) {
     const auto* name = item.as_string();
     if (!name || !OneOf(kPriorNames, name->get())) {
       r.Add(&item, "analysis.priors: '" + (name ? name->get() : std::string("?")) + "' is not a prior (" +
-                         Listed(kPriorNames) + ")");
+                       Listed(kPriorNames) + ")");
       continue;
     }
     const std::string& n = name->get();
@@ -368,7 +376,7 @@ void ReadBayes(Reader& r, Protocol& p) {
     if (auto counts = r.Text("analysis", "replication")) {
       if (!ReadCounts(*counts, p.replicationHits, p.replicationTrials))
         r.Add(r.Node("analysis", "replication"),
-                "analysis.replication '" + *counts + "' must be hits/trials of the earlier data: \"120/500\"");
+              "analysis.replication '" + *counts + "' must be hits/trials of the earlier data: \"120/500\"");
     }
   } else {
     r.NotFor("analysis", "replication", "the replication prior (priors = [\"replication\"])");
@@ -416,7 +424,7 @@ void ReadExclusions(Reader& r, Protocol& p) {
     const auto* name = item.as_string();
     if (!name || !OneOf(kExcludableEndings, name->get())) {
       r.Add(&item, "exclusions.ended: '" + (name ? name->get() : std::string("?")) + "' is not an ending (" +
-                         Listed(kExcludableEndings) + ")");
+                       Listed(kExcludableEndings) + ")");
     } else if (std::find(p.excludedEndings.begin(), p.excludedEndings.end(), name->get()) == p.excludedEndings.end()) {
       p.excludedEndings.push_back(name->get());
     }

@@ -61,8 +61,7 @@ std::string UnplannedWhy(const Protocol& p, const Seal& seal, const journal::Ope
     return "subject " + o.subjectCode + " is not in the study's list";
   if (o.planned != p.trialsPerSession) return "planned " + std::to_string(o.planned) + " " + TrialUnit(p.test);
   if (o.source != p.source) return "drew from " + o.source + ", the study from " + p.source;
-  if (p.test == "KN" && o.flipsPerTrial != p.flipsPerTrial)
-    return std::to_string(o.flipsPerTrial) + " flips per trial";
+  if (p.test == "KN" && o.flipsPerTrial != p.flipsPerTrial) return std::to_string(o.flipsPerTrial) + " flips per trial";
   return {};
 }
 
@@ -146,7 +145,8 @@ std::string StandingName(Standing standing) {
 }
 
 int State::Count(Role role) const {
-  return static_cast<int>(std::count_if(sessions.begin(), sessions.end(), [&](const auto& s) { return s.role == role; }));
+  return static_cast<int>(
+      std::count_if(sessions.begin(), sessions.end(), [&](const auto& s) { return s.role == role; }));
 }
 
 std::optional<std::int32_t> State::NextLook() const {
@@ -198,7 +198,8 @@ bool StateOf(const std::vector<journal::Line>& lines, std::string_view id, State
   bool sealed = false;
   for (const journal::OtherEntry& e : journal::EntriesOfKind(lines, kSealEntry)) {
     if (TextOf(e.members, "study") != id) continue;
-    state.seal = {TextOf(e.members, "protocolSha256"), TextOf(e.members, "protocol"), TextOf(e.members, "time"), e.line};
+    state.seal = {TextOf(e.members, "protocolSha256"), TextOf(e.members, "protocol"), TextOf(e.members, "time"),
+                  e.line};
     sealed = true;
     break;
   }
@@ -257,12 +258,9 @@ int SealProtocol(std::string_view dataPath, const Protocol& protocol, std::strin
       return 1;
     }
   }
-  journal::Json entry = {{"entry", kSealEntry},
-                         {"study", protocol.id},
-                         {"protocolSha256", journal::Sha256Hex(text)},
-                         {"protocol", std::string(text)},
-                         {"file", std::string(file)},
-                         {"program", "vspstudy"}};
+  journal::Json entry = {
+      {"entry", kSealEntry},           {"study", protocol.id},      {"protocolSha256", journal::Sha256Hex(text)},
+      {"protocol", std::string(text)}, {"file", std::string(file)}, {"program", "vspstudy"}};
   if (int err = journal::AppendEntryLocked(dataPath, std::move(entry), lineSha256)) {
     error = "the journal cannot be written (error " + std::to_string(err) + "); nothing was sealed";
     return 1;

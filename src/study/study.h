@@ -82,8 +82,8 @@ std::string DecisionName(Decision decision);
 bool DecisionFromName(std::string_view name, Decision& decision);
 
 struct Look {
-  std::int32_t number = 0;   // 1 for the first look
-  std::int32_t planned = 0;  // the admitted sessions the plan names for it
+  std::int32_t number = 0;            // 1 for the first look
+  std::int32_t planned = 0;           // the admitted sessions the plan names for it
   std::vector<std::int32_t> records;  // the sessions it was taken on
   Decision decision = Decision::kContinue;
   journal::Json figures;
@@ -104,7 +104,7 @@ enum class Standing { kOpen, kStopped, kComplete };
 struct State {
   std::string id;
   Seal seal;
-  Protocol protocol;  // as sealed
+  Protocol protocol;                   // as sealed
   std::vector<StudySession> sessions;  // the sessions carrying its id, in journal order
   std::vector<Look> looks;
   Standing standing = Standing::kOpen;

@@ -315,7 +315,8 @@ bool ChooseSubject(Entry& e) {
   int result = ChooseFromList(colors, items);
   if (result == 0) return false;
   const std::vector<std::string>& admitted = e.session.study.subjects;
-  if (result == 1 && !admitted.empty()) return RefuseForStudy(colors, "This study takes only the subjects it names:", admitted);
+  if (result == 1 && !admitted.empty())
+    return RefuseForStudy(colors, "This study takes only the subjects it names:", admitted);
   if (result == 1) return BeginNewSubject(e, codes);
   e.recordNumber = result - 1;
   if (int err = e.table.Read(e.recordNumber, e.record)) {

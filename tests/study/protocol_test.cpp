@@ -12,25 +12,25 @@ namespace {
 
 // A sound SPRT protocol, one key a line, that the cases below break.
 const std::string kSound =
-    "[study]\n"                           // 1
-    "id = \"pk-2027\"\n"                  // 2
-    "title = \"A title\"\n"               // 3
-    "hypothesis = \"More hits.\"\n"       // 4
-    "[design]\n"                          // 5
-    "test = \"CL\"\n"                     // 6
-    "direction = \"hitting\"\n"           // 7
-    "subjects = [\"001\", \"abc\"]\n"     // 8
-    "source = \"system\"\n"               // 9
-    "trials_per_session = 4\n"            // 10
-    "[analysis]\n"                        // 11
-    "rule = \"sprt\"\n"                   // 12
-    "looks = [10, 20]\n"                  // 13
-    "max_sessions = 25\n"                 // 14
-    "alpha = 0.05\n"                      // 15
-    "beta = 0.2\n"                        // 16
-    "p1 = 0.25\n"                         // 17
-    "[exclusions]\n"                      // 18
-    "ended = [\"source-failure\"]\n";     // 19
+    "[study]\n"                        // 1
+    "id = \"pk-2027\"\n"               // 2
+    "title = \"A title\"\n"            // 3
+    "hypothesis = \"More hits.\"\n"    // 4
+    "[design]\n"                       // 5
+    "test = \"CL\"\n"                  // 6
+    "direction = \"hitting\"\n"        // 7
+    "subjects = [\"001\", \"abc\"]\n"  // 8
+    "source = \"system\"\n"            // 9
+    "trials_per_session = 4\n"         // 10
+    "[analysis]\n"                     // 11
+    "rule = \"sprt\"\n"                // 12
+    "looks = [10, 20]\n"               // 13
+    "max_sessions = 25\n"              // 14
+    "alpha = 0.05\n"                   // 15
+    "beta = 0.2\n"                     // 16
+    "p1 = 0.25\n"                      // 17
+    "[exclusions]\n"                   // 18
+    "ended = [\"source-failure\"]\n";  // 19
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
@@ -39,9 +39,11 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-const std::string kBayes = Replace(Replace(Replace(Replace(kSound, "\"sprt\"", "\"sequential-bayes\""), "alpha = 0.05\n", ""), "beta = 0.2\n", ""), "p1 = 0.25\n",
-                                   "priors = [\"uniform-hitting\", \"replication\"]\nreplication = \"120/500\"\n"
-                                   "bf_upper = 10\nbf_lower = 0.1\n");
+const std::string kBayes = Replace(
+    Replace(Replace(Replace(kSound, "\"sprt\"", "\"sequential-bayes\""), "alpha = 0.05\n", ""), "beta = 0.2\n", ""),
+    "p1 = 0.25\n",
+    "priors = [\"uniform-hitting\", \"replication\"]\nreplication = \"120/500\"\n"
+    "bf_upper = 10\nbf_lower = 0.1\n");
 
 TEST(Protocol, SoundOneReadsAsWritten) {
   study::Protocol p;
@@ -96,7 +98,8 @@ TEST(Protocol, EachFaultGetsItsMessageAtItsLine) {
       {Replace(kSound, "\"hitting\"", "\"two-sided\""), 7, "the sprt rule tests one side"},
       {Replace(kSound, "alpha = 0.05", "alpha = 1.5"), 15, "analysis.alpha must lie between 0 and 1"},
       {Replace(kSound, "beta = 0.2\n", ""), 11, "analysis.beta is missing"},
-      {Replace(kSound, "p1 = 0.25\n", "p1 = 0.25\nbf_upper = 3\n"), 18, "analysis.bf_upper is for the sequential-bayes"},
+      {Replace(kSound, "p1 = 0.25\n", "p1 = 0.25\nbf_upper = 3\n"), 18,
+       "analysis.bf_upper is for the sequential-bayes"},
       {Replace(Replace(Replace(kSound, "\"sprt\"", "\"fixed\""), "[10, 20]", "[10]"), "p1 = 0.25\n", ""), 16,
        "analysis.beta is for the sprt rule only"},
       {Replace(Replace(Replace(kSound, "\"sprt\"", "\"fixed\""), "beta = 0.2\n", ""), "p1 = 0.25\n", ""), 13,
@@ -113,7 +116,8 @@ TEST(Protocol, EachFaultGetsItsMessageAtItsLine) {
       {Replace(kBayes, "\"uniform-hitting\", \"replication\"", "\"uniform-hitting\""), 16,
        "analysis.replication is for the replication prior"},
       {Replace(kSound, "\"source-failure\"", "\"crashed\""), 19, "exclusions.ended: 'crashed' is not an ending"},
-      {Replace(Replace(kSound, "test = \"CL\"", "test = \"KN\""), "0.25", "0.6"), 5, "design.flips_per_trial is missing"},
+      {Replace(Replace(kSound, "test = \"CL\"", "test = \"KN\""), "0.25", "0.6"), 5,
+       "design.flips_per_trial is missing"},
       {Replace(kSound, "[study]", "[study"), 1, "not TOML"},
   };
   for (const Case& c : cases) {
@@ -123,7 +127,8 @@ TEST(Protocol, EachFaultGetsItsMessageAtItsLine) {
       EXPECT_TRUE(faults.empty()) << c.text;
       continue;
     }
-    ASSERT_EQ(faults.size(), 1u) << c.message << "\n" << (faults.empty() ? "" : faults[0].text + " / " + faults.back().text);
+    ASSERT_EQ(faults.size(), 1u) << c.message << "\n"
+                                 << (faults.empty() ? "" : faults[0].text + " / " + faults.back().text);
     EXPECT_EQ(faults[0].line, c.line) << c.message;
     EXPECT_EQ(faults[0].text.substr(0, c.message.size()), c.message);
   }
@@ -135,9 +140,9 @@ TEST(Protocol, SeveralFaultsEachGetTheirMessage) {
   const std::vector<study::Fault> faults = study::ReadProtocol(text, p);
   std::vector<std::string> lines;
   for (const study::Fault& f : faults) lines.push_back(study::FaultLine("p.toml", f));
-  EXPECT_EQ(lines, (std::vector<std::string>{"p.toml:1: study.title is missing",
-                                             "p.toml:3: unknown key 'titel' in [study]",
-                                             "p.toml:13: analysis.looks must rise: 2 follows 3"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"p.toml:1: study.title is missing", "p.toml:3: unknown key 'titel' in [study]",
+                                      "p.toml:13: analysis.looks must rise: 2 follows 3"}));
 }
 
 }  // namespace

@@ -54,19 +54,19 @@ TEST(BayesFactor, AgreesWithNumericalIntegration) {
     double p0, a, b;
     report::PriorSide side;
   } cases[] = {
-      {7, 25, 0.2, 1, 1, report::PriorSide::kBoth},          {12, 25, 0.2, 1, 1, report::PriorSide::kHitting},
-      {3, 25, 0.2, 1, 1, report::PriorSide::kMissing},       {30, 100, 0.2, 20, 80, report::PriorSide::kBoth},
-      {30, 100, 0.2, 20, 80, report::PriorSide::kHitting},   {10, 100, 0.2, 20, 80, report::PriorSide::kMissing},
-      {25, 100, 0.2, 20, 80, report::PriorSide::kMissing},   {60, 100, 0.5, 1, 1, report::PriorSide::kHitting},
-      {260, 500, 0.5, 50, 50, report::PriorSide::kHitting},  {55, 250, 0.2, 121, 381, report::PriorSide::kBoth},
-      {0, 25, 0.2, 1, 1, report::PriorSide::kHitting},       {110, 500, 0.2, 1, 1, report::PriorSide::kHitting},
+      {7, 25, 0.2, 1, 1, report::PriorSide::kBoth},         {12, 25, 0.2, 1, 1, report::PriorSide::kHitting},
+      {3, 25, 0.2, 1, 1, report::PriorSide::kMissing},      {30, 100, 0.2, 20, 80, report::PriorSide::kBoth},
+      {30, 100, 0.2, 20, 80, report::PriorSide::kHitting},  {10, 100, 0.2, 20, 80, report::PriorSide::kMissing},
+      {25, 100, 0.2, 20, 80, report::PriorSide::kMissing},  {60, 100, 0.5, 1, 1, report::PriorSide::kHitting},
+      {260, 500, 0.5, 50, 50, report::PriorSide::kHitting}, {55, 250, 0.2, 121, 381, report::PriorSide::kBoth},
+      {0, 25, 0.2, 1, 1, report::PriorSide::kHitting},      {110, 500, 0.2, 1, 1, report::PriorSide::kHitting},
   };
   for (const Case& c : cases) {
     const int side = c.side == report::PriorSide::kHitting ? 1 : c.side == report::PriorSide::kMissing ? -1 : 0;
     const double expected = IntegratedBayesFactor(c.hits, c.n, c.p0, c.a, c.b, side);
     const double got = report::BayesFactor10(c.hits, c.n, c.p0, {"case", c.a, c.b, c.side});
-    EXPECT_NEAR(got / expected, 1.0, 1e-6) << c.hits << "/" << c.n << " Beta(" << c.a << "," << c.b << ") side "
-                                           << side << ": " << got << " vs " << expected;
+    EXPECT_NEAR(got / expected, 1.0, 1e-6) << c.hits << "/" << c.n << " Beta(" << c.a << "," << c.b << ") side " << side
+                                           << ": " << got << " vs " << expected;
   }
 }
 
@@ -108,7 +108,7 @@ TEST(SequentialBayes, StopsOnlyWhenEveryPriorAgrees) {
     const double uniform = IntegratedBayesFactor(hits, n, 0.2, 1, 1, 1);
     const double small = IntegratedBayesFactor(hits, n, 0.2, 20, 80, 1);
     for (bool last : {false, true}) {
-      const study::Decision expected = uniform >= 10 && small >= 10   ? study::Decision::kStopEffect
+      const study::Decision expected = uniform >= 10 && small >= 10     ? study::Decision::kStopEffect
                                        : uniform <= 0.1 && small <= 0.1 ? study::Decision::kStopChance
                                        : last                           ? study::Decision::kComplete
                                                                         : study::Decision::kContinue;

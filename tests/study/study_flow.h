@@ -134,12 +134,8 @@ class StudyFlow : public ::testing::Test {
     EXPECT_TRUE(Files() == before) << "a refused attempt changed a file: " << first;
   }
 
-  Ran Study(const std::string& args) const {
-    return RunCommand(std::string(VESP_BINARY_DIR) + "/vspstudy " + args);
-  }
-  Ran Report(const std::string& args) const {
-    return RunCommand(std::string(VESP_BINARY_DIR) + "/vspreport " + args);
-  }
+  Ran Study(const std::string& args) const { return RunCommand(std::string(VESP_BINARY_DIR) + "/vspstudy " + args); }
+  Ran Report(const std::string& args) const { return RunCommand(std::string(VESP_BINARY_DIR) + "/vspreport " + args); }
 
   std::vector<nlohmann::json> Journal() const {
     std::vector<nlohmann::json> entries;
@@ -157,10 +153,14 @@ class StudyFlow : public ::testing::Test {
   Ran Seal(const std::string& id, const std::string& analysis, const std::string& exclusions = "") {
     id_ = id;
     testenv::WriteFile(dir_ / (id + ".toml"),
-                       "[study]\nid = \"" + id + "\"\ntitle = \"Flow\"\nhypothesis = \"More hits.\"\n"
-                       "[design]\ntest = \"CL\"\ndirection = \"hitting\"\nsubjects = [\"001\"]\n"
-                       "source = \"device:" + device_.devicePath + "\"\ntrials_per_session = 1\n"
-                       "[analysis]\n" + analysis + "[exclusions]\nended = [" + exclusions + "]\n");
+                       "[study]\nid = \"" + id +
+                           "\"\ntitle = \"Flow\"\nhypothesis = \"More hits.\"\n"
+                           "[design]\ntest = \"CL\"\ndirection = \"hitting\"\nsubjects = [\"001\"]\n"
+                           "source = \"device:" +
+                           device_.devicePath +
+                           "\"\ntrials_per_session = 1\n"
+                           "[analysis]\n" +
+                           analysis + "[exclusions]\nended = [" + exclusions + "]\n");
     const Ran check = Study("check " + dir_ / (id + ".toml"));
     EXPECT_EQ(check.status, 0) << check.output;
     return Study("seal " + dir_ / (id + ".toml") + " " + dir_.path());

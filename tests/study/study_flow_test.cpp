@@ -1,10 +1,12 @@
 // Whole studies end to end: sealed, run headless under --study with its
 // refusals, looked at only at their planned counts, decided as worked out
 // here, reported and verified.
+#include "study/study_flow.h"
+
 #include <cmath>
 #include <regex>
 
-#include "study/study_flow.h"
+#include "journal/journal.h"
 #include "support/testenv.h"
 
 namespace {
@@ -139,10 +141,11 @@ TEST_F(Studies, FixedStudyFromSealToReport) {
 }
 
 TEST_F(Studies, SprtStudyStopsForTheEffectAtItsSecondLook) {
-  ASSERT_EQ(Seal("sprt-cards", "rule = \"sprt\"\nlooks = [1, 2]\nmax_sessions = 4\nalpha = 0.05\nbeta = 0.2\np1 = 0.3\n",
-                 "\"stopped\"")
-                .status,
-            0);
+  ASSERT_EQ(
+      Seal("sprt-cards", "rule = \"sprt\"\nlooks = [1, 2]\nmax_sessions = 4\nalpha = 0.05\nbeta = 0.2\np1 = 0.3\n",
+           "\"stopped\"")
+          .status,
+      0);
   const double logA = std::log(0.8 / 0.05), logB = std::log(0.2 / 0.95);
   auto llr = [](double k, double n) { return k * std::log(0.3 / 0.2) + (n - k) * std::log(0.7 / 0.8); };
   RunSession(25, 7);
@@ -170,10 +173,11 @@ TEST_F(Studies, SprtStudyStopsForTheEffectAtItsSecondLook) {
 }
 
 TEST_F(Studies, SequentialBayesStudyDecidesAsIntegrationSays) {
-  ASSERT_EQ(Seal("bayes-cards", "rule = \"sequential-bayes\"\nlooks = [1, 2]\nmax_sessions = 2\n"
-                                "priors = [\"uniform-hitting\", \"replication\"]\nreplication = \"40/100\"\n"
-                                "bf_upper = 10\n"
-                                "bf_lower = 0.1\n")
+  ASSERT_EQ(Seal("bayes-cards",
+                 "rule = \"sequential-bayes\"\nlooks = [1, 2]\nmax_sessions = 2\n"
+                 "priors = [\"uniform-hitting\", \"replication\"]\nreplication = \"40/100\"\n"
+                 "bf_upper = 10\n"
+                 "bf_lower = 0.1\n")
                 .status,
             0);
   auto decision = [](long k, long n, bool last) {
@@ -193,6 +197,63 @@ TEST_F(Studies, SequentialBayesStudyDecidesAsIntegrationSays) {
   ASSERT_EQ(Study("look bayes-cards " + dir_.path()).status, 0);
   EXPECT_EQ(LastEntryDecision(Journal()), decision(5, 50, true));
   EXPECT_EQ(LastEntryDecision(Journal()), "stop-chance");
+}
+
+// Appends an entry as a tool other than vspstudy could, in the chain.
+void AppendByHand(const std::string& dataPath, journal::Json entry) {
+  pc::FileLock lock;
+  ASSERT_EQ(journal::LockDataDirectory(dataPath, lock), 0);
+  std::string lineSha256;
+  ASSERT_EQ(journal::AppendEntryLocked(dataPath, std::move(entry), lineSha256), 0);
+}
+
+TEST_F(Studies, VerifyFindsStudyEntriesAgainstTheirSealAndPlan) {
+  ASSERT_EQ(Seal("checked", "rule = \"fixed\"\nlooks = [2]\nmax_sessions = 2\nalpha = 0.05\n").status, 0);
+  RunSession(25, 5);
+  ASSERT_EQ(Report("--verify " + dir_.path()).status, 0);
+  const std::string data = dir_.path() + "/";
+  AppendByHand(data, {{"entry", "look"},
+                      {"study", "checked"},
+                      {"look", 1},
+                      {"planned", 2},
+                      {"records", {1}},
+                      {"decision", "complete"},
+                      {"figures", journal::Json::object()}});
+  AppendByHand(data, {{"entry", "open"},
+                      {"session", 9},
+                      {"record", 9},
+                      {"test", "CL"},
+                      {"subjectCode", "001"},
+                      {"subjectName", "ANN"},
+                      {"trialFile", "CL000009.001"},
+                      {"rawFile", nullptr},
+                      {"planned", 1},
+                      {"flipsPerTrial", nullptr},
+                      {"source", "system"},
+                      {"study", "ghost"},
+                      {"protocolSha256", std::string(64, '0')}});
+  Ran verify = Report("--verify " + dir_.path());
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_NE(verify.output.find("look of study checked was taken before its planned count"), std::string::npos)
+      << verify.output;
+  EXPECT_NE(verify.output.find("CL000009.001: DAMAGED: carries study id ghost, which was not sealed"),
+            std::string::npos)
+      << verify.output;
+  EXPECT_EQ(verify.output.find("no longer matches"), std::string::npos);
+
+  // The sealed text edited in the journal itself: its hash, and the chain.
+  std::string log = testenv::ReadFile(dir_ / "VTJOURNL.LOG");
+  const std::size_t title = log.find("title = \\\"Flow\\\"");
+  ASSERT_NE(title, std::string::npos);
+  log.replace(title, 14, "title = \\\"Flaw");
+  testenv::WriteFile(dir_ / "VTJOURNL.LOG", log);
+  verify = Report("--verify " + dir_.path());
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_NE(verify.output.find("its protocol text no longer matches the hash it was sealed with"), std::string::npos)
+      << verify.output;
+  EXPECT_NE(verify.output.find("does not follow the line before it"), std::string::npos) << verify.output;
+  const Ran edited = Report("--study checked " + dir_.path());
+  EXPECT_NE(edited.output.find("ITS TEXT NO LONGER MATCHES"), std::string::npos) << edited.output;
 }
 
 }  // namespace
