@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "confirm/confirm.h"
+#include "crypto/crypto.h"
 #include "platform/files.h"
 #include "report/directory.h"
 
@@ -108,7 +109,7 @@ int Seal(const std::string& file, const std::string& dir, std::ostream& out, std
     return 1;
   }
   out << "Sealed study " << protocol.id << " in " << dataPath << journal::kJournalFileName << "\n";
-  out << "protocol sha256: " << journal::Sha256Hex(text) << "\n";
+  out << "protocol sha256: " << crypto::Sha256Hex(text) << "\n";
   out << "journal line sha256: " << lineSha256 << "\n";
   out << "Publish the journal line's hash (or mail it to a registry): it anchors the sealed protocol.\n";
   return 0;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "confirm/confirm.h"
+#include "crypto/crypto.h"
 #include "platform/files.h"
 
 namespace confirm {
@@ -176,7 +177,7 @@ void CheckStudies(const std::string& dataPath, std::vector<journal::Finding>& fi
     const std::string id = j.value("study", std::string());
     const std::string where = "line " + std::to_string(e.line + 1) + ": study " + id;
     if (!sealed.insert(id).second) finding(where + " is sealed a second time");
-    if (journal::Sha256Hex(j.value("protocol", std::string())) != j.value("protocolSha256", std::string()))
+    if (crypto::Sha256Hex(j.value("protocol", std::string())) != j.value("protocolSha256", std::string()))
       finding(where + ": its protocol text no longer matches the hash it was sealed with (edited after sealing)");
     const std::string file = j.value("file", std::string());
     if (!file.empty() && pc::FileExists(file) && journal::FileSha256(file) != j.value("protocolSha256", std::string()))

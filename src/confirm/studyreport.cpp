@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "confirm/confirm.h"
+#include "crypto/crypto.h"
 #include "report/csv.h"
 #include "report/directory.h"
 #include "report/html_style.h"
@@ -99,7 +100,7 @@ Json BuildDocument(const std::string& dataPath, const study::State& s) {
     return it == byRecord.end() ? nullptr : it->second;
   };
   const bool final = s.standing != study::Standing::kOpen;
-  const std::string textSha = journal::Sha256Hex(s.seal.protocol);
+  const std::string textSha = crypto::Sha256Hex(s.seal.protocol);
   Json doc = {{"generator",
                {{"name", "vspreport"},
                 {"version", VESP_VERSION},

@@ -1,7 +1,6 @@
 // Writing and reading the session journal.
 #include "journal/journal.h"
 
-#include <nettle/sha2.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "crypto/crypto.h"
 #include "journal/flatjson.h"
 #include "platform/cp437.h"
 #include "tables/tables.h"
@@ -28,16 +28,6 @@ constexpr std::int64_t kMarkBase = std::int64_t{1} << 40;
 constexpr std::size_t kTailChunk = 4096;
 
 std::string JournalName(std::string_view dataPath) { return std::string(dataPath) + std::string(kJournalFileName); }
-
-std::string Hex(const std::uint8_t* bytes, std::size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (std::size_t i = 0; i < n; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 15];
-  }
-  return hex;
-}
 
 // The local time with its offset from UTC: 2026-12-24T04:05:06+01:00.
 std::string NowText() {
@@ -94,7 +84,7 @@ int AppendEntry(std::string_view dataPath, Json entry, std::string* lineSha256 =
   std::string previous;
   bool torn = false;
   if (int err = LastLine(file, previous, torn)) return err;
-  Json line = {{"prev", Sha256Hex(previous)}};
+  Json line = {{"prev", crypto::Sha256Hex(previous)}};
   line.update(entry);
   // Every text was made UTF-8 before; a host name that is not is cut to
   // replacement characters rather than lost with the entry.
@@ -106,7 +96,7 @@ int AppendEntry(std::string_view dataPath, Json entry, std::string* lineSha256 =
     // The line as the next entry will chain to it.
     std::string written;
     if (int err = LastLine(file, written, torn)) return err;
-    *lineSha256 = Sha256Hex(written);
+    *lineSha256 = crypto::Sha256Hex(written);
   }
   return created ? pc::SyncDirectory(dataPath) : pc::kNoError;
 }
@@ -210,32 +200,20 @@ int TakeMark(std::string_view dataPath, std::int32_t record, pc::FileLock& mark,
 
 }  // namespace
 
-std::string Sha256Hex(std::string_view bytes) {
-  sha256_ctx context;
-  sha256_init(&context);
-  sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
-  std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
-  sha256_digest(&context, digest.size(), digest.data());
-  return Hex(digest.data(), digest.size());
-}
-
 std::string FileSha256(std::string_view name) {
   pc::File file;
   if (file.Open(name, pc::File::Mode::kRead) != pc::kNoError) return {};
-  sha256_ctx context;
-  sha256_init(&context);
+  crypto::Sha256 hash;
   std::array<char, 1 << 16> chunk{};
   std::int64_t offset = 0;
   for (;;) {
     std::size_t got = 0;
     if (file.ReadAt(offset, chunk.data(), chunk.size(), got) != pc::kNoError) return {};
     if (got == 0) break;
-    sha256_update(&context, got, reinterpret_cast<const std::uint8_t*>(chunk.data()));
+    hash.Update(std::string_view(chunk.data(), got));
     offset += static_cast<std::int64_t>(got);
   }
-  std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
-  sha256_digest(&context, digest.size(), digest.data());
-  return Hex(digest.data(), digest.size());
+  return hash.HexDigest();
 }
 
 std::string FileOnDisk(std::string_view dataPath, const std::string& name) {

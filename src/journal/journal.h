@@ -18,8 +18,6 @@ namespace journal {
 
 inline constexpr std::string_view kJournalFileName = "VTJOURNL.LOG";
 
-// SHA-256 of a text, as 64 lower-case hex digits.
-std::string Sha256Hex(std::string_view bytes);
 // SHA-256 of a file's contents; an empty text when the file cannot be read.
 std::string FileSha256(std::string_view name);
 

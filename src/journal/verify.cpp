@@ -2,6 +2,7 @@
 #include <set>
 #include <utility>
 
+#include "crypto/crypto.h"
 #include "journal/flatjson.h"
 #include "journal/journal.h"
 #include "platform/cp437.h"
@@ -31,7 +32,7 @@ void CheckChain(const std::vector<Line>& lines, std::vector<Finding>& findings) 
       findings.push_back({Finding::Kind::kDamagedEntry, kJournal, where + " is not a journal entry"});
       continue;
     }
-    const std::string expected = Sha256Hex(k == 0 ? std::string() : lines[k - 1].text);
+    const std::string expected = crypto::Sha256Hex(k == 0 ? std::string() : lines[k - 1].text);
     if (j["prev"].get<std::string>() != expected) {
       findings.push_back({Finding::Kind::kBrokenChain, kJournal,
                           where + " does not follow the line before it: an entry was removed, changed or moved"});

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "crypto/crypto.h"
 #include "platform/files.h"
 #include "study/study.h"
 
@@ -259,7 +260,7 @@ int SealProtocol(std::string_view dataPath, const Protocol& protocol, std::strin
     }
   }
   journal::Json entry = {
-      {"entry", kSealEntry},           {"study", protocol.id},      {"protocolSha256", journal::Sha256Hex(text)},
+      {"entry", kSealEntry},           {"study", protocol.id},      {"protocolSha256", crypto::Sha256Hex(text)},
       {"protocol", std::string(text)}, {"file", std::string(file)}, {"program", "vspstudy"}};
   if (int err = journal::AppendEntryLocked(dataPath, std::move(entry), lineSha256)) {
     error = "the journal cannot be written (error " + std::to_string(err) + "); nothing was sealed";
