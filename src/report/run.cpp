@@ -52,10 +52,13 @@ bool WriteOutput(const Options& options, const std::string& name, std::ostream& 
 // The HTML report of the sessions with their trials, under a progress bar
 // that is gone before any message.
 bool WriteHtmlPages(const Options& options, const Report& report, std::string& error) {
-  const JsonOptions json{.trials = true, .raw = false, .created = UtcTimestamp()};
+  const JsonOptions json{.trials = true, .raw = false, .created = UtcTimestamp(), .sessions = false};
   ProgressBar bar("writing pages");
-  const auto progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); };
-  return WriteHtmlReport(ReportJson(report, json), options.outDir, error, progress);
+  const HtmlOptions html{.png = options.png,
+                         .progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); }};
+  return WriteHtmlReport(
+      ReportJson(report, json), report.sessions.size(), [&](std::size_t i) { return SessionJson(report, i, json); },
+      options.outDir, html, error);
 }
 
 bool WriteFormat(const Options& options, const Report& report, std::ostream& out, std::ostream& err) {
