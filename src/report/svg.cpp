@@ -136,8 +136,8 @@ void SvgWriter::Use(std::string_view name, SvgPoint at, std::string_view classNa
   out_ += "/>\n";
 }
 
-void SvgWriter::Text(SvgPoint at, std::string_view text, std::string_view className, SvgAnchor anchor,
-                     double fontSize, double rotation) {
+void SvgWriter::Text(SvgPoint at, std::string_view text, std::string_view className, SvgAnchor anchor, double fontSize,
+                     double rotation) {
   out_ += "<text";
   CoordinateAttribute("x", at.x);
   CoordinateAttribute("y", at.y);

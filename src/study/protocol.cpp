@@ -118,8 +118,9 @@ class Reader {
 
   void UnknownKeys() {
     for (const auto& [name, node] : root_) {
+      const std::string_view tableName = name.str();
       const auto known =
-          std::find_if(kKeys.begin(), kKeys.end(), [&](const TableKeys& t) { return t.table == name.str(); });
+          std::find_if(kKeys.begin(), kKeys.end(), [&](const TableKeys& t) { return t.table == tableName; });
       if (known == kKeys.end()) {
         Add(&node, "unknown table [" + std::string(name.str()) + "]");
         continue;

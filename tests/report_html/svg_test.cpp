@@ -17,9 +17,18 @@ using report::SvgWriter;
 
 TEST(SvgNumber, RoundsToATenthWithoutTrailingZerosOrMinusZero) {
   const std::pair<double, const char*> cases[] = {
-      {0, "0"},          {3, "3"},      {-3, "-3"},   {1.25, "1.3"},           {352.36, "352.4"},
-      {-0.04, "0"},      {-0.06, "-0.1"}, {99.96, "100"}, {1234567.0, "1234567"}, {0.05, "0.1"},
-      {std::numeric_limits<double>::quiet_NaN(), "0"}, {std::numeric_limits<double>::infinity(), "0"},
+      {0, "0"},
+      {3, "3"},
+      {-3, "-3"},
+      {1.25, "1.3"},
+      {352.36, "352.4"},
+      {-0.04, "0"},
+      {-0.06, "-0.1"},
+      {99.96, "100"},
+      {1234567.0, "1234567"},
+      {0.05, "0.1"},
+      {std::numeric_limits<double>::quiet_NaN(), "0"},
+      {std::numeric_limits<double>::infinity(), "0"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(SvgNumber(value), text) << value;
 }
