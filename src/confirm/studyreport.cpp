@@ -199,7 +199,8 @@ std::string StatisticText(const Json& study, const Json& f) {
 std::string CountsText(const Json& f, const std::string& test) {
   return Fig(Member(f, "hits"), report::Figure::kCount) + " hits of " + Fig(Member(f, "n"), report::Figure::kCount) +
          (test == "KN" ? " flips" : " cards") + " in " + Fig(Member(f, "sessions"), report::Figure::kCount) +
-         " sessions (rate " + Num(Member(f, "hitRate")) + ", chance " + Num(Member(f, "chance")) + ")";
+         (Member(f, "sessions") == 1 ? " session" : " sessions") + " (rate " + Num(Member(f, "hitRate")) + ", chance " +
+         Num(Member(f, "chance")) + ")";
 }
 
 void WriteText(const Json& doc, std::ostream& out) {

@@ -23,16 +23,42 @@ class Lines {
   // A session of record r; ended "" leaves it running.
   void Session(int r, const std::string& ended, const std::string& test = "KN", const std::string& study = "s") {
     const std::string file = "KN00000" + std::to_string(r) + ".001";
-    Add({{"entry", "open"}, {"session", r}, {"record", r}, {"test", test}, {"subjectCode", "001"},
-         {"subjectName", "A"}, {"trialFile", file}, {"rawFile", nullptr}, {"planned", 10}, {"flipsPerTrial", 101},
-         {"source", "system"}, {"time", "t"}, {"study", study}, {"protocolSha256", "h"}});
+    Add({{"entry", "open"},
+         {"session", r},
+         {"record", r},
+         {"test", test},
+         {"subjectCode", "001"},
+         {"subjectName", "A"},
+         {"trialFile", file},
+         {"rawFile", nullptr},
+         {"planned", 10},
+         {"flipsPerTrial", 101},
+         {"source", "system"},
+         {"time", "t"},
+         {"study", study},
+         {"protocolSha256", "h"}});
     if (ended.empty()) return;
-    Add({{"entry", "close"}, {"session", r}, {"record", r}, {"trialFile", file}, {"done", 10}, {"hits", 5},
-         {"ended", ended}, {"detail", ""}, {"trialSha256", "x"}, {"rawSha256", nullptr}, {"time", "t"}});
+    Add({{"entry", "close"},
+         {"session", r},
+         {"record", r},
+         {"trialFile", file},
+         {"done", 10},
+         {"hits", 5},
+         {"ended", ended},
+         {"detail", ""},
+         {"trialSha256", "x"},
+         {"rawSha256", nullptr},
+         {"time", "t"}});
   }
   void Look(int number, const std::string& decision) {
-    Add({{"entry", "look"}, {"study", "s"}, {"look", number}, {"planned", 2}, {"records", {1, 2}},
-         {"decision", decision}, {"figures", nlohmann::json::object()}, {"time", "t"}});
+    Add({{"entry", "look"},
+         {"study", "s"},
+         {"look", number},
+         {"planned", 2},
+         {"records", {1, 2}},
+         {"decision", decision},
+         {"figures", nlohmann::json::object()},
+         {"time", "t"}});
   }
   study::State State() const {
     study::State state;
@@ -117,6 +143,34 @@ TEST(StudyState, TheTesterRefusesWhatTheProtocolDoesNotPlan) {
   done.Session(3, "completed");
   done.Look(2, "complete");
   EXPECT_EQ(study::RefuseSession(done.State(), "KN", "system", 101).first, "This study is complete.");
+}
+
+TEST(StudyState, TheLastLookIsDueWhenMaxSessionsAreRunShortOfItsCount) {
+  Lines l;
+  l.Seal();
+  l.Session(1, "completed");
+  l.Session(2, "completed");
+  l.Look(1, "continue");
+  l.Session(3, "source-failure");
+  EXPECT_FALSE(l.State().LookDue());  // 2 admitted of 3, one more session allowed
+  l.Session(4, "");
+  EXPECT_FALSE(l.State().LookDue());  // max_sessions started, one still running
+  Lines closed = l;
+  closed.Session(5, "completed");  // beyond max_sessions
+  const study::State running = closed.State();
+  EXPECT_EQ(running.sessions.back().role, study::Role::kOutside);
+  EXPECT_EQ(running.sessions.back().why, "beyond max_sessions (4)");
+  Lines ended;
+  ended.Seal();
+  ended.Session(1, "completed");
+  ended.Session(2, "completed");
+  ended.Look(1, "continue");
+  ended.Session(3, "source-failure");
+  ended.Session(4, "source-failure");
+  const study::State s = ended.State();
+  EXPECT_TRUE(s.LastLookNext());
+  EXPECT_TRUE(s.LookDue());
+  EXPECT_EQ(s.NextLookSessions().size(), 2u);
 }
 
 TEST(StudyState, AStudyNeverSealedIsNoState) {

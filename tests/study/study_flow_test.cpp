@@ -118,7 +118,7 @@ TEST_F(Studies, FixedStudyFromSealToReport) {
   const Ran text = Report("--study fixed-cards " + dir_.path());
   ASSERT_EQ(text.status, 0) << text.output;
   EXPECT_NE(text.output.find("15 hits of 35 cards in 2 sessions"), std::string::npos) << text.output;
-  EXPECT_NE(text.output.find("9 hits of 25 cards in 1 sessions"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("9 hits of 25 cards in 1 session "), std::string::npos) << text.output;
   EXPECT_NE(text.output.find("Exploratory"), std::string::npos);
   const std::string out = dir_.path() + "-out";  // the report never writes into the data directory
   ASSERT_EQ(Report("--study fixed-cards --format json --out " + out + " " + dir_.path()).status, 0);
@@ -197,6 +197,38 @@ TEST_F(Studies, SequentialBayesStudyDecidesAsIntegrationSays) {
   ASSERT_EQ(Study("look bayes-cards " + dir_.path()).status, 0);
   EXPECT_EQ(LastEntryDecision(Journal()), decision(5, 50, true));
   EXPECT_EQ(LastEntryDecision(Journal()), "stop-chance");
+}
+
+TEST_F(Studies, PsychokinesisStudyTakesOnlyItsFlipsPerTrial) {
+  auto protocol = [&](int flips) {
+    return "[study]\nid = \"pk-" + std::to_string(flips) +
+           "\"\ntitle = \"PK\"\nhypothesis = \"HIGH.\"\n"
+           "[design]\ntest = \"KN\"\ndirection = \"two-sided\"\nsubjects = \"any\"\nsource = \"device:" +
+           device_.devicePath + "\"\ntrials_per_session = 2\nflips_per_trial = " + std::to_string(flips) +
+           "\n[analysis]\nrule = \"fixed\"\nlooks = [1]\nmax_sessions = 1\nalpha = 0.01\n";
+  };
+  for (int flips : {101, 501}) {
+    testenv::WriteFile(dir_ / "pk.toml", protocol(flips));
+    ASSERT_EQ(Study("seal " + dir_ / "pk.toml " + dir_.path()).status, 0);
+  }
+  id_ = "pk-101";
+  keys().Type("PP\r");
+  ExpectRefusal(device_, "This study takes 101 flips per trial, the setup 501.",
+                "Change it in Setup Program Parmeters first.");
+  // The setup's 501: a session of two trials, offered by the form.
+  id_ = "pk-501";
+  keys().Type("PP\r").Press(pc::kDown).Type("\r").Press(pc::kF3).Type("\r");
+  keys().Wait(3000).Key(" ").Wait(3000).Key(" ").Type("ok\r");
+  EXPECT_EQ(RunTester(device_, id_), -1);
+  const nlohmann::json opening = Journal()[Journal().size() - 2];
+  EXPECT_EQ(opening["entry"], "open");
+  EXPECT_EQ(opening["test"], "KN");
+  EXPECT_EQ(opening["planned"], 2);
+  EXPECT_EQ(opening["study"], "pk-501");
+  EXPECT_EQ(Journal().back()["done"], 2);
+  const Ran look = Study("look pk-501 " + dir_.path());
+  ASSERT_EQ(look.status, 0) << look.output;
+  EXPECT_NE(look.output.find("of 1002 flips"), std::string::npos) << look.output;
 }
 
 // Appends an entry as a tool other than vspstudy could, in the chain.
