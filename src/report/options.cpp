@@ -65,6 +65,10 @@ std::string Validate(Options& options, const std::vector<std::string>& tests, co
   }
   if (options.selection.from && options.selection.to && *options.selection.from > *options.selection.to)
     return "--from is after --to";
+  const Selection& chosen = options.selection;
+  if (!options.study.empty() && (chosen.subject || !chosen.tests.empty() || chosen.from || chosen.to))
+    return "--study reports the sessions its protocol admits: no --subject, --test, --from or --to";
+  if (!options.study.empty() && (options.trials || options.raw)) return "--study has no --trials or --raw";
   if (options.raw) options.trials = true;
   if (options.format == Format::kCsv && options.trials && options.outDir.empty())
     return "--format csv with --trials or --raw writes several files: give --out DIR";

@@ -120,6 +120,10 @@ TEST_F(Studies, FixedStudyFromSealToReport) {
   EXPECT_NE(text.output.find("15 hits of 35 cards in 2 sessions"), std::string::npos) << text.output;
   EXPECT_NE(text.output.find("9 hits of 25 cards in 1 session "), std::string::npos) << text.output;
   EXPECT_NE(text.output.find("Exploratory"), std::string::npos);
+  // The study's family of sessions is its protocol's: no filter narrows it.
+  const Ran filtered = Report("--study fixed-cards --from 2020-01-01 " + dir_.path());
+  EXPECT_EQ(filtered.status, 2);
+  EXPECT_NE(filtered.output.find("--study reports the sessions its protocol admits"), std::string::npos);
   const std::string out = dir_.path() + "-out";  // the report never writes into the data directory
   ASSERT_EQ(Report("--study fixed-cards --format json --out " + out + " " + dir_.path()).status, 0);
   EXPECT_EQ(SchemaProblems(out + "/study.json"), "");
