@@ -96,6 +96,11 @@ bool ShowReminder(const Palette& colors, Session& session);
 // opening entry happen under the data directory's lock; a lock another
 // station keeps for more than a few seconds leaves everything untouched
 // and says so in the message area.
+//
+// A session under a study is checked against the study's state again under
+// that lock; when the study no longer takes it (stopped, complete or full
+// since the test was chosen) nothing is recorded and the message area says
+// why.
 int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
                   std::string_view sourceName = "classic");
 // Ends a session: its closing entry, then the first file error met (the

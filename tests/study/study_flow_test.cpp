@@ -293,3 +293,41 @@ TEST_F(Studies, VerifyFindsStudyEntriesAgainstTheirSealAndPlan) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another station runs the study's last session while this one is in the
+// subject form: the session is refused under the lock, and nothing of it
+// is recorded.
+TEST_F(Studies, TheLastPlaceIsTakenOnceWhenTwoStationsRace) {
+  ASSERT_EQ(Seal("race", "rule = \"fixed\"\nlooks = [1]\nmax_sessions = 1\nalpha = 0.05\n").status, 0);
+  const std::string data = dir_.path() + "/";
+  std::string records, counters, message;
+  keys().Type("\r").Press(pc::kDown).Type("\r").Press(pc::kF3);
+  keys().Then([&] {
+    records = testenv::ReadFile(dir_ / "VTRECORD.TBL");
+    counters = testenv::ReadFile(dir_ / "SESSION.TBL");
+    AppendByHand(data, {{"entry", "open"},
+                        {"session", 7},
+                        {"record", 7},
+                        {"test", "CL"},
+                        {"subjectCode", "001"},
+                        {"subjectName", "ANN"},
+                        {"trialFile", "CL000007.001"},
+                        {"rawFile", nullptr},
+                        {"planned", 1},
+                        {"flipsPerTrial", nullptr},
+                        {"source", "device:" + device_.devicePath},
+                        {"study", "race"},
+                        {"protocolSha256", Journal()[Journal().size() - 1]["protocolSha256"]}});
+  });
+  keys().Type("\r").Then([&] { message = testenv::Row(21); }).Key(" ");
+  EXPECT_EQ(RunTester(device_, id_), -1);
+  EXPECT_EQ(message.substr(2, 47), "This study has all the sessions its plan takes.");
+  EXPECT_EQ(testenv::ReadFile(dir_ / "VTRECORD.TBL"), records);
+  EXPECT_EQ(testenv::ReadFile(dir_ / "SESSION.TBL"), counters);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "CL000001.001"));
+  EXPECT_EQ(Journal().back()["trialFile"], "CL000007.001");  // nothing journalled after the other station's entry
+}
+
+}  // namespace
