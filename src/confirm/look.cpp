@@ -1,5 +1,6 @@
 // Looks at a study, its status, and the checks of its entries.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "confirm/confirm.h"
@@ -204,12 +205,14 @@ void CheckStudies(const std::string& dataPath, std::vector<journal::Finding>& fi
         e.members.value("look", 0) != static_cast<int>(before.looks.size() + 1))
       finding(where + " was not taken on the sessions its plan gives it");
   }
+  // The line each study id was first sealed on.
+  std::map<std::string, std::size_t> sealedAt;
+  for (const journal::OtherEntry& e : journal::EntriesOfKind(lines, study::kSealEntry))
+    sealedAt.emplace(e.members.value("study", std::string()), e.line);
   for (const journal::Session& s : journal::SessionsOf(lines)) {
     if (s.opening.study.empty()) continue;
-    study::State state;
-    std::string error;
-    const std::vector<journal::Line> earlier(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(s.openLine));
-    if (!study::StateOf(earlier, s.opening.study, state, error)) {
+    const auto seal = sealedAt.find(s.opening.study);
+    if (seal == sealedAt.end() || seal->second > s.openLine) {
       findings.push_back({journal::Finding::Kind::kStudyBroken, s.opening.trialFile,
                           "carries study id " + s.opening.study + ", which was not sealed when it opened"});
     }
