@@ -1,5 +1,7 @@
 // A study's state from any journal lines: the sessions are sorted into
-// their roles and the counts agree with them, whatever the lines hold.
+// their roles and the counts agree with them, whatever the lines hold;
+// and --verify's checks of study entries read the same journal to the end.
+#include "confirm/confirm.h"
 #include "fuzzsupport.h"
 #include "study/study.h"
 
@@ -28,5 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const study::Refusal refusal = study::RefuseSession(state, state.protocol.test, state.protocol.source, 0);
     fuzz::Require(!state.Full() || refusal.Refused(), "a full study that takes a session");
   }
+  fuzz::PutFile("VTJOURNL.LOG", bytes);
+  std::vector<journal::Finding> findings;
+  confirm::CheckStudies(fuzz::WorkDirectory(), findings);
+  for (const journal::Finding& f : findings)
+    fuzz::Require(f.IsDamage() && !f.text.empty(), "a finding without its text");
   return 0;
 }

@@ -36,6 +36,12 @@ const char* RoleName(study::Role role) {
   return "outside the plan";
 }
 
+// A text member of a journal entry, empty when it is missing or no text.
+std::string TextMember(const journal::Json& object, const std::string& key) {
+  const journal::Json& value = Member(object, key);
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
 std::string ClassicNote() {
   return "run on the classic generator, seeded from the clock: its targets are not random in the sense a "
          "confirmatory claim needs";
@@ -175,17 +181,17 @@ void CheckStudies(const std::string& dataPath, std::vector<journal::Finding>& fi
   std::set<std::string> sealed;
   for (const journal::OtherEntry& e : journal::EntriesOfKind(lines, study::kSealEntry)) {
     const journal::Json& j = e.members;
-    const std::string id = j.value("study", std::string());
+    const std::string id = TextMember(j, "study");
     const std::string where = "line " + std::to_string(e.line + 1) + ": study " + id;
     if (!sealed.insert(id).second) finding(where + " is sealed a second time");
-    if (crypto::Sha256Hex(j.value("protocol", std::string())) != j.value("protocolSha256", std::string()))
+    if (crypto::Sha256Hex(TextMember(j, "protocol")) != TextMember(j, "protocolSha256"))
       finding(where + ": its protocol text no longer matches the hash it was sealed with (edited after sealing)");
-    const std::string file = j.value("file", std::string());
-    if (!file.empty() && pc::FileExists(file) && journal::FileSha256(file) != j.value("protocolSha256", std::string()))
+    const std::string file = TextMember(j, "file");
+    if (!file.empty() && pc::FileExists(file) && journal::FileSha256(file) != TextMember(j, "protocolSha256"))
       finding(where + ": the protocol file " + file + " was changed after sealing (the sealed text rules)");
   }
   for (const journal::OtherEntry& e : journal::EntriesOfKind(lines, study::kLookEntry)) {
-    const std::string id = e.members.value("study", std::string());
+    const std::string id = TextMember(e.members, "study");
     const std::string where = "line " + std::to_string(e.line + 1) + ": look of study " + id;
     study::State before;
     std::string error;
@@ -199,16 +205,15 @@ void CheckStudies(const std::string& dataPath, std::vector<journal::Finding>& fi
       continue;
     }
     std::vector<std::int32_t> records;
-    for (const auto& r : e.members.value("records", journal::Json::array()))
+    for (const auto& r : Member(e.members, "records"))
       if (r.is_number_integer()) records.push_back(r.get<std::int32_t>());
-    if (records != RecordsOf(before.NextLookSessions()) ||
-        e.members.value("look", 0) != static_cast<int>(before.looks.size() + 1))
+    if (records != RecordsOf(before.NextLookSessions()) || Member(e.members, "look") != before.looks.size() + 1)
       finding(where + " was not taken on the sessions its plan gives it");
   }
   // The line each study id was first sealed on.
   std::map<std::string, std::size_t> sealedAt;
   for (const journal::OtherEntry& e : journal::EntriesOfKind(lines, study::kSealEntry))
-    sealedAt.emplace(e.members.value("study", std::string()), e.line);
+    sealedAt.emplace(TextMember(e.members, "study"), e.line);
   for (const journal::Session& s : journal::SessionsOf(lines)) {
     if (s.opening.study.empty()) continue;
     const auto seal = sealedAt.find(s.opening.study);
