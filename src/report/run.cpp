@@ -124,7 +124,21 @@ int Verify(const std::string& dataPath, std::ostream& out, const ExtraChecks& ex
 
 }  // namespace
 
+// --verify of a publication repository: every site, each as its own data
+// directory.
+int VerifySites(const std::vector<PublishedSite>& sites, std::ostream& out, const ExtraChecks& extra) {
+  int status = 0;
+  for (const PublishedSite& site : sites) {
+    out << "Site " << site.name << ":\n";
+    status = std::max(status, Verify(site.dataPath, out, extra));
+  }
+  return status;
+}
+
 int RunReport(const Options& options, std::ostream& out, std::ostream& err, const ExtraChecks& extra) {
+  if (const auto sites = PublishedSites(options.directory); !sites.empty() && options.verify) {
+    return VerifySites(sites, out, extra);
+  }
   std::string error;
   const std::string dataPath = FindDataDirectory(options.directory, error);
   if (dataPath.empty()) {

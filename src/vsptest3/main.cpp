@@ -17,8 +17,28 @@ constexpr const char* kOwnUsage =
     "  --study=ID       run the sessions of the sealed study ID only (see\n"
     "                   vspstudy): its test, subjects, source and length\n";
 
+constexpr const char* kPublishUsage =
+    "  --publish        after every session, publish the closed sessions with\n"
+    "                   vspsync push (in the background; see vspsync init)\n";
+
 constexpr std::string_view kRandomOption = "--random=";
 constexpr std::string_view kStudyOption = "--study";
+
+// Takes --publish out of the arguments; tells whether it was there.
+bool TakePublishOption(int& argc, char** argv) {
+  int kept = 1;
+  bool found = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--publish") {
+      found = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return found;
+}
 
 // Takes --random=SOURCE out of the arguments; false with a message when
 // the source is not one the program knows.
@@ -77,10 +97,12 @@ int main(int argc, char** argv) {
   rnd::SourceChoice choice;
   std::string studyId;
   if (!TakeRandomOption(argc, argv, choice) || !TakeStudyOption(argc, argv, studyId)) return 2;
+  const bool publish = TakePublishOption(argc, argv);
+  static const std::string usage = std::string(kOwnUsage) + kPublishUsage;
   return pc::RunProgram(
-      argc, argv, "vsptest3", [&choice, &studyId] { MainMenu(choice, studyId); },
+      argc, argv, "vsptest3", [&choice, publish, &studyId] { MainMenu(choice, publish, studyId); },
       "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
       "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
       "Its settings are read from VSPSETUP.TBL in the current directory.",
-      pc::LastScreen::kClose, kOwnUsage);
+      pc::LastScreen::kClose, usage.c_str());
 }

@@ -17,6 +17,7 @@
 #include "study/study.h"
 #include "subject/subject.h"
 #include "viewplot/viewplot.h"
+#include "vsptest3/publication.h"
 
 namespace {
 
@@ -89,6 +90,9 @@ void RunAction(int choice, Settings& settings, Session& session, const rnd::Sour
   }
 }
 
+// The menu items that record sessions (all but the setup and the plots).
+bool RecordsSessions(int choice) { return choice != 5 && choice != 7; }
+
 // F1 shows help while the main program runs; the handler goes with it.
 class HelpOnF1 {
  public:
@@ -136,7 +140,7 @@ int ShowMainMenu(const Palette& colors) {
   StopProgram();
 }
 
-void MainMenu(const rnd::SourceChoice& source, const std::string& studyId) {
+void MainMenu(const rnd::SourceChoice& source, bool publish, const std::string& studyId) {
   pc::SetScreenMode(pc::ScreenMode::kText);
   HelpIndex helpIndex;
   Settings settings = InitGlobals(helpIndex);
@@ -160,7 +164,11 @@ void MainMenu(const rnd::SourceChoice& source, const std::string& studyId) {
   pc::ArmHelpKey(true);
   DrawMainScreen(settings.colors);
   const HelpTopic topic("MAIN MENU");
+  Publication publication(publish);
   for (;;) {
+    if (const std::string failure = publication.Failure(); !failure.empty()) {
+      ShowMessage(settings.colors, failure.substr(0, 77), "It is tried again after the next session.");
+    }
     int choice = ShowMainMenu(settings.colors);
     const std::optional<TestKind> test = TestOfItem(choice);
     if (test && !studyId.empty() && !PlanStudySession(settings, studyId, *test, runSource, session)) {
@@ -169,6 +177,7 @@ void MainMenu(const rnd::SourceChoice& source, const std::string& studyId) {
       RunAction(choice, settings, session, runSource);
       session.study = {};
       DrawMainScreen(settings.colors);
+      if (RecordsSessions(choice)) publication.AfterSession(settings.dataPath);
     } else if (ConfirmExit(settings.colors)) {
       pc::Cls();
       pc::EndProgram(0);

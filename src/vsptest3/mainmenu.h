@@ -7,9 +7,10 @@
 #include "random/random.h"
 
 // The tests draw from the chosen source (the classic generator unless
-// told otherwise). With a study id (vsptest3 --study), the card and
-// psychokinesis tests run that sealed study's sessions only.
-void MainMenu(const rnd::SourceChoice& source = {}, const std::string& studyId = {});
+// told otherwise); with publish, vspsync publishes after every session.
+// With a study id (vsptest3 --study), the card and psychokinesis tests run
+// that sealed study's sessions only.
+void MainMenu(const rnd::SourceChoice& source = {}, bool publish = false, const std::string& studyId = {});
 void DrawMainScreen(const Palette& colors);
 // The main menu over the main screen; the item chosen, 0 for Esc.
 int ShowMainMenu(const Palette& colors);
