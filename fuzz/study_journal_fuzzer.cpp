@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!study::StateOf(lines, id, state, error)) continue;
     const int counted = state.Count(study::Role::kAdmitted) + state.Count(study::Role::kExcluded) +
                         state.Count(study::Role::kOutside) + state.Count(study::Role::kRunning);
-    fuzz::Require(counted == state.Started(), "sessions without a role");
+    fuzz::Require(counted == static_cast<int>(state.sessions.size()), "sessions without a role");
+    fuzz::Require(state.Started() <= state.protocol.maxSessions, "more sessions counted than max_sessions");
     fuzz::Require(state.NextLookSessions().size() <= static_cast<std::size_t>(state.Count(study::Role::kAdmitted)),
                   "a look on sessions not admitted");
     const study::Refusal refusal = study::RefuseSession(state, state.protocol.test, state.protocol.source, 0);

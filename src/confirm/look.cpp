@@ -125,7 +125,7 @@ void WriteStatusText(const study::State& s, std::ostream& out) {
       << study::RuleName(p.rule) << ", source " << p.source << "\n";
   if (p.OnClassicGenerator()) out << "  NOTE: " << ClassicNote() << "\n";
   out << "  standing: " << study::StandingName(s.standing) << "\n";
-  out << "  sessions: " << s.Started() << " started of at most " << p.maxSessions << "; "
+  out << "  sessions: " << s.Started() << " of at most " << p.maxSessions << " started under the plan; "
       << s.Count(study::Role::kAdmitted) << " admitted, " << s.Count(study::Role::kExcluded) << " excluded, "
       << s.Count(study::Role::kOutside) << " outside the plan, " << s.Count(study::Role::kRunning) << " running\n";
   for (const study::Look& l : s.looks)

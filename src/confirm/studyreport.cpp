@@ -218,8 +218,8 @@ void WriteText(const Json& doc, std::ostream& out) {
   for (const auto& w : doc["warnings"]) out << "WARNING: " << w.get<std::string>() << "\n";
   out << "Standing: " << doc["standing"].get<std::string>() << (doc["final"].get<bool>() ? "" : " (not final)") << "\n";
   const Json& pg = doc["progress"];
-  out << "Sessions: " << pg["started"] << " started, " << pg["admitted"] << " admitted, " << pg["excluded"]
-      << " excluded, " << pg["outsidePlan"] << " outside the plan, " << pg["running"] << " running\n";
+  out << "Sessions: " << pg["started"] << " started under the plan, " << pg["admitted"] << " admitted, "
+      << pg["excluded"] << " excluded, " << pg["outsidePlan"] << " outside the plan, " << pg["running"] << " running\n";
   out << "\nLooks\n";
   if (doc["looks"].empty()) out << "  none taken yet\n";
   for (const auto& l : doc["looks"]) {

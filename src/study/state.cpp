@@ -150,6 +150,8 @@ int State::Count(Role role) const {
       std::count_if(sessions.begin(), sessions.end(), [&](const auto& s) { return s.role == role; }));
 }
 
+int State::Started() const { return Count(Role::kAdmitted) + Count(Role::kExcluded) + Count(Role::kRunning); }
+
 std::optional<std::int32_t> State::NextLook() const {
   if (standing != Standing::kOpen || looks.size() >= protocol.looks.size()) return std::nullopt;
   return protocol.looks[looks.size()];
@@ -162,14 +164,12 @@ bool State::LookDue() const {
   if (!next) return false;
   if (Count(Role::kAdmitted) >= *next) return true;
   // The plan allows no more sessions: the last look is taken on what there is.
-  const int counted = Count(Role::kAdmitted) + Count(Role::kExcluded) + Count(Role::kRunning);
-  return LastLookNext() && counted >= protocol.maxSessions && Count(Role::kRunning) == 0;
+  return LastLookNext() && Started() >= protocol.maxSessions && Count(Role::kRunning) == 0;
 }
 
 bool State::Full() const {
   if (standing != Standing::kOpen) return true;
-  const int counted = Count(Role::kAdmitted) + Count(Role::kExcluded) + Count(Role::kRunning);
-  return counted >= protocol.maxSessions ||
+  return Started() >= protocol.maxSessions ||
          (!protocol.looks.empty() && Count(Role::kAdmitted) + Count(Role::kRunning) >= protocol.looks.back());
 }
 

@@ -110,7 +110,8 @@ struct State {
   Standing standing = Standing::kOpen;
 
   int Count(Role role) const;
-  int Started() const { return static_cast<int>(sessions.size()); }
+  // The sessions counted against max_sessions: admitted, excluded, running.
+  int Started() const;
   // The admitted sessions the next look is planned at; none once stopped
   // or complete.
   std::optional<std::int32_t> NextLook() const;
