@@ -15,19 +15,14 @@ namespace {
 // A figure in the journal and the JSON: null where no double can hold it.
 journal::Json Figure(double value) { return std::isfinite(value) ? journal::Json(value) : journal::Json(); }
 
+// The report's prior of that name: its standard priors for the test's
+// chance, and the replication prior of the protocol's earlier counts.
 report::BetaPrior NamedPrior(const std::string& name, const study::Protocol& p) {
-  const double chance = p.Chance();
-  report::BetaPrior prior{name, 1, 1, report::PriorSide::kBoth};
-  if (name.starts_with("small-effect")) {
-    prior.a = report::kSmallPriorConcentration * chance;
-    prior.b = report::kSmallPriorConcentration * (1 - chance);
-  } else if (name == "replication") {
-    prior.a = 1 + static_cast<double>(p.replicationHits);
-    prior.b = 1 + static_cast<double>(p.replicationTrials - p.replicationHits);
-  }
-  if (name.ends_with("-hitting")) prior.side = report::PriorSide::kHitting;
-  if (name.ends_with("-missing")) prior.side = report::PriorSide::kMissing;
-  return prior;
+  const std::vector<report::BetaPrior> priors =
+      report::StandardPriors(p.test == "KN" ? 2 : 5, report::ReplicationPrior(p.replicationHits, p.replicationTrials));
+  for (const report::BetaPrior& prior : priors)
+    if (prior.name == name) return prior;
+  return priors.front();
 }
 
 journal::Json CommonFigures(const study::Protocol& p, const Counts& c) {

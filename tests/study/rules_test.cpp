@@ -94,8 +94,10 @@ TEST(BayesFactor, PriorNamesGiveTheirBetas) {
   study::Protocol flips = cards;
   flips.test = "KN";
   flips.priors = {"small-effect-hitting"};
-  EXPECT_DOUBLE_EQ(confirm::PriorsOf(flips)[0].a, 50);
-  EXPECT_DOUBLE_EQ(confirm::PriorsOf(flips)[0].b, 50);
+  // The report's small effect for flips: Beta(5000, 5000), sd 0.005.
+  EXPECT_DOUBLE_EQ(confirm::PriorsOf(flips)[0].a, 5000);
+  EXPECT_DOUBLE_EQ(confirm::PriorsOf(flips)[0].b, 5000);
+  EXPECT_EQ(confirm::PriorsOf(flips)[0].side, report::PriorSide::kHitting);
 }
 
 TEST(SequentialBayes, StopsOnlyWhenEveryPriorAgrees) {
