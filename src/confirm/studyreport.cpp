@@ -363,9 +363,7 @@ int RunStudyReport(const report::Options& options, std::ostream& out, std::ostre
       break;
     case report::Format::kCsv: WriteCsv(doc, dataPath, text), name = "study.csv"; break;
     case report::Format::kHtml: WriteHtml(doc, text), name = "study.html"; break;
-    case report::Format::kPsychDs:
-      err << "vspreport: --study has no psych-ds format\n";
-      return 2;
+    case report::Format::kPsychDs: err << "vspreport: --study has no psych-ds format\n"; return 2;
   }
   if (options.outDir.empty()) {
     out << text.str();

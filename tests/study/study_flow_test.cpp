@@ -99,6 +99,8 @@ TEST_F(Studies, FixedStudyFromSealToReport) {
   EXPECT_NE(between.output.find("not final"), std::string::npos) << between.output;
   EXPECT_EQ(between.output.find("hits of"), std::string::npos) << between.output;
   EXPECT_NE(Report(dir_.path()).output.find("which is not final"), std::string::npos);
+  const nlohmann::json ordinary = nlohmann::json::parse(Report("--format json " + dir_.path()).output);
+  EXPECT_EQ(ordinary["sessions"][0]["journal"]["study"], "fixed-cards");
 
   RunSession(10, 6);  // stopped with Esc at its 11th call
   const Ran look = Study("look fixed-cards " + dir_.path());
