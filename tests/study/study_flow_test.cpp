@@ -3,6 +3,7 @@
 // here, reported and verified.
 #include "study/study_flow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
@@ -44,6 +45,30 @@ std::string LastEntryDecision(const std::vector<nlohmann::json>& journal) {
 }
 
 class Studies : public studytest::StudyFlow {};
+
+TEST_F(Studies, InitWritesTheExampleAndCheckNamesEachFault) {
+  const std::string file = dir_ / "new.toml";
+  ASSERT_EQ(Study("init " + file).status, 0);
+  EXPECT_EQ(Study("init " + file).status, 1);  // never over a file
+  EXPECT_EQ(Study("check " + file).status, 0);
+  std::string text = testenv::ReadFile(file);
+  text.replace(text.find("looks = [10, 20, 30]"), 20, "looks = [10, 30, 20]");
+  text.replace(text.find("p1 = 0.25"), 9, "p1 = 0.15");
+  text += "[extra]\n";
+  testenv::WriteFile(file, text);
+  const Ran check = Study("check " + file);
+  EXPECT_EQ(check.status, 1);
+  for (const char* message :
+       {": analysis.looks must rise: 20 follows 30", ": analysis.p1 must lie above chance (0.2) for a hitting study",
+        ": unknown table [extra]"}) {
+    EXPECT_NE(check.output.find(file + ":"), std::string::npos);
+    EXPECT_NE(check.output.find(message), std::string::npos) << check.output;
+  }
+  EXPECT_EQ(std::count(check.output.begin(), check.output.end(), '\n'), 3) << check.output;
+  EXPECT_EQ(Study("seal " + file + " " + dir_.path()).status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "VTJOURNL.LOG"));
+  EXPECT_EQ(Study("frobnicate").status, 2);
+}
 
 TEST_F(Studies, FixedStudyFromSealToReport) {
   const Ran sealed = Seal("fixed-cards", "rule = \"fixed\"\nlooks = [2]\nmax_sessions = 3\nalpha = 0.05\n");
