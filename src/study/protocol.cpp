@@ -145,20 +145,9 @@ class Reader {
   const toml::table& root_;
 };
 
-bool IsStudyId(std::string_view id) {
-  return !id.empty() && id.size() <= 64 && id.front() != '-' && id.back() != '-' &&
-         std::all_of(id.begin(), id.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
-}
-
 bool IsFileCode(std::string_view code) {
   return !code.empty() && code.size() <= 3 &&
          std::all_of(code.begin(), code.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
-
-std::string Capitals(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 void ReadStudyTable(Reader& r, Protocol& p) {
@@ -201,7 +190,7 @@ void ReadSubjects(Reader& r, Protocol& p) {
       r.Add(&item, "design.subjects: a subject file code is one to three letters or digits, in quotes");
       continue;
     }
-    const std::string upper = Capitals(code->get());
+    const std::string upper = CodeKey(code->get());
     if (!seen.insert(upper).second) r.Add(&item, "design.subjects names " + upper + " twice");
     p.subjects.push_back(upper);
   }
@@ -450,6 +439,17 @@ std::string RuleName(Rule rule) {
     case Rule::kSequentialBayes: return "sequential-bayes";
   }
   return "fixed";
+}
+
+bool IsStudyId(std::string_view id) {
+  return !id.empty() && id.size() <= 64 && id.front() != '-' && id.back() != '-' &&
+         std::all_of(id.begin(), id.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
+}
+
+std::string CodeKey(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
 double Protocol::Chance() const { return test == "KN" ? 0.5 : 0.2; }

@@ -27,11 +27,6 @@ std::int32_t WholeOf(const journal::Json& j, const char* key) {
   return j.contains(key) && j[key].is_number_integer() ? j[key].get<std::int32_t>() : 0;
 }
 
-std::string Capitals(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::vector<Look> LooksOf(const std::vector<journal::Line>& lines, std::string_view id) {
   std::vector<Look> looks;
   for (const journal::OtherEntry& e : journal::EntriesOfKind(lines, kLookEntry)) {
@@ -58,7 +53,7 @@ std::string UnplannedWhy(const Protocol& p, const Seal& seal, const journal::Ope
   if (o.protocolSha256 != seal.protocolSha256) return "carries another protocol hash than the sealed one";
   if (o.test != p.test) return "is a " + o.test + " session, the study runs " + p.test;
   if (!p.subjects.empty() &&
-      std::find(p.subjects.begin(), p.subjects.end(), Capitals(o.subjectCode)) == p.subjects.end())
+      std::find(p.subjects.begin(), p.subjects.end(), CodeKey(o.subjectCode)) == p.subjects.end())
     return "subject " + o.subjectCode + " is not in the study's list";
   if (o.planned != p.trialsPerSession) return "planned " + std::to_string(o.planned) + " " + TrialUnit(p.test);
   if (o.source != p.source) return "drew from " + o.source + ", the study from " + p.source;

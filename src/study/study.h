@@ -44,6 +44,11 @@ struct Protocol {
   bool OnClassicGenerator() const { return source == "classic"; }
 };
 
+// A study id: letters, digits and hyphens, at most 64, no hyphen at either end.
+bool IsStudyId(std::string_view id);
+// A subject file code as a study compares it: in capitals.
+std::string CodeKey(std::string code);
+
 // One fault of a protocol file, at its line (0 when it has none).
 struct Fault {
   int line = 0;

@@ -1,11 +1,10 @@
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/program.h"
 #include "random/random.h"
+#include "study/study.h"
 #include "vsptest3/mainmenu.h"
 
 namespace {
@@ -78,10 +77,7 @@ bool TakeStudyOption(int& argc, char** argv, std::string& studyId) {
       argv[kept++] = argv[i];
       continue;
     }
-    const bool sound = !studyId.empty() && std::all_of(studyId.begin(), studyId.end(), [](char c) {
-      return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
-    });
-    if (!sound) {
+    if (!study::IsStudyId(studyId)) {
       std::fprintf(stderr, "vsptest3: '%s' is no study id (letters, digits and hyphens)\n", studyId.c_str());
       return false;
     }
