@@ -42,10 +42,7 @@ std::string TextMember(const journal::Json& object, const std::string& key) {
   return value.is_string() ? value.get<std::string>() : std::string();
 }
 
-std::string ClassicNote() {
-  return "run on the classic generator, seeded from the clock: its targets are not random in the sense a "
-         "confirmatory claim needs";
-}
+std::string ClassicNote() { return "run on the clock-seeded classic generator, no source for a confirmatory claim"; }
 
 }  // namespace
 
@@ -123,9 +120,9 @@ void WriteStatusText(const study::State& s, std::ostream& out) {
   out << "Study " << s.id << ": " << p.title << "\n";
   out << "  " << study::TestTitle(p.test) << ", " << study::DirectionName(p.direction) << ", rule "
       << study::RuleName(p.rule) << ", source " << p.source << "\n";
-  if (p.OnClassicGenerator()) out << "  NOTE: " << ClassicNote() << "\n";
+  if (p.OnClassicGenerator()) out << "  note: " << ClassicNote() << "\n";
   out << "  standing: " << study::StandingName(s.standing) << "\n";
-  out << "  sessions: " << s.Started() << " of at most " << p.maxSessions << " started under the plan; "
+  out << "  sessions: " << s.Started() << " of at most " << p.maxSessions << " started under the plan:\n    "
       << s.Count(study::Role::kAdmitted) << " admitted, " << s.Count(study::Role::kExcluded) << " excluded, "
       << s.Count(study::Role::kOutside) << " outside the plan, " << s.Count(study::Role::kRunning) << " running\n";
   for (const study::Look& l : s.looks)
@@ -148,7 +145,7 @@ void WriteLookText(const study::State& s, const study::Look& look, std::ostream&
   const study::Protocol& p = s.protocol;
   const journal::Json& f = look.figures;
   out << "Study " << s.id << ", look " << look.number << " at " << look.planned << " admitted sessions\n";
-  if (p.OnClassicGenerator()) out << "  NOTE: " << ClassicNote() << "\n";
+  if (p.OnClassicGenerator()) out << "  note: " << ClassicNote() << "\n";
   out << "  sessions " << Member(f, "sessions").dump() << ", " << Member(f, "hits").dump() << " hits of "
       << Member(f, "n").dump() << " " << (p.test == "KN" ? "flips" : "cards") << " (chance " << p.Chance() << ")\n";
   switch (p.rule) {

@@ -135,9 +135,7 @@ Json BuildDocument(const std::string& dataPath, const study::State& s) {
   if (!doc["protocol"]["matches"].get<bool>())
     warnings.push_back("the sealed protocol's text no longer matches its sealed hash");
   if (p.OnClassicGenerator())
-    warnings.push_back(
-        "run on the classic generator, seeded from the clock: not a random source for a "
-        "confirmatory claim");
+    warnings.push_back("run on the clock-seeded classic generator, no source for a confirmatory claim");
   if (final && !s.looks.empty()) {
     const std::map<std::int32_t, Counts> counts = CountSessions(dataPath);
     const study::Look& last = s.looks.back();
@@ -210,10 +208,11 @@ void WriteText(const Json& doc, std::ostream& out) {
   out << "Hypothesis: " << st["hypothesis"].get<std::string>() << "\n";
   out << "Design: " << study::TestTitle(test) << ", " << st["direction"].get<std::string>() << ", source "
       << st["source"].get<std::string>() << ", " << st["trialsPerSession"].get<int>() << " " << study::TrialUnit(test)
-      << " per session; rule " << st["rule"].get<std::string>() << ", looks at " << st["looks"].dump() << ", at most "
-      << st["maxSessions"].get<int>() << " sessions\n";
+      << " per session;\n        rule " << st["rule"].get<std::string>() << ", looks at " << st["looks"].dump()
+      << ", at most " << st["maxSessions"].get<int>() << " sessions\n";
   const Json& pr = doc["protocol"];
-  out << "Protocol sha256 " << pr["sealedSha256"].get<std::string>() << " sealed " << pr["sealed"].get<std::string>()
+  out << "Protocol: sha256 " << pr["sealedSha256"].get<std::string>() << "\n          sealed "
+      << pr["sealed"].get<std::string>()
       << (pr["matches"].get<bool>() ? " (its text matches)" : " (ITS TEXT NO LONGER MATCHES)") << "\n";
   for (const auto& w : doc["warnings"]) out << "WARNING: " << w.get<std::string>() << "\n";
   out << "Standing: " << doc["standing"].get<std::string>() << (doc["final"].get<bool>() ? "" : " (not final)") << "\n";
