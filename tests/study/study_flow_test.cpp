@@ -44,7 +44,16 @@ std::string LastEntryDecision(const std::vector<nlohmann::json>& journal) {
   return journal.back().value("decision", std::string());
 }
 
-class Studies : public studytest::StudyFlow {};
+class Studies : public studytest::StudyFlow {
+ protected:
+  // The study's JSON report, written outside the data directory, holds to the schema.
+  void ExpectSchemaValid(const std::string& id) {
+    const std::string out = dir_.path() + "-json";
+    ASSERT_EQ(Report("--study " + id + " --format json --out " + out + " " + dir_.path()).status, 0);
+    EXPECT_EQ(SchemaProblems(out + "/study.json"), "");
+    std::filesystem::remove_all(out);
+  }
+};
 
 TEST_F(Studies, InitWritesTheExampleAndCheckNamesEachFault) {
   const std::string file = dir_ / "new.toml";
@@ -200,6 +209,7 @@ TEST_F(Studies, SprtStudyStopsForTheEffectAtItsSecondLook) {
   ExpectRefusal(device_, "This study was stopped at look 2 (stop-effect).");
   const Ran text = Report("--study sprt-cards " + dir_.path());
   EXPECT_NE(text.output.find("(001): excluded, ended stopped (Esc in set 1)"), std::string::npos) << text.output;
+  ExpectSchemaValid("sprt-cards");
   EXPECT_EQ(Report("--verify " + dir_.path()).status, 0);
 }
 
@@ -228,6 +238,7 @@ TEST_F(Studies, SequentialBayesStudyDecidesAsIntegrationSays) {
   ASSERT_EQ(Study("look bayes-cards " + dir_.path()).status, 0);
   EXPECT_EQ(LastEntryDecision(Journal()), decision(5, 50, true));
   EXPECT_EQ(LastEntryDecision(Journal()), "stop-chance");
+  ExpectSchemaValid("bayes-cards");
 }
 
 TEST_F(Studies, PsychokinesisStudyTakesOnlyItsFlipsPerTrial) {
