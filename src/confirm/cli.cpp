@@ -1,5 +1,6 @@
 // The command line of vspstudy and its five subcommands.
-#include <CLI/CLI.hpp>
+#include "cli/cli.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,18 +21,19 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDescription =
-    "vspstudy: study protocols for the Vespran Tester, written and sealed before the data.\n"
-    "A protocol (TOML) fixes the test, direction, subjects, random source, session length,\n"
-    "the decision rule and its planned looks, and the exclusions. Sealing writes it into the\n"
-    "data directory's journal; vsptest3 --study ID then runs only the sessions it plans, and\n"
-    "a look decides only when the sessions reach its planned count.";
+    "vspstudy: study protocols for the Vespran Tester, sealed before the data.\n"
+    "A protocol (TOML) fixes the test, direction, subjects, random source and\n"
+    "session length, the decision rule with its planned looks, and the exclusions.\n"
+    "Sealing writes it into the data directory's journal; vsptest3 --study=ID then\n"
+    "runs only the sessions it plans, and a look decides only when the sessions\n"
+    "reach its planned count.";
 
 constexpr const char* kFooter =
     "DIR is a program directory (holding VSPSETUP.TBL) or a data directory (holding\n"
     "VTRECORD.TBL); default the current directory.\n"
     "\n"
-    "Exit status: 0 done, 1 refused or failed (a faulty protocol, an early look, ...),\n"
-    "2 a usage error.";
+    "Exit status: 0 done, 1 refused or failed (a faulty protocol, an early look,\n"
+    "...), 2 a usage error.";
 
 bool ReadText(const std::string& file, std::string& text, std::ostream& err) {
   std::ifstream in(file, std::ios::binary);
@@ -162,38 +164,27 @@ int Look(const std::string& id, const std::string& dir, std::ostream& out, std::
 
 int RunStudyProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app(kDescription, "vspstudy");
-  app.set_version_flag("--version", std::string("vspstudy ") + VESP_VERSION);
+  cli::FollowConventions(app, VESP_VERSION);
   app.footer(kFooter);
   app.require_subcommand(1);
   std::string file, dir = ".", id, format = "text";
   CLI::App* init = app.add_subcommand("init", "write the commented example protocol into FILE");
   init->add_option("FILE", file, "the protocol file to write (must not exist)")->required()->type_name("");
-  CLI::App* check = app.add_subcommand("check", "check FILE: one message per fault, exit 1 when there is one");
+  CLI::App* check = app.add_subcommand("check", "check FILE, one message per fault");
   check->add_option("FILE", file, "the protocol file")->required()->type_name("");
-  CLI::App* seal = app.add_subcommand("seal", "seal FILE into DIR's journal before the study's first session");
+  CLI::App* seal = app.add_subcommand("seal", "seal FILE into the journal before the first session");
   seal->add_option("FILE", file, "the protocol file")->required()->type_name("");
   seal->add_option("DIR", dir, "program or data directory (default .)")->type_name("");
-  CLI::App* status = app.add_subcommand("status", "sessions done, excluded and outside the plan, the next look");
+  CLI::App* status = app.add_subcommand("status", "the study's progress and its next look");
   status->add_option("ID", id, "the study id")->required()->type_name("");
   status->add_option("DIR", dir, "program or data directory (default .)")->type_name("");
   status->add_option("--format", format, "text (default) or json")
       ->check(CLI::IsMember({"text", "json"}))
       ->type_name("FORMAT");
-  CLI::App* look = app.add_subcommand("look", "take the next planned look, when its sessions are done");
+  CLI::App* look = app.add_subcommand("look", "take the next planned look once it is due");
   look->add_option("ID", id, "the study id")->required()->type_name("");
   look->add_option("DIR", dir, "program or data directory (default .)")->type_name("");
-  std::ostringstream helpOut, helpErr;
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e, helpOut, helpErr);
-    if (status == 0) {
-      out << helpOut.str();
-      return 0;
-    }
-    err << helpErr.str();
-    return 2;
-  }
+  if (const int end = cli::Parse(app, argc, argv, out, err); end >= 0) return end;
   if (init->parsed()) return Init(file, out, err);
   if (check->parsed()) return Check(file, out, err);
   if (seal->parsed()) return Seal(file, dir, out, err);
