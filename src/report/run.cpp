@@ -12,6 +12,7 @@
 #include "report/json.h"
 #include "report/progress.h"
 #include "report/psychds.h"
+#include "report/sites.h"
 #include "report/text.h"
 
 namespace report {
@@ -145,8 +146,8 @@ int VerifySites(const std::vector<PublishedSite>& sites, std::ostream& out, cons
 }
 
 int RunReport(const Options& options, std::ostream& out, std::ostream& err, const ExtraChecks& extra) {
-  if (const auto sites = PublishedSites(options.directory); !sites.empty() && options.verify) {
-    return VerifySites(sites, out, extra);
+  if (const auto sites = PublishedSites(options.directory); !sites.empty()) {
+    return options.verify ? VerifySites(sites, out, extra) : RunSitesReport(options, sites, out, err);
   }
   std::string error;
   const std::string dataPath = FindDataDirectory(options.directory, error);
