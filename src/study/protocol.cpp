@@ -16,6 +16,7 @@ namespace study {
 
 namespace {
 
+constexpr std::size_t kMostProtocolBytes = 64 * 1024;
 constexpr std::array<std::string_view, 4> kStudyTests = {"CL", "PC", "TL", "KN"};
 constexpr std::array<std::string_view, 4> kExcludableEndings = {"stopped", "interrupted", "file-error",
                                                                 "source-failure"};
@@ -456,6 +457,8 @@ double Protocol::Chance() const { return test == "KN" ? 0.5 : 0.2; }
 
 std::vector<Fault> ReadProtocol(std::string_view text, Protocol& protocol) {
   protocol = Protocol{};
+  // Sealed whole into one journal line, which readers take up to 1 MiB.
+  if (text.size() > kMostProtocolBytes) return {{0, "the protocol is larger than 64 KiB"}};
   toml::table root;
   try {
     root = toml::parse(text);

@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
       argc, argv, "vsptest3", [&choice, publish, &studyId] { MainMenu(choice, publish, studyId); },
       "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
       "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
-      "Its settings are read from VSPSETUP.TBL in the current directory.",
+      "Its settings are read from VSPSETUP.TBL in the current directory; the station's\n"
+      "key for signing the session journal is kept in $XDG_CONFIG_HOME/vespran\n"
+      "(else $HOME/.config/vespran).",
       pc::LastScreen::kClose, usage.c_str());
 }

@@ -154,6 +154,9 @@ void MainMenu(const rnd::SourceChoice& source, bool publish, const std::string& 
   RandomGenerator generator;
   rnd::SourceChoice runSource = source;
   runSource.runGenerator = &generator;
+  // A true source is tested once, before the run's first session.
+  bool startupPassed = false;
+  runSource.startupPassed = &startupPassed;
   // Sessions a station left open when it stopped are closed as interrupted;
   // what cannot be done now is tried again at the next start.
   int closed = 0;

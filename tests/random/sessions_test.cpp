@@ -119,6 +119,9 @@ TEST_F(SourceSessions, ClairvoyanceFromTheSystemGeneratorKeepsTheLayouts) {
             ExpectedRecord("CL000042.007", "000042", static_cast<std::int16_t>(matches), "c"));
   EXPECT_EQ(Entries()[0]["source"], "system");
   EXPECT_EQ(Entries()[1]["hits"], matches);
+  // The closing's counts are the trial data file's.
+  const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
+  EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
 }
 
 TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
@@ -143,62 +146,110 @@ TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
   EXPECT_EQ(e[0]["source"], "system");
   EXPECT_EQ(e[1]["ended"], "completed");
   EXPECT_EQ(e[1]["done"], 100);
+  const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
+  EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
 }
 
-// All-zero bytes: 20 identical bits pass, the 21st fails the repetition
-// count test. The psychokinesis session draws its starting target (bit 1)
-// and 5 flips a trial: trials 1 to 3 use bits 2 to 16, trial 4 breaks off
-// at its fifth flip and leaves no line, neither its trial line nor the raw
-// lines of its flips (drawn as one piece).
+// A source that has passed its start-up test earlier in the run.
+rnd::SourceChoice TestedDevice(const std::string& path, bool& passed) {
+  passed = true;
+  rnd::SourceChoice choice{rnd::SourceChoice::Kind::kDevice, path};
+  choice.startupPassed = &passed;
+  return choice;
+}
+
+// All-zero bytes from a device that passed its start-up test earlier in
+// the run: 40 identical bits pass, the 41st fails the repetition count
+// test. The psychokinesis session draws its starting target (bit 1) and 5
+// flips a trial: trials 1 to 7 use bits 2 to 36, trial 8 breaks off at its
+// fifth flip and leaves no line, neither its trial line nor the raw lines
+// of its flips (drawn as one piece).
 TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
-  session.trialCount = 6;
+  session.trialCount = 10;
   h.keys.Key("\r");
-  for (int t = 1; t <= 3; ++t) h.keys.Wait(3000).Key(" ");
+  for (int t = 1; t <= 7; ++t) h.keys.Wait(3000).Key(" ");
   h.keys.Wait(3000).Then([] {
     EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
     EXPECT_EQ(pc::RowText(22).substr(2), "device:/dev/zero");
   });
   h.keys.Key(" ");
-  PsychokinesisTest(settings, session, true, rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, "/dev/zero"});
+  bool passed = false;
+  PsychokinesisTest(settings, session, true, TestedDevice("/dev/zero", passed));
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
-  EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 3u);
-  EXPECT_EQ(CrLfLines(DataFile("KR000042.007")).size(), 15u);
+  EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 7u);
+  EXPECT_EQ(CrLfLines(DataFile("KR000042.007")).size(), 35u);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", 0, ""));
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0]["source"], "device:/dev/zero");
   EXPECT_EQ(e[1]["ended"], "source-failure");
   EXPECT_EQ(e[1]["detail"], "failed the repetition count test");
-  EXPECT_EQ(e[1]["done"], 3);
+  EXPECT_EQ(e[1]["done"], 7);
   const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
   EXPECT_EQ(v.ExitStatus(), 0);
   ASSERT_EQ(v.findings.size(), 1u);
   EXPECT_EQ(journal::FindingLine(v.findings[0]),
-            "KN000042.007: source-failure (failed the repetition count test), 3 of 6 trials");
+            "KN000042.007: source-failure (failed the repetition count test), 7 of 10 trials");
 }
 
-// A card set draws three bits a card: cards 1 to 6 use bits 1 to 18, card 7
-// fails at its third bit. Its six finished cards keep their raw lines; the
-// broken set has no line.
-TEST_F(SourceSessions, AFileOfZerosEndsACardSetAtItsSeventhCard) {
+// A card set draws three bits a card: cards 1 to 13 use bits 1 to 39, card
+// 14 fails at its second bit (bit 41). Its 13 finished cards keep their raw
+// lines; the broken set has no line.
+TEST_F(SourceSessions, AFileOfZerosEndsACardSetAtItsFourteenthCard) {
   testenv::WriteFile(dir / "z", std::string(1024, '\0'));
   session.trialCount = 2;
   h.keys.Key("\r");
-  for (int card = 1; card <= 6; ++card) h.keys.Key("\r").Key(" ");
+  for (int card = 1; card <= 13; ++card) h.keys.Key("\r").Key(" ");
   h.keys.Then([] {
     EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
   });
   h.keys.Key(" ");
-  RunCardSession(settings, session, TestKind::kClairvoyance,
-                 rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, dir / "z"});
+  bool passed = false;
+  RunCardSession(settings, session, TestKind::kClairvoyance, TestedDevice(dir / "z", passed));
   EXPECT_TRUE(h.keys.ScriptDone());
   const std::vector<std::string> raw = CrLfLines(DataFile("CR000042.007"));
-  ASSERT_EQ(raw.size(), 6u);
+  ASSERT_EQ(raw.size(), 13u);
   for (const std::string& line : raw) EXPECT_NE(line.find("  Cross  Cross "), std::string::npos) << line;
   EXPECT_EQ(DataFile("CL000042.007"), "");
   EXPECT_EQ(Entries()[1]["ended"], "source-failure");
   EXPECT_EQ(Entries()[1]["done"], 0);
+}
+
+// Before the run's first session a true source is tested: a broken one is
+// refused with its test and its name, before anything is recorded, and
+// tested again at the next session; a sound one is tested once a run.
+TEST_F(SourceSessions, ABrokenSourceIsRefusedByItsStartUpTestBeforeAnythingIsRecorded) {
+  struct Case {
+    std::string bytes;
+    const char* failure;
+  } cases[] = {
+      {std::string(4096, '\xff'), "The random source's start-up test: it failed the repetition count test."},
+      {std::string(4096, '\x55'), "The random source's start-up test: it failed the runs test."},
+  };
+  for (const Case& c : cases) {
+    testenv::WriteFile(dir / "rng", c.bytes);
+    bool passed = false;
+    rnd::SourceChoice choice{rnd::SourceChoice::Kind::kDevice, dir / "rng"};
+    choice.startupPassed = &passed;
+    h.keys.Key("\r").Then([&] {
+      EXPECT_EQ(pc::RowText(21).substr(2), c.failure);
+      EXPECT_EQ(pc::RowText(22).substr(2), "Nothing was recorded. Source: device:" + dir / "rng");
+    });
+    h.keys.Key(" ");
+    PsychokinesisTest(settings, session, true, choice);
+    EXPECT_TRUE(h.keys.ScriptDone());
+    EXPECT_FALSE(passed);
+    EXPECT_FALSE(std::filesystem::exists(settings.dataPath + "VTRECORD.TBL"));
+    EXPECT_FALSE(std::filesystem::exists(JournalPath()));
+    EXPECT_EQ(LastSession(), 41);
+  }
+  bool passed = false;
+  rnd::SourceChoice system = kSystem;
+  system.startupPassed = &passed;
+  RunKinesis(2, 2, system);
+  EXPECT_TRUE(passed);
+  EXPECT_EQ(Entries().size(), 2u);
 }
 
 TEST_F(SourceSessions, ADeviceThatCannotBeOpenedRecordsNothing) {

@@ -119,6 +119,7 @@ TEST(Protocol, EachFaultGetsItsMessageAtItsLine) {
       {Replace(Replace(kSound, "test = \"CL\"", "test = \"KN\""), "0.25", "0.6"), 5,
        "design.flips_per_trial is missing"},
       {Replace(kSound, "[study]", "[study"), 1, "not TOML"},
+      {kSound + "# " + std::string(64 * 1024, 'x') + "\n", 0, "the protocol is larger than 64 KiB"},
   };
   for (const Case& c : cases) {
     study::Protocol p;

@@ -69,7 +69,12 @@ class Lines {
   const std::vector<journal::Line>& lines() const { return lines_; }
 
  private:
-  void Add(const nlohmann::json& j) { lines_.push_back({j.dump(), false}); }
+  // Every entry starts with its "prev"; the state does not check the chain.
+  void Add(const nlohmann::json& j) {
+    nlohmann::json entry = {{"prev", std::string(64, '0')}};
+    entry.update(j);
+    lines_.push_back({entry.dump(), false});
+  }
   std::vector<journal::Line> lines_;
 };
 

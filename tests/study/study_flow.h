@@ -21,21 +21,33 @@
 
 namespace studytest {
 
-// The device file's cards: 1, 2, 3, 4, 5 over and over, from three-bit
-// groups 0..4 (read first bit first, each byte from its lowest bit), with
-// the groups 6, 5 and 7 between the cycles, which the source draws again:
-// half of the bits are ones, so the health tests pass.
-inline std::string TargetBytes(int cycles) {
+// The device file's bits: the three-bit groups 0, 1, 2, 3, 4, 6, 5, 7 over
+// and over, each group's first bit first, packed into bytes from their
+// lowest bit. Half of the bits are ones and half of the neighbours differ,
+// so the health tests and the start-up test pass.
+inline std::vector<int> TargetBits(int cycles) {
   static constexpr int kGroups[] = {0, 1, 2, 3, 4, 6, 5, 7};
   std::vector<int> bits;
   for (int c = 0; c < cycles; ++c)
     for (int g : kGroups)
       for (int k = 2; k >= 0; --k) bits.push_back(g >> k & 1);
+  return bits;
+}
+inline std::string TargetBytes(const std::vector<int>& bits) {
   std::string bytes((bits.size() + 7) / 8, '\0');
   for (std::size_t i = 0; i < bits.size(); ++i) bytes[i / 8] = static_cast<char>(bytes[i / 8] | bits[i] << (i % 8));
   return bytes;
 }
-inline int TargetOf(int card) { return (card - 1) % 5 + 1; }
+// The cards a session draws from the file: the run's start-up test takes
+// its first bits, then each card is three bits, 5 to 7 drawn again.
+inline std::vector<int> SessionTargets(const std::vector<int>& bits) {
+  std::vector<int> cards;
+  for (std::size_t at = rnd::StartupTest::kBits; at + 3 <= bits.size(); at += 3) {
+    const int value = bits[at] << 2 | bits[at + 1] << 1 | bits[at + 2];
+    if (value < 5) cards.push_back(value + 1);
+  }
+  return cards;
+}
 
 // Output and exit status of a command.
 struct Ran {
@@ -62,7 +74,9 @@ class StudyFlow : public ::testing::Test {
     testenv::WriteFile("VSPSETUP.TBL",
                        "\r\n\r\n 501 \r\n 7             14            2             14            4             0 \r\n"
                        " 0             1             0             0             0             0 \r\nY\r\n");
-    testenv::WriteFile(dir_ / "targets.bin", TargetBytes(400));
+    const std::vector<int> bits = studytest::TargetBits(1000);
+    testenv::WriteFile(dir_ / "targets.bin", TargetBytes(bits));
+    targets_ = SessionTargets(bits);
     device_.kind = rnd::SourceChoice::Kind::kDevice;
     device_.devicePath = dir_ / "targets.bin";
     // Two subjects, 001 and 002, added outside any study.
@@ -95,7 +109,7 @@ class StudyFlow : public ::testing::Test {
     for (int k = 1; k < place; ++k) keys().Press(pc::kDown);
     keys().Type("\r").Press(pc::kF3).Type("\r");
     for (int card = 1; card <= cards; ++card) {
-      const int target = TargetOf(card);
+      const int target = targets_.at(static_cast<std::size_t>(card - 1));
       const int call = card <= hits ? target : target % 5 + 1;
       for (int k = 1; k < call; ++k) keys().Press(pc::kRight);
       keys().Type("\r ");
@@ -183,6 +197,7 @@ class StudyFlow : public ::testing::Test {
   testenv::TempDir dir_;
   pc::Headless h_ = testenv::StartSession();
   rnd::SourceChoice device_;
+  std::vector<int> targets_;  // the cards of every session drawn from the device file
   std::string id_;
 };
 
