@@ -89,6 +89,9 @@ TEST_F(Studies, FixedStudyFromSealToReport) {
   ASSERT_EQ(journal.back()["entry"], "study");
   EXPECT_EQ(journal.back()["protocol"], testenv::ReadFile(dir_ / "fixed-cards.toml"));
   EXPECT_EQ(Study("seal " + dir_ / "fixed-cards.toml " + dir_.path()).status, 1);  // sealed once only
+  // The seal's line is the journal's head, its anchor for --verify --anchor.
+  const std::string anchor = m[1];
+  EXPECT_EQ(Report("--head " + dir_.path()).output.substr(0, 64), anchor);
 
   // A study that was never sealed stops the tester at its start.
   const auto before = Files();
@@ -174,6 +177,7 @@ TEST_F(Studies, FixedStudyFromSealToReport) {
 
   // The protocol edited after sealing is found.
   EXPECT_EQ(Report("--verify " + dir_.path()).status, 0);
+  EXPECT_EQ(Report("--verify --anchor " + anchor + " " + dir_.path()).status, 0);
   testenv::WriteFile(dir_ / "fixed-cards.toml", testenv::ReadFile(dir_ / "fixed-cards.toml") + "# later\n");
   const Ran verify = Report("--verify " + dir_.path());
   EXPECT_EQ(verify.status, 1);
