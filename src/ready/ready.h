@@ -42,7 +42,8 @@ struct Session {
 // The open output files of a recorded session. Trial data lines go to the
 // operating system as they are written; raw-data lines are collected and
 // handed over at the latest when FlushRaw is called (end of a card or
-// trial) and when the session closes.
+// trial) and when the session closes. Both files are hashed as their bytes
+// are handed over, for the journal's closing entry.
 //
 // The session also owns its record number in VTRECORD.TBL and its journal
 // entries: End writes the closing entry; a session dropped without End (the
@@ -53,8 +54,8 @@ struct SessionFiles {
   std::int32_t record = 0;    // the record RecordSession appended
   std::string trialFileName;  // dataPath + the 12-character name
   std::string rawFileName;    // dataPath + the raw-data name, when recorded
-  pc::File trial;
-  pc::File raw;
+  journal::HashedFile trial;
+  journal::HashedFile raw{true};  // the bulk of the bytes: hashed on a thread of its own
   bool rawOpen = false;
   std::string rawBuffer;
   int error = 0;                // the first file error met, 0 when none
