@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -130,11 +131,15 @@ class StudyFlow : public ::testing::Test {
     return files;
   }
 
-  // Runs the script; the message area must show `first`, and no file may
-  // have changed.
-  void ExpectRefusal(const rnd::SourceChoice& source, const std::string& first, const std::string& second = "") {
-    const auto before = Files();
+  // Runs the attempt's keys from the main menu; the message area must show
+  // `first`, and no file may change from the menu on (the start itself
+  // may write the journal's checkpoint).
+  void ExpectRefusal(const rnd::SourceChoice& source, const std::function<void()>& attempt, const std::string& first,
+                     const std::string& second = "") {
+    std::map<std::string, std::string> before;
     std::string row21, row22;
+    keys().Then([&] { before = Files(); });
+    attempt();
     keys().Then([&] {
       row21 = testenv::Row(21);
       row22 = testenv::Row(22);

@@ -105,19 +105,22 @@ TEST_F(Studies, FixedStudyFromSealToReport) {
   id_ = "fixed-cards";
 
   // The refusals: each leaves every file as it was.
-  keys().Type("P\r");
-  ExpectRefusal(device_, "This study runs the Clairvoyance Test only.");
-  keys().Type("\r").Press(pc::kDown).Press(pc::kDown).Type("\r");
-  ExpectRefusal(device_, "Subject 002 is not in this study. It takes:", "001");
-  keys().Type("\r\r");
-  ExpectRefusal(device_, "This study takes only the subjects it names:", "001");
-  keys().Type("\r");
-  ExpectRefusal(rnd::SourceChoice{}, "This study draws from the device:", "Start vsptest3 with --random=device:");
-  keys().Type("\r").Press(pc::kDown).Type("\r\r\r\r\r\r2").Press(pc::kF3);
+  ExpectRefusal(
+      device_, [&] { keys().Type("P\r"); }, "This study runs the Clairvoyance Test only.");
+  ExpectRefusal(
+      device_, [&] { keys().Type("\r").Press(pc::kDown).Press(pc::kDown).Type("\r"); },
+      "Subject 002 is not in this study. It takes:", "001");
+  ExpectRefusal(
+      device_, [&] { keys().Type("\r\r"); }, "This study takes only the subjects it names:", "001");
+  ExpectRefusal(
+      rnd::SourceChoice{}, [&] { keys().Type("\r"); },
+      "This study draws from the device:", "Start vsptest3 with --random=device:");
   std::string trialsRefusal;
+  std::map<std::string, std::string> files;
+  keys().Then([&] { files = Files(); });
+  keys().Type("\r").Press(pc::kDown).Type("\r\r\r\r\r\r2").Press(pc::kF3);
   keys().Then([&] { trialsRefusal = testenv::Row(21); }).Key("\x1b");
   {
-    const auto files = Files();
     EXPECT_EQ(RunTester(device_, id_), -1);
     EXPECT_EQ(trialsRefusal.substr(2, 35), "This study runs 1 sets per session.");
     EXPECT_TRUE(Files() == files);
@@ -151,8 +154,8 @@ TEST_F(Studies, FixedStudyFromSealToReport) {
   EXPECT_NEAR(entry["figures"]["p"].get<double>(), UpperTail(15, 35, 0.2), 1e-12);
   EXPECT_EQ(Study("look fixed-cards " + dir_.path()).status, 1);  // never twice
 
-  keys().Type("\r");
-  ExpectRefusal(device_, "This study is complete.");
+  ExpectRefusal(
+      device_, [&] { keys().Type("\r"); }, "This study is complete.");
 
   const Ran text = Report("--study fixed-cards " + dir_.path());
   ASSERT_EQ(text.status, 0) << text.output;
@@ -209,8 +212,8 @@ TEST_F(Studies, SprtStudyStopsForTheEffectAtItsSecondLook) {
   EXPECT_EQ(LastEntryDecision(Journal()), "stop-effect");
   EXPECT_EQ(Journal().back()["records"], (nlohmann::json{1, 3}));
 
-  keys().Type("\r");
-  ExpectRefusal(device_, "This study was stopped at look 2 (stop-effect).");
+  ExpectRefusal(
+      device_, [&] { keys().Type("\r"); }, "This study was stopped at look 2 (stop-effect).");
   const Ran text = Report("--study sprt-cards " + dir_.path());
   EXPECT_NE(text.output.find("(001): excluded, ended stopped (Esc in set 1)"), std::string::npos) << text.output;
   ExpectSchemaValid("sprt-cards");
@@ -258,9 +261,9 @@ TEST_F(Studies, PsychokinesisStudyTakesOnlyItsFlipsPerTrial) {
     ASSERT_EQ(Study("seal " + dir_ / "pk.toml " + dir_.path()).status, 0);
   }
   id_ = "pk-101";
-  keys().Type("PP\r");
-  ExpectRefusal(device_, "This study takes 101 flips per trial, the setup 501.",
-                "Change it in Setup Program Parmeters first.");
+  ExpectRefusal(
+      device_, [&] { keys().Type("PP\r"); }, "This study takes 101 flips per trial, the setup 501.",
+      "Change it in Setup Program Parmeters first.");
   // The setup's 501: a session of two trials, offered by the form.
   id_ = "pk-501";
   keys().Type("PP\r").Press(pc::kDown).Type("\r").Press(pc::kF3).Type("\r");
