@@ -5,19 +5,15 @@
 set(VESP_HEADER_LIBRARIES ${CMAKE_BINARY_DIR}/header-libraries)
 file(REMOVE_RECURSE ${VESP_HEADER_LIBRARIES})
 file(MAKE_DIRECTORY ${VESP_HEADER_LIBRARIES})
-foreach(folder boost nlohmann CLI)
+foreach(folder boost nlohmann CLI toml++)
   if(NOT IS_DIRECTORY /usr/include/${folder})
     message(FATAL_ERROR "The Windows build needs the headers in /usr/include/${folder} (make setup installs them)")
   endif()
   file(CREATE_LINK /usr/include/${folder} ${VESP_HEADER_LIBRARIES}/${folder} SYMBOLIC)
 endforeach()
-# toml++, for the study protocols, where it is installed.
-if(IS_DIRECTORY /usr/include/toml++)
-  file(CREATE_LINK /usr/include/toml++ ${VESP_HEADER_LIBRARIES}/toml++ SYMBOLIC)
-endif()
 
 # The targets the find modules give on Linux, over that directory.
-foreach(target Boost::boost nlohmann_json::nlohmann_json CLI11::CLI11)
+foreach(target Boost::boost nlohmann_json::nlohmann_json CLI11::CLI11 tomlplusplus::tomlplusplus)
   add_library(${target} INTERFACE IMPORTED)
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${VESP_HEADER_LIBRARIES})
 endforeach()

@@ -271,7 +271,8 @@ bool Finding::IsDamage() const {
     case Kind::kJournalGone:
     case Kind::kCountsDiffer:
     case Kind::kRecordGap:
-    case Kind::kClosingGone: return true;
+    case Kind::kClosingGone:
+    case Kind::kStudyBroken: return true;
     default: return false;
   }
 }

@@ -35,6 +35,7 @@ struct JournalFacts {
   std::int32_t done = 0;     // sets or trials with their line, from the closing entry
   std::string ended;         // "completed", "stopped", "interrupted", "file-error", "source-failure"
   std::string detail;        // how, e.g. "Esc after trial 2"
+  std::string study;         // the study it ran under (vsptest3 --study), empty for none
 };
 
 // A session as its files give it. Texts are UTF-8 with trailing blanks and

@@ -1,12 +1,16 @@
 // The main program's body: start-up, main screen and main menu.
 #pragma once
 
+#include <string>
+
 #include "random/random.h"
 #include "values/colors.h"
 
 // The tests draw from the chosen source (the classic generator unless
 // told otherwise); with publish, vspsync publishes after every session.
-void MainMenu(const rnd::SourceChoice& source = {}, bool publish = false);
+// With a study id (vsptest3 --study), the card and psychokinesis tests run
+// that sealed study's sessions only.
+void MainMenu(const rnd::SourceChoice& source = {}, bool publish = false, const std::string& studyId = {});
 void DrawMainScreen(const Palette& colors);
 // The main menu over the main screen; the item chosen, 0 for Esc.
 int ShowMainMenu(const Palette& colors);
