@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   pc::FileLock lock;
-  const pc::ErrorNumber err =
-      lock.Take(argv[1], std::atoll(argv[2]), std::atoll(argv[3]), std::atoi(argv[4]));
+  const pc::ErrorNumber err = lock.Take(argv[1], std::atoll(argv[2]), std::atoll(argv[3]), std::atoi(argv[4]));
   std::printf("%d\n", static_cast<int>(err));
   std::fflush(stdout);
   if (err == pc::kNoError && argc > 5) ::Sleep(static_cast<DWORD>(std::atoi(argv[5])));

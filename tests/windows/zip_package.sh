@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Windows archive: its entries listed against what it must hold (and
 # nothing else), then unpacked into a fresh folder and the program started
-# from there under wine: --version, --help, and a report written from the
-# unpacked folder.
-# Usage: zip_package.sh <source dir> <Windows build dir>
+# from there under wine: --version, --help, a report written from the
+# unpacked folder, and vspstudy's example protocol written and checked.
+# Usage: zip_package.sh <source dir> <Windows build dir> <Linux build dir>
 set -u
-usage="usage: zip_package.sh <source dir> <Windows build dir>"
+usage="usage: zip_package.sh <source dir> <Windows build dir> <Linux build dir>"
 source_dir=$(cd "${1:?$usage}" && pwd)
 winbuild=$(cd "${2:?$usage}" && pwd)
+linux_build=$(cd "${3:?$usage}" && pwd)
 . "$(dirname "$0")/lib.bash"
 require_mingw_and_wine
 
@@ -31,7 +32,9 @@ $name/licences/libgpg-error-mingw-w64-dev.txt
 $name/licences/mingw-w64-common.txt
 $name/vspreport.exe
 $name/vspreport.schema.json
-$name/vspreport.txt"
+$name/vspreport.txt
+$name/vspstudy.exe
+$name/vspstudy.txt"
 listed=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip") ||
   fail "the archive cannot be read as a zip"
 [ "$listed" = "$expected" ] || fail "the archive holds: $(diff <(echo "$expected") <(echo "$listed"))"
@@ -55,4 +58,13 @@ python3 "$source_dir/bench/report_data.py" "$work/DATA" 8 >/dev/null || fail "th
 wine_run "$program" --format csv --out OUT DATA >"$work/out.txt" 2>"$work/err.txt" ||
   fail "the report failed from the unpacked archive: $(cat "$work/err.txt")"
 [ "$(wc -l <"$work/OUT/sessions.csv")" = 9 ] || fail "sessions.csv has not a header and 8 sessions"
+# vspstudy's example protocol is the Linux build's, and passes its check.
+study="$work/unpacked/$name/vspstudy.exe"
+wine_run "$study" init windows.toml >/dev/null 2>"$work/err.txt" || fail "vspstudy.exe init failed: $(cat "$work/err.txt")"
+wine_run "$study" check windows.toml >/dev/null 2>"$work/err.txt" ||
+  fail "vspstudy.exe check refused its own example: $(cat "$work/err.txt")"
+if [ -x "$linux_build/vspstudy" ]; then
+  "$linux_build/vspstudy" init linux.toml >/dev/null || fail "the Linux vspstudy init failed"
+  cmp -s linux.toml windows.toml || fail "the example protocols differ: $(diff linux.toml windows.toml | head -5)"
+fi
 echo "PASS"
