@@ -35,6 +35,14 @@ struct SetResult {
   int matches = 0;
   int lastCall = 1;           // 0 when the subject stopped the test at a call
   bool sourceFailed = false;  // the random source failed: the session is over
+  int linkError = 0;          // the sender's station was lost: the session is over
+  int card = 0;               // the card under way when the set ended
+};
+
+// The sender's station of a Telepathy session, when it has one.
+struct RemoteSender {
+  telelink::Link& link;
+  int seconds = 0;
 };
 
 void WaitForNextSet(const Palette& colors, int set) {
@@ -69,8 +77,21 @@ void RevealTarget(int target) {
 
 // The call and target of one card in the order of the test type; false
 // when the subject stopped the test at the call or the source failed.
-bool PlayCard(TestKind kind, rnd::Source& source, int& target, SetResult& result) {
+bool PlayCard(TestKind kind, rnd::Source& source, int& target, SetResult& result, int set,
+              RemoteSender* remote) {
   int& call = result.lastCall;
+  if (remote != nullptr) {
+    // The target goes to the sender's station alone; it is shown here
+    // only once the call is made.
+    result.sourceFailed = !SelectTarget(source, target);
+    if (result.sourceFailed) return false;
+    result.linkError = SendTarget(remote->link, set, result.card, target, remote->seconds);
+    if (result.linkError != pc::kNoError) return false;
+    ChooseCard(call);
+    if (call == 0) return false;
+    RevealTarget(target);
+    return true;
+  }
   if (kind == TestKind::kPrecognition) {
     ChooseCard(call);
     if (call == 0) return false;
@@ -100,17 +121,19 @@ void GiveFeedback(int target, int call, SetResult& result) {
 }
 
 // The 25 cards of one set on the card screen.
-SetResult PlaySet(const Palette& colors, TestKind kind, int set, SessionFiles& files, rnd::Source& source) {
+SetResult PlaySet(const Palette& colors, TestKind kind, int set, SessionFiles& files, rnd::Source& source,
+                  RemoteSender* remote) {
   SetResult result;
   source.Reseed();
   DrawCardScreen(colors[kGraphic]);
   const std::string_view title = InfoOf(kind).title;
   RawLineWriter raw([&files](std::string_view line) { files.WriteRawNow(line); });
   for (int card = 1; card <= kCardsPerSet; ++card) {
+    result.card = card;
     pc::PrintAt(24, 1, "Trial" + NumberText(set) + "Card" + NumberText(card));
     pc::PrintAt(1, 21, title);
     int target = 0;
-    if (!PlayCard(kind, source, target, result)) break;
+    if (!PlayCard(kind, source, target, result, set, remote)) break;
     GiveFeedback(target, result.lastCall, result);
     raw.CardLine(set, card, kCardNames[static_cast<std::size_t>(target)],
                  kCardNames[static_cast<std::size_t>(result.lastCall)], result.matches);
@@ -157,8 +180,19 @@ namespace {
 
 // How the session ended, for its closing entry.
 void EndCardSession(const Palette& colors, SessionFiles& files, const SetResult& last, int set,
-                    const rnd::Source& source, const rnd::SourceChoice& choice) {
-  if (files.error != pc::kNoError) {
+                    const rnd::Source& source, const rnd::SourceChoice& choice, telelink::Link* link) {
+  if (link != nullptr) {
+    EndRemoteSession(*link, last.linkError != pc::kNoError ? "link lost"
+                            : last.lastCall == 0 && files.error == pc::kNoError && !last.sourceFailed
+                                ? "stopped at the subject's station"
+                                : "completed");
+  }
+  if (last.linkError != pc::kNoError) {
+    const std::string why = telelink::LinkErrorText(last.linkError);
+    EndSession(colors, files, journal::Ending::kLinkLost,
+               why + " in set " + std::to_string(set) + " at card " + std::to_string(last.card));
+    WarnLinkLost(colors, why);
+  } else if (files.error != pc::kNoError) {
     EndSession(colors, files, journal::Ending::kFileError,
                "error " + std::to_string(files.error) + " on " + files.ErrorFileName());
   } else if (last.sourceFailed) {
@@ -173,7 +207,8 @@ void EndCardSession(const Palette& colors, SessionFiles& files, const SetResult&
 
 }  // namespace
 
-void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice) {
+void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice,
+                    const SenderChoice& sender) {
   const Palette& colors = settings.colors;
   const HelpTopic topic(InfoOf(kind).helpTopic);
   // From the first summary on, the help key shows the summary's topic until
@@ -183,17 +218,23 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, c
   if (!ready) return;
   const std::unique_ptr<rnd::Source> source = OpenSessionSource(colors, choice);
   if (!source) return;
+  telelink::Link link;
+  const bool atOwnStation = kind == TestKind::kTelepathy && sender.address.has_value();
+  if (atOwnStation && !PairWithSender(colors, sender, link)) return;
+  RemoteSender remote{link, sender.seconds};
+  RemoteSender* const toSender = atOwnStation ? &remote : nullptr;
   SessionFiles files;
   if (RecordSession(settings, session, kind, files, choice.Name()) != pc::kNoError) return;
-  std::int32_t runningTotal = 0;
   SetResult result;
+  if (toSender != nullptr) result.linkError = StartRemoteSession(link, files.number, session.trialCount, sender.seconds);
+  std::int32_t runningTotal = 0;
   int set = 1;
-  for (; set <= session.trialCount; ++set) {
+  for (; set <= session.trialCount && result.linkError == pc::kNoError; ++set) {
     session.testNumber = set;
     if (set > 1) WaitForNextSet(colors, set);
-    result = PlaySet(colors, kind, set, files, *source);
-    // A set the source broke off has no line: only finished sets do.
-    if (result.sourceFailed) break;
+    result = PlaySet(colors, kind, set, files, *source, toSender);
+    // A set the source or the link broke off has no line: only finished sets do.
+    if (result.sourceFailed || result.linkError != pc::kNoError) break;
     if (files.error == pc::kNoError) {
       const std::int32_t deviation = result.matches - kExpectedMatches;
       runningTotal += deviation;
@@ -205,9 +246,11 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, c
     if (!afterSummary) afterSummary.emplace(kSummaryHelpTopic);
     if (result.lastCall == 0) break;
   }
-  EndCardSession(colors, files, result, set, *source, choice);
+  EndCardSession(colors, files, result, set, *source, choice,
+                 toSender != nullptr ? &link : nullptr);
 }
 
-void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice) {
-  if (SelectSubject(settings, kind, session)) RunCardSession(settings, session, kind, choice);
+void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice,
+              const SenderChoice& sender) {
+  if (SelectSubject(settings, kind, session)) RunCardSession(settings, session, kind, choice, sender);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cardtest/remote.h"
 #include "random/random.h"
 #include "ready/ready.h"
 #include "tables/tables.h"
@@ -22,11 +23,15 @@ inline constexpr std::array<CardPlace, 7> kCardPlaces = {
     {{0, 0}, {0, 12}, {65, 12}, {127, 12}, {189, 12}, {251, 12}, {165, 110}}};
 
 // A card test of the chosen kind: the subject selection, then the session.
-// The card symbols are drawn from the chosen source.
-void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {});
+// The card symbols are drawn from the chosen source. A Telepathy test with
+// a sender's station pairs with it before the session is recorded, sends
+// it each target and takes the call before the target is shown.
+void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {},
+              const SenderChoice& sender = {});
 // The session of a card test once its subject is chosen: preparation,
 // recording, the sets.
-void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {});
+void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {},
+                    const SenderChoice& sender = {});
 void DrawCard(int place, int picture);
 void MarkCard(int place, int color);
 // Draws the target (1 to 5) with "SELECTING...." shown; false when the

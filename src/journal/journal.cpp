@@ -219,12 +219,13 @@ int LockDataDirectory(std::string_view dataPath, pc::FileLock& lock) {
 
 namespace {
 
-constexpr std::array<std::pair<Ending, std::string_view>, 5> kEndingNames = {{
+constexpr std::array<std::pair<Ending, std::string_view>, 6> kEndingNames = {{
     {Ending::kCompleted, "completed"},
     {Ending::kStopped, "stopped"},
     {Ending::kInterrupted, "interrupted"},
     {Ending::kFileError, "file-error"},
     {Ending::kSourceFailure, "source-failure"},
+    {Ending::kLinkLost, "link-lost"},
 }};
 
 }  // namespace
@@ -360,6 +361,37 @@ int Writer::Close(Closing closing) {
   if (err == pc::kNoError) err = AppendEntry(dataPath_, ClosingJson(opening_, closing));
   mark_.Release();
   return err;
+}
+
+namespace {
+
+int AppendLocked(std::string_view dataPath, Json entry) {
+  pc::FileLock lock;
+  if (int err = LockDataDirectory(dataPath, lock)) return err;
+  return AppendEntry(dataPath, std::move(entry));
+}
+
+}  // namespace
+
+int JournalSenderOpening(std::string_view dataPath, const SenderOpening& o) {
+  return AppendLocked(dataPath, {{"entry", "sender-open"},
+                                 {"session", o.session},
+                                 {"receiver", o.receiver},
+                                 {"sets", o.sets},
+                                 {"seconds", o.seconds},
+                                 {"program", "vsptest3"},
+                                 {"version", VESP_VERSION},
+                                 {"host", HostName()},
+                                 {"time", NowText()}});
+}
+
+int JournalSenderClosing(std::string_view dataPath, const SenderClosing& c) {
+  return AppendLocked(dataPath, {{"entry", "sender-close"},
+                                 {"session", c.session},
+                                 {"cardsShown", c.cardsShown},
+                                 {"ended", c.ended},
+                                 {"detail", c.detail},
+                                 {"time", NowText()}});
 }
 
 int CloseInterruptedSessions(std::string_view dataPath, int& closed) {

@@ -24,8 +24,9 @@ std::string FileSha256(std::string_view name);
 // for another station to finish; kPermissionDenied when it does not.
 int LockDataDirectory(std::string_view dataPath, pc::FileLock& lock);
 
-enum class Ending { kCompleted, kStopped, kInterrupted, kFileError, kSourceFailure };
-// "completed", "stopped", "interrupted", "file-error", "source-failure".
+enum class Ending { kCompleted, kStopped, kInterrupted, kFileError, kSourceFailure, kLinkLost };
+// "completed", "stopped", "interrupted", "file-error", "source-failure",
+// "link-lost" (the sender's station of a Telepathy session was lost).
 std::string EndingName(Ending ending);
 bool EndingFromName(std::string_view name, Ending& ending);
 
@@ -99,6 +100,25 @@ class Writer {
   Opening opening_;
   pc::FileLock mark_;
 };
+
+// The sender's station's own entries of a Telepathy session whose subject
+// is at another station: "sender-open" when the session starts, with the
+// session number the subject's station gave it, and "sender-close" when it
+// ends. Each takes the data directory's lock.
+struct SenderOpening {
+  std::int32_t session = 0;
+  std::string receiver;  // the subject's station's address
+  std::int32_t sets = 0;
+  std::int32_t seconds = 0;  // how long each card is shown
+};
+struct SenderClosing {
+  std::int32_t session = 0;
+  std::int32_t cardsShown = 0;
+  std::string ended;  // "completed", "stopped", "link-lost"
+  std::string detail;
+};
+int JournalSenderOpening(std::string_view dataPath, const SenderOpening& opening);
+int JournalSenderClosing(std::string_view dataPath, const SenderClosing& closing);
 
 // Closes every session whose opening entry has no closing one and whose
 // station is gone, as interrupted, with the hashes of what its files hold.

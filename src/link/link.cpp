@@ -82,6 +82,7 @@ std::string LinkErrorText(int error) {
     case kLinkBusy: return "the sender's station is already paired with another station";
     case kLinkBadMessage: return "the other station sent what the protocol does not know";
     case kLinkNotASender: return "no sender's station answers at that address";
+    case kLinkStopped: return "the other station ended the session";
     default: return pc::NetErrorText(error);
   }
 }

@@ -38,6 +38,7 @@ inline constexpr int kLinkWrongCode = 221;     // the sender refused the pairing
 inline constexpr int kLinkBusy = 222;          // the sender is paired with another station
 inline constexpr int kLinkBadMessage = 223;    // a frame that is not a message of the protocol
 inline constexpr int kLinkNotASender = 224;    // the other side does not speak the protocol
+inline constexpr int kLinkStopped = 225;       // the other station ended the session
 // The text of a link or network error number.
 std::string LinkErrorText(int error);
 

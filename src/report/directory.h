@@ -33,7 +33,7 @@ struct JournalFacts {
   std::int32_t planned = 0;  // sets or trials, from the opening entry
   bool closed = false;       // a closing entry follows
   std::int32_t done = 0;     // sets or trials with their line, from the closing entry
-  std::string ended;         // "completed", "stopped", "interrupted", "file-error", "source-failure"
+  std::string ended;         // "completed", "stopped", "interrupted", "file-error", "source-failure", "link-lost"
   std::string detail;        // how, e.g. "Esc after trial 2"
 };
 

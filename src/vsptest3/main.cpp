@@ -1,50 +1,149 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "cardtest/remote.h"
 #include "platform/program.h"
 #include "random/random.h"
+#include "tables/tables.h"
 #include "vsptest3/mainmenu.h"
 
 namespace {
 
-constexpr const char* kRandomUsage =
+constexpr const char* kOptionsUsage =
     "  --random=SOURCE  where the targets and flips come from: classic (the\n"
     "                   default generator), system (the operating system's),\n"
-    "                   or device:PATH (a hardware generator)\n";
+    "                   or device:PATH (a hardware generator)\n"
+    "  --sender [ADDRESS:PORT]\n"
+    "                   run the sender's station of a Telepathy test: listen\n"
+    "                   (on every address, port 47025, unless told) and show\n"
+    "                   the targets the subject's station sends\n"
+    "  --sender-at HOST:PORT\n"
+    "                   run the Telepathy test with the sender at that station\n"
+    "  --send-seconds=N how long the sender's station shows each card (1 to\n"
+    "                   600, default 5), with --sender-at\n";
 
-constexpr std::string_view kRandomOption = "--random=";
+// The options this program reads itself, before the platform's.
+struct Options {
+  rnd::SourceChoice source;
+  SenderChoice sender;
+  bool senderStation = false;
+  pc::NetAddress listenAt{"", telelink::kDefaultPort};
+};
 
-// Takes --random=SOURCE out of the arguments; false with a message when
-// the source is not one the program knows.
-bool TakeRandomOption(int& argc, char** argv, rnd::SourceChoice& choice) {
+bool Refuse(const std::string& why) {
+  std::fprintf(stderr, "vsptest3: %s\n", why.c_str());
+  return false;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Takes the value of an option given as --name=VALUE or --name VALUE.
+bool TakeValue(int argc, char** argv, int& i, std::string_view name, std::string& value, bool optional) {
+  const std::string_view arg = argv[i];
+  if (arg.size() > name.size() && arg[name.size()] == '=') {
+    value = std::string(arg.substr(name.size() + 1));
+    return true;
+  }
+  if (i + 1 < argc && argv[i + 1][0] != '-') {
+    value = argv[++i];
+    return true;
+  }
+  value.clear();
+  return optional;
+}
+
+bool TakeOption(int argc, char** argv, int& i, Options& options) {
+  const std::string_view arg = argv[i];
+  std::string value;
+  if (StartsWith(arg, "--random=")) {
+    std::string why;
+    return rnd::ParseSourceChoice(arg.substr(9), options.source, why) || Refuse(why);
+  }
+  if (arg == "--sender" || StartsWith(arg, "--sender=")) {
+    options.senderStation = true;
+    TakeValue(argc, argv, i, "--sender", value, true);
+    if (!value.empty() && !pc::ParseNetAddress(value, options.listenAt)) return Refuse("not an ADDRESS:PORT: " + value);
+    return true;
+  }
+  if (arg == "--sender-at" || StartsWith(arg, "--sender-at=")) {
+    pc::NetAddress address;
+    if (!TakeValue(argc, argv, i, "--sender-at", value, false)) return Refuse("--sender-at needs HOST:PORT");
+    if (!pc::ParseNetAddress(value, address) || address.host.empty() || address.port == 0) {
+      return Refuse("not a HOST:PORT: " + value);
+    }
+    options.sender.address = address;
+    return true;
+  }
+  if (StartsWith(arg, "--send-seconds=")) {
+    const int seconds = std::atoi(std::string(arg.substr(15)).c_str());
+    if (seconds < 1 || seconds > 600) return Refuse("--send-seconds takes 1 to 600");
+    options.sender.seconds = seconds;
+    return true;
+  }
+  return true;
+}
+
+bool IsOwnOption(std::string_view arg) {
+  return StartsWith(arg, "--random=") || arg == "--sender" || StartsWith(arg, "--sender=") || arg == "--sender-at" ||
+         StartsWith(arg, "--sender-at=") || StartsWith(arg, "--send-seconds=");
+}
+
+// Takes this program's options out of the arguments; false with a message
+// for one it cannot use.
+bool TakeOptions(int& argc, char** argv, Options& options) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg.substr(0, kRandomOption.size()) != kRandomOption) {
+    if (!IsOwnOption(argv[i])) {
       argv[kept++] = argv[i];
       continue;
     }
-    std::string why;
-    if (!rnd::ParseSourceChoice(arg.substr(kRandomOption.size()), choice, why)) {
-      std::fprintf(stderr, "vsptest3: %s\n", why.c_str());
-      return false;
-    }
+    if (!TakeOption(argc, argv, i, options)) return false;
   }
   argc = kept;
   argv[argc] = nullptr;
+  if (options.senderStation && options.sender.address) return Refuse("--sender and --sender-at exclude each other");
   return true;
+}
+
+// The sender's station journals in the data directory of the setup file in
+// the current directory, or in the current directory without one; its
+// card picture takes the setup's graphic colours.
+void ReadStationSetup(SenderStation& station) {
+  SetupValues values;
+  SetupProblem problem;
+  if (ReadSetupFile(kSetupFileName, values) != pc::kNoError || FindSetupProblem(values, problem)) return;
+  const Settings settings = SettingsOf(values);
+  station.dataPath = settings.dataPath;
+  station.graphic = settings.colors[kGraphic];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  rnd::SourceChoice choice;
-  if (!TakeRandomOption(argc, argv, choice)) return 2;
-  return pc::RunProgram(
-      argc, argv, "vsptest3", [&choice] { MainMenu(choice); },
+  Options options;
+  if (!TakeOptions(argc, argv, options)) return 2;
+  const char* trace = std::getenv("VESP_LINK_TRACE");
+  options.sender.trace = trace == nullptr ? "" : trace;
+  const char* summary =
       "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
       "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
-      "Its settings are read from VSPSETUP.TBL in the current directory.",
-      pc::LastScreen::kClose, kRandomUsage);
+      "Its settings are read from VSPSETUP.TBL in the current directory.";
+  if (!options.senderStation) {
+    return pc::RunProgram(
+        argc, argv, "vsptest3", [&options] { MainMenu(options.source, options.sender); }, summary,
+        pc::LastScreen::kClose, kOptionsUsage);
+  }
+  SenderStation station;
+  station.trace = options.sender.trace;
+  ReadStationSetup(station);
+  if (int err = station.listener.Listen(options.listenAt)) {
+    std::fprintf(stderr, "vsptest3: cannot listen on port %u: %s\n", options.listenAt.port,
+                 pc::NetErrorText(err).c_str());
+    return 1;
+  }
+  return pc::RunProgram(
+      argc, argv, "vsptest3", [&station] { RunSenderStation(station); }, summary, pc::LastScreen::kClose,
+      kOptionsUsage);
 }

@@ -33,7 +33,8 @@ bool ConfirmExit(const Palette& colors) {
 // The session the subject selection fills is kept from one test to the
 // next: the subject form offers its values again, the plot selection its
 // subject's file code.
-void RunAction(int choice, Settings& settings, Session& session, const rnd::SourceChoice& source) {
+void RunAction(int choice, Settings& settings, Session& session, const rnd::SourceChoice& source,
+               const SenderChoice& sender) {
   switch (choice) {
     case 1: CardTest(settings, session, TestKind::kClairvoyance, source); break;
     case 2: CardTest(settings, session, TestKind::kPrecognition, source); break;
@@ -42,7 +43,7 @@ void RunAction(int choice, Settings& settings, Session& session, const rnd::Sour
       PsychokinesisTest(settings, session, chosen, source);
       break;
     }
-    case 4: CardTest(settings, session, TestKind::kTelepathy, source); break;
+    case 4: CardTest(settings, session, TestKind::kTelepathy, source, sender); break;
     case 5: ProgramSetup(settings); break;
     case 6: VerifyGenerator(settings, session, source); break;
     case 7: ViewPlots(settings, session.subjectCode); break;
@@ -84,7 +85,7 @@ int ShowMainMenu(const Palette& colors) {
   return result;
 }
 
-void MainMenu(const rnd::SourceChoice& source) {
+void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender) {
   pc::SetScreenMode(pc::ScreenMode::kText);
   HelpIndex helpIndex;
   Settings settings = InitGlobals(helpIndex);
@@ -106,7 +107,7 @@ void MainMenu(const rnd::SourceChoice& source) {
   for (;;) {
     int choice = ShowMainMenu(settings.colors);
     if (choice >= 1 && choice <= 7) {
-      RunAction(choice, settings, session, runSource);
+      RunAction(choice, settings, session, runSource, sender);
       DrawMainScreen(settings.colors);
     } else if (ConfirmExit(settings.colors)) {
       pc::Cls();

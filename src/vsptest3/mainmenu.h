@@ -2,11 +2,13 @@
 #pragma once
 
 #include "basfunct/colors.h"
+#include "cardtest/remote.h"
 #include "random/random.h"
 
 // The tests draw from the chosen source (the classic generator unless
-// told otherwise).
-void MainMenu(const rnd::SourceChoice& source = {});
+// told otherwise); the Telepathy test's sender is at the subject's
+// station unless a sender's station is given.
+void MainMenu(const rnd::SourceChoice& source = {}, const SenderChoice& sender = {});
 void DrawMainScreen(const Palette& colors);
 // The main menu over the main screen; the item chosen, 0 for Esc.
 int ShowMainMenu(const Palette& colors);
