@@ -69,8 +69,8 @@ bool PairWithSender(const Palette& colors, const SenderChoice& sender, telelink:
   Beep();
   const std::string where = (sender.address->host.empty() ? "" : sender.address->host) + ":" +
                             std::to_string(sender.address->port);
-  ShowMessage(colors, "Pairing failed: " + telelink::LinkErrorText(err) + "; nothing was recorded.",
-              "Sender's station: " + where);
+  ShowMessage(colors, "Pairing failed: " + telelink::LinkErrorText(err) + ".",
+              "Nothing was recorded. Sender's station: " + where);
   WaitKey();
   return false;
 }
