@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "cardtest/remote.h"
@@ -10,9 +11,6 @@
 #include "ready/ready.h"
 #include "tables/tables.h"
 #include "tables/testkinds.h"
-
-// The card symbols, 1 Cross to 5 Circle (entry 0 unused).
-inline constexpr std::array<std::string_view, 6> kCardNames = {"", "Cross", "Square", "Lines", "Star", "Circle"};
 
 // The top left corners of the card places on the card screen: the five
 // reference cards, then the target place (entry 0 unused).
@@ -34,7 +32,7 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, c
                     const SenderChoice& sender = {});
 void DrawCard(int place, int picture);
 void MarkCard(int place, int color);
-// Draws the target (1 to 5) with "SELECTING...." shown; false when the
-// source failed.
-bool SelectTarget(rnd::Source& source, int& target);
+// Shows "SELECTING...." for a second while `draw` draws the target (or
+// takes the one drawn before the set); false when the draw failed.
+bool SelectTarget(const std::function<bool()>& draw);
 void ChooseCard(int& call);

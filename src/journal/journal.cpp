@@ -108,6 +108,7 @@ Json OpeningJson(const Opening& o) {
           {"subjectName", pc::Cp437ToUtf8(o.subjectName)},
           {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
           {"rawFile", o.rawFile.empty() ? Json() : Json(pc::Cp437ToUtf8(o.rawFile))},
+          {"decoyFile", o.decoyFile.empty() ? Json() : Json(pc::Cp437ToUtf8(o.decoyFile))},
           {"planned", o.planned},
           {"flipsPerTrial", o.flipsPerTrial == 0 ? Json() : Json(o.flipsPerTrial)},
           {"source", o.source},
@@ -118,8 +119,14 @@ Json OpeningJson(const Opening& o) {
           {"time", o.time}};
 }
 
+Json CommitmentsJson(const std::vector<Commitment>& commitments) {
+  Json list = Json::array();
+  for (const Commitment& c : commitments) list.push_back({{"set", c.set}, {"salt", c.salt}, {"targets", c.targets}});
+  return list;
+}
+
 Json ClosingJson(const Opening& o, const Closing& c) {
-  return {{"entry", "close"},
+  Json j = {{"entry", "close"},
           {"session", o.session},
           {"record", o.record},
           {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
@@ -129,7 +136,10 @@ Json ClosingJson(const Opening& o, const Closing& c) {
           {"detail", c.detail},
           {"trialSha256", c.trialSha256},
           {"rawSha256", c.rawSha256.empty() ? Json() : Json(c.rawSha256)},
-          {"time", c.time}};
+          {"decoySha256", c.decoySha256.empty() ? Json() : Json(c.decoySha256)}};
+  if (!c.commitments.empty()) j["commitments"] = CommitmentsJson(c.commitments);
+  j["time"] = c.time;
+  return j;
 }
 
 bool ParseOpening(const Json& j, Opening& o) {
@@ -140,6 +150,7 @@ bool ParseOpening(const Json& j, Opening& o) {
   o.subjectName = j.at("subjectName").get<std::string>();
   o.trialFile = j.at("trialFile").get<std::string>();
   o.rawFile = TextOrEmpty(j, "rawFile");
+  o.decoyFile = TextOrEmpty(j, "decoyFile");
   o.planned = j.at("planned").get<std::int32_t>();
   o.flipsPerTrial = j.at("flipsPerTrial").is_null() ? 0 : j.at("flipsPerTrial").get<std::int32_t>();
   o.source = j.at("source").get<std::string>();
@@ -153,6 +164,13 @@ bool ParseClosing(const Json& j, Closing& c) {
   c.detail = j.at("detail").get<std::string>();
   c.trialSha256 = j.at("trialSha256").get<std::string>();
   c.rawSha256 = TextOrEmpty(j, "rawSha256");
+  c.decoySha256 = TextOrEmpty(j, "decoySha256");
+  if (j.contains("commitments")) {
+    for (const Json& r : j.at("commitments")) {
+      c.commitments.push_back({r.at("set").get<std::int32_t>(), r.at("salt").get<std::string>(),
+                               r.at("targets").get<std::string>()});
+    }
+  }
   c.time = j.at("time").get<std::string>();
   return EndingFromName(j.at("ended").get<std::string>(), c.ended);
 }
@@ -200,6 +218,16 @@ std::string FileSha256(std::string_view name) {
     offset += static_cast<std::int64_t>(got);
   }
   return hash.HexDigest();
+}
+
+Commitment NewCommitment(std::int32_t set, std::string targets) {
+  return {set, crypto::Hex(crypto::RandomBytes(kCommitmentSaltBytes)), std::move(targets)};
+}
+
+std::string CommitmentSha256(const Commitment& commitment) {
+  const std::optional<std::string> salt = crypto::FromHex(commitment.salt);
+  if (!salt) return {};
+  return crypto::Sha256Hex(*salt + commitment.targets);
 }
 
 std::string FileOnDisk(std::string_view dataPath, const std::string& name) {
@@ -270,10 +298,13 @@ namespace {
 // What one whole line says: an opening, the closing of the session with
 // this record and trial data file, or nothing a reader takes.
 struct Entry {
-  enum class Kind { kNone, kOpening, kClosing };
+  enum class Kind { kNone, kOpening, kClosing, kCommit, kCall };
   Kind kind = Kind::kNone;
   Opening opening;
   Closing closing;
+  std::int32_t set = 0;
+  std::string commitment;
+  Call call;
   std::int32_t record = 0;
   std::string trialFile;
 };
@@ -290,6 +321,17 @@ Entry EntryOf(const Line& line) {
       e.record = j.at("record").get<std::int32_t>();
       e.trialFile = j.at("trialFile").get<std::string>();
       if (ParseClosing(j, e.closing)) e.kind = Entry::Kind::kClosing;
+    } else if (j["entry"] == "commit" || j["entry"] == "call") {
+      e.record = j.at("record").get<std::int32_t>();
+      e.trialFile = j.at("trialFile").get<std::string>();
+      if (j["entry"] == "commit") {
+        e.set = j.at("set").get<std::int32_t>();
+        e.commitment = j.at("sha256").get<std::string>();
+        e.kind = Entry::Kind::kCommit;
+      } else {
+        e.call = {j.at("set").get<std::int32_t>(), j.at("card").get<std::int32_t>(), j.at("call").get<std::string>()};
+        e.kind = Entry::Kind::kCall;
+      }
     }
   } catch (const Json::exception&) {
     // A line of the wrong shape is not an entry; verification lists it.
@@ -330,12 +372,19 @@ std::vector<Session> SessionsOf(const std::vector<Line>& lines) {
   for (Entry& e : EntriesOf(lines)) {
     if (e.kind == Entry::Kind::kOpening) {
       open[key(e.opening.record, e.opening.trialFile)].push_back(sessions.size());
-      sessions.push_back({std::move(e.opening), std::nullopt});
-    } else if (e.kind == Entry::Kind::kClosing) {
+      sessions.push_back({std::move(e.opening), std::nullopt, {}, {}});
+    } else if (e.kind != Entry::Kind::kNone) {
       const auto it = open.find(key(e.record, e.trialFile));
       if (it == open.end() || it->second.empty()) continue;
-      sessions[it->second.back()].closing = std::move(e.closing);
-      it->second.pop_back();
+      Session& s = sessions[it->second.back()];
+      if (e.kind == Entry::Kind::kCommit) {
+        s.commits.emplace_back(e.set, std::move(e.commitment));
+      } else if (e.kind == Entry::Kind::kCall) {
+        s.calls.push_back(std::move(e.call));
+      } else {
+        s.closing = std::move(e.closing);
+        it->second.pop_back();
+      }
     }
   }
   return sessions;
@@ -351,10 +400,35 @@ int Writer::Open(std::string_view dataPath, Opening opening) {
   return err;
 }
 
+int Writer::Append(std::string_view kind, const std::vector<std::pair<std::string, std::string>>& texts,
+                   const std::vector<std::pair<std::string, std::int32_t>>& numbers) {
+  if (!IsOpen()) return pc::kNoError;
+  Json entry = {{"entry", kind},
+                {"session", opening_.session},
+                {"record", opening_.record},
+                {"trialFile", pc::Cp437ToUtf8(opening_.trialFile)}};
+  for (const auto& [name, n] : numbers) entry[name] = n;
+  for (const auto& [name, text] : texts) entry[name] = text;
+  pc::FileLock lock;
+  if (int err = LockDataDirectory(dataPath_, lock)) return err;
+  return AppendEntry(dataPath_, std::move(entry));
+}
+
+int Writer::Commit(const Commitment& commitment) {
+  commitments_.push_back(commitment);
+  return Append("commit", {{"sha256", CommitmentSha256(commitment)}}, {{"set", commitment.set}});
+}
+
+int Writer::JournalCall(const Call& call) {
+  return Append("call", {{"call", call.call}}, {{"set", call.set}, {"card", call.card}});
+}
+
 int Writer::Close(Closing closing) {
   if (!IsOpen()) return pc::kNoError;
   closing.trialSha256 = FileSha256(dataPath_ + opening_.trialFile);
   if (!opening_.rawFile.empty()) closing.rawSha256 = FileSha256(dataPath_ + opening_.rawFile);
+  if (!opening_.decoyFile.empty()) closing.decoySha256 = FileSha256(dataPath_ + opening_.decoyFile);
+  closing.commitments = commitments_;
   closing.time = NowText();
   pc::FileLock lock;
   int err = LockDataDirectory(dataPath_, lock);
@@ -412,6 +486,9 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
     c.trialSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.trialFile));
     if (!s.opening.rawFile.empty()) {
       c.rawSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.rawFile));
+    }
+    if (!s.opening.decoyFile.empty()) {
+      c.decoySha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.decoyFile));
     }
     c.time = NowText();
     if (int err = AppendEntry(dataPath, ClosingJson(s.opening, c))) return err;

@@ -40,10 +40,33 @@ struct Opening {
   std::int32_t record = 0;         // the session's record number in VTRECORD.TBL
   std::string trialFile;           // file names without the directory
   std::string rawFile;             // empty when raw data are not recorded
+  std::string decoyFile;           // empty for a session without decoys (a baseline run)
   std::int32_t planned = 0;        // sets or trials
   std::int32_t flipsPerTrial = 0;  // 0 for the card tests
   std::string source;              // "classic", "system", "device:PATH"
   std::string time;                // set when the entry is written
+};
+
+// A set's 25 targets fixed before its first call. The "commit" entry
+// before the set holds the SHA-256 (hex) of the 16 salt bytes followed by
+// the targets as 25 digits 1 (Cross) to 5 (Circle); the closing entry
+// reveals the salt (hex) and the digits.
+struct Commitment {
+  std::int32_t set = 0;
+  std::string salt;     // 32 hex digits
+  std::string targets;  // 25 digits
+};
+inline constexpr std::size_t kCommitmentSaltBytes = 16;
+// A commitment to the targets with a fresh salt from the strong generator.
+Commitment NewCommitment(std::int32_t set, std::string targets);
+// Its SHA-256 in hex; empty for a salt that is not hex.
+std::string CommitmentSha256(const Commitment& commitment);
+
+// A Precognition call, journalled before its target is drawn.
+struct Call {
+  std::int32_t set = 0;
+  std::int32_t card = 0;
+  std::string call;  // the card's name
 };
 
 struct Closing {
@@ -53,6 +76,8 @@ struct Closing {
   std::string detail;  // "after set 2", the failed health test, ...
   std::string trialSha256;
   std::string rawSha256;  // empty when there is no raw-data file
+  std::string decoySha256;  // empty when there is no decoy file
+  std::vector<Commitment> commitments;  // the sets' salts and targets, revealed
   std::string time;
 };
 
@@ -71,6 +96,9 @@ int ReadLines(std::string_view dataPath, std::vector<Line>& lines);
 struct Session {
   Opening opening;
   std::optional<Closing> closing;
+  // The "commit" entries (set, SHA-256) and "call" entries, in journal order.
+  std::vector<std::pair<std::int32_t, std::string>> commits;
+  std::vector<Call> calls;
 };
 // The sessions of the journal's whole entries, in the order they opened.
 std::vector<Session> SessionsOf(const std::vector<Line>& lines);
@@ -91,13 +119,22 @@ class Writer {
   int Open(std::string_view dataPath, Opening opening);
   bool IsOpen() const { return mark_.Held(); }
   const Opening& opening() const { return opening_; }
+  // Journals a set's commitment before its first call; the closing entry
+  // reveals it.
+  int Commit(const Commitment& commitment);
+  // Journals a call before its target is drawn.
+  int JournalCall(const Call& call);
   // Writes the closing entry under the data directory's lock, with the
   // hashes of the session's files as they now are, and flushes the journal.
   int Close(Closing closing);
 
  private:
+  int Append(std::string_view kind, const std::vector<std::pair<std::string, std::string>>& texts,
+             const std::vector<std::pair<std::string, std::int32_t>>& numbers);
+
   std::string dataPath_;
   Opening opening_;
+  std::vector<Commitment> commitments_;
   pc::FileLock mark_;
 };
 
@@ -138,6 +175,8 @@ struct Finding {
     kEndedEarly,     // stopped, ended by a file error or the random source
     kInterrupted,    // interrupted, closed at a later start
     kStillOpen,      // an opening entry with no closing one yet
+    kCommitmentBroken,  // a revealed set differs from its commitment or from the raw data
+    kNotRevealed,    // a committed set the session never revealed (it was interrupted)
   };
   Kind kind;
   std::string file;  // the session's trial data file name, or the journal's
@@ -151,9 +190,11 @@ struct Verification {
   int ExitStatus() const;
 };
 
-// Checks the chain, every closed session's files against their hashes and
-// every entry's record; lists the sessions that are not journalled, ended
-// early or were interrupted.
+// Checks the chain, every closed session's files against their hashes,
+// every entry's record, every revealed set against its commitment and the
+// raw data's targets, and every journalled call against the raw data's;
+// lists the sessions that are not journalled, ended early or were
+// interrupted.
 Verification VerifyDataDirectory(std::string_view dataPath);
 // One line of the verification's listing.
 std::string FindingLine(const Finding& finding);

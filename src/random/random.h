@@ -80,6 +80,14 @@ class Source {
 // Opens the chosen source; null with a reason when it cannot be had.
 std::unique_ptr<Source> OpenSource(const SourceChoice& choice, std::string& why);
 
+// The source of a session's decoys (its negative control), drawn at the
+// moment of each target or trial and never shown: a true source gives them
+// itself, each draw right after the one it stands beside; the classic
+// generator's come from a second generator seeded from the operating
+// system's generator (at each Reseed), so that the classic targets and
+// flips stay what they are without decoys. `session` must outlive it.
+std::unique_ptr<Source> OpenDecoySource(Source& session, const SourceChoice& choice);
+
 // The bits of a true source, a byte at a time, least significant bit first.
 class ByteReader {
  public:

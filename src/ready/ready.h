@@ -44,6 +44,8 @@ struct SessionFiles {
   pc::File raw;
   bool rawOpen = false;
   std::string rawBuffer;
+  std::string decoyFileName;  // dataPath + the decoy file's name, when the session has decoys
+  pc::File decoy;
   int error = 0;                // the first file error met, 0 when none
   std::string errorFile;        // the file that error came from
   std::int32_t trialLines = 0;  // sets or trials with their line written
@@ -57,6 +59,8 @@ struct SessionFiles {
   // collected before it.
   void WriteRawNow(std::string_view text);
   void FlushRaw();
+  // Writes lines of the decoy file (see DecoyLines).
+  void WriteDecoyText(std::string_view text);
   void Close();
   // Closes the files and writes the journal's closing entry; returns the
   // journal's error (0 when written or not journalled).

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A psychokinesis session drawn from a device in the real program: a FIFO
-# that sends 130 bytes of random data and then falls silent, as an unplugged
+# that sends 260 bytes of random data and then falls silent, as an unplugged
 # serial generator would. The session must end one second after the device
-# stops, with its message, keeping the four trials the 1040 bits made
-# (1 bit for the starting target, 255 flips a trial), and the journal must
+# stops, with its message, keeping the four trials the 2080 bits made
+# (1 bit for the starting target, 255 flips and a decoy run of 255 a
+# trial), and the journal must
 # say how it ended. An unknown source is refused before the screen starts.
 #   $1: the CMake binary directory (the program is $1/vsptest3).
 set -u
@@ -22,7 +23,7 @@ grep -q "unknown random source 'dice' (classic, system or device:PATH)" "$work/e
 printf '\r\n\r\n 255 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n' >"$work/VSPSETUP.TBL"
 mkfifo "$work/rng"
 # Opening the FIFO for writing waits until the program opens it to read.
-(head -c 130 /dev/urandom; sleep 60) >"$work/rng" &
+(head -c 260 /dev/urandom; sleep 60) >"$work/rng" &
 feeder=$!
 trap 'kill "$feeder" 2>/dev/null; cleanup' EXIT
 

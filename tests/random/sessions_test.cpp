@@ -118,7 +118,8 @@ TEST_F(SourceSessions, ClairvoyanceFromTheSystemGeneratorKeepsTheLayouts) {
   EXPECT_EQ(DataFile("VTRECORD.TBL"),
             ExpectedRecord("CL000042.007", "000042", static_cast<std::int16_t>(matches), "c"));
   EXPECT_EQ(Entries()[0]["source"], "system");
-  EXPECT_EQ(Entries()[1]["hits"], matches);
+  EXPECT_EQ(Entries()[1]["entry"], "commit");
+  EXPECT_EQ(Entries().back()["hits"], matches);
 }
 
 TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
@@ -146,14 +147,15 @@ TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
 }
 
 // All-zero bytes: 20 identical bits pass, the 21st fails the repetition
-// count test. The psychokinesis session draws its starting target (bit 1)
-// and 5 flips a trial: trials 1 to 3 use bits 2 to 16, trial 4 breaks off
-// at its fifth flip and leaves no line, neither its trial line nor the raw
-// lines of its flips (drawn as one piece).
+// count test. The psychokinesis session draws its starting target (bit 1),
+// then each trial its decoy run of 5 flips and its 5 flips: trial 1 uses
+// bits 2 to 11, trial 2 its decoy run bits 12 to 16 and breaks off at its
+// fifth flip (bit 21), leaving no line, neither its trial line nor the raw
+// lines of its flips (drawn as one piece) nor a decoy line.
 TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
   session.trialCount = 6;
   h.keys.Key("\r");
-  for (int t = 1; t <= 3; ++t) h.keys.Wait(3000).Key(" ");
+  h.keys.Wait(3000).Key(" ");
   h.keys.Wait(3000).Then([] {
     EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
     EXPECT_EQ(pc::RowText(22).substr(2), "device:/dev/zero");
@@ -162,30 +164,31 @@ TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
   PsychokinesisTest(settings, session, true, rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, "/dev/zero"});
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
-  EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 3u);
-  EXPECT_EQ(CrLfLines(DataFile("KR000042.007")).size(), 15u);
+  EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 1u);
+  EXPECT_EQ(CrLfLines(DataFile("KR000042.007")).size(), 5u);
+  EXPECT_EQ(CrLfLines(DataFile("KD000042.007")).size(), 1u);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", 0, ""));
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0]["source"], "device:/dev/zero");
   EXPECT_EQ(e[1]["ended"], "source-failure");
   EXPECT_EQ(e[1]["detail"], "failed the repetition count test");
-  EXPECT_EQ(e[1]["done"], 3);
+  EXPECT_EQ(e[1]["done"], 1);
   const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
   EXPECT_EQ(v.ExitStatus(), 0);
   ASSERT_EQ(v.findings.size(), 1u);
   EXPECT_EQ(journal::FindingLine(v.findings[0]),
-            "KN000042.007: source-failure (failed the repetition count test), 3 of 6 trials");
+            "KN000042.007: source-failure (failed the repetition count test), 1 of 6 trials");
 }
 
-// A card set draws three bits a card: cards 1 to 6 use bits 1 to 18, card 7
-// fails at its third bit. Its six finished cards keep their raw lines; the
-// broken set has no line.
-TEST_F(SourceSessions, AFileOfZerosEndsACardSetAtItsSeventhCard) {
+// A card set draws its 25 targets and their decoys before its first call,
+// three bits a draw, each decoy after its target: draws 1 to 6 use bits 1
+// to 18, draw 7 (the fourth target) fails at its third bit. The set ends
+// before its first card: no raw lines, no set line, no commitment.
+TEST_F(SourceSessions, AFileOfZerosEndsACardSetBeforeItsFirstCard) {
   testenv::WriteFile(dir / "z", std::string(1024, '\0'));
   session.trialCount = 2;
   h.keys.Key("\r");
-  for (int card = 1; card <= 6; ++card) h.keys.Key("\r").Key(" ");
   h.keys.Then([] {
     EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
   });
@@ -193,10 +196,10 @@ TEST_F(SourceSessions, AFileOfZerosEndsACardSetAtItsSeventhCard) {
   RunCardSession(settings, session, TestKind::kClairvoyance,
                  rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, dir / "z"});
   EXPECT_TRUE(h.keys.ScriptDone());
-  const std::vector<std::string> raw = CrLfLines(DataFile("CR000042.007"));
-  ASSERT_EQ(raw.size(), 6u);
-  for (const std::string& line : raw) EXPECT_NE(line.find("  Cross  Cross "), std::string::npos) << line;
+  EXPECT_EQ(DataFile("CR000042.007"), "");
+  EXPECT_EQ(DataFile("CD000042.007"), "");
   EXPECT_EQ(DataFile("CL000042.007"), "");
+  ASSERT_EQ(Entries().size(), 2u);
   EXPECT_EQ(Entries()[1]["ended"], "source-failure");
   EXPECT_EQ(Entries()[1]["done"], 0);
 }
