@@ -174,6 +174,8 @@ void AnalyseBaseline(SessionResult& r, BinomialCache& cache) {
 struct Pool {
   std::int64_t n = 0, hits = 0;
   std::int64_t highN = 0, highHits = 0, lowN = 0, lowHits = 0, trialsDone = 0, trialsMatched = 0;
+  bool hasDecoy = false;
+  std::int64_t decoyN = 0, decoyHits = 0;
   double chi = 0;
   std::int64_t df = 0;
   std::vector<double> z;
@@ -182,6 +184,11 @@ struct Pool {
   void Add(const SessionResult& r) {
     n += r.stats.n;
     hits += r.stats.hits;
+    if (r.decoy) {
+      hasDecoy = true;
+      decoyN += r.decoy->n;
+      decoyHits += r.decoy->hits;
+    }
     if (r.kinesis) {
       highN += r.kinesis->high.n;
       highHits += r.kinesis->high.hits;
@@ -219,6 +226,7 @@ OverallResult PoolOverall(const std::string& test, const Pool& pool, int subject
   o.stats = cache.Get(pool.hits, pool.n, Choices(test));
   o.stoufferZ = StoufferZ(pool.z, pool.weights);
   o.pStouffer = NormalUpper(o.stoufferZ);
+  if (pool.hasDecoy) o.decoy = cache.Get(pool.decoyHits, pool.decoyN, Choices(test));
   return o;
 }
 
@@ -248,6 +256,7 @@ SubjectResult PoolSubject(const Report& report, const std::string& code, const s
   g.stats = cache.Get(pool.hits, pool.n, Choices(test));
   g.stoufferZ = StoufferZ(pool.z, pool.weights);
   g.pStouffer = NormalUpper(g.stoufferZ);
+  if (pool.hasDecoy) g.decoy = cache.Get(pool.decoyHits, pool.decoyN, Choices(test));
   if (test == "KN") g.kinesis = PooledKinesis(pool, cache);
   if (test == "BL") g.chiSquare = ChiSquareTest(pool.chi, pool.df);
   return g;
@@ -288,6 +297,7 @@ SessionResult AnalyseSession(SessionData data, BinomialCache& cache) {
   } else {
     AnalyseBaseline(r, cache);
   }
+  if (r.data.decoy) r.decoy = cache.Get(r.data.decoy->hits, r.data.decoy->n, Choices(r.data.test));
   return r;
 }
 

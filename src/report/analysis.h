@@ -38,6 +38,7 @@ struct SessionResult {
   std::optional<KinesisResult> kinesis;
   std::optional<ChiSquare> chiSquare;  // baseline runs
   double pHolm = 1;                    // over the listed sessions of its subject and test
+  std::optional<BinomialStats> decoy;  // the decoys against the same calls, when recorded
   std::vector<TrialPoint> trials;
   std::vector<std::string> warnings;  // the reader's and the analysis's
 };
@@ -50,6 +51,7 @@ struct SubjectResult {
   std::optional<KinesisResult> kinesis;
   std::optional<ChiSquare> chiSquare;
   double stoufferZ = 0, pStouffer = 1;
+  std::optional<BinomialStats> decoy;  // pooled over the sessions with decoys
   int significant = 0, significantHolm = 0;  // sessions below 0.05, before and after Holm
   std::string firstDate, lastDate;
 };
@@ -59,6 +61,7 @@ struct OverallResult {
   int sessions = 0, subjects = 0;
   BinomialStats stats;
   double stoufferZ = 0, pStouffer = 1;
+  std::optional<BinomialStats> decoy;  // pooled over the sessions with decoys
 };
 
 struct Report {

@@ -55,6 +55,17 @@ void PutStats(Row& row, const BinomialStats& s) {
   row.Real(s.pi).Real(s.bf10Uniform).Real(s.bf10Small);
 }
 
+// The decoys beside the real figures; empty for a session without them.
+constexpr const char* kDecoyColumns[] = {"decoy_n", "decoy_hits", "decoy_hit_rate", "decoy_p_exact", "decoy_z"};
+
+void PutDecoy(Row& row, const std::optional<BinomialStats>& decoy) {
+  if (!decoy) {
+    for (std::size_t k = 0; k < std::size(kDecoyColumns); ++k) row.Text("");
+    return;
+  }
+  row.Int(decoy->n).Int(decoy->hits).Real(decoy->hitRate).Real(decoy->pExact).Real(decoy->z);
+}
+
 void PutEmptyStats(Row& row) {
   for (std::size_t k = 0; k < std::size(kStatsColumns); ++k) row.Text("");
 }
@@ -76,6 +87,7 @@ void SessionsHeader(std::ostream& out) {
     for (const char* c : kStatsColumns) row.Text(std::string(side) + c);
   row.Text("chi_square").Text("chi_square_df").Text("chi_square_p").Text("chi_square_p_lower");
   row.Text("notes_begin").Text("notes_closing").Text("warnings");
+  for (const char* c : kDecoyColumns) row.Text(c);
   for (const char* c : {"journalled", "source", "journal_planned", "journal_done", "ended", "ended_detail"})
     row.Text(c);
 }
@@ -122,6 +134,7 @@ void WriteSessionsCsv(const Report& report, std::ostream& out) {
       row.Text("").Text("").Text("").Text("");
     }
     row.Text(s.beginNotes).Text(s.closingNotes).Text(JoinWarnings(r.warnings));
+    PutDecoy(row, r.decoy);
     PutJournal(row, s.journal);
   }
 }

@@ -289,6 +289,41 @@ std::string FindDataDirectory(const std::string& dir, std::string& error) {
 
 namespace {
 
+// The tally of a decoy file: card lines in the raw data's layout, or trial
+// lines in the trial data's layout (each decoy run's sum and aim).
+DecoyTally TallyDecoys(std::string_view text, bool cards) {
+  DecoyTally tally;
+  if (cards) {
+    ParseRawText(
+        text, true,
+        [&](const RawLine& line) {
+          ++tally.n;
+          tally.hits += line.target == line.call;
+        },
+        [](std::size_t) {});
+    return tally;
+  }
+  ForEachLine(text, [&](std::string_view line, std::size_t) {
+    TrialLine t;
+    if (!ParseTrialLine(line, t) || t.f[6] < 0 || std::abs(t.f[3]) > t.f[6]) return;
+    tally.n += t.f[6];
+    tally.hits += (t.f[6] + (t.f[5] == 1 ? t.f[3] : -t.f[3])) / 2;
+  });
+  return tally;
+}
+
+void ReadDecoys(const std::string& dataPath, const NameIndex& names, SessionData& s) {
+  if (!IsCardTest(s.test) && s.test != "KN") return;
+  const std::string name = names.Find(DecoyFileName(s.file));
+  std::string contents;
+  if (name.empty()) return;
+  if (int err = ReadBytes(dataPath + name, contents)) {
+    s.warnings.push_back("decoy file " + DecoyFileName(s.file) + ": " + ErrorText(err));
+    return;
+  }
+  s.decoy = TallyDecoys(contents, IsCardTest(s.test));
+}
+
 void ReadSessionFiles(const std::string& dataPath, const NameIndex& names, const ReadOptions& options, SessionData& s) {
   std::string contents;
   const std::string trialName = names.Find(s.file);
@@ -299,6 +334,7 @@ void ReadSessionFiles(const std::string& dataPath, const NameIndex& names, const
   }
   s.trialsRead = true;
   ReadTrialText(contents, s);
+  ReadDecoys(dataPath, names, s);
   if (!IsCardTest(s.test) && !options.allRaw) return;
   const std::string rawName = names.Find(RawFileName(s.file));
   if (rawName.empty()) return;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -37,6 +38,13 @@ struct JournalFacts {
   std::string detail;        // how, e.g. "Esc after trial 2"
 };
 
+// A session's decoys (its negative control): the decoy targets against
+// the same calls, or the decoy runs' flips in the trials' aims.
+struct DecoyTally {
+  std::int64_t n = 0;     // cards called, or flips
+  std::int64_t hits = 0;  // decoys matching the call, or decoy flips in the aimed direction
+};
+
 // A session as its files give it. Texts are UTF-8 with trailing blanks and
 // zero bytes removed.
 struct SessionData {
@@ -56,6 +64,7 @@ struct SessionData {
   bool trialsRead = false;       // the trial data file was found and read
   bool rawRead = false;          // a raw-data file was found and read
   std::vector<RawLine> raw;
+  std::optional<DecoyTally> decoy;  // when the session's decoy file was read
   std::vector<std::string> warnings;
   JournalFacts journal;
 };

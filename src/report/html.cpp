@@ -266,13 +266,30 @@ std::string FiltersText(const json& doc) {
   return text.empty() ? "all recorded sessions" : text;
 }
 
+constexpr const char* kDecoyNote =
+    "<p class=\"decoy\">Decoy: the session's decoy targets, drawn with every card from the same source at the same "
+    "moment and never shown, against the same calls (psychokinesis: a decoy run of the same length each trial): "
+    "what chance gives with the same source, calls and day.</p>\n";
+
+bool HasDecoy(const json& object) { return Field(object, "decoy").is_object(); }
+
+// The decoys' hits and p beside the real ones, where the report has them.
+std::string DecoyCells(const json& object) {
+  const json& decoy = Field(object, "decoy");
+  return Cell(FormatFigure(Field(decoy, "hits"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(decoy, "p_exact"), Figure::kProbability), true);
+}
+
 std::string OverallTable(const json& overall) {
   if (!overall.is_array() || overall.empty()) return "";
+  const bool decoys = std::any_of(overall.begin(), overall.end(), HasDecoy);
   std::string html =
       "<h2>All subjects together</h2>\n<table class=\"overall\">\n<thead><tr><th scope=\"col\">Test</th>"
       "<th scope=\"col\">Sessions</th><th scope=\"col\">Subjects</th><th scope=\"col\">N</th>"
       "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
-      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th></tr></thead>\n<tbody>\n";
+      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th>" +
+      std::string(decoys ? "<th scope=\"col\">Decoy hits</th><th scope=\"col\">Decoy p exact</th>" : "") +
+      "</tr></thead>\n<tbody>\n";
   for (const json& o : overall) {
     html += "<tr>" + Cell(Escaped(o, "test_name")) + Cell(FormatFigure(Field(o, "sessions"), Figure::kCount), true) +
             Cell(FormatFigure(Field(o, "subjects"), Figure::kCount), true) +
@@ -281,9 +298,10 @@ std::string OverallTable(const json& overall) {
             Cell(FormatFigure(Field(o, "hit_rate"), Figure::kDecimal), true) +
             Cell(FormatFigure(Field(o, "p_exact"), Figure::kProbability), true) +
             Cell(FormatFigure(Field(o, "stouffer_z"), Figure::kDecimal), true) +
-            Cell(FormatFigure(Field(o, "p_stouffer"), Figure::kProbability), true) + "</tr>\n";
+            Cell(FormatFigure(Field(o, "p_stouffer"), Figure::kProbability), true) + (decoys ? DecoyCells(o) : "") +
+            "</tr>\n";
   }
-  return html + "</tbody>\n</table>\n";
+  return html + "</tbody>\n</table>\n" + (decoys ? kDecoyNote : "");
 }
 
 std::string WarningList(const json& warnings) {
@@ -356,8 +374,10 @@ std::string SubjectBody(const json& doc, size_t index, const Layout& layout, con
   std::vector<std::pair<std::string, const json*>> columns = {{"All sessions", &subject}};
   if (Field(subject, "high").is_object()) columns.emplace_back("HIGH aim", &Field(subject, "high"));
   if (Field(subject, "low").is_object()) columns.emplace_back("LOW aim", &Field(subject, "low"));
+  if (HasDecoy(subject)) columns.emplace_back("Decoy", &Field(subject, "decoy"));
   html += PlotFigure(layout.subjectPages[index], plot);
-  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + ChiSquareTable(subject);
+  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + (HasDecoy(subject) ? kDecoyNote : "") +
+          ChiSquareTable(subject);
   html += "<h2>Sessions</h2>\n" +
           SessionTable(Field(doc, "sessions"), layout.sessionsOfSubject[index], layout, "../sessions/", false);
   return html + "</main>\n";
@@ -452,7 +472,9 @@ std::string SessionBody(const json& doc, size_t index, const Layout& layout, con
   std::vector<std::pair<std::string, const json*>> columns = {{"Session", &session}};
   if (Field(session, "high").is_object()) columns.emplace_back("HIGH aim", &Field(session, "high"));
   if (Field(session, "low").is_object()) columns.emplace_back("LOW aim", &Field(session, "low"));
-  html += "<h2>Results</h2>\n" + ResultsTable(columns) + ChiSquareTable(session);
+  if (HasDecoy(session)) columns.emplace_back("Decoy", &Field(session, "decoy"));
+  html += "<h2>Results</h2>\n" + ResultsTable(columns) + (HasDecoy(session) ? kDecoyNote : "") +
+          ChiSquareTable(session);
   html += Notes(session) + TrialTable(session);
   return html + "</main>\n";
 }

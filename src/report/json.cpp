@@ -56,6 +56,8 @@ void PutChiSquare(json& j, const std::optional<ChiSquare>& c) {
   j["chi_square"] = {{"value", c->value}, {"df", c->df}, {"p", Number(c->p)}, {"p_lower", Number(c->pLower)}};
 }
 
+json Decoy(const std::optional<BinomialStats>& decoy) { return decoy ? Stats(*decoy) : json(nullptr); }
+
 json Trials(const SessionResult& r) {
   json list = json::array();
   for (const TrialPoint& t : r.trials) {
@@ -118,6 +120,7 @@ json Session(const SessionResult& r, const JsonOptions& options) {
   j["p_holm"] = Number(r.pHolm);
   PutKinesis(j, r.kinesis);
   PutChiSquare(j, r.chiSquare);
+  j["decoy"] = Decoy(r.decoy);
   j["warnings"] = r.warnings;
   j["journal"] = Journal(s.journal);
   if (options.trials) j["trials"] = Trials(r);
@@ -145,6 +148,7 @@ json Subject(const Report& report, const SubjectResult& g) {
   PutStats(j, g.stats);
   PutKinesis(j, g.kinesis);
   PutChiSquare(j, g.chiSquare);
+  j["decoy"] = Decoy(g.decoy);
   return j;
 }
 
@@ -157,6 +161,7 @@ json Overall(const OverallResult& o) {
             {"stouffer_z", Number(o.stoufferZ)},
             {"p_stouffer", Number(o.pStouffer)}};
   PutStats(j, o.stats);
+  j["decoy"] = Decoy(o.decoy);
   return j;
 }
 

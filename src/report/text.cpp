@@ -91,6 +91,20 @@ std::string JournalLine(const JournalFacts& j) {
   return line + std::to_string(j.done) + " done, " + j.ended + (j.detail.empty() ? "" : " (" + j.detail + ")");
 }
 
+// The decoys beside the real figures: the same count, the decoys' hits.
+std::string DecoyLine(const BinomialStats& real, const BinomialStats& decoy) {
+  return Format("decoy %lld/%lld hits, rate %s%%, p %s (real %lld/%lld, rate %s%%, p %s)",
+                static_cast<long long>(decoy.hits), static_cast<long long>(decoy.n),
+                Fixed(100 * decoy.hitRate, 2).c_str(), P(decoy.pExact).c_str(), static_cast<long long>(real.hits),
+                static_cast<long long>(real.n), Fixed(100 * real.hitRate, 2).c_str(), P(real.pExact).c_str());
+}
+
+bool AnyDecoy(const Report& report) {
+  for (const SessionResult& r : report.sessions)
+    if (r.decoy) return true;
+  return false;
+}
+
 void TrialRows(std::ostream& out, const SessionResult& r) {
   const bool cards = IsCardTest(r.data.test);
   for (const TrialPoint& t : r.trials) {
@@ -110,6 +124,7 @@ void SessionRow(std::ostream& out, const SessionResult& r) {
                 P(st.pExact).c_str(), P(st.pTwoSided).c_str(), Factor(st.bf10Uniform).c_str());
   if (r.kinesis) Wrapped(out, kIndent, KinesisLine(*r.kinesis));
   if (r.chiSquare) Wrapped(out, kIndent, ChiLine(*r.chiSquare));
+  if (r.decoy) Wrapped(out, kIndent, DecoyLine(r.stats, *r.decoy));
   Wrapped(out, kIndent, JournalLine(s.journal));
   for (const std::string& w : r.warnings) Wrapped(out, std::string(kIndent) + "!", w);
 }
@@ -148,6 +163,7 @@ void SubjectBlock(std::ostream& out, const SubjectResult& g) {
   if (g.stats.n > 0) out << Format("  Stouffer Z %s, p %s\n", Fixed(g.stoufferZ, 2).c_str(), P(g.pStouffer).c_str());
   if (g.kinesis) Wrapped(out, "  ", KinesisLine(*g.kinesis));
   if (g.chiSquare) Wrapped(out, "  ", ChiLine(*g.chiSquare));
+  if (g.decoy) Wrapped(out, "  ", DecoyLine(g.stats, *g.decoy));
   if (g.stats.n > 0) Wrapped(out, "  ", Verdict(g));
   out << '\n';
 }
@@ -157,6 +173,7 @@ void OverallBlock(std::ostream& out, const OverallResult& o) {
                 o.subjects == 1 ? "" : "s");
   StatsLines(out, o.stats, UnitName(o.test));
   if (o.stats.n > 0) out << Format("  Stouffer Z %s, p %s\n", Fixed(o.stoufferZ, 2).c_str(), P(o.pStouffer).c_str());
+  if (o.decoy) Wrapped(out, "  ", DecoyLine(o.stats, *o.decoy));
   out << '\n';
 }
 
@@ -186,7 +203,13 @@ void WriteTextReport(const Report& report, std::ostream& out, bool trials) {
     if (trials) TrialRows(out, r);
   }
   out << "\np(>=): exact one-sided binomial p of the hits; p(2s): two-sided; BF10: Bayes\n"
-         "factor against chance, uniform prior. Warnings are marked !.\n\n";
+         "factor against chance, uniform prior. Warnings are marked !.\n";
+  if (AnyDecoy(report)) {
+    Wrapped(out, "",
+            "decoy: the session's decoy targets against the same calls (psychokinesis: a decoy run of the same length "
+            "each trial), never shown to anyone; what chance gives with the same source, calls and day.");
+  }
+  out << '\n';
   if (!report.subjects.empty()) out << "Per subject and test\n" << std::string(kWidth - 1, '-') << '\n';
   for (const SubjectResult& g : report.subjects) SubjectBlock(out, g);
   if (!report.overall.empty()) out << "Overall\n" << std::string(kWidth - 1, '-') << '\n';
