@@ -22,7 +22,9 @@ constexpr const char* kOptionsUsage =
     "  --sender-at HOST:PORT\n"
     "                   run the Telepathy test with the sender at that station\n"
     "  --send-seconds=N how long the sender's station shows each card (1 to\n"
-    "                   600, default 5), with --sender-at\n";
+    "                   600, default 5), with --sender-at\n"
+    "                   (with either, VESP_LINK_TRACE=FILE appends each\n"
+    "                   message the station receives to FILE, in hex)\n";
 
 // The options this program reads itself, before the platform's.
 struct Options {
