@@ -11,7 +11,7 @@ namespace {
 
 const telelink::PairKeys& FixedKeys() {
   static const telelink::PairKeys keys = telelink::DeriveKeys(std::string(32, '\x11'), "0123456789ABCDEF",
-                                                             std::string(32, '\x22'), std::string(32, '\x33'));
+                                                              std::string(32, '\x22'), std::string(32, '\x33'));
   return keys;
 }
 

@@ -302,7 +302,8 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, c
   SessionFiles files;
   if (RecordSession(settings, session, kind, files, choice.Name()) != pc::kNoError) return;
   SetResult result;
-  if (toSender != nullptr) result.linkError = StartRemoteSession(link, files.number, session.trialCount, sender.seconds);
+  if (toSender != nullptr)
+    result.linkError = StartRemoteSession(link, files.number, session.trialCount, sender.seconds);
   std::int32_t runningTotal = 0;
   int set = 1;
   for (; set <= session.trialCount && result.linkError == pc::kNoError; ++set) {
@@ -322,8 +323,7 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, c
     if (!afterSummary) afterSummary.emplace(kSummaryHelpTopic);
     if (result.lastCall == 0) break;
   }
-  EndCardSession(colors, files, result, set, *source, choice,
-                 toSender != nullptr ? &link : nullptr);
+  EndCardSession(colors, files, result, set, *source, choice, toSender != nullptr ? &link : nullptr);
 }
 
 void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice,

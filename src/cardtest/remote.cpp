@@ -1,9 +1,10 @@
 // The subject's station's side of the link to the sender's station.
+#include "cardtest/remote.h"
+
 #include <string>
 
 #include "basfunct/basfunct.h"
 #include "cardtest/cardtest.h"
-#include "cardtest/remote.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -67,8 +68,8 @@ bool PairWithSender(const Palette& colors, const SenderChoice& sender, telelink:
     return true;
   }
   Beep();
-  const std::string where = (sender.address->host.empty() ? "" : sender.address->host) + ":" +
-                            std::to_string(sender.address->port);
+  const std::string where =
+      (sender.address->host.empty() ? "" : sender.address->host) + ":" + std::to_string(sender.address->port);
   ShowMessage(colors, "Pairing failed: " + telelink::LinkErrorText(err) + ".",
               "Nothing was recorded. Sender's station: " + where);
   WaitKey();

@@ -22,7 +22,6 @@ constexpr int kStepMilliseconds = 100;
 // soon as the session is recorded.
 constexpr int kStartWaitMilliseconds = 30000;
 
-
 void DrawFrame(ColorPair graphic) {
   pc::SetScreenMode(pc::ScreenMode::kCga320);
   pc::Cls();
@@ -48,7 +47,8 @@ void DrawSessionScreen(ColorPair graphic, int session, int sets) {
   static constexpr int kNameColumns[] = {0, 2, 10, 18, 26, 33};
   for (int card = 1; card <= 5; ++card) pc::PrintAt(12, kNameColumns[card], kCardNames[static_cast<std::size_t>(card)]);
   // Below the rows a card drawing blanks.
-  pc::PrintAt(23, 1, "Session " + std::to_string(session) + ", " + std::to_string(sets) + (sets == 1 ? " set" : " sets"));
+  pc::PrintAt(23, 1,
+              "Session " + std::to_string(session) + ", " + std::to_string(sets) + (sets == 1 ? " set" : " sets"));
 }
 
 bool EscPressed() {
@@ -103,7 +103,8 @@ SessionEnd RunSession(SenderStation& station, telelink::Link& link, const std::s
     station.listener.TurnAwayOthers();
   }
   if (err != pc::kNoError || m.kind != telelink::Message::Kind::kStart) {
-    return {"link-lost", "no session started: " + telelink::LinkErrorText(err == pc::kNoError ? telelink::kLinkBadMessage : err)};
+    return {"link-lost",
+            "no session started: " + telelink::LinkErrorText(err == pc::kNoError ? telelink::kLinkBadMessage : err)};
   }
   session = m.session;
   const int seconds = m.seconds;

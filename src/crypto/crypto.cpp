@@ -107,7 +107,9 @@ Sha256& Sha256::operator=(Sha256&& other) noexcept {
   return *this;
 }
 
-void Sha256::Update(std::string_view bytes) { gcry_md_write(static_cast<gcry_md_hd_t>(handle_), bytes.data(), bytes.size()); }
+void Sha256::Update(std::string_view bytes) {
+  gcry_md_write(static_cast<gcry_md_hd_t>(handle_), bytes.data(), bytes.size());
+}
 
 std::string Sha256::Digest() const {
   // Reading the digest finishes a handle, so it is read from a copy.
@@ -213,7 +215,8 @@ std::string X25519PublicKey(std::string_view secret) {
 
 std::string HkdfSha256(std::string_view salt, std::string_view secret, std::string_view info, std::size_t length) {
   if (length > 255 * kSha256Bytes) throw std::invalid_argument("HKDF output too long");
-  const std::string pseudorandom = HmacSha256(salt.empty() ? std::string(kSha256Bytes, '\0') : std::string(salt), secret);
+  const std::string pseudorandom =
+      HmacSha256(salt.empty() ? std::string(kSha256Bytes, '\0') : std::string(salt), secret);
   std::string output, block;
   for (unsigned char counter = 1; output.size() < length; ++counter) {
     block = HmacSha256(pseudorandom, block + std::string(info) + static_cast<char>(counter));
@@ -249,8 +252,9 @@ std::string SealChaCha20Poly1305(std::string_view key, std::string_view nonce, s
   if (handle == nullptr) throw std::invalid_argument("ChaCha20-Poly1305 needs a 32-byte key and a 12-byte nonce");
   std::string sealed(plaintext.size() + kAeadTagBytes, '\0');
   gcry_cipher_final(handle);
-  const bool done = gcry_cipher_encrypt(handle, sealed.data(), plaintext.size(), plaintext.data(), plaintext.size()) == 0 &&
-                    gcry_cipher_gettag(handle, sealed.data() + plaintext.size(), kAeadTagBytes) == 0;
+  const bool done =
+      gcry_cipher_encrypt(handle, sealed.data(), plaintext.size(), plaintext.data(), plaintext.size()) == 0 &&
+      gcry_cipher_gettag(handle, sealed.data() + plaintext.size(), kAeadTagBytes) == 0;
   gcry_cipher_close(handle);
   if (!done) throw std::runtime_error("ChaCha20-Poly1305 sealing failed");
   return sealed;

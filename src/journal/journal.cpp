@@ -127,16 +127,16 @@ Json CommitmentsJson(const std::vector<Commitment>& commitments) {
 
 Json ClosingJson(const Opening& o, const Closing& c) {
   Json j = {{"entry", "close"},
-          {"session", o.session},
-          {"record", o.record},
-          {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
-          {"done", c.done},
-          {"hits", c.hits},
-          {"ended", EndingName(c.ended)},
-          {"detail", c.detail},
-          {"trialSha256", c.trialSha256},
-          {"rawSha256", c.rawSha256.empty() ? Json() : Json(c.rawSha256)},
-          {"decoySha256", c.decoySha256.empty() ? Json() : Json(c.decoySha256)}};
+            {"session", o.session},
+            {"record", o.record},
+            {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
+            {"done", c.done},
+            {"hits", c.hits},
+            {"ended", EndingName(c.ended)},
+            {"detail", c.detail},
+            {"trialSha256", c.trialSha256},
+            {"rawSha256", c.rawSha256.empty() ? Json() : Json(c.rawSha256)},
+            {"decoySha256", c.decoySha256.empty() ? Json() : Json(c.decoySha256)}};
   if (!c.commitments.empty()) j["commitments"] = CommitmentsJson(c.commitments);
   j["time"] = c.time;
   return j;
@@ -167,8 +167,8 @@ bool ParseClosing(const Json& j, Closing& c) {
   c.decoySha256 = TextOrEmpty(j, "decoySha256");
   if (j.contains("commitments")) {
     for (const Json& r : j.at("commitments")) {
-      c.commitments.push_back({r.at("set").get<std::int32_t>(), r.at("salt").get<std::string>(),
-                               r.at("targets").get<std::string>()});
+      c.commitments.push_back(
+          {r.at("set").get<std::int32_t>(), r.at("salt").get<std::string>(), r.at("targets").get<std::string>()});
     }
   }
   c.time = j.at("time").get<std::string>();

@@ -75,8 +75,8 @@ struct Closing {
   Ending ended = Ending::kCompleted;
   std::string detail;  // "after set 2", the failed health test, ...
   std::string trialSha256;
-  std::string rawSha256;  // empty when there is no raw-data file
-  std::string decoySha256;  // empty when there is no decoy file
+  std::string rawSha256;                // empty when there is no raw-data file
+  std::string decoySha256;              // empty when there is no decoy file
   std::vector<Commitment> commitments;  // the sets' salts and targets, revealed
   std::string time;
 };
@@ -166,17 +166,17 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed);
 
 struct Finding {
   enum class Kind {
-    kBrokenChain,    // an entry's previous-line hash does not match
-    kTornEntry,      // a last line without its line end
-    kDamagedEntry,   // a line that is not a journal entry
-    kFileChanged,    // a file differs from the hash recorded at its close
-    kRecordGone,     // the session's record is not in VTRECORD.TBL
-    kNotJournalled,  // a record without journal entries
-    kEndedEarly,     // stopped, ended by a file error or the random source
-    kInterrupted,    // interrupted, closed at a later start
-    kStillOpen,      // an opening entry with no closing one yet
+    kBrokenChain,       // an entry's previous-line hash does not match
+    kTornEntry,         // a last line without its line end
+    kDamagedEntry,      // a line that is not a journal entry
+    kFileChanged,       // a file differs from the hash recorded at its close
+    kRecordGone,        // the session's record is not in VTRECORD.TBL
+    kNotJournalled,     // a record without journal entries
+    kEndedEarly,        // stopped, ended by a file error or the random source
+    kInterrupted,       // interrupted, closed at a later start
+    kStillOpen,         // an opening entry with no closing one yet
     kCommitmentBroken,  // a revealed set differs from its commitment or from the raw data
-    kNotRevealed,    // a committed set the session never revealed (it was interrupted)
+    kNotRevealed,       // a committed set the session never revealed (it was interrupted)
   };
   Kind kind;
   std::string file;  // the session's trial data file name, or the journal's

@@ -144,7 +144,8 @@ void CheckCommitments(const Session& s, const std::vector<CardLine>& raw, std::v
     if (CardOfName(line.target) != committedCard) {
       Broken(findings, o,
              "set " + std::to_string(line.set) + " card " + std::to_string(line.card) + ": the raw data's target " +
-                 line.target + " is not the committed " + std::string(kCardNames[static_cast<std::size_t>(committedCard)]));
+                 line.target + " is not the committed " +
+                 std::string(kCardNames[static_cast<std::size_t>(committedCard)]));
     }
   }
 }
@@ -188,7 +189,8 @@ void CheckSession(std::string_view dataPath, const Session& s, const RecordIds& 
   if (!o.rawFile.empty()) CheckFile(dataPath, o.rawFile, c.rawSha256, o.trialFile, findings);
   if (!o.decoyFile.empty()) CheckFile(dataPath, o.decoyFile, c.decoySha256, o.trialFile, findings);
   const std::optional<TestKind> kind = KindOfCode(o.test);
-  const std::vector<CardLine> raw = kind && CallsCards(*kind) ? ReadCardLines(dataPath, o.rawFile) : std::vector<CardLine>();
+  const std::vector<CardLine> raw =
+      kind && CallsCards(*kind) ? ReadCardLines(dataPath, o.rawFile) : std::vector<CardLine>();
   CheckCommitments(s, raw, findings);
   CheckCalls(s, raw, findings);
   const std::string ended =

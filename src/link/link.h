@@ -33,12 +33,12 @@ inline constexpr std::uint16_t kDefaultPort = 47025;
 // The longest frame body either side sends or takes.
 inline constexpr std::size_t kMaxFrameBody = 256;
 
-inline constexpr int kLinkForged = 220;        // a frame failed its check, or came out of order
-inline constexpr int kLinkWrongCode = 221;     // the sender refused the pairing code
-inline constexpr int kLinkBusy = 222;          // the sender is paired with another station
-inline constexpr int kLinkBadMessage = 223;    // a frame that is not a message of the protocol
-inline constexpr int kLinkNotASender = 224;    // the other side does not speak the protocol
-inline constexpr int kLinkStopped = 225;       // the other station ended the session
+inline constexpr int kLinkForged = 220;      // a frame failed its check, or came out of order
+inline constexpr int kLinkWrongCode = 221;   // the sender refused the pairing code
+inline constexpr int kLinkBusy = 222;        // the sender is paired with another station
+inline constexpr int kLinkBadMessage = 223;  // a frame that is not a message of the protocol
+inline constexpr int kLinkNotASender = 224;  // the other side does not speak the protocol
+inline constexpr int kLinkStopped = 225;     // the other station ended the session
 // The text of a link or network error number.
 std::string LinkErrorText(int error);
 

@@ -51,7 +51,7 @@ struct SubjectResult {
   std::optional<KinesisResult> kinesis;
   std::optional<ChiSquare> chiSquare;
   double stoufferZ = 0, pStouffer = 1;
-  std::optional<BinomialStats> decoy;  // pooled over the sessions with decoys
+  std::optional<BinomialStats> decoy;        // pooled over the sessions with decoys
   int significant = 0, significantHolm = 0;  // sessions below 0.05, before and after Holm
   std::string firstDate, lastDate;
 };

@@ -473,8 +473,8 @@ std::string SessionBody(const json& doc, size_t index, const Layout& layout, con
   if (Field(session, "high").is_object()) columns.emplace_back("HIGH aim", &Field(session, "high"));
   if (Field(session, "low").is_object()) columns.emplace_back("LOW aim", &Field(session, "low"));
   if (HasDecoy(session)) columns.emplace_back("Decoy", &Field(session, "decoy"));
-  html += "<h2>Results</h2>\n" + ResultsTable(columns) + (HasDecoy(session) ? kDecoyNote : "") +
-          ChiSquareTable(session);
+  html +=
+      "<h2>Results</h2>\n" + ResultsTable(columns) + (HasDecoy(session) ? kDecoyNote : "") + ChiSquareTable(session);
   html += Notes(session) + TrialTable(session);
   return html + "</main>\n";
 }

@@ -45,11 +45,13 @@ struct Ed25519Vector {
 constexpr Ed25519Vector kEd25519Vectors[] = {
     {"9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
      "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
-     "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141"
+     "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe246"
+     "55141"
      "438e7a100b"},
     {"4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
      "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
-     "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d29"
+     "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb"
+     "00d29"
      "1612bb0c00"},
 };
 
@@ -134,8 +136,9 @@ TEST(X25519, RefusesWrongSizesAndAPointOfSmallOrder) {
 // RFC 5869, appendix A, test cases 1 and 3.
 TEST(HkdfSha256, PublishedTestVectors) {
   const std::string secret(22, '\x0b');
-  EXPECT_EQ(crypto::Hex(crypto::HkdfSha256(Bytes("000102030405060708090a0b0c"), secret, Bytes("f0f1f2f3f4f5f6f7f8f9"), 42)),
-            "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
+  EXPECT_EQ(
+      crypto::Hex(crypto::HkdfSha256(Bytes("000102030405060708090a0b0c"), secret, Bytes("f0f1f2f3f4f5f6f7f8f9"), 42)),
+      "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
   EXPECT_EQ(crypto::Hex(crypto::HkdfSha256("", secret, "", 42)),
             "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8");
   EXPECT_EQ(crypto::HkdfSha256("s", secret, "i", 7), crypto::HkdfSha256("s", secret, "i", 42).substr(0, 7));
@@ -150,11 +153,12 @@ TEST(ChaCha20Poly1305, PublishedTestVectorAndAChangedByteRefused) {
       "Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the future, sunscreen would be "
       "it.";
   const std::string sealed = crypto::SealChaCha20Poly1305(key, nonce, associated, plaintext);
-  EXPECT_EQ(crypto::Hex(sealed),
-            "d31a8d34648e60db7b86afbc53ef7ec2a4aded51296e08fea9e2b5a736ee62d63dbea45e8ca9671282fafb69da92728b1a71de0a9e06"
-            "0b2905d6a5b67ecd3b3692ddbd7f2d778b8c9803aee328091b58fab324e4fad675945585808b4831d7bc3ff4def08e4b7a9de576d265"
-            "86cec64b6116"
-            "1ae10b594f09e26a7e902ecbd0600691");
+  EXPECT_EQ(
+      crypto::Hex(sealed),
+      "d31a8d34648e60db7b86afbc53ef7ec2a4aded51296e08fea9e2b5a736ee62d63dbea45e8ca9671282fafb69da92728b1a71de0a9e06"
+      "0b2905d6a5b67ecd3b3692ddbd7f2d778b8c9803aee328091b58fab324e4fad675945585808b4831d7bc3ff4def08e4b7a9de576d265"
+      "86cec64b6116"
+      "1ae10b594f09e26a7e902ecbd0600691");
   EXPECT_EQ(crypto::OpenChaCha20Poly1305(key, nonce, associated, sealed), plaintext);
   for (const std::size_t at : {std::size_t{0}, sealed.size() - 1}) {
     std::string changed = sealed;

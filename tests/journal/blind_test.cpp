@@ -36,7 +36,8 @@ char DigitOf(const std::string& name) {
 
 std::string BytesOfHex(const std::string& hex) {
   std::string bytes;
-  for (std::size_t k = 0; k + 1 < hex.size(); k += 2) bytes += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+  for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
   return bytes;
 }
 
@@ -88,7 +89,8 @@ TEST_F(Blind, EachSetIsCommittedBeforeItsCallsAndRevealedAtTheClose) {
   ASSERT_EQ(raw.size(), 50u);
   for (int set = 1; set <= 2; ++set) {
     std::string digits;
-    for (int card = 1; card <= 25; ++card) digits += DigitOf(raw[static_cast<std::size_t>((set - 1) * 25 + card - 1)][2]);
+    for (int card = 1; card <= 25; ++card)
+      digits += DigitOf(raw[static_cast<std::size_t>((set - 1) * 25 + card - 1)][2]);
     const nlohmann::json& r = reveals[static_cast<std::size_t>(set - 1)];
     EXPECT_EQ(r["set"], set);
     EXPECT_EQ(r["targets"], digits);

@@ -204,9 +204,9 @@ TEST(PairingCode, HasFourGroupsOfItsAlphabetAndReadsBack) {
     const char* typed;
     const char* read;
   };
-  for (const Case& c : {Case{"abcd-efgh-jkmn-pqrs", "ABCDEFGHJKMNPQRS"}, Case{"O0Il 1111 2222 3333", "0011111122223333"},
-                        Case{"ABCDEFGHJKMNPQR", nullptr}, Case{"ABCDEFGHJKMNPQRSU", nullptr},
-                        Case{"ABCDEFGHJKMNPQRU", nullptr}}) {
+  for (const Case& c :
+       {Case{"abcd-efgh-jkmn-pqrs", "ABCDEFGHJKMNPQRS"}, Case{"O0Il 1111 2222 3333", "0011111122223333"},
+        Case{"ABCDEFGHJKMNPQR", nullptr}, Case{"ABCDEFGHJKMNPQRSU", nullptr}, Case{"ABCDEFGHJKMNPQRU", nullptr}}) {
     SCOPED_TRACE(c.typed);
     const auto read = telelink::NormalisedCode(c.typed);
     if (c.read == nullptr) {
@@ -255,11 +255,11 @@ TEST(Messages, HaveTheirLayoutAndWhatGoesToTheSubjectNamesNoSymbol) {
     std::string bytes;
     bool valid;
   };
-  for (const Case& c : {Case{std::string("R"), true}, Case{std::string("R\0", 2), false},
-                        Case{std::string("T\0\0\0\1\0\0\0\7\0\0\0\6", 13), false},
-                        Case{std::string("D\0\0\0\1\0\0\0", 8), false}, Case{std::string("Eany text"), true},
-                        Case{std::string("S\0\0\0\5\0\0\0\0\0\0\0\1", 13), false}, Case{std::string("X"), false},
-                        Case{std::string(), false}}) {
+  for (const Case& c :
+       {Case{std::string("R"), true}, Case{std::string("R\0", 2), false},
+        Case{std::string("T\0\0\0\1\0\0\0\7\0\0\0\6", 13), false}, Case{std::string("D\0\0\0\1\0\0\0", 8), false},
+        Case{std::string("Eany text"), true}, Case{std::string("S\0\0\0\5\0\0\0\0\0\0\0\1", 13), false},
+        Case{std::string("X"), false}, Case{std::string(), false}}) {
     SCOPED_TRACE(crypto::Hex(c.bytes));
     EXPECT_EQ(telelink::Decode(c.bytes).has_value(), c.valid);
   }
@@ -277,10 +277,11 @@ TEST(NetAddress, ReadsTheFormsTheCommandLineGives) {
     const char* host;
     int port;
   };
-  for (const Case& c : {Case{"127.0.0.1:47025", true, "127.0.0.1", 47025}, Case{"[::1]:80", true, "::1", 80},
-                        Case{":0", true, "", 0}, Case{"4000", true, "", 4000}, Case{"lab-pc:65535", true, "lab-pc", 65535},
-                        Case{"host:65536", false, "", 0}, Case{"host:", false, "", 0}, Case{"::1:80", false, "", 0},
-                        Case{"[]:80", false, "", 0}, Case{"host:8x", false, "", 0}, Case{"", false, "", 0}}) {
+  for (const Case& c :
+       {Case{"127.0.0.1:47025", true, "127.0.0.1", 47025}, Case{"[::1]:80", true, "::1", 80}, Case{":0", true, "", 0},
+        Case{"4000", true, "", 4000}, Case{"lab-pc:65535", true, "lab-pc", 65535}, Case{"host:65536", false, "", 0},
+        Case{"host:", false, "", 0}, Case{"::1:80", false, "", 0}, Case{"[]:80", false, "", 0},
+        Case{"host:8x", false, "", 0}, Case{"", false, "", 0}}) {
     SCOPED_TRACE(c.text);
     pc::NetAddress address;
     ASSERT_EQ(pc::ParseNetAddress(c.text, address), c.valid);
