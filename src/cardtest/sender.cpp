@@ -1,6 +1,8 @@
 // The sender's station of the Telepathy test: the pairing code while it
 // waits for the subject's station, then each target card in the card
 // picture for the time the subject's station asked, with its set and card.
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "basfunct/basfunct.h"
@@ -65,6 +67,8 @@ struct SessionEnd {
   int cardsShown = 0;
 };
 
+SessionEnd LinkLost(int err, int cardsShown) { return {"link-lost", telelink::LinkErrorText(err), cardsShown}; }
+
 telelink::Message Numbered(telelink::Message::Kind kind, int set, int card) {
   telelink::Message m;
   m.kind = kind;
@@ -73,24 +77,32 @@ telelink::Message Numbered(telelink::Message::Kind kind, int set, int card) {
   return m;
 }
 
-// Shows one target for its time; false when the link broke meanwhile.
+// Shows one target for its time and says when it is sent; the link's error,
+// if it broke. "Sending" goes out before the card is drawn and "sent" at a
+// fixed time after the target came, so that neither moment depends on the
+// card (a card's picture takes its own time to draw).
 int ShowTarget(SenderStation& station, telelink::Link& link, const telelink::Message& target, int seconds) {
+  const auto sentAt = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  if (int err = link.Send(Numbered(telelink::Message::Kind::kSending, target.set, target.card))) return err;
   pc::PrintAt(24, 1, "Set" + NumberText(target.set) + "Card" + NumberText(target.card) + "  ");
   DrawCard(kTargetPlace, kBlankArea);
   DrawCard(kTargetPlace, target.symbol);
   pc::PrintAt(17, 30, kCardNames[static_cast<std::size_t>(target.symbol)]);
   pc::PrintAt(19, 1, "SENDING   ");
-  if (int err = link.Send(Numbered(telelink::Message::Kind::kSending, target.set, target.card))) return err;
-  for (int waited = 0; waited < seconds * 1000; waited += kStepMilliseconds) {
-    pc::SleepMilliseconds(kStepMilliseconds);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(sentAt - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    pc::SleepMilliseconds(static_cast<int>(std::min<long long>(left, kStepMilliseconds)));
     station.listener.TurnAwayOthers();
     pc::CheckDuringWork();
   }
+  if (int err = link.Send(Numbered(telelink::Message::Kind::kSent, target.set, target.card))) return err;
   pc::PrintAt(17, 30, std::string(10, ' '));
   DrawCard(kTargetPlace, kBlankArea);
   DrawCard(kTargetPlace, kCardBack);
   pc::PrintAt(19, 1, "SENT      ");
-  return link.Send(Numbered(telelink::Message::Kind::kSent, target.set, target.card));
+  return pc::kNoError;
 }
 
 // One session over a paired link, from its Start to its End.
@@ -110,9 +122,7 @@ SessionEnd RunSession(SenderStation& station, telelink::Link& link, const std::s
   const int seconds = m.seconds;
   journal::JournalSenderOpening(station.dataPath, {m.session, peer, m.sets, m.seconds});
   DrawSessionScreen(station.graphic, m.session, m.sets);
-  if ((err = link.Send(Numbered(telelink::Message::Kind::kReady, 0, 0))) != pc::kNoError) {
-    return {"link-lost", telelink::LinkErrorText(err)};
-  }
+  if ((err = link.Send(Numbered(telelink::Message::Kind::kReady, 0, 0))) != pc::kNoError) return LinkLost(err, 0);
   for (;;) {
     err = link.Receive(kStepMilliseconds, m);
     station.listener.TurnAwayOthers();
@@ -129,26 +139,14 @@ SessionEnd RunSession(SenderStation& station, telelink::Link& link, const std::s
       }
       continue;
     }
-    if (err != pc::kNoError) {
-      end.ended = "link-lost";
-      end.detail = telelink::LinkErrorText(err);
-      return end;
-    }
+    if (err != pc::kNoError) return LinkLost(err, end.cardsShown);
     if (m.kind == telelink::Message::Kind::kEnd) {
-      end.ended = m.text.rfind("completed", 0) == 0 ? "completed" : "stopped";
+      end.ended = m.text == "completed" ? "completed" : "stopped";
       end.detail = m.text;
       return end;
     }
-    if (m.kind != telelink::Message::Kind::kTarget) {
-      end.ended = "link-lost";
-      end.detail = telelink::LinkErrorText(telelink::kLinkBadMessage);
-      return end;
-    }
-    if ((err = ShowTarget(station, link, m, seconds)) != pc::kNoError) {
-      end.ended = "link-lost";
-      end.detail = telelink::LinkErrorText(err);
-      return end;
-    }
+    if (m.kind != telelink::Message::Kind::kTarget) return LinkLost(telelink::kLinkBadMessage, end.cardsShown);
+    if ((err = ShowTarget(station, link, m, seconds)) != pc::kNoError) return LinkLost(err, end.cardsShown);
     ++end.cardsShown;
   }
 }

@@ -146,8 +146,9 @@ TEST_F(RemoteTelepathy, ASenderThatStopsEndsTheSessionKeepingNoSetInProgress) {
   const std::string raw = DataFile("TR000042.007");
   EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), 3) << "the three cards played keep their raw lines";
   const std::string journal = DataFile("VTJOURNL.LOG");
-  EXPECT_NE(journal.find("\"ended\":\"link-lost\",\"detail\":\"the other station ended the session in set 1 at card 4\""),
-            std::string::npos)
+  EXPECT_NE(
+      journal.find("\"ended\":\"link-lost\",\"detail\":\"the other station ended the session in set 1 at card 4\""),
+      std::string::npos)
       << journal;
 }
 
