@@ -3,12 +3,15 @@
 # sessions of 4 sets and psychokinesis sessions of 10 trials), against
 # --format csv --trials of the same directory, both in this one run on this
 # machine. Prints the median wall time of each, their ratio, the pages
-# written per second and the size of the report.
+# written per second, the size of the report and its bytes per session
+# (page and plot), and the largest resident memory of html against that of
+# --format text (without PNG, and with --png).
 #
 # Usage: bench/report_html.sh [build directory]
 #   The directory defaults to build-bench, configured as a Release build
 #   when it does not exist yet. VESP_BENCH_RUNS sets the runs (3),
-#   VESP_BENCH_SESSIONS the sessions (4000; the counter allows 32000).
+#   VESP_BENCH_SESSIONS the sessions (4000; the counter allows 32000);
+#   VESP_BENCH_PNG=0 leaves out the run with --png.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,10 +44,30 @@ median() {
 csv() { "$build/vspreport" --format csv --trials --out "$work/csv" "$data"; }
 html() { rm -rf "$work/html" && "$build/vspreport" --format html --out "$work/html" "$data"; }
 
+png() { rm -rf "$work/html" && "$build/vspreport" --format html --png --out "$work/html" "$data"; }
+# The largest resident memory of vspreport with these options in MB.
+peak() {
+  rm -rf "$work/html"
+  /usr/bin/time -f %M -o "$work/rss" "$build/vspreport" "$@" "$data" >/dev/null 2>&1
+  awk 'END { printf "%.0f", $1 / 1024 }' "$work/rss"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+
 csvTime=$(median csv)
 htmlTime=$(median html)
 pages=$(find "$work/html" -name '*.html' | wc -l)
+sessionBytes=$(cat "$work/html"/sessions/* | wc -c)
 echo "sessions: $sessions, processors: $(nproc)"
 echo "--format csv --trials:  ${csvTime} s"
-echo "--format html:          ${htmlTime} s  ($(awk -v a="$htmlTime" -v b="$csvTime" 'BEGIN { printf "%.1f", a / b }') x csv)"
+echo "--format html:          ${htmlTime} s  ($(ratio "$htmlTime" "$csvTime") x csv)"
 echo "pages: $pages ($(awk -v p="$pages" -v t="$htmlTime" 'BEGIN { printf "%.0f", p / t }') a second), report: $(du -sh "$work/html" | cut -f1)"
+echo "per session (page and plot): $(awk -v b="$sessionBytes" -v s="$sessions" 'BEGIN { printf "%.1f", b / s / 1000 }') KB"
+mkdir -p "$work/text"
+textPeak=$(peak --format text --out "$work/text")
+htmlPeak=$(peak --format html --out "$work/html")
+echo "largest resident memory: text ${textPeak} MB, html ${htmlPeak} MB ($(ratio "$htmlPeak" "$textPeak") x text)"
+if [ "${VESP_BENCH_PNG:-1}" = 1 ]; then
+  pngTime=$(median png)
+  echo "--format html --png:    ${pngTime} s  ($(ratio "$pngTime" "$csvTime") x csv), report: $(du -sh "$work/html" | cut -f1)"
+fi

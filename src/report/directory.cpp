@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 
 #include "journal/journal.h"
@@ -285,6 +286,20 @@ std::string FindDataDirectory(const std::string& dir, std::string& error) {
               ? "cannot open the directory " + dir + ": " + std::strerror(errno)
               : "no " + std::string(kSetupFileName) + " or " + std::string(kRecordFileName) + " in " + dir;
   return {};
+}
+
+std::vector<PublishedSite> PublishedSites(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::vector<PublishedSite> sites;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(dir) / "sites", ec)) {
+    const fs::path data = entry.path() / "data";
+    if (entry.is_directory(ec) && fs::is_regular_file(data / "VTJOURNL.LOG", ec)) {
+      sites.push_back({entry.path().filename().string(), data.string() + "/"});
+    }
+  }
+  std::sort(sites.begin(), sites.end(), [](const auto& x, const auto& y) { return x.name < y.name; });
+  return sites;
 }
 
 namespace {

@@ -119,6 +119,15 @@ class RawDataReader {
 // found. Gives "" and an error text when there is none.
 std::string FindDataDirectory(const std::string& dir, std::string& error);
 
+// The sites of a publication repository (or a clone of it): each folder
+// sites/<site>/data holding a session journal, by site name. None for a
+// directory that is not one.
+struct PublishedSite {
+  std::string name;
+  std::string dataPath;  // ending in "/"
+};
+std::vector<PublishedSite> PublishedSites(const std::string& dir);
+
 // Reads the selected sessions of a data directory. Gives false (and an
 // error text) only when the test record table cannot be read at all.
 bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, const ReadOptions& options,

@@ -136,15 +136,49 @@ std::string Page(const std::string& title, const std::string& root, const std::s
   return html + "</footer>\n</body>\n</html>\n";
 }
 
-std::string PlotFigure(const std::string& base, const Plot& plot) {
-  return "<figure>\n<img src=\"" + EscapeMarkup(base) + ".svg\" width=\"" + std::to_string(kPlotWidth) +
-         "\" height=\"" + std::to_string(kPlotHeight) + "\" alt=\"Cumulative deviation: " + EscapeMarkup(plot.title) +
-         ", " + EscapeMarkup(plot.subtitle) +
-         "\">\n<figcaption>Cumulative deviation from chance with the 95 % envelope " +
+// The plot drawn in the page, so that its words can be selected and found,
+// with links to it as a file of its own.
+std::string PlotFigure(const std::string& base, const Plot& plot, bool png) {
+  return "<figure>\n" + PlotSvg(plot, SvgForm::kInline) +
+         "<figcaption>Cumulative deviation from chance with the 95 % envelope "
          "(\xC2\xB1"
          "1.96 \xE2\x88\x9A(Npq) after N " +
-         plot.unit + "); each trace is drawn against its own " + plot.unit + ". " + Link(base + ".png", "PNG") + " " +
-         Link(base + ".svg", "SVG") + "</figcaption>\n</figure>\n";
+         plot.unit + "); each trace is drawn against its own " + plot.unit + ". " +
+         (png ? Link(base + ".png", "PNG") + " " : "") + Link(base + ".svg", "SVG") + "</figcaption>\n</figure>\n";
+}
+
+// What the tables of the index and subject pages show of a session, kept
+// for every session while its object is built only for its own page.
+struct SessionSummary {
+  std::string file, code, test;                        // as the document has them
+  std::string date, time, session, subject, testName;  // escaped
+  std::string figures;                                 // the cells from "done / planned" to z
+  size_t warnings = 0;
+};
+
+size_t WarningCount(const json& session) {
+  const json& warnings = Field(session, "warnings");
+  return warnings.is_array() ? warnings.size() : 0;
+}
+
+SessionSummary SummaryOf(const json& s) {
+  return {.file = Text(s, "file"),
+          .code = Text(s, "code"),
+          .test = Text(s, "test"),
+          .date = Escaped(s, "date"),
+          .time = Escaped(s, "time"),
+          .session = Escaped(s, "session"),
+          .subject = Escaped(s, "subject"),
+          .testName = Escaped(s, "test_name"),
+          .figures = Cell(FormatFigure(Field(s, "done"), Figure::kCount) + " / " +
+                              FormatFigure(Field(s, "planned"), Figure::kCount),
+                          true) +
+                     Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
+                     Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
+                     Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
+                     Cell(FormatFigure(Field(s, "p_holm"), Figure::kProbability), true) +
+                     Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true),
+          .warnings = WarningCount(s)};
 }
 
 // File names of the pages, numbered in the document's order so that no two
@@ -165,21 +199,20 @@ std::string Numbered(const char* kind, size_t index, size_t count, const std::st
 
 // Puts a subject's sessions in the order of its "files" (date order), those
 // it does not name last in the order of the document.
-void ChainInFileOrder(const json& subject, const json& sessions, std::vector<size_t>& list) {
+void ChainInFileOrder(const json& subject, const std::vector<SessionSummary>& sessions, std::vector<size_t>& list) {
   std::map<std::string, size_t> rank;
   const json& files = Field(subject, "files");
   for (size_t i = 0; i < files.size(); ++i) {
     if (files[i].is_string()) rank.emplace(files[i].get<std::string>(), i);
   }
   const auto rankOf = [&](size_t session) {
-    const auto it = rank.find(Text(sessions[session], "file"));
+    const auto it = rank.find(sessions[session].file);
     return it == rank.end() ? files.size() : it->second;
   };
   std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) { return rankOf(a) < rankOf(b); });
 }
 
-Layout LayoutOf(const json& doc) {
-  const json& sessions = Field(doc, "sessions");
+Layout LayoutOf(const json& doc, const std::vector<SessionSummary>& sessions) {
   const json& subjects = Field(doc, "subjects");
   Layout layout;
   for (size_t i = 0; i < subjects.size(); ++i) {
@@ -192,8 +225,8 @@ Layout LayoutOf(const json& doc) {
     subjectIndex[{Text(subjects[s], "code"), Text(subjects[s], "test")}] = static_cast<int>(s);
   }
   for (size_t i = 0; i < sessions.size(); ++i) {
-    layout.sessionPages.push_back(Numbered("session", i, sessions.size(), Text(sessions[i], "file")));
-    const auto owner = subjectIndex.find({Text(sessions[i], "code"), Text(sessions[i], "test")});
+    layout.sessionPages.push_back(Numbered("session", i, sessions.size(), sessions[i].file));
+    const auto owner = subjectIndex.find({sessions[i].code, sessions[i].test});
     layout.subjectOfSession.push_back(owner == subjectIndex.end() ? -1 : owner->second);
     if (owner != subjectIndex.end()) layout.sessionsOfSubject[owner->second].push_back(i);
   }
@@ -207,38 +240,25 @@ Layout LayoutOf(const json& doc) {
   return layout;
 }
 
-size_t WarningCount(const json& session) {
-  const json& warnings = Field(session, "warnings");
-  return warnings.is_array() ? warnings.size() : 0;
-}
-
 std::string WarningCell(size_t count) {
   return count ? "<td class=\"warn\">" + std::to_string(count) + "</td>" : Cell("");
 }
 
-std::string SessionRows(const json& sessions, const std::vector<size_t>& list, const Layout& layout,
-                        const std::string& dir, bool withSubject) {
+std::string SessionRows(const std::vector<SessionSummary>& sessions, const std::vector<size_t>& list,
+                        const Layout& layout, const std::string& dir, bool withSubject) {
   std::string html;
   for (const size_t i : list) {
-    const json& s = sessions[i];
-    html +=
-        "<tr>" + Cell(Escaped(s, "date")) + Cell(Escaped(s, "time")) +
-        Cell(Link(dir + layout.sessionPages[i] + ".html", Escaped(s, "session"))) + Cell(Escaped(s, "file")) +
-        (withSubject ? Cell(Escaped(s, "subject")) + Cell(Escaped(s, "test_name")) : "") +
-        Cell(FormatFigure(Field(s, "done"), Figure::kCount) + " / " + FormatFigure(Field(s, "planned"), Figure::kCount),
-             true) +
-        Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
-        Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
-        Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
-        Cell(FormatFigure(Field(s, "p_holm"), Figure::kProbability), true) +
-        Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true) + WarningCell(WarningCount(s)) + "</tr>\n";
+    const SessionSummary& s = sessions[i];
+    html += "<tr>" + Cell(s.date) + Cell(s.time) + Cell(Link(dir + layout.sessionPages[i] + ".html", s.session)) +
+            Cell(EscapeMarkup(s.file)) + (withSubject ? Cell(s.subject) + Cell(s.testName) : "") + s.figures +
+            WarningCell(s.warnings) + "</tr>\n";
   }
   return html;
 }
 
 // The sessions of the list, linked from a page in the directory dir leads to.
-std::string SessionTable(const json& sessions, const std::vector<size_t>& list, const Layout& layout,
-                         const std::string& dir, bool withSubject) {
+std::string SessionTable(const std::vector<SessionSummary>& sessions, const std::vector<size_t>& list,
+                         const Layout& layout, const std::string& dir, bool withSubject) {
   return std::string(
              "<table class=\"sessions\">\n<thead><tr><th scope=\"col\">Date</th><th scope=\"col\">Time</th>"
              "<th scope=\"col\">Session</th><th scope=\"col\">File</th>") +
@@ -319,15 +339,15 @@ std::string DirectoryWarnings(const json& doc) {
 }
 
 // The warnings of a subject's sessions, together.
-size_t SubjectWarnings(const json& doc, const Layout& layout, size_t subject) {
+size_t SubjectWarnings(const std::vector<SessionSummary>& sessions, const Layout& layout, size_t subject) {
   size_t count = 0;
-  for (const size_t s : layout.sessionsOfSubject[subject]) count += WarningCount(Field(doc, "sessions")[s]);
+  for (const size_t s : layout.sessionsOfSubject[subject]) count += sessions[s].warnings;
   return count;
 }
 
-std::string IndexBody(const json& doc, const Layout& layout) {
+std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessions, const Layout& layout) {
   const json& subjects = Field(doc, "subjects");
-  std::string html = "<main>\n<h1>Session report</h1>\n<p>Sessions: " + std::to_string(Field(doc, "sessions").size()) +
+  std::string html = "<main>\n<h1>Session report</h1>\n<p>Sessions: " + std::to_string(sessions.size()) +
                      ". Selection: " + FiltersText(doc) + ".</p>\n<h2>Subjects</h2>\n";
   html +=
       "<table class=\"subjects\">\n<thead><tr><th scope=\"col\">Subject</th><th scope=\"col\">Code</th>"
@@ -348,7 +368,7 @@ std::string IndexBody(const json& doc, const Layout& layout) {
             Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
             Cell(FormatFigure(Field(s, "stouffer_z"), Figure::kDecimal), true) +
             Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) +
-            WarningCell(SubjectWarnings(doc, layout, i)) + "</tr>\n";
+            WarningCell(SubjectWarnings(sessions, layout, i)) + "</tr>\n";
   }
   html += "</tbody>\n</table>\n" + OverallTable(Field(doc, "overall")) + DirectoryWarnings(doc);
   std::vector<size_t> unlisted;
@@ -356,13 +376,13 @@ std::string IndexBody(const json& doc, const Layout& layout) {
     if (layout.subjectOfSession[i] < 0) unlisted.push_back(i);
   }
   if (!unlisted.empty()) {
-    html += "<h2>Sessions of no listed subject</h2>\n" +
-            SessionTable(Field(doc, "sessions"), unlisted, layout, "sessions/", true);
+    html += "<h2>Sessions of no listed subject</h2>\n" + SessionTable(sessions, unlisted, layout, "sessions/", true);
   }
   return html + "</main>\n";
 }
 
-std::string SubjectBody(const json& doc, size_t index, const Layout& layout, const Plot& plot) {
+std::string SubjectBody(const json& doc, const std::vector<SessionSummary>& sessions, size_t index,
+                        const Layout& layout, const Plot& plot, bool png) {
   const json& subject = Field(doc, "subjects")[index];
   std::string html = "<nav>" + Link("../index.html", "Report") + "</nav>\n<main>\n<h1>" + Escaped(subject, "name") +
                      " (" + Escaped(subject, "code") + ") \xE2\x80\x94 " + Escaped(subject, "test_name") +
@@ -375,11 +395,11 @@ std::string SubjectBody(const json& doc, size_t index, const Layout& layout, con
   if (Field(subject, "high").is_object()) columns.emplace_back("HIGH aim", &Field(subject, "high"));
   if (Field(subject, "low").is_object()) columns.emplace_back("LOW aim", &Field(subject, "low"));
   if (HasDecoy(subject)) columns.emplace_back("Decoy", &Field(subject, "decoy"));
-  html += PlotFigure(layout.subjectPages[index], plot);
+  html += PlotFigure(layout.subjectPages[index], plot, png);
   html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + (HasDecoy(subject) ? kDecoyNote : "") +
           ChiSquareTable(subject);
-  html += "<h2>Sessions</h2>\n" +
-          SessionTable(Field(doc, "sessions"), layout.sessionsOfSubject[index], layout, "../sessions/", false);
+  html +=
+      "<h2>Sessions</h2>\n" + SessionTable(sessions, layout.sessionsOfSubject[index], layout, "../sessions/", false);
   return html + "</main>\n";
 }
 
@@ -451,8 +471,7 @@ std::string JournalText(const json& session) {
          (detail.empty() ? "" : " (" + detail + ")");
 }
 
-std::string SessionBody(const json& doc, size_t index, const Layout& layout, const Plot& plot) {
-  const json& session = Field(doc, "sessions")[index];
+std::string SessionBody(const json& session, size_t index, const Layout& layout, const Plot& plot, bool png) {
   const int owner = layout.subjectOfSession[index];
   const std::string subject =
       owner < 0 ? Escaped(session, "subject")
@@ -468,7 +487,7 @@ std::string SessionBody(const json& doc, size_t index, const Layout& layout, con
           DetailRow(CountsCards(session) ? "Sets read" : "Trials read",
                     FormatFigure(Field(session, "done"), Figure::kCount)) +
           DetailRow("Journal", EscapeMarkup(JournalText(session))) + "</tbody>\n</table>\n";
-  html += Warnings(session) + PlotFigure(layout.sessionPages[index], plot);
+  html += Warnings(session) + PlotFigure(layout.sessionPages[index], plot, png);
   std::vector<std::pair<std::string, const json*>> columns = {{"Session", &session}};
   if (Field(session, "high").is_object()) columns.emplace_back("HIGH aim", &Field(session, "high"));
   if (Field(session, "low").is_object()) columns.emplace_back("LOW aim", &Field(session, "low"));
@@ -488,10 +507,10 @@ bool WriteFile(const fs::path& file, const std::string& content, std::string& er
   return false;
 }
 
-bool WritePage(const fs::path& dir, const std::string& base, const std::string& html, const Plot& plot,
+bool WritePage(const fs::path& dir, const std::string& base, const std::string& html, const Plot& plot, bool png,
                std::string& error) {
   return WriteFile(dir / (base + ".html"), html, error) && WriteFile(dir / (base + ".svg"), PlotSvg(plot), error) &&
-         WritePlotPng(plot, dir / (base + ".png"), error);
+         (!png || WritePlotPng(plot, dir / (base + ".png"), error));
 }
 
 bool MakeDirectories(const fs::path& outDir, std::string& error) {
@@ -508,8 +527,8 @@ bool MakeDirectories(const fs::path& outDir, std::string& error) {
 
 // Runs write(i, error) for every i below count on all processors, until one
 // fails; gives false with that failure's error. Item 0 runs first on this
-// thread, so that fontconfig and cairo's font caches are set up before
-// the workers share them. written() is called after each item, one call at a time.
+// thread, so that fontconfig and cairo's font caches (which measure the
+// plots' text) are set up before the workers share them. written() is called after each item, one call at a time.
 bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::string&)>& write,
                        const std::function<void()>& written, std::string& error) {
   if (count == 0) return true;
@@ -539,32 +558,50 @@ bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::strin
 
 }  // namespace
 
-bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error, const HtmlProgress& progress) {
+bool WriteHtmlReport(const json& doc, std::size_t sessionCount, const SessionObject& sessionAt, const fs::path& outDir,
+                     const HtmlOptions& options, std::string& error) {
   if (!MakeDirectories(outDir, error)) return false;
-  const Layout layout = LayoutOf(doc);
-  const json& sessions = Field(doc, "sessions");
+  std::vector<SessionSummary> sessions(sessionCount);
+  const auto summarise = [&](size_t i, std::string&) {
+    sessions[i] = SummaryOf(sessionAt(i));
+    return true;
+  };
+  ForEachInParallel(
+      sessionCount, summarise, [] {}, error);
+  const Layout layout = LayoutOf(doc, sessions);
   const json& subjects = Field(doc, "subjects");
-  if (!WriteFile(outDir / "report.css", kReportStyle, error) ||
-      !WriteFile(outDir / "index.html", Page("Session report", "", IndexBody(doc, layout), doc), error))
+  if (!WriteFile(outDir / "report.css", std::string(kReportStyle) + kPlotStyle, error) ||
+      !WriteFile(outDir / "index.html", Page("Session report", "", IndexBody(doc, sessions, layout), doc), error))
     return false;
   const auto subjectPage = [&](size_t i, std::string& failure) {
+    std::vector<json> objects;
+    for (const size_t s : layout.sessionsOfSubject[i]) objects.push_back(sessionAt(s));
     std::vector<const json*> chained;
-    for (const size_t s : layout.sessionsOfSubject[i]) chained.push_back(&sessions[s]);
+    for (const json& object : objects) chained.push_back(&object);
     const Plot plot = SubjectPlot(subjects[i], chained);
-    const std::string body = SubjectBody(doc, i, layout, plot);
-    return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, doc), plot, failure);
+    const std::string body = SubjectBody(doc, sessions, i, layout, plot, options.png);
+    return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, doc), plot, options.png,
+                     failure);
   };
   const auto sessionPage = [&](size_t i, std::string& failure) {
-    const Plot plot = SessionPlot(sessions[i]);
-    const std::string body = SessionBody(doc, i, layout, plot);
-    return WritePage(outDir / "sessions", layout.sessionPages[i], Page(plot.title, "../", body, doc), plot, failure);
+    const json session = sessionAt(i);
+    const Plot plot = SessionPlot(session);
+    const std::string body = SessionBody(session, i, layout, plot, options.png);
+    return WritePage(outDir / "sessions", layout.sessionPages[i], Page(plot.title, "../", body, doc), plot, options.png,
+                     failure);
   };
   size_t pages = 0;
   const auto written = [&] {
-    if (progress) progress(++pages, subjects.size() + sessions.size());
+    if (options.progress) options.progress(++pages, subjects.size() + sessionCount);
   };
   return ForEachInParallel(subjects.size(), subjectPage, written, error) &&
-         ForEachInParallel(sessions.size(), sessionPage, written, error);
+         ForEachInParallel(sessionCount, sessionPage, written, error);
+}
+
+bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error, const HtmlOptions& options) {
+  const json& sessions = Field(doc, "sessions");
+  return WriteHtmlReport(
+      doc, sessions.size(), [&](size_t i) { return sessions[i]; }, outDir, options, error);
 }
 
 }  // namespace report

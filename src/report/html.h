@@ -1,7 +1,8 @@
 // The static HTML report: index.html with the subjects and their pooled
 // results, a page per subject and a page per session, each with its
-// cumulative-deviation plot as SVG (shown) and PNG (linked). The pages open
-// from disk, load nothing from the network and hold no script.
+// cumulative-deviation plot drawn in the page as SVG, and beside it as an
+// SVG file (and a PNG when asked). The pages open from disk, load nothing
+// from the network and hold no script.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +16,25 @@ namespace report {
 // Told the pages written so far and the pages to write, one call at a time.
 using HtmlProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-// Writes the report document (built with its trials) into outDir, creating
-// it when missing; files of other names already there are left alone.
-// On failure returns false with the reason in error.
+struct HtmlOptions {
+  bool png = false;  // each plot drawn as PNG too (the pages show the SVG, the PNG is linked)
+  HtmlProgress progress;
+};
+
+// The session object of the given index (built with its trials), called
+// from the threads that write the pages, at any time and as often as needed.
+using SessionObject = std::function<nlohmann::json(std::size_t)>;
+
+// Writes the report into outDir, creating it when missing; files of other
+// names already there are left alone. doc is the report document; its
+// sessions come one at a time from sessionAt, so that no more than the pages
+// being written hold their objects. On failure returns false with the
+// reason in error.
+bool WriteHtmlReport(const nlohmann::json& doc, std::size_t sessionCount, const SessionObject& sessionAt,
+                     const std::filesystem::path& outDir, const HtmlOptions& options, std::string& error);
+
+// The same, with the sessions in doc.
 bool WriteHtmlReport(const nlohmann::json& doc, const std::filesystem::path& outDir, std::string& error,
-                     const HtmlProgress& progress = {});
+                     const HtmlOptions& options = {});
 
 }  // namespace report

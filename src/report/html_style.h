@@ -1,4 +1,5 @@
-// The stylesheet of the HTML report, written beside index.html as report.css.
+// The stylesheet of the HTML report, written beside index.html as report.css:
+// the pages' rules, then the plots' (which each SVG file carries too).
 #pragma once
 
 namespace report {
@@ -26,7 +27,7 @@ tbody tr:nth-child(even) td { background: #fafafa; }
 ul.warnings li { color: #8a1c00; }
 dl.notes dd { white-space: pre-wrap; margin: 0 0 0.6em 1.5em; }
 figure { margin: 1em 0; }
-figure img { max-width: 100%; height: auto; border: 1px solid #ddd; }
+figure svg.plot { display: block; max-width: 100%; height: auto; border: 1px solid #ddd; }
 figcaption { font-size: 0.9em; color: #444; }
 footer { margin-top: 2em; font-size: 0.8em; color: #555; border-top: 1px solid #ccc; padding-top: 0.4em; }
 @media print {
@@ -38,8 +39,28 @@ footer { margin-top: 2em; font-size: 0.8em; color: #555; border-top: 1px solid #
   thead { display: table-header-group; }
   tr, figure { break-inside: avoid; }
   thead th, tbody th, tbody tr:nth-child(even) td { background: none; }
-  figure img { border: none; width: 100%; }
+  figure svg.plot { border: none; width: 100%; }
 }
+)";
+
+// The colours are those of the PNG drawing of the plots.
+inline constexpr char kPlotStyle[] = R"(svg.plot text { font-family: "DejaVu Sans", Verdana, sans-serif; fill: #333; }
+svg.plot .title { font-weight: bold; fill: #000; }
+svg.plot .subtitle { fill: #4d4d4d; }
+svg.plot .axis-label text, svg.plot .legend text { fill: #000; }
+svg.plot .paper { fill: #fff; }
+svg.plot path, svg.plot line { fill: none; stroke-width: 1; }
+svg.plot .grid { stroke: #e0e0e0; }
+svg.plot .envelope { fill: rgba(140, 166, 204, 0.25); stroke: #8c9ebf; stroke-dasharray: 5 3; }
+svg.plot .band { fill: rgba(140, 166, 204, 0.35); }
+svg.plot .session-start { stroke: #737373; stroke-dasharray: 1 3; }
+svg.plot .zero { stroke: #000; }
+svg.plot .trace { stroke-width: 2; stroke-linejoin: round; }
+svg.plot .trace.all { stroke: #1f4f9c; }
+svg.plot .trace.high { stroke: #bf382b; }
+svg.plot .trace.low { stroke: #1f854a; }
+svg.plot .trace.baseline { stroke: #7d3d99; }
+svg.plot .frame { fill: none; stroke: #4d4d4d; }
 )";
 
 }  // namespace report

@@ -183,14 +183,20 @@ json ReportJson(const Report& report, const JsonOptions& options) {
                       {"created", options.created},
                       {"small_prior", kSmallPriorText}};
   doc["filters"] = Filters(report.selection);
-  doc["sessions"] = json::array();
-  for (const SessionResult& r : report.sessions) doc["sessions"].push_back(Session(r, options));
+  if (options.sessions) {
+    doc["sessions"] = json::array();
+    for (const SessionResult& r : report.sessions) doc["sessions"].push_back(Session(r, options));
+  }
   doc["subjects"] = json::array();
   for (const SubjectResult& g : report.subjects) doc["subjects"].push_back(Subject(report, g));
   doc["overall"] = json::array();
   for (const OverallResult& o : report.overall) doc["overall"].push_back(Overall(o));
   doc["warnings"] = report.warnings;
   return doc;
+}
+
+json SessionJson(const Report& report, std::size_t index, const JsonOptions& options) {
+  return Session(report.sessions[index], options);
 }
 
 std::string UtcTimestamp() {

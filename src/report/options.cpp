@@ -37,8 +37,9 @@ constexpr const char* kFooter =
     "adjusted p values over the listed sessions.\n"
     "\n"
     "Files in --out DIR: sessions.csv (with trials.csv, raw.csv), report.json,\n"
-    "report.txt, or index.html with subjects/ and sessions/ (pages, plots as SVG\n"
-    "and PNG). Without --out, text and json go to standard output.\n"
+    "report.txt, or index.html with subjects/ and sessions/ (pages with their plots\n"
+    "drawn in, and the plots as SVG files; as PNG too with --png). Without --out,\n"
+    "text and json go to standard output.\n"
     "\n"
     "Exit status: 0 done (damaged data are warnings in the report), 1 an error,\n"
     "2 a usage error. With --verify: 0 nothing tampered with or damaged (sessions\n"
@@ -69,6 +70,7 @@ std::string Validate(Options& options, const std::vector<std::string>& tests, co
     return "--format csv with --trials or --raw writes several files: give --out DIR";
   if (options.format == Format::kHtml && options.outDir.empty())
     return "--format html writes a directory of pages and plots: give --out DIR";
+  if (options.png && options.format != Format::kHtml) return "--png draws the plots of --format html";
   return {};
 }
 
@@ -95,6 +97,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
       ->type_name("DIR");
   app.add_flag("--trials", options.trials, "add one row per set of cards or trial of flips");
   app.add_flag("--raw", options.raw, "add one row per card or flip from the raw-data files (implies --trials)");
+  app.add_flag("--png", options.png, "html: draw each plot as PNG too, beside its SVG");
   app.add_flag("--verify", options.verify,
                "check the session journal's chain and every session's files against the hashes it recorded, and "
                "list what was found; exit 1 when the journal or the data were tampered with or damaged");

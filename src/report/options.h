@@ -16,6 +16,7 @@ struct Options {
   Format format = Format::kText;
   std::string outDir;  // empty: standard output
   bool trials = false, raw = false;
+  bool png = false;     // html: a PNG of each plot besides its SVG
   bool verify = false;  // check the journal and the files instead of reporting
 };
 

@@ -1,7 +1,6 @@
 // Drawing of the cumulative-deviation plots: one cairo drawing for the SVG and the PNG.
 #include "report/plot.h"
 
-#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -9,7 +8,9 @@
 #include <memory>
 #include <numbers>
 
+#include "report/html_style.h"
 #include "report/html_text.h"
+#include "report/svg.h"
 
 namespace report {
 namespace {
@@ -31,6 +32,17 @@ Colour TraceColour(TraceKind kind) {
     case TraceKind::kBaseline: return {0.49, 0.24, 0.60};
   }
   return {};
+}
+
+// The class of a trace in the SVG; the stylesheet gives it the colour of TraceColour.
+const char* TraceClass(TraceKind kind) {
+  switch (kind) {
+    case TraceKind::kAll: return "all";
+    case TraceKind::kHigh: return "high";
+    case TraceKind::kLow: return "low";
+    case TraceKind::kBaseline: return "baseline";
+  }
+  return "";
 }
 
 std::string TraceLabel(TraceKind kind, const std::string& unit) {
@@ -115,8 +127,13 @@ void DropLastCharacter(std::string& text) {
   if (!text.empty()) text.pop_back();
 }
 
+struct FittedText {
+  std::string text;
+  double size;
+};
+
 // The text shrunk, then cut with an ellipsis at a character boundary, to fit the width.
-void DrawFittedText(cairo_t* cr, std::string text, double x, double y, double size, double width, bool bold) {
+FittedText FitText(cairo_t* cr, std::string text, double size, double width, bool bold) {
   UseFont(cr, size, bold);
   while (TextWidth(cr, text) > width && size > 11) UseFont(cr, --size, bold);
   if (TextWidth(cr, text) > width) {
@@ -124,21 +141,50 @@ void DrawFittedText(cairo_t* cr, std::string text, double x, double y, double si
     while (!text.empty() && TextWidth(cr, text + ellipsis) > width) DropLastCharacter(text);
     text += ellipsis;
   }
-  DrawText(cr, text, x, y);
+  return {text, size};
+}
+
+constexpr double kTitleSize = 16, kSubtitleSize = 12, kTickSize = 11, kLabelSize = 12;
+constexpr double kTitleBaseline = 26, kSubtitleBaseline = 46;
+
+FittedText FitTitle(cairo_t* cr, const Plot& plot) {
+  return FitText(cr, plot.title, kTitleSize, kPlotWidth - kLeft - kRight, true);
+}
+
+FittedText FitSubtitle(cairo_t* cr, const Plot& plot) {
+  return FitText(cr, plot.subtitle, kSubtitleSize, kPlotWidth - kLeft - kRight, false);
 }
 
 void DrawHeading(cairo_t* cr, const Plot& plot) {
   cairo_set_source_rgb(cr, 0, 0, 0);
-  DrawFittedText(cr, plot.title, kLeft, 26, 16, kPlotWidth - kLeft - kRight, true);
+  const FittedText title = FitTitle(cr, plot);
+  UseFont(cr, title.size, true);
+  DrawText(cr, title.text, kLeft, kTitleBaseline);
   cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  DrawFittedText(cr, plot.subtitle, kLeft, 46, 12, kPlotWidth - kLeft - kRight, false);
+  const FittedText subtitle = FitSubtitle(cr, plot);
+  UseFont(cr, subtitle.size);
+  DrawText(cr, subtitle.text, kLeft, kSubtitleBaseline);
+}
+
+// The values of the grid lines of each axis.
+std::vector<double> XTicks(const Frame& frame) {
+  std::vector<double> ticks;
+  const double step = TickStep(frame.xMax, 8);
+  for (double n = 0; n <= frame.xMax + 1e-9; n += step) ticks.push_back(n);
+  return ticks;
+}
+
+std::vector<double> YTicks(const Frame& frame) {
+  std::vector<double> ticks;
+  const double step = TickStep(frame.yMax, 4);
+  for (double d = -std::floor(frame.yMax / step) * step; d <= frame.yMax + 1e-9; d += step) ticks.push_back(d);
+  return ticks;
 }
 
 void DrawGrid(cairo_t* cr, const Plot& plot, const Frame& frame) {
-  UseFont(cr, 11);
+  UseFont(cr, kTickSize);
   cairo_set_line_width(cr, 1);
-  const double xStep = TickStep(frame.xMax, 8);
-  for (double n = 0; n <= frame.xMax + 1e-9; n += xStep) {
+  for (const double n : XTicks(frame)) {
     cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
     cairo_move_to(cr, std::round(frame.X(n)) + 0.5, kTop);
     cairo_line_to(cr, std::round(frame.X(n)) + 0.5, kTop + frame.height);
@@ -146,8 +192,7 @@ void DrawGrid(cairo_t* cr, const Plot& plot, const Frame& frame) {
     cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
     DrawText(cr, TickText(n), frame.X(n), kTop + frame.height + 16, 0.5);
   }
-  const double yStep = TickStep(frame.yMax, 4);
-  for (double d = -std::floor(frame.yMax / yStep) * yStep; d <= frame.yMax + 1e-9; d += yStep) {
+  for (const double d : YTicks(frame)) {
     cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
     cairo_move_to(cr, kLeft, std::round(frame.Y(d)) + 0.5);
     cairo_line_to(cr, kLeft + frame.width, std::round(frame.Y(d)) + 0.5);
@@ -155,7 +200,7 @@ void DrawGrid(cairo_t* cr, const Plot& plot, const Frame& frame) {
     cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
     DrawText(cr, TickText(d), kLeft - 6, frame.Y(d) + 4, 1);
   }
-  UseFont(cr, 12);
+  UseFont(cr, kLabelSize);
   cairo_set_source_rgb(cr, 0, 0, 0);
   DrawText(cr, XAxisLabel(plot), kLeft + frame.width / 2, kTop + frame.height + 36, 0.5);
   cairo_save(cr);
@@ -165,12 +210,21 @@ void DrawGrid(cairo_t* cr, const Plot& plot, const Frame& frame) {
   cairo_restore(cr);
 }
 
+constexpr int kEnvelopeSteps = 80;  // enough for a smooth square-root curve at this size
+
+// The band of chance: out along the upper edge, back along the lower one.
+std::vector<SvgPoint> EnvelopeOutline(const Plot& plot, const Frame& frame) {
+  const auto n = [&](int step) { return frame.xMax * step / kEnvelopeSteps; };
+  std::vector<SvgPoint> outline = {{frame.X(0), frame.Y(0)}};
+  for (int step = 1; step <= kEnvelopeSteps; ++step)
+    outline.push_back({frame.X(n(step)), frame.Y(Envelope(plot, n(step)))});
+  for (int step = kEnvelopeSteps; step >= 0; --step)
+    outline.push_back({frame.X(n(step)), frame.Y(-Envelope(plot, n(step)))});
+  return outline;
+}
+
 void DrawEnvelope(cairo_t* cr, const Plot& plot, const Frame& frame) {
-  constexpr int kSteps = 80;  // enough for a smooth square-root curve at this size
-  const auto n = [&](int step) { return frame.xMax * step / kSteps; };
-  cairo_move_to(cr, frame.X(0), frame.Y(0));
-  for (int step = 1; step <= kSteps; ++step) cairo_line_to(cr, frame.X(n(step)), frame.Y(Envelope(plot, n(step))));
-  for (int step = kSteps; step >= 0; --step) cairo_line_to(cr, frame.X(n(step)), frame.Y(-Envelope(plot, n(step))));
+  for (const SvgPoint& point : EnvelopeOutline(plot, frame)) cairo_line_to(cr, point.x, point.y);
   cairo_close_path(cr);
   cairo_set_source_rgba(cr, 0.55, 0.65, 0.80, 0.25);
   cairo_fill_preserve(cr);
@@ -182,8 +236,10 @@ void DrawEnvelope(cairo_t* cr, const Plot& plot, const Frame& frame) {
   cairo_set_dash(cr, nullptr, 0, 0);
 }
 
+bool ShowsSessionMarks(const Plot& plot) { return plot.sessionStarts.size() <= kMostSessionMarks; }
+
 void DrawSessionMarks(cairo_t* cr, const Plot& plot, const Frame& frame) {
-  if (plot.sessionStarts.size() > kMostSessionMarks) return;
+  if (!ShowsSessionMarks(plot)) return;
   const double dots[] = {1, 3};
   cairo_set_dash(cr, dots, 2, 0);
   cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
@@ -217,18 +273,20 @@ struct LegendEntry {
   std::string label;
   Swatch swatch;
   Colour colour;
+  std::string className;  // of its sample in the SVG
 };
 
 std::vector<LegendEntry> LegendEntries(const Plot& plot) {
   std::vector<LegendEntry> entries;
   for (const PlotTrace& trace : plot.traces) {
-    entries.push_back({TraceLabel(trace.kind, plot.unit), Swatch::kLine, TraceColour(trace.kind)});
+    entries.push_back({TraceLabel(trace.kind, plot.unit), Swatch::kLine, TraceColour(trace.kind),
+                       std::string("trace ") + TraceClass(trace.kind)});
   }
-  entries.push_back({"95 % envelope of chance", Swatch::kBand, {0.55, 0.65, 0.80}});
-  if (!plot.sessionStarts.empty() && plot.sessionStarts.size() <= kMostSessionMarks) {
+  entries.push_back({"95 % envelope of chance", Swatch::kBand, {0.55, 0.65, 0.80}, "band"});
+  if (!plot.sessionStarts.empty() && ShowsSessionMarks(plot)) {
     // HIGH and LOW trials run on flips of their own: the marks belong to the trace of all trials.
     const char* label = plot.traces.size() > 1 ? "session start (all trials)" : "session start";
-    entries.push_back({label, Swatch::kDots, {0.45, 0.45, 0.45}});
+    entries.push_back({label, Swatch::kDots, {0.45, 0.45, 0.45}, "session-start"});
   }
   return entries;
 }
@@ -250,25 +308,41 @@ void DrawSwatch(cairo_t* cr, const LegendEntry& entry, double x, double row) {
   cairo_set_dash(cr, nullptr, 0, 0);
 }
 
-// One row under the plot, its text made smaller where it would not fit.
-void DrawLegend(cairo_t* cr, const Plot& plot) {
-  constexpr double kSwatch = 28, kGap = 20;  // a sample and the space before its label; the space after the label
-  const std::vector<LegendEntry> entries = LegendEntries(plot);
+constexpr double kSwatch = 28, kLegendGap = 20;  // a sample and the space before its label; the space after the label
+constexpr double kLegendRow = kPlotHeight - 16;
+
+// The legend's one row under the plot: its text size, made smaller where
+// the row would not fit, and where each entry begins.
+struct LegendLayout {
+  double size = 11;
+  std::vector<double> x;
+};
+
+LegendLayout LayOutLegend(cairo_t* cr, const std::vector<LegendEntry>& entries) {
   const auto width = [&](double size) {
     UseFont(cr, size);
-    double total = -kGap;
-    for (const LegendEntry& entry : entries) total += kSwatch + TextWidth(cr, entry.label) + kGap;
+    double total = -kLegendGap;
+    for (const LegendEntry& entry : entries) total += kSwatch + TextWidth(cr, entry.label) + kLegendGap;
     return total;
   };
-  double size = 11;
-  while (width(size) > kPlotWidth - kLeft - kRight && size > 7) --size;
+  LegendLayout layout;
+  while (width(layout.size) > kPlotWidth - kLeft - kRight && layout.size > 7) --layout.size;
+  UseFont(cr, layout.size);
   double x = kLeft;
-  const double row = kPlotHeight - 16;
   for (const LegendEntry& entry : entries) {
-    DrawSwatch(cr, entry, x, row);
+    layout.x.push_back(x);
+    x += kSwatch + TextWidth(cr, entry.label) + kLegendGap;
+  }
+  return layout;
+}
+
+void DrawLegend(cairo_t* cr, const Plot& plot) {
+  const std::vector<LegendEntry> entries = LegendEntries(plot);
+  const LegendLayout layout = LayOutLegend(cr, entries);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    DrawSwatch(cr, entries[i], layout.x[i], kLegendRow);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    DrawText(cr, entry.label, x + kSwatch, row + 4);
-    x += kSwatch + TextWidth(cr, entry.label) + kGap;
+    DrawText(cr, entries[i].label, layout.x[i] + kSwatch, kLegendRow + 4);
   }
 }
 
@@ -306,9 +380,85 @@ void DrawOn(cairo_surface_t* surface, const Plot& plot) {
   Draw(cr.get(), plot);
 }
 
-cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
+// A cairo context on a one-pixel surface, for measuring text.
+class TextMeter {
+ public:
+  TextMeter() : surface_(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1)), context_(cairo_create(surface_.get())) {}
+  cairo_t* get() const { return context_.get(); }
+
+ private:
+  Surface surface_;
+  Context context_;
+};
+
+std::string Number(double value) { return SvgNumber(value); }
+
+// Grid lines sit on the middle of a pixel, as in the PNG.
+double PixelMiddle(double at) { return std::round(at) + 0.5; }
+
+void WriteHeading(SvgWriter& svg, cairo_t* cr, const Plot& plot) {
+  const FittedText title = FitTitle(cr, plot), subtitle = FitSubtitle(cr, plot);
+  svg.Text({kLeft, kTitleBaseline}, title.text, "title", SvgAnchor::kStart, title.size);
+  svg.Text({kLeft, kSubtitleBaseline}, subtitle.text, "subtitle", SvgAnchor::kStart, subtitle.size);
+}
+
+void WriteGrid(SvgWriter& svg, const Plot& plot, const Frame& frame) {
+  const std::vector<double> xTicks = XTicks(frame), yTicks = YTicks(frame);
+  SvgPath grid;
+  for (const double n : xTicks)
+    grid.MoveTo({PixelMiddle(frame.X(n)), kTop}).LineTo({PixelMiddle(frame.X(n)), kTop + frame.height});
+  for (const double d : yTicks)
+    grid.MoveTo({kLeft, PixelMiddle(frame.Y(d))}).LineTo({kLeft + frame.width, PixelMiddle(frame.Y(d))});
+  svg.Path(grid, "grid");
+  svg.Open("g", {{"class", "ticks"}, {"font-size", Number(kTickSize)}});
+  for (const double n : xTicks) svg.Text({frame.X(n), kTop + frame.height + 16}, TickText(n), "", SvgAnchor::kMiddle);
+  for (const double d : yTicks) svg.Text({kLeft - 6, frame.Y(d) + 4}, TickText(d), "", SvgAnchor::kEnd);
+  svg.Close();
+  svg.Open("g", {{"class", "axis-label"}, {"font-size", Number(kLabelSize)}});
+  svg.Text({kLeft + frame.width / 2, kTop + frame.height + 36}, XAxisLabel(plot), "", SvgAnchor::kMiddle);
+  svg.Text({20, kTop + frame.height / 2}, kYAxisLabel, "", SvgAnchor::kMiddle, 0, -90);
+  svg.Close();
+}
+
+void WriteDrawing(SvgWriter& svg, const Plot& plot, const Frame& frame) {
+  svg.Open("g", {{"clip-path", svg.Url("area")}});
+  SvgPath band;
+  const std::vector<SvgPoint> outline = EnvelopeOutline(plot, frame);
+  band.MoveTo(outline.front());
+  for (const SvgPoint& point : outline) band.LineTo(point);
+  svg.Path(band.Close(), "envelope");
+  if (ShowsSessionMarks(plot) && !plot.sessionStarts.empty()) {
+    SvgPath marks;
+    for (const double n : plot.sessionStarts) {
+      marks.MoveTo({PixelMiddle(frame.X(n)), kTop}).LineTo({PixelMiddle(frame.X(n)), kTop + frame.height});
+    }
+    svg.Path(marks, "session-start");
+  }
+  svg.Line({kLeft, PixelMiddle(frame.Y(0))}, {kLeft + frame.width, PixelMiddle(frame.Y(0))}, "zero");
+  for (const PlotTrace& trace : plot.traces) {
+    SvgPath line;
+    line.MoveTo({frame.X(trace.points.front().n), frame.Y(trace.points.front().deviation)});
+    for (const PlotPoint& point : trace.points) line.LineTo({frame.X(point.n), frame.Y(point.deviation)});
+    svg.Path(line, std::string("trace ") + TraceClass(trace.kind));
+  }
+  svg.Close();
+  svg.Rect({kLeft + 0.5, kTop + 0.5}, frame.width - 1, frame.height - 1, "frame");
+}
+
+void WriteLegend(SvgWriter& svg, cairo_t* cr, const Plot& plot) {
+  const std::vector<LegendEntry> entries = LegendEntries(plot);
+  const LegendLayout layout = LayOutLegend(cr, entries);
+  svg.Open("g", {{"class", "legend"}, {"font-size", Number(layout.size)}});
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const double x = layout.x[i];
+    if (entries[i].swatch == Swatch::kBand) {
+      svg.Rect({x, kLegendRow - 5}, 22, 10, entries[i].className);
+    } else {
+      svg.Line({x, kLegendRow}, {x + 22, kLegendRow}, entries[i].className);
+    }
+    svg.Text({x + kSwatch, kLegendRow + 4}, entries[i].label, "");
+  }
+  svg.Close();
 }
 
 std::string Description(const Plot& plot) {
@@ -326,21 +476,27 @@ std::string Description(const Plot& plot) {
 
 }  // namespace
 
-std::string PlotSvg(const Plot& plot) {
-  std::string svg;
-  {
-    const Surface surface(cairo_svg_surface_create_for_stream(AppendToString, &svg, kPlotWidth, kPlotHeight));
-    cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
-    DrawOn(surface.get(), plot);
-  }
-  // The drawing's text is glyph outlines; the words themselves go into <title> and <desc>.
-  const size_t root = svg.find("<svg");
-  const size_t rootEnd = root == std::string::npos ? root : svg.find('>', root);
-  if (rootEnd != std::string::npos) {
-    svg.insert(rootEnd + 1, "\n<title>" + EscapeMarkup(plot.title) + "</title>\n<desc>" +
-                                EscapeMarkup(Description(plot)) + "</desc>");
-  }
-  return svg;
+std::string PlotSvg(const Plot& plot, SvgForm form) {
+  const TextMeter meter;
+  const Frame frame = FrameOf(plot);
+  SvgWriter svg(form, {.width = kPlotWidth,
+                       .height = kPlotHeight,
+                       .className = "plot",
+                       .title = plot.title,
+                       .description = Description(plot),
+                       .idPrefix = "plot-",
+                       .style = kPlotStyle});
+  svg.OpenDefs();
+  svg.Open("clipPath", {{"id", svg.Id("area")}});
+  svg.Rect({kLeft, kTop}, frame.width, frame.height, "");
+  svg.Close();
+  svg.Close();
+  svg.Rect({0, 0}, kPlotWidth, kPlotHeight, "paper");
+  WriteHeading(svg, meter.get(), plot);
+  WriteGrid(svg, plot, frame);
+  WriteDrawing(svg, plot, frame);
+  WriteLegend(svg, meter.get(), plot);
+  return svg.Finish();
 }
 
 bool WritePlotPng(const Plot& plot, const std::filesystem::path& file, std::string& error) {

@@ -1,12 +1,15 @@
 // Cumulative-deviation plots of recorded sessions: the running sum of hits
 // minus the hits chance expects, against the cards called or flips made, with
-// the 95 % envelope of chance. Drawn once with cairo, written as SVG and PNG.
+// the 95 % envelope of chance. Written as SVG by the report's own writer and,
+// when asked for, drawn as PNG with cairo; both lay out their text alike.
 #pragma once
 
 #include <filesystem>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
+
+#include "report/svg.h"
 
 namespace report {
 
@@ -42,9 +45,10 @@ Plot SubjectPlot(const nlohmann::json& subject, const std::vector<const nlohmann
 constexpr int kPlotWidth = 800;
 constexpr int kPlotHeight = 450;
 
-// The SVG document of the plot; its <title> is the plot's title and its
-// <desc> names the axes and traces, for readers that cannot see the drawing.
-std::string PlotSvg(const Plot& plot);
+// The plot as SVG, inline in a page (styled by report.css) or as a file (with
+// the plot's rules of report.css in it); its <title> is the plot's title and
+// its <desc> names the axes and traces, for readers that cannot see the drawing.
+std::string PlotSvg(const Plot& plot, SvgForm form = SvgForm::kFile);
 
 // Writes the plot as a kPlotWidth x kPlotHeight PNG file.
 bool WritePlotPng(const Plot& plot, const std::filesystem::path& file, std::string& error);

@@ -52,10 +52,13 @@ bool WriteOutput(const Options& options, const std::string& name, std::ostream& 
 // The HTML report of the sessions with their trials, under a progress bar
 // that is gone before any message.
 bool WriteHtmlPages(const Options& options, const Report& report, std::string& error) {
-  const JsonOptions json{.trials = true, .raw = false, .created = UtcTimestamp()};
+  const JsonOptions json{.trials = true, .raw = false, .created = UtcTimestamp(), .sessions = false};
   ProgressBar bar("writing pages");
-  const auto progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); };
-  return WriteHtmlReport(ReportJson(report, json), options.outDir, error, progress);
+  const HtmlOptions html{.png = options.png,
+                         .progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); }};
+  return WriteHtmlReport(
+      ReportJson(report, json), report.sessions.size(), [&](std::size_t i) { return SessionJson(report, i, json); },
+      options.outDir, html, error);
 }
 
 bool WriteFormat(const Options& options, const Report& report, std::ostream& out, std::ostream& err) {
@@ -120,7 +123,21 @@ int Verify(const std::string& dataPath, std::ostream& out) {
 
 }  // namespace
 
+// --verify of a publication repository: every site, each as its own data
+// directory.
+int VerifySites(const std::vector<PublishedSite>& sites, std::ostream& out) {
+  int status = 0;
+  for (const PublishedSite& site : sites) {
+    out << "Site " << site.name << ":\n";
+    status = std::max(status, Verify(site.dataPath, out));
+  }
+  return status;
+}
+
 int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
+  if (const auto sites = PublishedSites(options.directory); !sites.empty() && options.verify) {
+    return VerifySites(sites, out);
+  }
   std::string error;
   const std::string dataPath = FindDataDirectory(options.directory, error);
   if (dataPath.empty()) {

@@ -24,7 +24,9 @@ constexpr const char* kOptionsUsage =
     "  --send-seconds=N how long the sender's station shows each card (1 to\n"
     "                   600, default 5), with --sender-at\n"
     "                   (with either, VESP_LINK_TRACE=FILE appends each\n"
-    "                   message the station receives to FILE, in hex)\n";
+    "                   message the station receives to FILE, in hex)\n"
+    "  --publish        after every session, publish the closed sessions with\n"
+    "                   vspsync push (in the background; see vspsync init)\n";
 
 // The options this program reads itself, before the platform's.
 struct Options {
@@ -32,6 +34,7 @@ struct Options {
   SenderChoice sender;
   bool senderStation = false;
   pc::NetAddress listenAt{"", telelink::kDefaultPort};
+  bool publish = false;
 };
 
 bool Refuse(const std::string& why) {
@@ -78,6 +81,10 @@ bool TakeOption(int argc, char** argv, int& i, Options& options) {
     options.sender.address = address;
     return true;
   }
+  if (arg == "--publish") {
+    options.publish = true;
+    return true;
+  }
   if (StartsWith(arg, "--send-seconds=")) {
     const int seconds = std::atoi(std::string(arg.substr(15)).c_str());
     if (seconds < 1 || seconds > 600) return Refuse("--send-seconds takes 1 to 600");
@@ -89,7 +96,7 @@ bool TakeOption(int argc, char** argv, int& i, Options& options) {
 
 bool IsOwnOption(std::string_view arg) {
   return StartsWith(arg, "--random=") || arg == "--sender" || StartsWith(arg, "--sender=") || arg == "--sender-at" ||
-         StartsWith(arg, "--sender-at=") || StartsWith(arg, "--send-seconds=");
+         StartsWith(arg, "--sender-at=") || StartsWith(arg, "--send-seconds=") || arg == "--publish";
 }
 
 // Takes this program's options out of the arguments; false with a message
@@ -134,7 +141,7 @@ int main(int argc, char** argv) {
       "Its settings are read from VSPSETUP.TBL in the current directory.";
   if (!options.senderStation) {
     return pc::RunProgram(
-        argc, argv, "vsptest3", [&options] { MainMenu(options.source, options.sender); }, summary,
+        argc, argv, "vsptest3", [&options] { MainMenu(options.source, options.sender, options.publish); }, summary,
         pc::LastScreen::kClose, kOptionsUsage);
   }
   SenderStation station;

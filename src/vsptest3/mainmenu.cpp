@@ -13,6 +13,7 @@
 #include "scrwind/scrwind.h"
 #include "subject/subject.h"
 #include "viewplot/viewplot.h"
+#include "vsptest3/publication.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ void RunAction(int choice, Settings& settings, Session& session, const rnd::Sour
   }
 }
 
+// The menu items that record sessions (all but the setup and the plots).
+bool RecordsSessions(int choice) { return choice != 5 && choice != 7; }
+
 // F1 shows help while the main program runs; the handler goes with it.
 class HelpOnF1 {
  public:
@@ -85,7 +89,7 @@ int ShowMainMenu(const Palette& colors) {
   return result;
 }
 
-void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender) {
+void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool publish) {
   pc::SetScreenMode(pc::ScreenMode::kText);
   HelpIndex helpIndex;
   Settings settings = InitGlobals(helpIndex);
@@ -104,11 +108,16 @@ void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender) {
   pc::ArmHelpKey(true);
   DrawMainScreen(settings.colors);
   const HelpTopic topic("MAIN MENU");
+  Publication publication(publish);
   for (;;) {
+    if (const std::string failure = publication.Failure(); !failure.empty()) {
+      ShowMessage(settings.colors, failure.substr(0, 77), "It is tried again after the next session.");
+    }
     int choice = ShowMainMenu(settings.colors);
     if (choice >= 1 && choice <= 7) {
       RunAction(choice, settings, session, runSource, sender);
       DrawMainScreen(settings.colors);
+      if (RecordsSessions(choice)) publication.AfterSession(settings.dataPath);
     } else if (ConfirmExit(settings.colors)) {
       pc::Cls();
       pc::EndProgram(0);

@@ -7,8 +7,9 @@
 
 // The tests draw from the chosen source (the classic generator unless
 // told otherwise); the Telepathy test's sender is at the subject's
-// station unless a sender's station is given.
-void MainMenu(const rnd::SourceChoice& source = {}, const SenderChoice& sender = {});
+// station unless a sender's station is given; with publish, vspsync
+// publishes after every session.
+void MainMenu(const rnd::SourceChoice& source = {}, const SenderChoice& sender = {}, bool publish = false);
 void DrawMainScreen(const Palette& colors);
 // The main menu over the main screen; the item chosen, 0 for Esc.
 int ShowMainMenu(const Palette& colors);

@@ -47,7 +47,11 @@ session_page=$(cd "$report" && ls sessions/session-1-cl000001-001.html 2>/dev/nu
 grep -q "ANN &lt;B&gt; &amp; O&#39;NEIL" "$report/index.html" || fail "index.html does not show the escaped subject name"
 grep -q "calm &amp; &lt;quiet&gt;" "$report/$session_page" || fail "the session page does not show the escaped notes"
 ! grep -rq "<B>" "$report" --include=*.html || fail "a page holds the subject name unescaped"
-[[ -s "${report}/${session_page%.html}.png" ]] || fail "no PNG of the session plot"
+[[ -s "${report}/${session_page%.html}.svg" ]] || fail "no SVG file of the session plot"
+[[ ! -e "${report}/${session_page%.html}.png" ]] || fail "a PNG of the session plot without --png"
+"$build/vspreport" --format html --png --out "$report" "$work" >"$work/out.log" 2>&1 ||
+  fail "vspreport --format html --png failed: $(cat "$work/out.log")"
+[[ -s "${report}/${session_page%.html}.png" ]] || fail "no PNG of the session plot with --png"
 
 result=$(bash "$here/../report_html/open_in_browser.sh" "$report" "$session_page") || fail "$result"
 echo "$result"

@@ -14,7 +14,15 @@ fail() {
 # The first long option named on each line.
 first_long_option() { sed -nE 's/^[^-]*(-[a-zA-Z], *)?(--[a-z][a-z-]*).*/\2/p'; }
 # Options in --help: the indented lines that start with an option.
-help_options() { "$1" --help | grep -E '^ +-' | first_long_option | sort -u; }
+# A program with subcommands lists theirs under each subcommand's --help.
+help_options() {
+  {
+    "$1" --help
+    for sub in $("$1" --help | awk '/^Subcommands:/{on=1; next} on && /^ +[a-z]/{print $1} on && /^$/{on=0}'); do
+      "$1" "$sub" --help
+    done
+  } | grep -E '^ +-' | first_long_option | sort -u
+}
 # Options in the page: the tags (the line after each .TP) of the OPTIONS section.
 page_options() {
   awk '/^\.SH /{section=$0; next} section==".SH OPTIONS" && prev==".TP" {print} {prev=$0}' "$1" |
@@ -31,7 +39,7 @@ page_environment() {
 }
 
 checked=0
-for program in vsptest3 vssetup3 vspreport; do
+for program in vsptest3 vssetup3 vspreport vspsync; do
   binary="$build/$program"
   page="$source_dir/doc/man/$program.1"
   [ -x "$binary" ] || continue

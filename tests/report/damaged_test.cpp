@@ -199,6 +199,7 @@ TEST_F(DamagedDirectory, UsageErrorsAndErrorsHaveTheirStatus) {
       {{"--from", "1990-05-01", "--to", "1990-04-01"}, 2, "--from is after --to"},
       {{"--format", "csv", "--trials"}, 2, "give --out DIR"},
       {{"--format", "pdf"}, 2, "pdf"},
+      {{"--format", "csv", "--png"}, 2, "--png draws the plots of --format html"},
       {{"--colour"}, 2, "--colour"},
       {{"/nonexistent/dir"}, 1, "cannot open the directory /nonexistent/dir"},
       {{"."}, 1, "no VSPSETUP.TBL or VTRECORD.TBL"},

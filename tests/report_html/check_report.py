@@ -4,7 +4,9 @@
 check_report.py DIR: every .html page must be an HTML5 document whose
 elements are balanced (void elements aside), with no script, no reference to
 the network, and links and images that resolve to files inside the report.
-Every .svg must parse as XML with an SVG root holding a <title> and a <desc>.
+Every .svg must parse as XML with an SVG root holding a <title> and a <desc>,
+and so must every <svg> drawn in a page (where, as foreign content, its
+elements may close themselves).
 
 check_report.py --screenshot FILE.png: the screenshot must show a plot, that
 is a few hundred pixels in the colours of the plot's traces.
@@ -27,12 +29,19 @@ class Page(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.stack, self.faults, self.references, self.tags = [], [], [], []
+        self.svg_depth, self.svg_children = 0, []
 
     def handle_decl(self, decl):
         self.tags.append("!" + decl.lower())
 
     def handle_starttag(self, tag, attrs):
-        self.tags.append(tag)
+        if tag == "svg":
+            self.svg_depth += 1
+            self.svg_children.append(set())
+        elif self.svg_depth:
+            self.svg_children[-1].add(tag)
+        else:
+            self.tags.append(tag)
         if tag == "script" or any(name.startswith("on") for name, _ in attrs):
             self.faults.append("script in <%s>" % tag)
         for name, value in attrs:
@@ -42,9 +51,14 @@ class Page(html.parser.HTMLParser):
             self.stack.append((tag, self.getpos()))
 
     def handle_startendtag(self, tag, attrs):
-        self.faults.append("self-closing <%s/>" % tag)
+        if not self.svg_depth:
+            self.faults.append("self-closing <%s/>" % tag)
+        elif tag == "script" or any(name.startswith("on") for name, _ in attrs):
+            self.faults.append("script in <%s>" % tag)
 
     def handle_endtag(self, tag):
+        if tag == "svg" and self.svg_depth:
+            self.svg_depth -= 1
         if not self.stack or self.stack[-1][0] != tag:
             self.faults.append("</%s> at line %d does not close %s" % (tag, self.getpos()[0], self.stack[-1:] or "anything"))
             return
@@ -60,6 +74,10 @@ def check_page(root, path):
     faults = list(page.faults)
     if page.stack:
         faults.append("unclosed: %s" % page.stack)
+    for children in page.svg_children:
+        for child in ("title", "desc"):
+            if child not in children:
+                faults.append("an <svg> without <%s>" % child)
     if page.tags[:2] != ["!doctype html", "html"]:
         faults.append("does not begin with <!DOCTYPE html><html>")
     for tag in ("head", "title", "body", "main"):

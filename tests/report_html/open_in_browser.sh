@@ -39,10 +39,13 @@ grep -Eq '<a href="subjects/subject-[0-9]+[a-z0-9-]*\.html">' "$work/index.dom" 
 chrome --dump-dom "file://$report/$page" >"$work/session.dom" || fail "chromium could not open $page"
 grep -q '<table class="details">' "$work/session.dom" || fail "$page shows no details table"
 grep -q '<table class="figures">' "$work/session.dom" || fail "$page shows no results table"
-grep -Eq '<img src="session-[0-9]+[a-z0-9-]*\.svg"' "$work/session.dom" || fail "$page shows no plot"
+grep -q '<svg xmlns="http://www.w3.org/2000/svg" class="plot"' "$work/session.dom" || fail "$page shows no plot"
+grep -q '<text [^>]*class="title"[^>]*>[^<]' "$work/session.dom" || fail "the plot of $page has no title as text"
+grep -Eq '<a href="session-[0-9]+[a-z0-9-]*\.svg">SVG</a>' "$work/session.dom" || fail "$page links no SVG file of its plot"
 
-# The plot lies within the first 900 rows of a session page; virtual time lets
-# the image load before the shot however busy the machine is.
+# The plot lies within the first 900 rows of a session page; its traces take
+# their colours from report.css, which virtual time lets load before the
+# shot however busy the machine is.
 chrome --window-size=1000,900 --virtual-time-budget=10000 --screenshot="$work/session.png" "file://$report/$page" >/dev/null ||
   fail "chromium took no screenshot"
 python3 "$here/check_report.py" --screenshot "$work/session.png" || fail "the screenshot of $page shows no plot"

@@ -51,9 +51,47 @@ TEST_F(HtmlReport, WritesOnePageAndPlotPerSubjectAndSessionUnderNamesOfItsOwn) {
        {"subjects/subject-1-a-b-cl", "subjects/subject-2-a-b-cl", "subjects/subject-3-007-kn",
         "subjects/subject-4-tbl-bl", "sessions/session-1-cl000003-a-b", "sessions/session-2-cl000001-a-b",
         "sessions/session-3-cl000001-a-b", "sessions/session-4-kn000005-007", "sessions/session-5-bl000006-tbl"}) {
-    for (const char* extension : {".html", ".svg", ".png"}) expected.insert(std::string(page) + extension);
+    for (const char* extension : {".html", ".svg"}) expected.insert(std::string(page) + extension);
   }
   EXPECT_EQ(FilesUnder(out_), expected);
+}
+
+TEST(HtmlReportPng, WithPngEachPlotIsDrawnAsPngTooAndLinked) {
+  testenv::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(report::WriteHtmlReport(fixture::Report(), dir / "out", error, {.png = true, .progress = {}})) << error;
+  size_t pngs = 0;
+  for (const std::string& name : FilesUnder(dir / "out")) pngs += fs::path(name).extension() == ".png";
+  EXPECT_EQ(pngs, 9u);
+  EXPECT_NE(Read(dir / "out/sessions/session-1-cl000003-a-b.html").find("href=\"session-1-cl000003-a-b.png\">PNG</a>"),
+            std::string::npos);
+}
+
+// The pages written from a document and from sessions built one at a time
+// are the same, byte for byte, and every session object is built for the
+// tables once and for its page and its subject's plot once each.
+TEST(HtmlReportSessionsOneByOne, GiveThePagesOfTheWholeDocument) {
+  testenv::TempDir dir;
+  const json whole = fixture::Report();
+  json summary = whole;
+  summary.erase("sessions");
+  std::vector<int> built(whole["sessions"].size());
+  std::string error;
+  ASSERT_TRUE(report::WriteHtmlReport(whole, dir / "whole", error)) << error;
+  ASSERT_TRUE(report::WriteHtmlReport(
+      summary, whole["sessions"].size(),
+      [&](size_t i) {
+        ++built[i];
+        return whole["sessions"][i];
+      },
+      dir / "parts", {}, error))
+      << error;
+  const std::set<std::string> files = FilesUnder(dir / "whole");
+  EXPECT_EQ(FilesUnder(dir / "parts"), files);
+  for (const std::string& name : files)
+    EXPECT_EQ(Read(fs::path(dir / "parts") / name), Read(fs::path(dir / "whole") / name)) << name;
+  // Sessions 0 to 4: subjects of 2, 1, 1 and 1 sessions list all of them.
+  EXPECT_EQ(built, (std::vector<int>{3, 3, 3, 3, 3}));
 }
 
 TEST_F(HtmlReport, EveryLinkAndImageLeadsToAFileOfTheReport) {
@@ -100,7 +138,7 @@ TEST_F(HtmlReport, TheIndexListsSubjectsTheirPooledResultsAndLinks) {
 
 TEST_F(HtmlReport, ASubjectPageListsItsSessionsInDateOrderUnderItsPlot) {
   const std::string page = Page("subjects/subject-1-a-b-cl.html");
-  const size_t plot = page.find("<img src=\"subject-1-a-b-cl.svg\"");
+  const size_t plot = page.find("<figure>\n<svg ");
   const size_t first = page.find("href=\"../sessions/session-2-cl000001-a-b.html\"");
   const size_t second = page.find("href=\"../sessions/session-1-cl000003-a-b.html\"");
   ASSERT_NE(plot, std::string::npos);
@@ -109,7 +147,8 @@ TEST_F(HtmlReport, ASubjectPageListsItsSessionsInDateOrderUnderItsPlot) {
   EXPECT_LT(plot, first);
   EXPECT_LT(first, second);
   EXPECT_EQ(page.find("session-3-cl000001-a-b"), std::string::npos);  // the other subject's
-  EXPECT_NE(page.find("href=\"subject-1-a-b-cl.png\""), std::string::npos);
+  EXPECT_NE(page.find("href=\"subject-1-a-b-cl.svg\">SVG</a>"), std::string::npos);
+  EXPECT_EQ(page.find(".png"), std::string::npos);
 }
 
 TEST_F(HtmlReport, ASessionPageLinksTheSubjectsEarlierAndLaterSessions) {
@@ -128,7 +167,7 @@ TEST_F(HtmlReport, ASessionPageHasDetailsResultsNotesPlotAndTrials) {
   const std::string pk = Page("sessions/session-4-kn000005-007.html");
   for (const char* text :
        {"<th scope=\"col\">HIGH aim</th>", "<th scope=\"col\">LOW aim</th>", "Trials whose result matched",
-        "<img src=\"session-4-kn000005-007.svg\"", "href=\"../subjects/subject-3-007-kn.html\"", "<td>HIGH</td>",
+        "<figure>\n<svg ", ">HIGH aim</text>", "href=\"../subjects/subject-3-007-kn.html\"", "<td>HIGH</td>",
         "<td>LOW</td>", "Before the session", "<p>None.</p>"}) {
     EXPECT_NE(pk.find(text), std::string::npos) << text;
   }
@@ -172,9 +211,8 @@ TEST(HtmlReportProgress, CountsEveryPageOnceInOrder) {
   testenv::TempDir dir;
   std::vector<std::pair<size_t, size_t>> calls;
   std::string error;
-  ASSERT_TRUE(report::WriteHtmlReport(fixture::Report(), dir / "out", error, [&](size_t done, size_t total) {
-    calls.emplace_back(done, total);
-  })) << error;
+  const report::HtmlOptions options{.progress = [&](size_t done, size_t total) { calls.emplace_back(done, total); }};
+  ASSERT_TRUE(report::WriteHtmlReport(fixture::Report(), dir / "out", error, options)) << error;
   ASSERT_EQ(calls.size(), 9u);  // four subjects, five sessions
   for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], std::make_pair(i + 1, size_t{9}));
 }

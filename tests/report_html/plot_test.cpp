@@ -65,7 +65,7 @@ TEST(SessionPlot, ASessionWithoutTrialsOrWithDamagedOnesKeepsTheOrigin) {
   const Plot plot = report::SessionPlot(session);
   ASSERT_EQ(plot.traces.size(), 1u);
   EXPECT_EQ(Points(plot, TraceKind::kAll), (Path{{0, 0}}));
-  EXPECT_NE(report::PlotSvg(plot).find("<title>"), std::string::npos);
+  EXPECT_NE(report::PlotSvg(plot).find("<title id=\"plot-title\">"), std::string::npos);
 }
 
 TEST(SubjectPlot, ChainsTheSessionsInTheOrderGiven) {
@@ -78,14 +78,30 @@ TEST(SubjectPlot, ChainsTheSessionsInTheOrderGiven) {
   EXPECT_NE(plot.subtitle.find("2 sessions"), std::string::npos);
 }
 
+// The <text> element of the class, or "".
+std::string TextOfClass(const std::string& svg, const std::string& className) {
+  const size_t at = svg.find("class=\"" + className + "\"");
+  if (at == std::string::npos) return "";
+  const size_t begin = svg.rfind("<text", at);
+  return svg.substr(begin, svg.find("</text>", at) + 7 - begin);
+}
+
+// The "d" of the path of the class.
+std::string PathOfClass(const std::string& svg, const std::string& className) {
+  const size_t at = svg.find("class=\"" + className + "\"");
+  if (at == std::string::npos) return "";
+  const size_t begin = svg.rfind(" d=\"", at) + 4;
+  return svg.substr(begin, svg.find('"', begin) - begin);
+}
+
 TEST(PlotSvg, HoldsTheTitleAxesAndTracesAsEscapedText) {
   const json doc = fixture::Report();
   const std::string svg = report::PlotSvg(report::SessionPlot(doc["sessions"][0]));
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
-  EXPECT_NE(svg.find("<title>" + std::string(fixture::kHostileNameEscaped) +
+  EXPECT_NE(svg.find("<title id=\"plot-title\">" + std::string(fixture::kHostileNameEscaped) +
                      " (a/b) \xE2\x80\x94 Clairvoyance, session 3</title>"),
             std::string::npos);
-  const size_t desc = svg.find("<desc>");
+  const size_t desc = svg.find("<desc id=\"plot-desc\">");
   ASSERT_NE(desc, std::string::npos);
   const std::string description = svg.substr(desc, svg.find("</desc>") - desc);
   EXPECT_NE(description.find("Horizontal axis: Cards"), std::string::npos);
@@ -96,6 +112,52 @@ TEST(PlotSvg, HoldsTheTitleAxesAndTracesAsEscapedText) {
   EXPECT_NE(pk.find("HIGH aim (ends at 4.000 after 20 flips)"), std::string::npos);
   EXPECT_NE(pk.find("LOW aim (ends at -2.000 after 10 flips)"), std::string::npos);
   EXPECT_NE(pk.find("Horizontal axis: Flips"), std::string::npos);
+}
+
+TEST(PlotSvg, WritesItsWordsAsTextElementsAndNoGlyphOutlines) {
+  const json doc = fixture::Report();
+  const std::string svg = report::PlotSvg(report::SessionPlot(doc["sessions"][3]));
+  for (const char* text : {">Kim (007) \xE2\x80\x94 Psychokinesis, session 5</text>", ">Flips</text>",
+                           ">Cumulative deviation (hits above chance)</text>", ">HIGH aim</text>", ">LOW aim</text>",
+                           ">all trials</text>", ">95 % envelope of chance</text>"}) {
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
+  }
+  EXPECT_NE(svg.find("transform=\"rotate(-90 20 216)\""), std::string::npos);  // the vertical axis' label
+  EXPECT_EQ(svg.find("<glyph"), std::string::npos);
+  EXPECT_EQ(svg.find("<symbol"), std::string::npos);
+  EXPECT_LT(svg.size(), 8000u);
+}
+
+TEST(PlotSvg, DrawsATraceToItsPointOnTheAxesScale) {
+  json session = fixture::Report()["sessions"][0];
+  session["trials"] = json::array();
+  for (int set = 1; set <= 8; ++set) {
+    session["trials"].push_back(
+        {{"trial", set}, {"target", nullptr}, {"deviation", -5}, {"running", -5 * set}, {"flips", 25}, {"hits", 0}});
+  }
+  // 200 cards; the curve's 40 below chance is beyond the envelope's
+  // 1.96 sqrt(200 * 0.2 * 0.8) = 11.1, so the vertical axis reaches 44 each
+  // way. The area is 800 - 78 - 24 = 698 wide and 450 - 66 - 84 = 300 high,
+  // from (78, 66): the last point is at x 776, y 66 + 84 / 88 * 300 = 352.4.
+  const std::string svg = report::PlotSvg(report::SessionPlot(session));
+  const std::string trace = PathOfClass(svg, "trace all");
+  EXPECT_EQ(trace.rfind("M78 216L", 0), 0u) << trace;
+  EXPECT_TRUE(trace.ends_with("L776 352.4")) << trace;
+  EXPECT_NE(svg.find("<line x1=\"78\" y1=\"216.5\" x2=\"776\" y2=\"216.5\" class=\"zero\"/>"), std::string::npos);
+}
+
+TEST(PlotSvg, InlineAndFileFormsDrawTheSameAndOnlyTheFileCarriesItsStyle) {
+  const Plot plot = report::SessionPlot(fixture::Report()["sessions"][3]);
+  const std::string file = report::PlotSvg(plot, report::SvgForm::kFile);
+  const std::string inlined = report::PlotSvg(plot, report::SvgForm::kInline);
+  EXPECT_EQ(inlined.rfind("<svg ", 0), 0u);
+  EXPECT_EQ(inlined.find("<style>"), std::string::npos);
+  const size_t style = file.find("<style>\n"), styleEnd = file.find("</style>\n");
+  ASSERT_NE(style, std::string::npos);
+  EXPECT_NE(file.find("svg.plot .trace.high { stroke: #bf382b; }", style), std::string::npos);
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  EXPECT_EQ(file.substr(0, declaration.size()), declaration);
+  EXPECT_EQ(file.substr(declaration.size(), style - declaration.size()) + file.substr(styleEnd + 9), inlined);
 }
 
 // The pixels of a PNG file, read back with cairo's own reader.
@@ -210,7 +272,15 @@ TEST(WritePlotPng, ALongTitleStaysWithinThePicture) {
   }
   EXPECT_GT(inside, 1000);
   EXPECT_EQ(pastTheMargin, 0);
-  EXPECT_NE(report::PlotSvg(plot).find("<title>" + name), std::string::npos);  // the words in full
+  const std::string svg = report::PlotSvg(plot);
+  EXPECT_NE(svg.find("\">" + name + " (a/b)"), std::string::npos);  // the words in full in <title>
+  // The drawn title shrunk to the smallest size, then cut at a character.
+  const std::string element = TextOfClass(svg, "title");
+  ASSERT_NE(element.find("font-size=\"11\">"), std::string::npos) << element;
+  const std::string drawn = element.substr(element.find('>') + 1, element.size() - element.find('>') - 8);
+  EXPECT_EQ(drawn.rfind("W\xC3\x89W", 0), 0u) << drawn;
+  EXPECT_TRUE(drawn.ends_with("\xC3\x89\xE2\x80\xA6") || drawn.ends_with("W\xE2\x80\xA6")) << drawn;
+  EXPECT_LT(drawn.size(), name.size());
 }
 
 TEST(WritePlotPng, AnUnwritablePlaceIsAnError) {
