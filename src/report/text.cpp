@@ -91,6 +91,12 @@ std::string JournalLine(const JournalFacts& j) {
   return line + std::to_string(j.done) + " done, " + j.ended + (j.detail.empty() ? "" : " (" + j.detail + ")");
 }
 
+// The decoys under a session's row, whose real figures stand above them.
+std::string SessionDecoyLine(const BinomialStats& decoy) {
+  return Format("decoy %lld/%lld hits, rate %s%%, p %s", static_cast<long long>(decoy.hits),
+                static_cast<long long>(decoy.n), Fixed(100 * decoy.hitRate, 2).c_str(), P(decoy.pExact).c_str());
+}
+
 // The decoys beside the real figures: the same count, the decoys' hits.
 std::string DecoyLine(const BinomialStats& real, const BinomialStats& decoy) {
   return Format("decoy %lld/%lld hits, rate %s%%, p %s (real %lld/%lld, rate %s%%, p %s)",
@@ -124,7 +130,7 @@ void SessionRow(std::ostream& out, const SessionResult& r) {
                 P(st.pExact).c_str(), P(st.pTwoSided).c_str(), Factor(st.bf10Uniform).c_str());
   if (r.kinesis) Wrapped(out, kIndent, KinesisLine(*r.kinesis));
   if (r.chiSquare) Wrapped(out, kIndent, ChiLine(*r.chiSquare));
-  if (r.decoy) Wrapped(out, kIndent, DecoyLine(r.stats, *r.decoy));
+  if (r.decoy) Wrapped(out, kIndent, SessionDecoyLine(*r.decoy));
   Wrapped(out, kIndent, JournalLine(s.journal));
   for (const std::string& w : r.warnings) Wrapped(out, std::string(kIndent) + "!", w);
 }

@@ -79,4 +79,20 @@ grep -q '"entry":"close","session":1,.*"done":1,.*"ended":"completed"' "$subject
   fail "the subject's journal does not close the session"
 "$build/vspreport" --verify "$subject_dir" >"$work/verify.txt" 2>&1 || fail "--verify: $(cat "$work/verify.txt")"
 
-echo "PASS: a Telepathy set over two stations, a third station turned away"
+# The set's targets were committed before its first call: the commitment
+# is the SHA-256 of the salt's bytes and the targets as digits, and a
+# revealed target changed afterwards is found.
+digits=$(for name in $targets; do symbol_of "$name"; done | tr -d '\n')
+reveal=$(tail -1 "$subject_dir/VTJOURNL.LOG")
+salt=$(grep -o '"salt":"[0-9a-f]*"' <<<"$reveal" | cut -d'"' -f4)
+[[ "$reveal" == *"\"targets\":\"$digits\""* ]] || fail "the closing entry does not reveal the raw data's targets: $reveal"
+commitment=$( (printf "$(sed 's/../\\x&/g' <<<"$salt")"; printf '%s' "$digits") | sha256sum | cut -d' ' -f1)
+grep -q "\"entry\":\"commit\",.*\"set\":1,\"sha256\":\"$commitment\"" "$subject_dir/VTJOURNL.LOG" ||
+  fail "no commitment $commitment before the set: $(grep commit "$subject_dir/VTJOURNL.LOG")"
+changed=$( [[ ${digits:0:1} == 1 ]] && echo 2 || echo 1)${digits:1}
+sed -i "\$s/\"targets\":\"$digits\"/\"targets\":\"$changed\"/" "$subject_dir/VTJOURNL.LOG"
+"$build/vspreport" --verify "$subject_dir" >"$work/verify.txt" 2>&1 && fail "--verify took a changed target"
+grep -q "set 1: the revealed targets are not the ones committed before the set" "$work/verify.txt" ||
+  fail "--verify does not name the changed set: $(cat "$work/verify.txt")"
+
+echo "PASS: a Telepathy set over two stations, a third station turned away, its commitment verified"
