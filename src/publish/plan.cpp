@@ -72,8 +72,7 @@ std::string PlanPublication(const std::string& dataPath, const std::set<std::str
   plan = {};
   std::string journalText;
   int err = pc::ReadWholeFile(dataPath + std::string(journal::kJournalFileName), journalText);
-  if (err == pc::kFileNotFound)
-    return "no session journal (" + std::string(journal::kJournalFileName) + ") in " + dataPath;
+  if (err == pc::kFileNotFound) return {};  // no session recorded yet
   if (err != pc::kNoError)
     return std::string(journal::kJournalFileName) + ": cannot be read (error " + std::to_string(err) + ")";
   journalText = WholeLines(journalText);

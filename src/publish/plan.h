@@ -31,7 +31,8 @@ struct Plan {
 
 // Reads the data directory (ending in "/") into a plan of what is not yet
 // published: sessions whose trial data file is among `published` are left
-// out. Returns an empty text, or what could not be read.
+// out. A data directory without a journal yet has nothing to publish.
+// Returns an empty text, or what could not be read.
 std::string PlanPublication(const std::string& dataPath, const std::set<std::string>& published, Plan& plan);
 
 // Copies a session's file into the directory `to` (ending in "/"), hashing

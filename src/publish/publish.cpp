@@ -350,6 +350,7 @@ std::string PublishNew(git_repository* repo, const Site& site, const std::option
     return problem;
   }
   outcome.stillOpen = plan.stillOpen;
+  if (plan.tables.empty()) return {};
   const std::string& journalText = plan.tables.front().bytes;
   if (!JournalContinues(publishedJournal, journalText)) {
     outcome.refused = true;
@@ -406,10 +407,15 @@ bool IsSiteName(std::string_view name) {
   return true;
 }
 
-std::string DefaultRepository(const std::string& dataPath) {
+std::string AbsolutePath(const std::string& dir) {
   std::error_code ec;
-  std::string absolute = fs::weakly_canonical(fs::absolute(dataPath, ec), ec).string();
+  std::string absolute = fs::weakly_canonical(fs::absolute(dir, ec), ec).string();
   while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+  return absolute;
+}
+
+std::string DefaultRepository(const std::string& dataPath) {
+  const std::string absolute = AbsolutePath(dataPath);
   const char* xdg = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
   const fs::path base = xdg != nullptr && *xdg != '\0' ? fs::path(xdg)
@@ -437,8 +443,7 @@ std::string InitSite(const Site& site) {
   Config ownedConfig(config);
   git_remote* remote = nullptr;
   if (git_config_set_string(config, "vespran.site", site.name.c_str()) != 0 ||
-      git_config_set_string(config, "vespran.data", fs::weakly_canonical(fs::absolute(site.dataPath), ec).c_str()) !=
-          0 ||
+      git_config_set_string(config, "vespran.data", AbsolutePath(site.dataPath).c_str()) != 0 ||
       git_remote_create(&remote, repo, kRemoteName, site.remote.c_str()) != 0) {
     return LastError("config");
   }

@@ -18,6 +18,8 @@ bool IsSiteName(std::string_view name);
 // $XDG_DATA_HOME/vespran/publication/<16 hex digits of the SHA-256 of the
 // data directory's absolute path> ($XDG_DATA_HOME defaults to ~/.local/share).
 std::string DefaultRepository(const std::string& dataPath);
+// A directory's absolute path, links resolved, without a trailing "/".
+std::string AbsolutePath(const std::string& dir);
 
 struct Site {
   std::string repository;  // the working copy's directory

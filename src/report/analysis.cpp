@@ -152,34 +152,43 @@ void AnalyseKinesis(SessionResult& r, BinomialCache& cache) {
 void AnalyseBaseline(SessionResult& r, BinomialCache& cache) {
   const SessionData& s = r.data;
   std::int64_t n = 0, ups = 0;
-  double chi = 0, running = 0;
+  double running = 0;
+  std::vector<std::int64_t> flips, sums;
   for (const TrialLine& line : s.lines) {
     if (!FlipLineIsSound(line, false)) {
       r.warnings.push_back("trial " + std::to_string(line.f[2]) + " does not hold a trial sum of its flips; left out");
       continue;
     }
-    const std::int64_t flips = line.f[6], up = (flips + line.f[3]) / 2;
-    const double deviation = static_cast<double>(up) - static_cast<double>(flips) / kFlipChoices;
+    const std::int64_t trialFlips = line.f[6], up = (trialFlips + line.f[3]) / 2;
+    const double deviation = static_cast<double>(up) - static_cast<double>(trialFlips) / kFlipChoices;
     running += deviation;
-    r.trials.push_back({line.f[2], 0, deviation, running, flips, up});
-    chi += static_cast<double>(line.f[3]) * line.f[3] / static_cast<double>(flips);
-    n += flips;
+    r.trials.push_back({line.f[2], 0, deviation, running, trialFlips, up});
+    flips.push_back(line.f[6]);
+    sums.push_back(line.f[3]);
+    n += line.f[6];
     ups += up;
   }
   NoteEarlyEnd(r, "trials");
-  r.chiSquare = ChiSquareTest(chi, static_cast<std::int64_t>(r.trials.size()));
+  r.dispersion = DispersionTest(flips, sums);
   r.stats = cache.Get(ups, n, kFlipChoices);
 }
 
+std::size_t TestRank(const std::string& test) {
+  return static_cast<std::size_t>(std::find(kAllTests.begin(), kAllTests.end(), test) - kAllTests.begin());
+}
+
+int Choices(const std::string& test) { return IsCardTest(test) ? kCardChoices : kFlipChoices; }
+
+// Sessions and groups of more than this many flips per trial get no histogram.
+constexpr std::int64_t kLargestHistogram = 5000;
+
+// The counts of one group's sessions added up.
 struct Pool {
   std::int64_t n = 0, hits = 0;
   std::int64_t highN = 0, highHits = 0, lowN = 0, lowHits = 0, trialsDone = 0, trialsMatched = 0;
+  std::vector<std::int64_t> flips, sums;  // baseline trials
   bool hasDecoy = false;
   std::int64_t decoyN = 0, decoyHits = 0;
-  double chi = 0;
-  std::int64_t df = 0;
-  std::vector<double> z;
-  std::vector<std::int64_t> weights;
 
   void Add(const SessionResult& r) {
     n += r.stats.n;
@@ -197,16 +206,14 @@ struct Pool {
       trialsDone += r.kinesis->trialsDone;
       trialsMatched += r.kinesis->trialsMatched;
     }
-    if (r.chiSquare) {
-      chi += r.chiSquare->value;
-      df += r.chiSquare->df;
+    if (r.dispersion) {
+      for (const TrialPoint& t : r.trials) {
+        flips.push_back(t.flips);
+        sums.push_back(2 * t.hits - t.flips);
+      }
     }
-    z.push_back(r.stats.z);
-    weights.push_back(r.stats.n);
   }
 };
-
-int Choices(const std::string& test) { return IsCardTest(test) ? kCardChoices : kFlipChoices; }
 
 KinesisResult PooledKinesis(const Pool& pool, BinomialCache& cache) {
   KinesisResult k;
@@ -218,16 +225,88 @@ KinesisResult PooledKinesis(const Pool& pool, BinomialCache& cache) {
   return k;
 }
 
-OverallResult PoolOverall(const std::string& test, const Pool& pool, int subjects, BinomialCache& cache) {
-  OverallResult o;
-  o.test = test;
-  o.sessions = static_cast<int>(pool.z.size());
-  o.subjects = subjects;
-  o.stats = cache.Get(pool.hits, pool.n, Choices(test));
-  o.stoufferZ = StoufferZ(pool.z, pool.weights);
-  o.pStouffer = NormalUpper(o.stoufferZ);
-  if (pool.hasDecoy) o.decoy = cache.Get(pool.decoyHits, pool.decoyN, Choices(test));
-  return o;
+// A session that ended before its planned length: the journal's ending when
+// it names one other than completed, else "open" (journalled, never closed)
+// or "short" (no journal entry).
+std::optional<StoppedSession> StoppedEarly(const SessionResult& r, std::size_t index) {
+  const JournalFacts& j = r.data.journal;
+  if (j.closed && j.ended != "completed") return StoppedSession{index, j.ended, j.detail};
+  if (r.data.trialsRead && static_cast<std::int32_t>(r.trials.size()) < r.data.planned)
+    return StoppedSession{index, j.journalled && !j.closed ? "open" : "short", ""};
+  return std::nullopt;
+}
+
+Histogram HistogramOf(const Report& report, const std::vector<std::size_t>& members, const std::string& test) {
+  Histogram h;
+  std::map<std::int64_t, std::int64_t> sizes;
+  for (const std::size_t i : members)
+    for (const TrialPoint& t : report.sessions[i].trials) ++sizes[t.flips];
+  h.chiSquare = h.p = std::numeric_limits<double>::quiet_NaN();
+  if (sizes.empty()) return h;
+  h.size = kCardsPerSet;
+  if (!IsCardTest(test)) {
+    h.size = std::max_element(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
+               return a.second < b.second;
+             })->first;
+  }
+  if (h.size > kLargestHistogram) return h;
+  h.counts.assign(static_cast<std::size_t>(h.size + 1), 0);
+  for (const std::size_t i : members) {
+    for (const TrialPoint& t : report.sessions[i].trials) {
+      if (t.flips != h.size) {
+        ++h.otherSize;
+        continue;
+      }
+      ++h.counts[static_cast<std::size_t>(t.hits)];
+      ++h.counted;
+    }
+  }
+  h.expected = BinomialProbabilities(h.size, 1.0 / Choices(test));
+  for (double& e : h.expected) e *= static_cast<double>(h.counted);
+  const ChiSquare fit = GoodnessOfFit(h.counts, h.expected);
+  if (fit.df > 0) {
+    h.chiSquare = fit.value;
+    h.df = static_cast<int>(fit.df);
+    h.p = fit.p;
+  }
+  return h;
+}
+
+GroupFigures FiguresOf(const Report& report, const std::vector<std::size_t>& members, const std::string& test,
+                       BinomialCache& cache) {
+  GroupFigures f;
+  Pool kept;
+  std::vector<double> z;
+  std::vector<EffectSize> effects;
+  for (const std::size_t i : members) {
+    const SessionResult& r = report.sessions[i];
+    (r.stats.n > 0 ? f.sessionsWithData : f.sessionsWithoutData) += 1;
+    if (auto stopped = StoppedEarly(r, i)) {
+      f.stopped.push_back(*stopped);
+    } else {
+      kept.Add(r);
+    }
+    if (r.stats.n <= 0) continue;
+    z.push_back(r.stats.z);
+    effects.push_back({r.stats.es, 1 / std::sqrt(static_cast<double>(r.stats.n))});
+    f.metaSessions.push_back(i);
+  }
+  const int choices = Choices(test);
+  const double p0 = 1.0 / choices;
+  f.withoutStopped = cache.Get(kept.hits, kept.n, choices);
+  f.stoufferZ = StoufferZ(z);
+  f.pStouffer = NormalUpper(f.stoufferZ);
+  f.meta = Meta(effects);
+  Pool all;
+  for (const std::size_t i : members) all.Add(report.sessions[i]);
+  if (!TwoSidedOnly(test)) {
+    const double rate = IsCardTest(test) ? report.options.powerRateCards : report.options.powerRateFlips;
+    f.power = Power{rate, AttemptsForPower(p0, rate), ExactPower(all.n, p0, rate)};
+  }
+  f.histogram = HistogramOf(report, members, test);
+  f.robustness = RobustnessCurve(all.hits, all.n, p0, TwoSidedOnly(test) ? PriorSide::kBoth : report.options.side);
+  if (all.hasDecoy) f.decoy = cache.Get(all.decoyHits, all.decoyN, choices);
+  return f;
 }
 
 SubjectResult PoolSubject(const Report& report, const std::string& code, const std::string& test,
@@ -250,40 +329,56 @@ SubjectResult PoolSubject(const Report& report, const std::string& code, const s
       if (g.firstDate.empty()) g.firstDate = r.data.date;
       g.lastDate = r.data.date;
     }
-    g.significant += r.stats.pExact < kSignificance;
-    g.significantHolm += r.pHolm < kSignificance;
+    if (!TwoSidedOnly(test)) {
+      g.significant += r.stats.pExact < kSignificance;
+      g.significantHolm += r.pHolm < kSignificance;
+    }
   }
   g.stats = cache.Get(pool.hits, pool.n, Choices(test));
-  g.stoufferZ = StoufferZ(pool.z, pool.weights);
-  g.pStouffer = NormalUpper(g.stoufferZ);
-  if (pool.hasDecoy) g.decoy = cache.Get(pool.decoyHits, pool.decoyN, Choices(test));
+  g.figures = FiguresOf(report, g.sessions, test, cache);
   if (test == "KN") g.kinesis = PooledKinesis(pool, cache);
-  if (test == "BL") g.chiSquare = ChiSquareTest(pool.chi, pool.df);
+  if (test == "BL") g.dispersion = DispersionTest(pool.flips, pool.sums);
   return g;
 }
 
-// Holm over the sessions of one subject and test that have attempts.
-void AdjustWithHolm(Report& report, const std::vector<std::size_t>& members) {
-  std::vector<std::size_t> tested;
+// Holm over the sessions with attempts of one subject and test, all of
+// them in the directory; NaN for the rest and for baseline runs.
+void AdjustWithHolm(const std::vector<SessionResult*>& family, bool twoSidedOnly) {
+  std::vector<SessionResult*> tested;
   std::vector<double> p;
-  for (std::size_t i : members) {
-    report.sessions[i].pHolm = std::numeric_limits<double>::quiet_NaN();
-    if (report.sessions[i].stats.n > 0) {
-      tested.push_back(i);
-      p.push_back(report.sessions[i].stats.pExact);
+  for (SessionResult* r : family) {
+    r->pHolm = std::numeric_limits<double>::quiet_NaN();
+    if (r->stats.n > 0 && !twoSidedOnly) {
+      tested.push_back(r);
+      p.push_back(r->stats.pExact);
     }
   }
   const std::vector<double> adjusted = HolmAdjusted(p);
-  for (std::size_t j = 0; j < tested.size(); ++j) report.sessions[tested[j]].pHolm = adjusted[j];
+  for (std::size_t j = 0; j < tested.size(); ++j) tested[j]->pHolm = adjusted[j];
 }
 
-std::size_t TestRank(const std::string& test) {
-  return static_cast<std::size_t>(std::find(kAllTests.begin(), kAllTests.end(), test) - kAllTests.begin());
+// The bands of the sessions' plots: each over its planned length, the sets
+// or trials not done taken as long as its last one.
+void AddBoundaries(Report& report) {
+  std::map<std::pair<std::vector<std::int64_t>, int>, SimultaneousBoundary> known;
+  for (SessionResult& r : report.sessions) {
+    if (r.trials.empty()) continue;
+    std::vector<std::int64_t> looks;
+    for (const TrialPoint& t : r.trials) looks.push_back(t.flips);
+    while (looks.size() < static_cast<std::size_t>(std::max(r.data.planned, 0))) looks.push_back(looks.back());
+    const int choices = Choices(r.data.test);
+    auto key = std::make_pair(std::move(looks), choices);
+    auto it = known.find(key);
+    if (it == known.end()) it = known.emplace(key, FindBoundary(key.first, 1.0 / choices)).first;
+    r.boundary = it->second;
+  }
 }
 
 }  // namespace
 
 std::string UnitName(const std::string& test) { return IsCardTest(test) ? "cards" : "flips"; }
+
+bool TwoSidedOnly(const std::string& test) { return test == "BL"; }
 
 SessionResult AnalyseSession(SessionData data, BinomialCache& cache) {
   SessionResult r;
@@ -301,34 +396,92 @@ SessionResult AnalyseSession(SessionData data, BinomialCache& cache) {
   return r;
 }
 
-Report Analyse(DirectoryData data, const Selection& selection) {
+Report Analyse(DirectoryData data, const Selection& selection, const AnalysisOptions& options) {
   Report report;
   report.dataPath = data.dataPath;
   report.selection = selection;
+  report.options = options;
   report.warnings = std::move(data.warnings);
-  BinomialCache cache;
+  BinomialCache cache(options.replication);
+  using Key = std::pair<std::string, std::size_t>;  // (code, test rank)
+  std::map<Key, std::vector<std::size_t>> groups;
   report.sessions.reserve(data.sessions.size());
-  std::map<std::pair<std::string, std::size_t>, std::vector<std::size_t>> groups;  // (code, test rank)
   for (SessionData& s : data.sessions) {
     if (const std::size_t rank = TestRank(s.test); rank < kAllTests.size())
       groups[{s.code, rank}].push_back(report.sessions.size());
     report.sessions.push_back(AnalyseSession(std::move(s), cache));
   }
-  std::map<std::string, Pool> overall;
+  std::vector<SessionResult> others;
+  others.reserve(data.others.size());
+  std::map<Key, std::vector<SessionResult*>> families;
+  std::map<Key, std::string> names;
+  for (SessionData& s : data.others) {
+    if (TestRank(s.test) < kAllTests.size()) others.push_back(AnalyseSession(std::move(s), cache));
+  }
+  for (auto* list : {&report.sessions, &others}) {
+    for (SessionResult& r : *list) {
+      const Key key{r.data.code, TestRank(r.data.test)};
+      if (key.second >= kAllTests.size()) continue;
+      families[key].push_back(&r);
+      if (!r.data.subject.empty()) names[key] = r.data.subject;
+    }
+  }
+  // Holm within each group, then across the groups' pooled p values.
+  std::vector<Key> tested;
+  std::vector<double> pooled;
+  for (const auto& [key, family] : families) {
+    const std::string& test = kAllTests[key.second];
+    AdjustWithHolm(family, TwoSidedOnly(test));
+    if (TwoSidedOnly(test)) continue;
+    std::int64_t n = 0, hits = 0;
+    for (const SessionResult* r : family) {
+      n += r->stats.n;
+      hits += r->stats.hits;
+    }
+    if (n == 0) continue;
+    tested.push_back(key);
+    pooled.push_back(cache.Get(hits, n, Choices(test)).pExact);
+  }
+  const std::vector<double> acrossGroups = HolmAdjusted(pooled);
+  report.groupFamily = static_cast<int>(tested.size());
+  std::map<Key, std::pair<double, double>> groupP;
+  for (std::size_t j = 0; j < tested.size(); ++j) groupP[tested[j]] = {pooled[j], acrossGroups[j]};
+
+  std::map<std::string, std::vector<std::size_t>> overall;
   std::map<std::string, std::set<std::string>> overallSubjects;
   for (auto& [key, members] : groups) {
     const std::string& test = kAllTests[key.second];
-    AdjustWithHolm(report, members);
     auto left = data.leftOut.find({key.first, test});
-    report.subjects.push_back(
-        PoolSubject(report, key.first, test, members, left == data.leftOut.end() ? 0 : left->second, cache));
-    for (std::size_t i : members) overall[test].Add(report.sessions[i]);
-    overallSubjects[test].insert(key.first);
+    SubjectResult g =
+        PoolSubject(report, key.first, test, members, left == data.leftOut.end() ? 0 : left->second, cache);
+    for (const SessionResult* r : families[key]) g.holmFamily += r->stats.n > 0 && !TwoSidedOnly(test);
+    const auto p = groupP.find(key);
+    g.pAllSessions = p == groupP.end() ? std::numeric_limits<double>::quiet_NaN() : p->second.first;
+    g.pHolmGroups = p == groupP.end() ? std::numeric_limits<double>::quiet_NaN() : p->second.second;
+    report.subjects.push_back(std::move(g));
+    for (std::size_t i : members) {
+      overall[test].push_back(i);
+      if (report.sessions[i].stats.n > 0) overallSubjects[test].insert(key.first);
+    }
+  }
+  for (const auto& [key, count] : data.leftOut) {
+    const Key group{key.first, TestRank(key.second)};
+    if (!groups.contains(group)) report.leftOutGroups.push_back({key.first, names[group], key.second, count});
   }
   for (const std::string& test : kAllTests) {
-    if (auto it = overall.find(test); it != overall.end())
-      report.overall.push_back(PoolOverall(test, it->second, static_cast<int>(overallSubjects[test].size()), cache));
+    const auto it = overall.find(test);
+    if (it == overall.end()) continue;
+    OverallResult o;
+    o.test = test;
+    o.sessions = static_cast<int>(it->second.size());
+    o.subjects = static_cast<int>(overallSubjects[test].size());
+    Pool pool;
+    for (const std::size_t i : it->second) pool.Add(report.sessions[i]);
+    o.stats = cache.Get(pool.hits, pool.n, Choices(test));
+    o.figures = FiguresOf(report, it->second, test, cache);
+    report.overall.push_back(std::move(o));
   }
+  if (options.boundaries) AddBoundaries(report);
   return report;
 }
 

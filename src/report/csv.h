@@ -13,6 +13,9 @@ namespace report {
 
 // sessions.csv: one row per session with the fields of the JSON sessions.
 void WriteSessionsCsv(const Report& report, std::ostream& out);
+// groups.csv: one row per subject and test, then one per test overall, with
+// the pooled figures, the meta-analysis, power and the corrections.
+void WriteGroupsCsv(const Report& report, std::ostream& out);
 // trials.csv: one row per set or trial.
 void WriteTrialsCsv(const Report& report, std::ostream& out);
 // raw.csv: one row per card or flip, read from the raw-data files one

@@ -399,21 +399,34 @@ void ReadRecords(std::string_view table, const std::map<std::string, std::string
       continue;
     }
     lastOfFile[Upper(s.file)] = k;
-    if (!selection.TakesTest(s.test) || !selection.TakesSubject(s.code)) continue;
-    if (!selection.TakesDate(s.date)) {
-      ++out.leftOut[{s.code, s.test}];
-      continue;
-    }
     if (auto it = subjects.find(s.code); it != subjects.end() && !it->second.empty()) s.subject = it->second;
-    out.sessions.push_back(std::move(s));
+    const bool chosen = selection.TakesTest(s.test) && selection.TakesSubject(s.code);
+    if (chosen && !selection.TakesDate(s.date)) ++out.leftOut[{s.code, s.test}];
+    (chosen && selection.TakesDate(s.date) ? out.sessions : out.others).push_back(std::move(s));
   }
 }
 
+// The journal's facts of one session, matched by record number and file name.
+void AddJournalFacts(const std::map<std::pair<std::int32_t, std::string>, journal::Session>& byRecord, SessionData& s) {
+  const auto found = byRecord.find({s.record, Upper(s.file)});
+  if (found == byRecord.end()) return;
+  const journal::Session& j = found->second;
+  s.journal.journalled = true;
+  s.journal.source = j.opening.source;
+  s.journal.planned = j.opening.planned;
+  if (!j.closing) return;
+  s.journal.closed = true;
+  s.journal.done = j.closing->done;
+  s.journal.ended = journal::EndingName(j.closing->ended);
+  s.journal.detail = j.closing->detail;
+}
+
 // Each session's journal entries, matched by record number and file name.
-void ReadJournal(DirectoryData& out) {
+void ReadJournal(const std::string& dataPath, std::vector<SessionData>& sessions, std::vector<SessionData>& others,
+                 std::vector<std::string>& warnings) {
   std::vector<journal::Line> lines;
-  if (journal::ReadLines(out.dataPath, lines) != pc::kNoError) {
-    out.warnings.push_back(std::string(journal::kJournalFileName) + " cannot be read");
+  if (journal::ReadLines(dataPath, lines) != pc::kNoError) {
+    warnings.push_back(std::string(journal::kJournalFileName) + " cannot be read");
     return;
   }
   std::map<std::pair<std::int32_t, std::string>, journal::Session> byRecord;
@@ -421,18 +434,8 @@ void ReadJournal(DirectoryData& out) {
     const auto key = std::pair{j.opening.record, Upper(j.opening.trialFile)};
     byRecord[key] = std::move(j);
   }
-  for (SessionData& s : out.sessions) {
-    const auto found = byRecord.find({s.record, Upper(s.file)});
-    if (found == byRecord.end()) continue;
-    const journal::Session& j = found->second;
-    s.journal.journalled = true;
-    s.journal.source = j.opening.source;
-    s.journal.planned = j.opening.planned;
-    if (!j.closing) continue;
-    s.journal.closed = true;
-    s.journal.done = j.closing->done;
-    s.journal.ended = journal::EndingName(j.closing->ended);
-    s.journal.detail = j.closing->detail;
+  for (auto* list : {&sessions, &others}) {
+    for (SessionData& s : *list) AddJournalFacts(byRecord, s);
   }
 }
 
@@ -457,16 +460,19 @@ bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, 
                                             : SubjectNames(out.dataPath + subjectName, out.warnings);
   std::map<std::string, std::int32_t> lastOfFile;
   ReadRecords(table, subjects, selection, out, lastOfFile);
-  ReadJournal(out);
-  for (std::size_t i = 0; i < out.sessions.size(); ++i) {
-    SessionData& s = out.sessions[i];
-    if (const std::int32_t last = lastOfFile[Upper(s.file)]; last != s.record) {
-      s.warnings.push_back("its files were overwritten by the session of record " + std::to_string(last) +
-                           " (same file name); no trials read");
-    } else {
-      ReadSessionFiles(out.dataPath, names, options, s);
+  ReadJournal(out.dataPath, out.sessions, out.others, out.warnings);
+  const std::size_t total = out.sessions.size() + out.others.size();
+  std::size_t done = 0;
+  for (auto* list : {&out.sessions, &out.others}) {
+    for (SessionData& s : *list) {
+      if (const std::int32_t last = lastOfFile[Upper(s.file)]; last != s.record) {
+        s.warnings.push_back("its files were overwritten by the session of record " + std::to_string(last) +
+                             " (same file name); no trials read");
+      } else {
+        ReadSessionFiles(out.dataPath, names, options, s);
+      }
+      if (options.progress) options.progress(++done, total);
     }
-    if (options.progress) options.progress(i + 1, out.sessions.size());
   }
   return true;
 }

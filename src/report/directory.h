@@ -72,6 +72,9 @@ struct SessionData {
 struct DirectoryData {
   std::string dataPath;               // the directory read, ending in "/"
   std::vector<SessionData> sessions;  // selected sessions, in record order
+  // The other sessions of the directory, read as well: the families of the
+  // multiplicity corrections hold them whatever the selection.
+  std::vector<SessionData> others;
   // Sessions the date filters left out, by subject code and test.
   std::map<std::pair<std::string, std::string>, int> leftOut;
   std::vector<std::string> warnings;
@@ -83,7 +86,7 @@ struct ReadOptions {
   // Card sessions' raw data are always read when present: they tell how
   // many cards a set cut short had.
   bool allRaw = false;
-  // Called after each selected session with (done, total).
+  // Called after each session read with (done, total).
   std::function<void(std::size_t, std::size_t)> progress;
 };
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "report/charts.h"
 #include "report/html_style.h"
 #include "report/html_text.h"
 #include "report/plot.h"
@@ -59,14 +60,34 @@ const std::vector<FigureRow>& ResultRows() {
       {"Rosenthal's \xCF\x80", "pi", Figure::kDecimal},
       {"BF10, uniform prior", "bf10_uniform", Figure::kBayesFactor},
       {"BF10, small-effect prior", "bf10_small", Figure::kBayesFactor},
+      {"BF10, uniform prior on the hitting side", "bf:uniform-hitting", Figure::kBayesFactor},
+      {"BF10, uniform prior on the missing side", "bf:uniform-missing", Figure::kBayesFactor},
+      {"BF10, small-effect prior on the hitting side", "bf:small-effect-hitting", Figure::kBayesFactor},
+      {"BF10, small-effect prior on the missing side", "bf:small-effect-missing", Figure::kBayesFactor},
+      {"BF10, replication prior", "bf:replication", Figure::kBayesFactor},
       {"Trials done", "trials_done", Figure::kCount},
       {"Trials whose result matched their target", "trials_matched", Figure::kCount},
       {"p of the matching trials", "p_trials", Figure::kProbability},
-      {"Stouffer's Z", "stouffer_z", Figure::kDecimal},
+      {"Stouffer's Z (sessions weighted alike)", "stouffer_z", Figure::kDecimal},
       {"p of Stouffer's Z", "p_stouffer", Figure::kProbability},
-      {"p after Holm", "p_holm", Figure::kProbability},
+      {"p after Holm (all the subject's sessions of the test)", "p_holm", Figure::kProbability},
+      {"p of all the group's sessions in the directory", "p_all_sessions", Figure::kProbability},
+      {"p after Holm across subject and test groups", "p_holm_groups", Figure::kProbability},
   };
   return kRows;
+}
+
+// A figure of the object by its key; "bf:NAME" is the Bayes factor of the prior NAME.
+const json& FigureOf(const json& object, const char* key) {
+  const std::string_view name(key);
+  if (name.starts_with("bf:")) return Field(Field(object, "bayes_factors"), key + 3);
+  return Field(object, key);
+}
+
+bool HasFigure(const json& object, const char* key) {
+  const std::string_view name(key);
+  if (name.starts_with("bf:")) return Field(object, "bayes_factors").contains(name.substr(3));
+  return object.contains(key);
 }
 
 std::string Interval(const json& value) {
@@ -82,18 +103,78 @@ std::string Link(const std::string& href, const std::string& html) {
   return "<a href=\"" + EscapeMarkup(href) + "\">" + html + "</a>";
 }
 
-std::string ChiSquareTable(const json& object) {
-  const json& chi = Field(object, "chi_square");
-  if (!chi.is_object()) return "";
-  return "<h2>Spread of the trials</h2>\n<p>The sum of the squared trial z values against chi-square with one "
-         "degree of freedom per trial.</p>\n<table class=\"figures\">\n<tbody>\n<tr><th scope=\"row\">Chi-square</th>" +
-         Cell(FormatFigure(Field(chi, "value"), Figure::kDecimal), true) +
-         "</tr>\n<tr><th scope=\"row\">Degrees of freedom</th>" +
-         Cell(FormatFigure(Field(chi, "df"), Figure::kCount), true) +
-         "</tr>\n<tr><th scope=\"row\">p, spread wider than chance</th>" +
-         Cell(FormatFigure(Field(chi, "p"), Figure::kProbability), true) +
-         "</tr>\n<tr><th scope=\"row\">p, spread narrower than chance</th>" +
-         Cell(FormatFigure(Field(chi, "p_lower"), Figure::kProbability), true) + "</tr>\n</tbody>\n</table>\n";
+std::string FigureLine(const char* label, const std::string& html) {
+  return "<tr><th scope=\"row\">" + std::string(label) + "</th>" + Cell(html, true) + "</tr>\n";
+}
+
+std::string DispersionTable(const json& object) {
+  const json& d = Field(object, "dispersion");
+  if (!d.is_object()) return "";
+  const std::string method = Text(d, "method");
+  if (method == "none")
+    return "<h2>Spread of the trials</h2>\n<p>No test: with one flip per trial the spread is fixed.</p>\n";
+  return "<h2>Spread of the trials</h2>\n<p>The sum of the squared trial z values against its distribution under "
+         "chance (" +
+         std::string(method == "exact" ? "exact, convolved trial by trial"
+                                       : "chi-square scaled to its exact mean and variance") +
+         "); two-sided figures only.</p>\n<table class=\"figures\">\n<tbody>\n" +
+         FigureLine("Sum of squared z", FormatFigure(Field(d, "value"), Figure::kDecimal)) +
+         FigureLine("Trials", FormatFigure(Field(d, "trials"), Figure::kCount)) +
+         FigureLine("p, two-sided", FormatFigure(Field(d, "p_two_sided"), Figure::kProbability)) +
+         FigureLine("p, spread wider than chance", FormatFigure(Field(d, "p_wider"), Figure::kProbability)) +
+         FigureLine("p, spread narrower than chance", FormatFigure(Field(d, "p_narrower"), Figure::kProbability)) +
+         "</tbody>\n</table>\n";
+}
+
+std::string StoppedText(const json& object) {
+  const json& stopped = Field(object, "stopped_early");
+  if (!stopped.is_array() || stopped.empty()) return "none";
+  std::string text = std::to_string(stopped.size()) + ":";
+  for (const json& s : stopped) {
+    const std::string detail = Text(s, "detail");
+    text += " " + Text(s, "file") + " " + Text(s, "ended") + (detail.empty() ? "" : " (" + detail + ")") + ";";
+  }
+  text.pop_back();
+  return EscapeMarkup(text);
+}
+
+// The group's figures besides its pooled ones: sessions with data, those
+// stopped early and the figures without them, the meta-analysis, power and
+// the fit of hits per set or trial.
+std::string GroupTable(const json& object, const std::string& heading = "Sessions together") {
+  if (!Field(object, "meta").is_object()) return "";
+  const json& meta = Field(object, "meta");
+  const json& without = Field(object, "without_stopped");
+  const json& power = Field(object, "power");
+  const json& histogram = Field(object, "histogram");
+  std::string html = "<h2>" + heading + "</h2>\n<table class=\"figures\">\n<tbody>\n";
+  html += FigureLine("Sessions with data", FormatFigure(Field(object, "sessions_with_data"), Figure::kCount));
+  html += FigureLine("Sessions without data", FormatFigure(Field(object, "sessions_without_data"), Figure::kCount));
+  html += FigureLine("Stopped early (how)", StoppedText(object));
+  html += FigureLine("Without them: hits / N", FormatFigure(Field(without, "hits"), Figure::kCount) + " / " +
+                                                   FormatFigure(Field(without, "n"), Figure::kCount));
+  html += FigureLine("Without them: p exact", FormatFigure(Field(without, "p_exact"), Figure::kProbability));
+  html += FigureLine("Random effects (DerSimonian-Laird): effect size",
+                     FormatFigure(Field(meta, "random"), Figure::kDecimal));
+  html += FigureLine("Its 95 % interval", Interval(Field(meta, "random_ci95")));
+  html += FigureLine("p of the random-effects mean", FormatFigure(Field(meta, "p_random"), Figure::kProbability));
+  html += FigureLine("\xCF\x84\xC2\xB2 between sessions", FormatFigure(Field(meta, "tau2"), Figure::kDecimal));
+  html += FigureLine("I\xC2\xB2", FormatFigure(Field(meta, "i2"), Figure::kDecimal));
+  html += FigureLine("Cochran's Q, p", FormatFigure(Field(meta, "q"), Figure::kDecimal) + ", " +
+                                           FormatFigure(Field(meta, "p_q"), Figure::kProbability));
+  html += FigureLine("Egger's intercept, p", FormatFigure(Field(meta, "egger_intercept"), Figure::kDecimal) + ", " +
+                                                 FormatFigure(Field(meta, "p_egger"), Figure::kProbability));
+  if (power.is_object()) {
+    html += FigureLine(
+        ("Needed for 80 % power at a hit rate of " + FormatFigure(Field(power, "rate"), Figure::kShort)).c_str(),
+        FormatFigure(Field(power, "needed"), Figure::kCount));
+    html += FigureLine("Power of these attempts", FormatFigure(Field(power, "achieved"), Figure::kDecimal));
+  }
+  html += FigureLine("Hits per set or trial against the binomial: chi-square (df), p",
+                     FormatFigure(Field(histogram, "chi_square"), Figure::kDecimal) + " (" +
+                         FormatFigure(Field(histogram, "df"), Figure::kCount) + "), " +
+                         FormatFigure(Field(histogram, "p"), Figure::kProbability));
+  return html + "</tbody>\n</table>\n";
 }
 
 // The table of every figure the objects carry: one column per object.
@@ -102,12 +183,12 @@ std::string ResultsTable(const std::vector<std::pair<std::string, const json*>>&
   for (const auto& column : columns) html += "<th scope=\"col\">" + EscapeMarkup(column.first) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
   const auto present = [&](const char* key) {
-    return std::any_of(columns.begin(), columns.end(), [&](const auto& c) { return c.second->contains(key); });
+    return std::any_of(columns.begin(), columns.end(), [&](const auto& c) { return HasFigure(*c.second, key); });
   };
   for (const FigureRow& row : ResultRows()) {
     if (!present(row.key)) continue;
     html += "<tr><th scope=\"row\">" + EscapeMarkup(row.label) + "</th>";
-    for (const auto& column : columns) html += Cell(FormatFigure(Field(*column.second, row.key), row.figure), true);
+    for (const auto& column : columns) html += Cell(FormatFigure(FigureOf(*column.second, row.key), row.figure), true);
     html += "</tr>\n";
     if (std::string_view(row.key) == "hit_rate" && present("ci95")) {
       html += "<tr><th scope=\"row\">95 % interval of the hit rate (Clopper-Pearson)</th>";
@@ -136,15 +217,64 @@ std::string Page(const std::string& title, const std::string& root, const std::s
   return html + "</footer>\n</body>\n</html>\n";
 }
 
+bool HasData(const Plot& plot) { return !plot.traces.empty() && plot.traces.front().points.size() >= 2; }
+
 // The plot drawn in the page, so that its words can be selected and found,
-// with links to it as a file of its own.
+// with links to it as a file of its own; "no data" for a session without any.
 std::string PlotFigure(const std::string& base, const Plot& plot, bool png) {
+  if (!HasData(plot)) return "<p class=\"nodata\">No data: no plot.</p>\n";
+  const std::string boundary =
+      plot.boundaryC > 0 ? " The solid curves are the simultaneous boundary (\xC2\xB1" +
+                               FormatFigure(plot.boundaryC, Figure::kDecimal) +
+                               " \xE2\x88\x9A(Npq)): under chance the walk crosses it anywhere along the planned "
+                               "length with probability 0.05 (exact first passage of the binomial walk); the "
+                               "pointwise envelope is crossed far more often."
+                         : "";
   return "<figure>\n" + PlotSvg(plot, SvgForm::kInline) +
          "<figcaption>Cumulative deviation from chance with the 95 % envelope "
          "(\xC2\xB1"
          "1.96 \xE2\x88\x9A(Npq) after N " +
-         plot.unit + "); each trace is drawn against its own " + plot.unit + ". " +
+         plot.unit + "), pointwise; each trace is drawn against its own " + plot.unit + "." + boundary + " " +
          (png ? Link(base + ".png", "PNG") + " " : "") + Link(base + ".svg", "SVG") + "</figcaption>\n</figure>\n";
+}
+
+// A chart of a group's figures, written beside its page as BASE-SUFFIX.svg.
+struct Chart {
+  const char* suffix;
+  const char* caption;
+  std::string svg;
+};
+
+std::vector<Chart> ChartsOf(const json& group, const std::string& title) {
+  std::vector<Chart> charts = {
+      {"forest",
+       "Forest plot: each session's effect size z/\xE2\x88\x9AN with its 95 % interval (\xC2\xB1"
+       "1.96/\xE2\x88\x9AN), the random-effects mean (DerSimonian-Laird) as a diamond.",
+       ForestSvg(group, title)},
+      {"funnel",
+       "Funnel plot: effect size against its standard error; the dashed lines are \xC2\xB1"
+       "1.96 se about the fixed-effect mean. Egger's test asks whether small sessions lean to one side.",
+       FunnelSvg(group, title)},
+      {"robustness",
+       "Robustness of BF10: the Bayes factor under a Beta prior centred on chance, over its standard deviation "
+       "from 0.001 to 0.2.",
+       RobustnessSvg(group, title)},
+      {"histogram",
+       "Hits per set or trial (bars) against the binomial distribution of chance (dots), with the chi-square of "
+       "fit over bins that expect at least 5.",
+       HistogramSvg(group, title)},
+  };
+  std::erase_if(charts, [](const Chart& c) { return c.svg.empty(); });
+  return charts;
+}
+
+std::string ChartFigures(const std::string& base, const std::vector<Chart>& charts) {
+  std::string html;
+  for (const Chart& c : charts) {
+    html += "<figure class=\"chart\">\n<img src=\"" + EscapeMarkup(base) + "-" + c.suffix + ".svg\" alt=\"" +
+            EscapeMarkup(c.caption) + "\">\n<figcaption>" + c.caption + "</figcaption>\n</figure>\n";
+  }
+  return html;
 }
 
 // What the tables of the index and subject pages show of a session, kept
@@ -195,6 +325,11 @@ std::string Numbered(const char* kind, size_t index, size_t count, const std::st
   number.insert(0, std::to_string(count).size() - number.size(), '0');
   const std::string piece = FileNamePiece(name);
   return std::string(kind) + "-" + number + (piece.empty() ? "" : "-" + piece);
+}
+
+// The charts of the test overall: overall-1-cl-forest.svg and so on, beside index.html.
+std::string OverallBase(size_t index, const json& overall) {
+  return Numbered("overall", index, overall.size(), Text(overall[index], "test"));
 }
 
 // Puts a subject's sessions in the order of its "files" (date order), those
@@ -305,13 +440,16 @@ std::string OverallTable(const json& overall) {
   const bool decoys = std::any_of(overall.begin(), overall.end(), HasDecoy);
   std::string html =
       "<h2>All subjects together</h2>\n<table class=\"overall\">\n<thead><tr><th scope=\"col\">Test</th>"
-      "<th scope=\"col\">Sessions</th><th scope=\"col\">Subjects</th><th scope=\"col\">N</th>"
+      "<th scope=\"col\">Sessions with data</th><th scope=\"col\">Without data</th><th scope=\"col\">Subjects</th><th "
+      "scope=\"col\">N</th>"
       "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
       "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th>" +
       std::string(decoys ? "<th scope=\"col\">Decoy hits</th><th scope=\"col\">Decoy p exact</th>" : "") +
       "</tr></thead>\n<tbody>\n";
   for (const json& o : overall) {
-    html += "<tr>" + Cell(Escaped(o, "test_name")) + Cell(FormatFigure(Field(o, "sessions"), Figure::kCount), true) +
+    html += "<tr>" + Cell(Escaped(o, "test_name")) +
+            Cell(FormatFigure(Field(o, "sessions_with_data"), Figure::kCount), true) +
+            Cell(FormatFigure(Field(o, "sessions_without_data"), Figure::kCount), true) +
             Cell(FormatFigure(Field(o, "subjects"), Figure::kCount), true) +
             Cell(FormatFigure(Field(o, "n"), Figure::kCount), true) +
             Cell(FormatFigure(Field(o, "hits"), Figure::kCount), true) +
@@ -322,6 +460,16 @@ std::string OverallTable(const json& overall) {
             "</tr>\n";
   }
   return html + "</tbody>\n</table>\n" + (decoys ? kDecoyNote : "");
+}
+
+std::string LeftOutGroups(const json& doc) {
+  const json& groups = Field(doc, "left_out_groups");
+  if (!groups.is_array() || groups.empty()) return "";
+  std::string html = "<h2>Left out by the dates</h2>\n<ul class=\"left-out\">\n";
+  for (const json& g : groups)
+    html += "<li>" + Escaped(g, "name") + " (" + Escaped(g, "code") + ") \xE2\x80\x94 " + Escaped(g, "test_name") +
+            ": " + FormatFigure(Field(g, "sessions"), Figure::kCount) + " sessions</li>\n";
+  return html + "</ul>\n";
 }
 
 std::string WarningList(const json& warnings) {
@@ -345,7 +493,19 @@ size_t SubjectWarnings(const std::vector<SessionSummary>& sessions, const Layout
   return count;
 }
 
-std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessions, const Layout& layout) {
+// Per test over every subject: its figures and charts.
+std::string OverallSections(const json& doc, const std::vector<std::vector<Chart>>& charts) {
+  const json& overall = Field(doc, "overall");
+  std::string html;
+  for (size_t i = 0; i < overall.size() && i < charts.size(); ++i) {
+    html += GroupTable(overall[i], Escaped(overall[i], "test_name") + ", all subjects") +
+            ChartFigures(OverallBase(i, overall), charts[i]);
+  }
+  return html;
+}
+
+std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessions, const Layout& layout,
+                      const std::vector<std::vector<Chart>>& charts) {
   const json& subjects = Field(doc, "subjects");
   std::string html = "<main>\n<h1>Session report</h1>\n<p>Sessions: " + std::to_string(sessions.size()) +
                      ". Selection: " + FiltersText(doc) + ".</p>\n<h2>Subjects</h2>\n";
@@ -354,7 +514,8 @@ std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessio
       "<th scope=\"col\">Test</th><th scope=\"col\">Sessions</th><th scope=\"col\">Left out</th><th "
       "scope=\"col\">N</th>"
       "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
-      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th><th scope=\"col\">Warnings</th></tr>"
+      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th><th scope=\"col\">p, Holm across "
+      "groups</th><th scope=\"col\">Warnings</th></tr>"
       "</thead>\n<tbody>\n";
   for (size_t i = 0; i < subjects.size(); ++i) {
     const json& s = subjects[i];
@@ -368,9 +529,17 @@ std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessio
             Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
             Cell(FormatFigure(Field(s, "stouffer_z"), Figure::kDecimal), true) +
             Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) +
+            Cell(FormatFigure(Field(s, "p_holm_groups"), Figure::kProbability), true) +
             WarningCell(SubjectWarnings(sessions, layout, i)) + "</tr>\n";
   }
-  html += "</tbody>\n</table>\n" + OverallTable(Field(doc, "overall")) + DirectoryWarnings(doc);
+  html +=
+      "</tbody>\n</table>\n<p>Multiplicity: each session's p is adjusted with Holm's method over every session "
+      "of its subject and test in the directory, and each group's pooled p over all its sessions with Holm's "
+      "method across the " +
+      FormatFigure(Field(doc, "group_family"), Figure::kCount) +
+      " subject and test groups of the directory (baseline runs, two-sided, not among them), whatever the "
+      "selection. Stouffer's Z weighs the sessions alike.</p>\n" +
+      LeftOutGroups(doc) + OverallTable(Field(doc, "overall")) + OverallSections(doc, charts) + DirectoryWarnings(doc);
   std::vector<size_t> unlisted;
   for (size_t i = 0; i < layout.subjectOfSession.size(); ++i) {
     if (layout.subjectOfSession[i] < 0) unlisted.push_back(i);
@@ -382,7 +551,7 @@ std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessio
 }
 
 std::string SubjectBody(const json& doc, const std::vector<SessionSummary>& sessions, size_t index,
-                        const Layout& layout, const Plot& plot, bool png) {
+                        const Layout& layout, const Plot& plot, const std::vector<Chart>& charts, bool png) {
   const json& subject = Field(doc, "subjects")[index];
   std::string html = "<nav>" + Link("../index.html", "Report") + "</nav>\n<main>\n<h1>" + Escaped(subject, "name") +
                      " (" + Escaped(subject, "code") + ") \xE2\x80\x94 " + Escaped(subject, "test_name") +
@@ -397,7 +566,7 @@ std::string SubjectBody(const json& doc, const std::vector<SessionSummary>& sess
   if (HasDecoy(subject)) columns.emplace_back("Decoy", &Field(subject, "decoy"));
   html += PlotFigure(layout.subjectPages[index], plot, png);
   html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + (HasDecoy(subject) ? kDecoyNote : "") +
-          ChiSquareTable(subject);
+          DispersionTable(subject) + GroupTable(subject) + ChartFigures(layout.subjectPages[index], charts);
   html +=
       "<h2>Sessions</h2>\n" + SessionTable(sessions, layout.sessionsOfSubject[index], layout, "../sessions/", false);
   return html + "</main>\n";
@@ -493,7 +662,7 @@ std::string SessionBody(const json& session, size_t index, const Layout& layout,
   if (Field(session, "low").is_object()) columns.emplace_back("LOW aim", &Field(session, "low"));
   if (HasDecoy(session)) columns.emplace_back("Decoy", &Field(session, "decoy"));
   html +=
-      "<h2>Results</h2>\n" + ResultsTable(columns) + (HasDecoy(session) ? kDecoyNote : "") + ChiSquareTable(session);
+      "<h2>Results</h2>\n" + ResultsTable(columns) + (HasDecoy(session) ? kDecoyNote : "") + DispersionTable(session);
   html += Notes(session) + TrialTable(session);
   return html + "</main>\n";
 }
@@ -507,9 +676,18 @@ bool WriteFile(const fs::path& file, const std::string& content, std::string& er
   return false;
 }
 
+bool WriteCharts(const fs::path& dir, const std::string& base, const std::vector<Chart>& charts, std::string& error) {
+  for (const Chart& c : charts)
+    if (!WriteFile(dir / (base + "-" + c.suffix + ".svg"), c.svg, error)) return false;
+  return true;
+}
+
+// The page, and its plot when there is anything to draw.
 bool WritePage(const fs::path& dir, const std::string& base, const std::string& html, const Plot& plot, bool png,
                std::string& error) {
-  return WriteFile(dir / (base + ".html"), html, error) && WriteFile(dir / (base + ".svg"), PlotSvg(plot), error) &&
+  if (!WriteFile(dir / (base + ".html"), html, error)) return false;
+  if (!HasData(plot)) return true;
+  return WriteFile(dir / (base + ".svg"), PlotSvg(plot), error) &&
          (!png || WritePlotPng(plot, dir / (base + ".png"), error));
 }
 
@@ -570,8 +748,15 @@ bool WriteHtmlReport(const json& doc, std::size_t sessionCount, const SessionObj
       sessionCount, summarise, [] {}, error);
   const Layout layout = LayoutOf(doc, sessions);
   const json& subjects = Field(doc, "subjects");
-  if (!WriteFile(outDir / "report.css", std::string(kReportStyle) + kPlotStyle, error) ||
-      !WriteFile(outDir / "index.html", Page("Session report", "", IndexBody(doc, sessions, layout), doc), error))
+  const json& overall = Field(doc, "overall");
+  std::vector<std::vector<Chart>> overallCharts;
+  for (size_t i = 0; i < overall.size(); ++i) {
+    overallCharts.push_back(ChartsOf(overall[i], Text(overall[i], "test_name") + ", all subjects"));
+    if (!WriteCharts(outDir, OverallBase(i, overall), overallCharts.back(), error)) return false;
+  }
+  if (!WriteFile(outDir / "report.css", std::string(kReportStyle) + kPlotStyle + kChartStyle, error) ||
+      !WriteFile(outDir / "index.html",
+                 Page("Session report", "", IndexBody(doc, sessions, layout, overallCharts), doc), error))
     return false;
   const auto subjectPage = [&](size_t i, std::string& failure) {
     std::vector<json> objects;
@@ -579,9 +764,11 @@ bool WriteHtmlReport(const json& doc, std::size_t sessionCount, const SessionObj
     std::vector<const json*> chained;
     for (const json& object : objects) chained.push_back(&object);
     const Plot plot = SubjectPlot(subjects[i], chained);
-    const std::string body = SubjectBody(doc, sessions, i, layout, plot, options.png);
+    const std::vector<Chart> charts = ChartsOf(subjects[i], plot.title);
+    const std::string body = SubjectBody(doc, sessions, i, layout, plot, charts, options.png);
     return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, doc), plot, options.png,
-                     failure);
+                     failure) &&
+           WriteCharts(outDir / "subjects", layout.subjectPages[i], charts, failure);
   };
   const auto sessionPage = [&](size_t i, std::string& failure) {
     const json session = sessionAt(i);

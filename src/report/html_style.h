@@ -61,6 +61,27 @@ svg.plot .trace.high { stroke: #bf382b; }
 svg.plot .trace.low { stroke: #1f854a; }
 svg.plot .trace.baseline { stroke: #7d3d99; }
 svg.plot .frame { fill: none; stroke: #4d4d4d; }
+svg.plot .boundary { stroke: #c75409; stroke-width: 1.5; }
+)";
+
+// The charts of a group's figures, in report.css and in each chart's file.
+inline constexpr char kChartStyle[] = R"(svg.chart text { font-family: "DejaVu Sans", Verdana, sans-serif; fill: #333; }
+svg.chart .title { font-weight: bold; fill: #000; }
+svg.chart .subtitle { fill: #444; }
+svg.chart .label { fill: #000; }
+svg.chart .paper { fill: #fff; }
+svg.chart line, svg.chart polyline, svg.chart path { fill: none; stroke-width: 1; }
+svg.chart .grid { stroke: #e0e0e0; }
+svg.chart .axis { stroke: #555; }
+svg.chart .reference, svg.chart .pseudo { stroke: #666; stroke-dasharray: 4 3; }
+svg.chart .interval { stroke: #1f4f9c; stroke-width: 1.5; }
+svg.chart .estimate, svg.chart .point { fill: #1f4f9c; }
+svg.chart path.pooled { fill: #c75409; stroke: none; }
+svg.chart .mean { stroke: #c75409; }
+svg.chart .curve { stroke: #1f4f9c; stroke-width: 2; }
+svg.chart .bar { fill: #9fb6db; stroke: #1f4f9c; }
+svg.chart .chance { stroke: #c75409; stroke-width: 1.5; }
+svg.chart .chance-point { fill: #c75409; }
 )";
 
 }  // namespace report

@@ -17,6 +17,28 @@ json Number(double value) { return std::isfinite(value) ? json(value) : json(nul
 
 json DateOrNull(const std::string& date) { return date.empty() ? json(nullptr) : json(date); }
 
+const char* SideText(PriorSide side) {
+  switch (side) {
+    case PriorSide::kBoth: return "both";
+    case PriorSide::kHitting: return "hitting";
+    case PriorSide::kMissing: return "missing";
+  }
+  return "both";
+}
+
+// Every prior's Bayes factor by its name; the directional ones are null for
+// baseline runs, which get two-sided figures only.
+json BayesFactors(const BinomialStats& s, bool twoSidedOnly) {
+  json factors = json::object();
+  const auto priors = StandardPriors(static_cast<int>(std::lround(1 / s.chance)), std::nullopt);
+  for (std::size_t k = 0; k < s.bf10.size(); ++k) {
+    const std::string name = k < priors.size() ? priors[k].name : "replication";
+    const bool directional = k < priors.size() && priors[k].side != PriorSide::kBoth;
+    factors[name] = twoSidedOnly && directional ? json(nullptr) : Number(s.bf10[k]);
+  }
+  return factors;
+}
+
 void PutStats(json& j, const BinomialStats& s) {
   j["n"] = s.n;
   j["hits"] = s.hits;
@@ -34,11 +56,27 @@ void PutStats(json& j, const BinomialStats& s) {
   j["pi"] = Number(s.pi);
   j["bf10_uniform"] = Number(s.bf10Uniform);
   j["bf10_small"] = Number(s.bf10Small);
+  j["bayes_factors"] = BayesFactors(s, false);
 }
 
-json Stats(const BinomialStats& s) {
-  json j = json::object();
+// Baseline runs: no one-sided figures.
+void PutTwoSidedStats(json& j, const BinomialStats& s) {
   PutStats(j, s);
+  for (const char* key : {"p_exact", "p_mid", "p_missing"}) j[key] = nullptr;
+  j["bayes_factors"] = BayesFactors(s, true);
+}
+
+void PutStatsOf(json& j, const BinomialStats& s, const std::string& test) {
+  if (TwoSidedOnly(test)) {
+    PutTwoSidedStats(j, s);
+  } else {
+    PutStats(j, s);
+  }
+}
+
+json Stats(const BinomialStats& s, const std::string& test = "") {
+  json j = json::object();
+  PutStatsOf(j, s, test);
   return j;
 }
 
@@ -51,12 +89,98 @@ void PutKinesis(json& j, const std::optional<KinesisResult>& k) {
   j["low"] = Stats(k->low);
 }
 
-void PutChiSquare(json& j, const std::optional<ChiSquare>& c) {
-  if (!c) return;
-  j["chi_square"] = {{"value", c->value}, {"df", c->df}, {"p", Number(c->p)}, {"p_lower", Number(c->pLower)}};
+void PutDispersion(json& j, const std::optional<Dispersion>& d) {
+  if (!d) return;
+  j["dispersion"] = {{"method", DispersionMethodName(d->method)},
+                     {"value", d->value},
+                     {"trials", d->trials},
+                     {"p_wider", Number(d->pWider)},
+                     {"p_narrower", Number(d->pNarrower)},
+                     {"p_two_sided", Number(d->pTwoSided)}};
 }
 
-json Decoy(const std::optional<BinomialStats>& decoy) { return decoy ? Stats(*decoy) : json(nullptr); }
+json Boundary(const std::optional<SimultaneousBoundary>& b) {
+  if (!b) return nullptr;
+  return {{"c", b->c}, {"crossing", b->crossing}, {"pointwise_crossing", b->pointwise}};
+}
+
+json Meta(const Report& report, const GroupFigures& f) {
+  const MetaAnalysis& m = f.meta;
+  json forest = json::array();
+  for (const std::size_t i : f.metaSessions) {
+    const SessionResult& r = report.sessions[i];
+    const double se = 1 / std::sqrt(static_cast<double>(r.stats.n));
+    forest.push_back({{"file", r.data.file},
+                      {"session", r.data.session},
+                      {"date", DateOrNull(r.data.date)},
+                      {"n", r.stats.n},
+                      {"es", Number(r.stats.es)},
+                      {"se", se},
+                      {"ci95", json::array({Number(r.stats.es - 1.959963984540054 * se),
+                                            Number(r.stats.es + 1.959963984540054 * se)})}});
+  }
+  return {{"estimator", "DerSimonian-Laird"},
+          {"k", m.k},
+          {"fixed", Number(m.fixed)},
+          {"fixed_se", Number(m.fixedSe)},
+          {"q", Number(m.q)},
+          {"p_q", Number(m.pQ)},
+          {"tau2", Number(m.tau2)},
+          {"i2", Number(m.i2)},
+          {"random", Number(m.random)},
+          {"random_se", Number(m.randomSe)},
+          {"random_ci95", json::array({Number(m.randomLow), Number(m.randomHigh)})},
+          {"random_z", Number(m.randomZ)},
+          {"p_random", Number(m.pRandom)},
+          {"egger_intercept", Number(m.eggerIntercept)},
+          {"egger_se", Number(m.eggerSe)},
+          {"egger_t", Number(m.eggerT)},
+          {"p_egger", Number(m.pEgger)},
+          {"sessions", forest}};
+}
+
+json HistogramJson(const Histogram& h) {
+  json expected = json::array();
+  for (const double e : h.expected) expected.push_back(e);
+  return {{"size", h.size},     {"counted", h.counted}, {"other_size", h.otherSize},
+          {"counts", h.counts}, {"expected", expected}, {"chi_square", Number(h.chiSquare)},
+          {"df", h.df},         {"p", Number(h.p)}};
+}
+
+void PutFigures(json& j, const Report& report, const GroupFigures& f, const std::string& test) {
+  j["sessions_with_data"] = f.sessionsWithData;
+  j["sessions_without_data"] = f.sessionsWithoutData;
+  j["stouffer_z"] = Number(f.stoufferZ);
+  j["p_stouffer"] = TwoSidedOnly(test) ? json(nullptr) : Number(f.pStouffer);
+  json stopped = json::array();
+  for (const StoppedSession& s : f.stopped) {
+    const SessionData& d = report.sessions[s.session].data;
+    stopped.push_back({{"file", d.file}, {"session", d.session}, {"ended", s.ended}, {"detail", s.detail}});
+  }
+  j["stopped_early"] = stopped;
+  j["without_stopped"] = Stats(f.withoutStopped, test);
+  j["meta"] = Meta(report, f);
+  j["power"] = f.power
+                   ? json{{"rate", f.power->rate}, {"needed", f.power->needed}, {"achieved", Number(f.power->achieved)}}
+                   : json(nullptr);
+  j["histogram"] = HistogramJson(f.histogram);
+  json curve = json::array();
+  for (const RobustnessPoint& p : f.robustness)
+    curve.push_back({{"sd", p.sd}, {"a", p.a}, {"b", p.b}, {"bf10", Number(p.bf10)}});
+  j["robustness"] = {{"side", SideText(TwoSidedOnly(test) ? PriorSide::kBoth : report.options.side)}, {"curve", curve}};
+  j["decoy"] = f.decoy ? Stats(*f.decoy, test) : json(nullptr);
+}
+
+json Priors(const Report& report) {
+  json priors = json::object();
+  for (const auto& [unit, choices] : {std::pair{"cards", 5}, std::pair{"flips", 2}}) {
+    json list = json::array();
+    for (const BetaPrior& p : StandardPriors(choices, report.options.replication))
+      list.push_back({{"name", p.name}, {"a", p.a}, {"b", p.b}, {"side", SideText(p.side)}});
+    priors[unit] = list;
+  }
+  return priors;
+}
 
 json Trials(const SessionResult& r) {
   json list = json::array();
@@ -116,11 +240,12 @@ json Session(const SessionResult& r, const JsonOptions& options) {
             {"done", r.trials.size()},
             {"correct_calls", s.correctCalls},
             {"notes", {{"begin", s.beginNotes}, {"closing", s.closingNotes}}}};
-  PutStats(j, r.stats);
+  PutStatsOf(j, r.stats, s.test);
   j["p_holm"] = Number(r.pHolm);
   PutKinesis(j, r.kinesis);
-  PutChiSquare(j, r.chiSquare);
-  j["decoy"] = Decoy(r.decoy);
+  PutDispersion(j, r.dispersion);
+  j["boundary"] = Boundary(r.boundary);
+  j["decoy"] = r.decoy ? Stats(*r.decoy, s.test) : json(nullptr);
   j["warnings"] = r.warnings;
   j["journal"] = Journal(s.journal);
   if (options.trials) j["trials"] = Trials(r);
@@ -141,27 +266,26 @@ json Subject(const Report& report, const SubjectResult& g) {
             {"first_date", DateOrNull(g.firstDate)},
             {"last_date", DateOrNull(g.lastDate)},
             {"files", files},
-            {"stouffer_z", Number(g.stoufferZ)},
-            {"p_stouffer", Number(g.pStouffer)},
             {"significant", g.significant},
-            {"significant_holm", g.significantHolm}};
-  PutStats(j, g.stats);
+            {"significant_holm", g.significantHolm},
+            {"holm_family", g.holmFamily},
+            {"p_all_sessions", Number(g.pAllSessions)},
+            {"p_holm_groups", Number(g.pHolmGroups)}};
+  PutStatsOf(j, g.stats, g.test);
+  PutFigures(j, report, g.figures, g.test);
   PutKinesis(j, g.kinesis);
-  PutChiSquare(j, g.chiSquare);
-  j["decoy"] = Decoy(g.decoy);
+  PutDispersion(j, g.dispersion);
   return j;
 }
 
-json Overall(const OverallResult& o) {
+json Overall(const Report& report, const OverallResult& o) {
   json j = {{"test", o.test},
             {"test_name", TestName(o.test)},
             {"unit", UnitName(o.test)},
             {"sessions", o.sessions},
-            {"subjects", o.subjects},
-            {"stouffer_z", Number(o.stoufferZ)},
-            {"p_stouffer", Number(o.pStouffer)}};
-  PutStats(j, o.stats);
-  j["decoy"] = Decoy(o.decoy);
+            {"subjects", o.subjects}};
+  PutStatsOf(j, o.stats, o.test);
+  PutFigures(j, report, o.figures, o.test);
   return j;
 }
 
@@ -181,7 +305,17 @@ json ReportJson(const Report& report, const JsonOptions& options) {
                       {"version", VESP_VERSION},
                       {"directory", report.dataPath},
                       {"created", options.created},
-                      {"small_prior", kSmallPriorText}};
+                      {"small_prior", kSmallPriorText},
+                      {"stouffer", "sessions weighted alike: sum of z over the square root of their number"},
+                      {"holm",
+                       "within a subject and test over all its sessions in the directory; across the "
+                       "directory's subject and test groups over their pooled p"},
+                      {"random_effects", "DerSimonian-Laird"},
+                      {"boundary",
+                       "exact first passage of the binomial walk at each set or trial over the planned "
+                       "length, crossing probability 0.05 under chance"}};
+  doc["priors"] = Priors(report);
+  doc["group_family"] = report.groupFamily;
   doc["filters"] = Filters(report.selection);
   if (options.sessions) {
     doc["sessions"] = json::array();
@@ -190,7 +324,14 @@ json ReportJson(const Report& report, const JsonOptions& options) {
   doc["subjects"] = json::array();
   for (const SubjectResult& g : report.subjects) doc["subjects"].push_back(Subject(report, g));
   doc["overall"] = json::array();
-  for (const OverallResult& o : report.overall) doc["overall"].push_back(Overall(o));
+  for (const OverallResult& o : report.overall) doc["overall"].push_back(Overall(report, o));
+  doc["left_out_groups"] = json::array();
+  for (const LeftOutGroup& g : report.leftOutGroups)
+    doc["left_out_groups"].push_back({{"code", g.code},
+                                      {"name", g.name},
+                                      {"test", g.test},
+                                      {"test_name", TestName(g.test)},
+                                      {"sessions", g.sessions}});
   doc["warnings"] = report.warnings;
   return doc;
 }

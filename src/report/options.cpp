@@ -24,22 +24,28 @@ constexpr const char* kFooter =
     "runs count flips (chance 1/2; psychokinesis hits are flips in the aimed direction).\n"
     "Each gets the exact binomial p = P(X >= hits), its mid-p, the psi-missing side\n"
     "P(X <= hits), the two-sided p, the critical ratio with and without continuity\n"
-    "correction, z/sqrt(N), Rosenthal's pi, a 95 % Clopper-Pearson interval and two\n"
-    "Bayes factors against chance:\n"
-    "  BF10 uniform: hit rate uniform on 0..1, Beta(1,1).\n"
-    "  BF10 small:   Beta(100p, 100q) centred on chance p, i.e. Beta(20,80) for cards\n"
-    "                and Beta(50,50) for flips. Effects claimed for such tests are a few\n"
-    "                points of hit rate at most; this prior keeps 95 % of its weight\n"
-    "                within about 0.08 (cards) or 0.1 (flips) of chance, so a real small\n"
-    "                effect is not judged against implausibly large ones, as it is under\n"
-    "                the uniform prior.\n"
-    "Per subject and test: pooled numbers, Stouffer's Z (weighted by sqrt(N)) and Holm-\n"
-    "adjusted p values over the listed sessions.\n"
+    "correction, z/sqrt(N), Rosenthal's pi, a 95 % Clopper-Pearson interval and Bayes\n"
+    "factors against chance under named priors:\n"
+    "  uniform:      hit rate uniform on 0..1, Beta(1,1); uniform-hitting and\n"
+    "                uniform-missing keep one side of chance (renormalised).\n"
+    "  small-effect: Beta(c p, c q) centred on chance p: Beta(20,80) for cards (sd\n"
+    "                0.04), Beta(5000,5000) for flips (sd 0.005), as claimed\n"
+    "                effects are a few points of hit rate for cards and below 0.01\n"
+    "                per flip; -hitting and -missing keep one side.\n"
+    "  replication:  Beta(1 + HITS, 1 + N - HITS) from --replication-prior HITS/N.\n"
+    "Baseline runs get two-sided figures only, and an exact test of the spread of\n"
+    "their trials. Per subject and test: pooled numbers, Stouffer's Z (sessions\n"
+    "weighted alike), Holm over every session of the subject and test in the\n"
+    "directory (the selection only chooses what is shown), Holm across the\n"
+    "directory's subject and test groups, sessions stopped early and the pooled\n"
+    "figures without them, a DerSimonian-Laird random-effects meta-analysis with\n"
+    "Egger's test, power, and hits per set or trial against the binomial.\n"
     "\n"
-    "Files in --out DIR: sessions.csv (with trials.csv, raw.csv), report.json,\n"
-    "report.txt, or index.html with subjects/ and sessions/ (pages with their plots\n"
-    "drawn in, and the plots as SVG files; as PNG too with --png). Without --out,\n"
-    "text and json go to standard output.\n"
+    "Files in --out DIR: sessions.csv and groups.csv (with trials.csv, raw.csv),\n"
+    "report.json, report.txt, index.html with subjects/ and sessions/ (pages with\n"
+    "their plots drawn in, the plots and charts as SVG files; the plots as PNG too\n"
+    "with --png), or a Psych-DS dataset (dataset_description.json, data/).\n"
+    "Without --out, text, json and sessions.csv go to standard output.\n"
     "\n"
     "Exit status: 0 done (damaged data are warnings in the report), 1 an error,\n"
     "2 a usage error. With --verify: 0 nothing tampered with or damaged (sessions\n"
@@ -71,6 +77,23 @@ std::string Validate(Options& options, const std::vector<std::string>& tests, co
   if (options.format == Format::kHtml && options.outDir.empty())
     return "--format html writes a directory of pages and plots: give --out DIR";
   if (options.png && options.format != Format::kHtml) return "--png draws the plots of --format html";
+  if (options.format == Format::kPsychDs && options.outDir.empty())
+    return "--format psych-ds writes a dataset directory: give --out DIR";
+  return {};
+}
+
+// HITS/N with 0 <= HITS <= N, N > 0.
+std::string ParseReplication(const std::string& text, Options& options) {
+  const std::size_t slash = text.find('/');
+  const auto whole = [](const std::string& digits) {
+    return !digits.empty() && digits.size() <= 15 &&
+           std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  };
+  if (slash == std::string::npos || !whole(text.substr(0, slash)) || !whole(text.substr(slash + 1)))
+    return "--replication-prior: '" + text + "' is not HITS/N";
+  const std::int64_t hits = std::stoll(text.substr(0, slash)), n = std::stoll(text.substr(slash + 1));
+  if (n <= 0 || hits > n) return "--replication-prior: HITS/N needs 0 <= HITS <= N and N > 0";
+  options.analysis.replication = ReplicationPrior(hits, n);
   return {};
 }
 
@@ -90,9 +113,24 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
       ->type_name("LIST");
   app.add_option("--from", from, "only sessions on or after DATE (mm-dd-yyyy or yyyy-mm-dd)")->type_name("DATE");
   app.add_option("--to", to, "only sessions on or before DATE")->type_name("DATE");
-  app.add_option("--format", format, "text (default), csv, json or html")
-      ->check(CLI::IsMember({"text", "csv", "json", "html"}))
+  app.add_option("--format", format, "text (default), csv, json, html or psych-ds")
+      ->check(CLI::IsMember({"text", "csv", "json", "html", "psych-ds"}))
       ->type_name("FORMAT");
+  std::string replication, side = "hitting";
+  app.add_option("--replication-prior", replication,
+                 "add the replication prior Beta(1+HITS, 1+N-HITS) of an earlier study's HITS of N")
+      ->type_name("HITS/N");
+  app.add_option("--side", side, "the side of chance of the directional priors shown: hitting (default) or missing")
+      ->check(CLI::IsMember({"hitting", "missing"}))
+      ->type_name("SIDE");
+  app.add_option("--power-cards", options.analysis.powerRateCards,
+                 "the hit rate of card tests at which power is worked out (default 0.21)")
+      ->check(CLI::Range(0.2, 1.0))
+      ->type_name("RATE");
+  app.add_option("--power-flips", options.analysis.powerRateFlips,
+                 "the hit rate of flips at which power is worked out (default 0.501)")
+      ->check(CLI::Range(0.5, 1.0))
+      ->type_name("RATE");
   app.add_option("--out", options.outDir, "write the files into DIR (see below), not in the data directory")
       ->type_name("DIR");
   app.add_flag("--trials", options.trials, "add one row per set of cards or trial of flips");
@@ -111,10 +149,18 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
     return false;
   }
   if (!subject.empty()) options.selection.subject = subject;
-  options.format = format == "csv"    ? Format::kCsv
-                   : format == "json" ? Format::kJson
-                   : format == "html" ? Format::kHtml
-                                      : Format::kText;
+  options.format = format == "csv"        ? Format::kCsv
+                   : format == "json"     ? Format::kJson
+                   : format == "html"     ? Format::kHtml
+                   : format == "psych-ds" ? Format::kPsychDs
+                                          : Format::kText;
+  options.analysis.side = side == "missing" ? PriorSide::kMissing : PriorSide::kHitting;
+  options.analysis.boundaries = options.format != Format::kText;
+  if (std::string problem = replication.empty() ? "" : ParseReplication(replication, options); !problem.empty()) {
+    status = 2;
+    message = "vspreport: " + problem + " (try --help)\n";
+    return false;
+  }
   if (std::string problem = Validate(options, tests, from, to); !problem.empty()) {
     status = 2;
     message = "vspreport: " + problem + " (try --help)\n";

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "report/analysis.h"
 #include "report/selection.h"
 
 namespace report {
 
-enum class Format { kText, kCsv, kJson, kHtml };
+enum class Format { kText, kCsv, kJson, kHtml, kPsychDs };
 
 struct Options {
   std::string directory = ".";  // program directory or data directory
@@ -18,6 +19,7 @@ struct Options {
   bool trials = false, raw = false;
   bool png = false;     // html: a PNG of each plot besides its SVG
   bool verify = false;  // check the journal and the files instead of reporting
+  AnalysisOptions analysis;
 };
 
 // Parses the arguments (argv[0] is the program). Gives true with the

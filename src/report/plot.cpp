@@ -64,6 +64,8 @@ std::string XAxisLabel(const Plot& plot) { return Capitalised(plot.unit); }
 constexpr const char* kYAxisLabel = "Cumulative deviation (hits above chance)";
 
 double Envelope(const Plot& plot, double n) { return kEnvelopeZ * std::sqrt(n * plot.chance * (1 - plot.chance)); }
+double Boundary(const Plot& plot, double n) { return plot.boundaryC * std::sqrt(n * plot.chance * (1 - plot.chance)); }
+constexpr Colour kBoundaryColour = {0.78, 0.33, 0.05};
 
 // A step of 1, 2 or 5 times a power of ten that cuts the span into about `parts` parts.
 double TickStep(double span, int parts) {
@@ -98,7 +100,7 @@ Frame FrameOf(const Plot& plot) {
       largest = std::max(largest, std::fabs(point.deviation));
     }
   }
-  frame.yMax = std::max(largest, Envelope(plot, frame.xMax)) * 1.1;
+  frame.yMax = std::max({largest, Envelope(plot, frame.xMax), Boundary(plot, frame.xMax)}) * 1.1;
   return frame;
 }
 
@@ -236,6 +238,26 @@ void DrawEnvelope(cairo_t* cr, const Plot& plot, const Frame& frame) {
   cairo_set_dash(cr, nullptr, 0, 0);
 }
 
+// One of the two curves +-c sqrt(n p q) of the simultaneous boundary.
+std::vector<SvgPoint> BoundaryCurve(const Plot& plot, const Frame& frame, double side) {
+  std::vector<SvgPoint> curve;
+  for (int step = 0; step <= kEnvelopeSteps; ++step) {
+    const double n = frame.xMax * step / kEnvelopeSteps;
+    curve.push_back({frame.X(n), frame.Y(side * Boundary(plot, n))});
+  }
+  return curve;
+}
+
+void DrawBoundary(cairo_t* cr, const Plot& plot, const Frame& frame) {
+  if (plot.boundaryC <= 0) return;
+  SetColour(cr, kBoundaryColour);
+  cairo_set_line_width(cr, 1.5);
+  for (const double side : {1.0, -1.0}) {
+    for (const SvgPoint& point : BoundaryCurve(plot, frame, side)) cairo_line_to(cr, point.x, point.y);
+    cairo_stroke(cr);
+  }
+}
+
 bool ShowsSessionMarks(const Plot& plot) { return plot.sessionStarts.size() <= kMostSessionMarks; }
 
 void DrawSessionMarks(cairo_t* cr, const Plot& plot, const Frame& frame) {
@@ -282,7 +304,11 @@ std::vector<LegendEntry> LegendEntries(const Plot& plot) {
     entries.push_back({TraceLabel(trace.kind, plot.unit), Swatch::kLine, TraceColour(trace.kind),
                        std::string("trace ") + TraceClass(trace.kind)});
   }
-  entries.push_back({"95 % envelope of chance", Swatch::kBand, {0.55, 0.65, 0.80}, "band"});
+  entries.push_back({plot.boundaryC > 0 ? "pointwise 95 % envelope" : "95 % envelope of chance",
+                     Swatch::kBand,
+                     {0.55, 0.65, 0.80},
+                     "band"});
+  if (plot.boundaryC > 0) entries.push_back({"simultaneous 5 % boundary", Swatch::kLine, kBoundaryColour, "boundary"});
   if (!plot.sessionStarts.empty() && ShowsSessionMarks(plot)) {
     // HIGH and LOW trials run on flips of their own: the marks belong to the trace of all trials.
     const char* label = plot.traces.size() > 1 ? "session start (all trials)" : "session start";
@@ -356,6 +382,7 @@ void Draw(cairo_t* cr, const Plot& plot) {
   cairo_rectangle(cr, kLeft, kTop, frame.width, frame.height);
   cairo_clip(cr);
   DrawEnvelope(cr, plot, frame);
+  DrawBoundary(cr, plot, frame);
   DrawSessionMarks(cr, plot, frame);
   DrawTraces(cr, plot, frame);
   cairo_restore(cr);
@@ -427,6 +454,15 @@ void WriteDrawing(SvgWriter& svg, const Plot& plot, const Frame& frame) {
   band.MoveTo(outline.front());
   for (const SvgPoint& point : outline) band.LineTo(point);
   svg.Path(band.Close(), "envelope");
+  if (plot.boundaryC > 0) {
+    SvgPath boundary;
+    for (const double side : {1.0, -1.0}) {
+      const std::vector<SvgPoint> curve = BoundaryCurve(plot, frame, side);
+      boundary.MoveTo(curve.front());
+      for (const SvgPoint& point : curve) boundary.LineTo(point);
+    }
+    svg.Path(boundary, "boundary");
+  }
   if (ShowsSessionMarks(plot) && !plot.sessionStarts.empty()) {
     SvgPath marks;
     for (const double n : plot.sessionStarts) {
@@ -469,9 +505,13 @@ std::string Description(const Plot& plot) {
             FormatFigure(trace.points.back().deviation, Figure::kDecimal) + " after " +
             FormatFigure(trace.points.back().n, Figure::kCount) + " " + plot.unit + ");";
   }
-  return text +
-         " 95 % envelope of chance (\xC2\xB1"
-         "1.96 \xE2\x88\x9A(npq)).";
+  text +=
+      " 95 % envelope of chance (\xC2\xB1"
+      "1.96 \xE2\x88\x9A(npq)), pointwise.";
+  if (plot.boundaryC > 0)
+    text += " Simultaneous boundary \xC2\xB1" + FormatFigure(plot.boundaryC, Figure::kDecimal) +
+            " \xE2\x88\x9A(npq), crossed anywhere along the planned length with probability 0.05 under chance.";
+  return text;
 }
 
 }  // namespace

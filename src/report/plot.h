@@ -33,6 +33,9 @@ struct Plot {
   double chance = 0.2;   // probability of a hit on one card or flip
   std::vector<PlotTrace> traces;
   std::vector<double> sessionStarts;  // where each chained session after the first begins
+  // The simultaneous boundary +-c sqrt(n p q): crossed anywhere along the
+  // planned length with probability 0.05 under chance. 0: none drawn.
+  double boundaryC = 0;
 };
 
 // The plot of one session object of the report (built with its trials): the

@@ -104,6 +104,8 @@ Plot SessionPlot(const json& session) {
   Traces traces(Text(session, "test"));
   traces.AddSession(session);
   plot.traces = traces.Take();
+  if (const auto b = session.find("boundary"); b != session.end() && b->is_object() && (*b)["c"].is_number())
+    plot.boundaryC = (*b)["c"].get<double>();
   return plot;
 }
 

@@ -11,6 +11,7 @@
 #include "report/html.h"
 #include "report/json.h"
 #include "report/progress.h"
+#include "report/psychds.h"
 #include "report/text.h"
 
 namespace report {
@@ -74,6 +75,8 @@ bool WriteFormat(const Options& options, const Report& report, std::ostream& out
     }
     case Format::kCsv: {
       bool ok = WriteOutput(options, "sessions.csv", out, err, [&](std::ostream& o) { WriteSessionsCsv(report, o); });
+      if (ok && !options.outDir.empty())
+        ok = WriteOutput(options, "groups.csv", out, err, [&](std::ostream& o) { WriteGroupsCsv(report, o); });
       if (ok && options.trials)
         ok = WriteOutput(options, "trials.csv", out, err, [&](std::ostream& o) { WriteTrialsCsv(report, o); });
       if (ok && options.raw)
@@ -83,6 +86,12 @@ bool WriteFormat(const Options& options, const Report& report, std::ostream& out
     case Format::kHtml: {
       std::string error;
       if (WriteHtmlPages(options, report, error)) return true;
+      err << "vspreport: " << error << "\n";
+      return false;
+    }
+    case Format::kPsychDs: {
+      std::string error;
+      if (WritePsychDs(report, options.outDir, options.raw, error)) return true;
       err << "vspreport: " << error << "\n";
       return false;
     }
@@ -157,7 +166,7 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
       return 1;
     }
   }
-  const Report report = Analyse(std::move(data), options.selection);
+  const Report report = Analyse(std::move(data), options.selection, options.analysis);
   return WriteFormat(options, report, out, err) ? 0 : 1;
 }
 

@@ -4,6 +4,7 @@
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
 #include <boost/math/special_functions/beta.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
@@ -76,16 +77,69 @@ double LogBeta(double a, double b) {
   return bm::lgamma(a, Quiet()) + bm::lgamma(b, Quiet()) - bm::lgamma(a + b, Quiet());
 }
 
-// Bayes factor of a Beta(a, b) prior on the hit rate against chance p:
-// B(k + a, n - k + b) / B(a, b) / (p^k q^(n-k)).
-double BayesFactor(std::int64_t hits, std::int64_t n, double p, double a, double b) {
-  const auto k = static_cast<double>(hits), m = static_cast<double>(n - hits);
-  return std::exp(LogBeta(k + a, m + b) - LogBeta(a, b) - LogChanceLikelihood(hits, n, p));
+// The share of Beta(a, b) on the prior's side of p.
+double SideMass(double a, double b, double p, PriorSide side) {
+  switch (side) {
+    case PriorSide::kBoth: return 1;
+    case PriorSide::kHitting: return bm::ibetac(a, b, p, Quiet());
+    case PriorSide::kMissing: return bm::ibeta(a, b, p, Quiet());
+  }
+  return 1;
 }
+
+// The prior widths of the robustness curve.
+constexpr double kRobustnessSds[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2};
 
 }  // namespace
 
-BinomialStats Binomial(std::int64_t hits, std::int64_t n, int choices) {
+// The untruncated factor is B(k + a, n - k + b) / B(a, b) / (p^k q^(n-k));
+// truncation multiplies it by the posterior's share of the side over the
+// prior's share.
+double BayesFactor10(std::int64_t hits, std::int64_t n, double p0, const BetaPrior& prior) {
+  if (n <= 0 || hits < 0 || hits > n) return kNaN;
+  const auto k = static_cast<double>(hits), m = static_cast<double>(n - hits);
+  const double a = prior.a, b = prior.b;
+  const double both = std::exp(LogBeta(k + a, m + b) - LogBeta(a, b) - LogChanceLikelihood(hits, n, p0));
+  if (prior.side == PriorSide::kBoth) return both;
+  const double posterior = SideMass(k + a, m + b, p0, prior.side), before = SideMass(a, b, p0, prior.side);
+  return posterior == 0 ? 0.0 : both * posterior / before;
+}
+
+BetaPrior CenteredPrior(const std::string& name, double p0, double sd, PriorSide side) {
+  const double c = p0 * (1 - p0) / (sd * sd) - 1;
+  return {name, c * p0, c * (1 - p0), side};
+}
+
+BetaPrior ReplicationPrior(std::int64_t hits, std::int64_t n) {
+  return {"replication", 1 + static_cast<double>(hits), 1 + static_cast<double>(n - hits), PriorSide::kBoth};
+}
+
+std::vector<BetaPrior> StandardPriors(int choices, const std::optional<BetaPrior>& replication) {
+  const double p0 = 1.0 / choices, q0 = 1 - p0;
+  const double c = choices == 2 ? kSmallPriorConcentrationFlips : kSmallPriorConcentrationCards;
+  std::vector<BetaPrior> priors = {
+      {"uniform", 1, 1, PriorSide::kBoth},
+      {"uniform-hitting", 1, 1, PriorSide::kHitting},
+      {"uniform-missing", 1, 1, PriorSide::kMissing},
+      {"small-effect", c * p0, c * q0, PriorSide::kBoth},
+      {"small-effect-hitting", c * p0, c * q0, PriorSide::kHitting},
+      {"small-effect-missing", c * p0, c * q0, PriorSide::kMissing},
+  };
+  if (replication) priors.push_back(*replication);
+  return priors;
+}
+
+std::vector<RobustnessPoint> RobustnessCurve(std::int64_t hits, std::int64_t n, double p0, PriorSide side) {
+  std::vector<RobustnessPoint> curve;
+  for (const double sd : kRobustnessSds) {
+    if (sd * sd >= p0 * (1 - p0)) continue;
+    const BetaPrior prior = CenteredPrior("", p0, sd, side);
+    curve.push_back({sd, prior.a, prior.b, BayesFactor10(hits, n, p0, prior)});
+  }
+  return curve;
+}
+
+BinomialStats Binomial(std::int64_t hits, std::int64_t n, int choices, const std::optional<BetaPrior>& replication) {
   BinomialStats s;
   s.n = n;
   s.hits = hits;
@@ -94,6 +148,7 @@ BinomialStats Binomial(std::int64_t hits, std::int64_t n, int choices) {
   if (n <= 0 || hits < 0 || hits > n) {
     s.hitRate = s.ciLow = s.ciHigh = s.pExact = s.pMid = s.pMissing = s.pTwoSided = kNaN;
     s.z = s.zCorrected = s.es = s.pi = s.bf10Uniform = s.bf10Small = kNaN;
+    s.bf10.assign(StandardPriors(choices, replication).size(), kNaN);
     return s;
   }
   const double p = s.chance, q = 1 - p, nd = static_cast<double>(n), k = static_cast<double>(hits);
@@ -111,15 +166,17 @@ BinomialStats Binomial(std::int64_t hits, std::int64_t n, int choices) {
   s.zCorrected = std::copysign(std::max(0.0, std::abs(deviation) - 0.5), deviation) / sd;
   s.es = s.z / std::sqrt(nd);
   s.pi = s.hitRate * (choices - 1) / (1 + s.hitRate * (choices - 2));
-  s.bf10Uniform = BayesFactor(hits, n, p, 1, 1);
-  s.bf10Small = BayesFactor(hits, n, p, kSmallPriorConcentration * p, kSmallPriorConcentration * q);
+  for (const BetaPrior& prior : StandardPriors(choices, replication))
+    s.bf10.push_back(BayesFactor10(hits, n, p, prior));
+  s.bf10Uniform = s.bf10[kUniform];
+  s.bf10Small = s.bf10[kSmallEffect];
   return s;
 }
 
 const BinomialStats& BinomialCache::Get(std::int64_t hits, std::int64_t n, int choices) {
   auto key = std::make_tuple(hits, n, choices);
   auto it = known_.find(key);
-  if (it == known_.end()) it = known_.emplace(key, Binomial(hits, n, choices)).first;
+  if (it == known_.end()) it = known_.emplace(key, Binomial(hits, n, choices, replication_)).first;
   return it->second;
 }
 
@@ -128,14 +185,15 @@ double NormalUpper(double z) {
   return bm::cdf(bm::complement(bm::normal_distribution<double, Quiet>(), z));
 }
 
-double StoufferZ(const std::vector<double>& z, const std::vector<std::int64_t>& n) {
-  double weighted = 0, total = 0;
-  for (std::size_t i = 0; i < z.size() && i < n.size(); ++i) {
-    if (n[i] <= 0 || std::isnan(z[i])) continue;
-    weighted += std::sqrt(static_cast<double>(n[i])) * z[i];
-    total += static_cast<double>(n[i]);
+double StoufferZ(const std::vector<double>& z) {
+  double sum = 0;
+  int k = 0;
+  for (const double value : z) {
+    if (std::isnan(value)) continue;
+    sum += value;
+    ++k;
   }
-  return total > 0 ? weighted / std::sqrt(total) : kNaN;
+  return k > 0 ? sum / std::sqrt(static_cast<double>(k)) : kNaN;
 }
 
 std::vector<double> HolmAdjusted(const std::vector<double>& p) {
@@ -162,6 +220,134 @@ ChiSquare ChiSquareTest(double value, std::int64_t df) {
   c.p = bm::cdf(bm::complement(d, value));
   c.pLower = bm::cdf(d, value);
   return c;
+}
+
+std::vector<double> BinomialProbabilities(std::int64_t n, double p) {
+  const Dist d(static_cast<double>(n), p);
+  std::vector<double> terms;
+  for (std::int64_t k = 0; k <= n; ++k) terms.push_back(Pmf(d, k));
+  return terms;
+}
+
+ChiSquare GoodnessOfFit(const std::vector<std::int64_t>& observed, const std::vector<double>& expected) {
+  constexpr double kLeastExpected = 5;
+  std::vector<std::pair<double, double>> bins;  // observed, expected
+  double o = 0, e = 0;
+  for (std::size_t k = 0; k < observed.size() && k < expected.size(); ++k) {
+    o += static_cast<double>(observed[k]);
+    e += expected[k];
+    if (e >= kLeastExpected) {
+      bins.emplace_back(o, e);
+      o = e = 0;
+    }
+  }
+  if (!bins.empty()) {
+    bins.back().first += o;
+    bins.back().second += e;
+  }
+  if (bins.size() < 2) return {};
+  double value = 0;
+  for (const auto& [seen, wanted] : bins) value += (seen - wanted) * (seen - wanted) / wanted;
+  return ChiSquareTest(value, static_cast<std::int64_t>(bins.size()) - 1);
+}
+
+namespace {
+
+// Beyond this many steps the exact distribution of the spread gives way to
+// the scaled chi-square.
+constexpr double kMostDispersionWork = 2e7;
+
+// The exact distribution of sum s_i^2 over `trials` trials of f flips each,
+// s = 2 X - f with X ~ Bin(f, 1/2), indexed by the sum.
+std::vector<double> SpreadDistribution(std::int64_t f, std::int64_t trials) {
+  const Dist flip(static_cast<double>(f), 0.5);
+  std::map<std::size_t, double> squares;  // s^2 and its probability
+  for (std::int64_t x = 0; x <= f; ++x) squares[static_cast<std::size_t>((2 * x - f) * (2 * x - f))] += Pmf(flip, x);
+  const std::vector<std::pair<std::size_t, double>> step(squares.begin(), squares.end());
+  std::vector<double> dist(1, 1.0);
+  for (std::int64_t t = 0; t < trials; ++t) {
+    std::vector<double> next(dist.size() + static_cast<std::size_t>(f * f), 0.0);
+    for (std::size_t v = 0; v < dist.size(); ++v) {
+      if (dist[v] == 0) continue;
+      for (const auto& [square, probability] : step) next[v + square] += dist[v] * probability;
+    }
+    dist = std::move(next);
+  }
+  return dist;
+}
+
+}  // namespace
+
+Dispersion DispersionTest(const std::vector<std::int64_t>& flips, const std::vector<std::int64_t>& sums) {
+  Dispersion d;
+  d.trials = static_cast<std::int64_t>(std::min(flips.size(), sums.size()));
+  double mean = 0, variance = 0;
+  bool equal = true;
+  for (std::int64_t i = 0; i < d.trials; ++i) {
+    const auto f = static_cast<double>(flips[i]), s = static_cast<double>(sums[i]);
+    d.value += s * s / f;
+    mean += 1;
+    variance += 2 - 2 / f;  // Var(s^2 / f) = (E s^4 - f^2) / f^2, E s^4 = 3 f^2 - 2 f
+    equal = equal && flips[i] == flips[0];
+  }
+  if (variance <= 0) {
+    d.pWider = d.pNarrower = d.pTwoSided = kNaN;
+    return d;
+  }
+  const double f0 = static_cast<double>(flips[0]), t = static_cast<double>(d.trials);
+  if (equal && t * t * f0 * f0 * f0 / 2 <= kMostDispersionWork) {
+    d.method = DispersionMethod::kExact;
+    const std::vector<double> dist = SpreadDistribution(flips[0], d.trials);
+    std::int64_t observed = 0;
+    for (std::int64_t i = 0; i < d.trials; ++i) observed += sums[i] * sums[i];
+    double below = 0, at = 0;
+    for (std::size_t v = 0; v < dist.size(); ++v) {
+      if (static_cast<std::int64_t>(v) < observed) below += dist[v];
+      if (static_cast<std::int64_t>(v) == observed) at = dist[v];
+    }
+    d.pNarrower = std::min(1.0, below + at);
+    d.pWider = std::max(0.0, std::min(1.0, 1 - below));
+  } else {
+    d.method = DispersionMethod::kScaledChiSquare;
+    const double scale = variance / (2 * mean), df = 2 * mean * mean / variance;
+    const bm::chi_squared_distribution<double, Quiet> chi(df);
+    d.pWider = bm::cdf(bm::complement(chi, d.value / scale));
+    d.pNarrower = bm::cdf(chi, d.value / scale);
+  }
+  d.pTwoSided = std::min(1.0, 2 * std::min(d.pWider, d.pNarrower));
+  return d;
+}
+
+const char* DispersionMethodName(DispersionMethod method) {
+  switch (method) {
+    case DispersionMethod::kNone: return "none";
+    case DispersionMethod::kExact: return "exact";
+    case DispersionMethod::kScaledChiSquare: return "scaled-chi-square";
+  }
+  return "none";
+}
+
+double StudentUpper(double t, double df) {
+  if (std::isnan(t) || !(df > 0)) return kNaN;
+  return bm::cdf(bm::complement(bm::students_t_distribution<double, Quiet>(df), t));
+}
+
+std::int64_t AttemptsForPower(double p0, double rate, double power, double alpha) {
+  if (!(rate > p0) || rate >= 1) return 0;
+  const bm::normal_distribution<double, Quiet> normal;
+  const double za = bm::quantile(bm::complement(normal, alpha)), zb = bm::quantile(normal, power);
+  const double root = (za * std::sqrt(p0 * (1 - p0)) + zb * std::sqrt(rate * (1 - rate))) / (rate - p0);
+  return static_cast<std::int64_t>(std::ceil(root * root));
+}
+
+// The critical count c is the least with P(X >= c) <= alpha under chance.
+double ExactPower(std::int64_t n, double p0, double rate, double alpha) {
+  if (n <= 0) return kNaN;
+  const Dist chance(static_cast<double>(n), p0), effect(static_cast<double>(n), rate);
+  auto c = static_cast<std::int64_t>(bm::quantile(bm::complement(chance, alpha)));
+  while (c > 0 && AtLeast(chance, c - 1) <= alpha) --c;
+  while (c <= n && AtLeast(chance, c) > alpha) ++c;
+  return c > n ? 0.0 : AtLeast(effect, c);
 }
 
 }  // namespace report

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "report/html_text.h"
+
 namespace report {
 
 namespace {
@@ -35,13 +37,23 @@ std::string Fixed(double value, int decimals) {
   return Format("%.*f", decimals, value);
 }
 
-// Bayes factors span many powers of ten.
+// Bayes factors span many powers of ten: three significant digits, as in the pages.
 std::string Factor(double bf) {
   if (std::isnan(bf)) return "-";
   if (std::isinf(bf)) return ">1e308";
-  if (bf >= 1000 || (bf > 0 && bf < 0.01)) return Format("%.1e", bf);
-  return Format("%.2f", bf);
+  return FormatFigure(bf, Figure::kBayesFactor);
 }
+
+// The directional prior shown beside the two-sided ones: its index among
+// StandardPriors.
+PriorIndex DirectionalUniform(PriorSide side) {
+  return side == PriorSide::kMissing ? kUniformMissing : kUniformHitting;
+}
+PriorIndex DirectionalSmall(PriorSide side) {
+  return side == PriorSide::kMissing ? kSmallEffectMissing : kSmallEffectHitting;
+}
+
+std::string SideName(PriorSide side) { return side == PriorSide::kMissing ? "missing" : "hitting"; }
 
 // Writes text after a lead-in, wrapped at 80 columns; the lines after the
 // first are indented two more than the lead-in's blanks.
@@ -77,9 +89,15 @@ std::string KinesisLine(const KinesisResult& k) {
          Side("HIGH", k.high) + "; " + Side("LOW", k.low);
 }
 
-std::string ChiLine(const ChiSquare& c) {
-  return Format("spread of the trials: chi-square %.1f on %lld df, p %s (narrower: p %s)", c.value,
-                static_cast<long long>(c.df), P(c.p).c_str(), P(c.pLower).c_str());
+std::string DispersionLine(const Dispersion& d) {
+  if (d.method == DispersionMethod::kNone)
+    return "spread of the trials: no test (with one flip per trial the spread is fixed)";
+  return Format(
+      "spread of the trials: sum of squared trial z %.1f over %lld trials, two-sided p %s (%s; wider p %s, "
+      "narrower p %s)",
+      d.value, static_cast<long long>(d.trials), P(d.pTwoSided).c_str(),
+      d.method == DispersionMethod::kExact ? "exact" : "scaled chi-square", P(d.pWider).c_str(),
+      P(d.pNarrower).c_str());
 }
 
 // The journal's word on a session: its source, planned against done, and
@@ -99,10 +117,9 @@ std::string SessionDecoyLine(const BinomialStats& decoy) {
 
 // The decoys beside the real figures: the same count, the decoys' hits.
 std::string DecoyLine(const BinomialStats& real, const BinomialStats& decoy) {
-  return Format("decoy %lld/%lld hits, rate %s%%, p %s (real %lld/%lld, rate %s%%, p %s)",
-                static_cast<long long>(decoy.hits), static_cast<long long>(decoy.n),
-                Fixed(100 * decoy.hitRate, 2).c_str(), P(decoy.pExact).c_str(), static_cast<long long>(real.hits),
-                static_cast<long long>(real.n), Fixed(100 * real.hitRate, 2).c_str(), P(real.pExact).c_str());
+  return SessionDecoyLine(decoy) + Format(" (real %lld/%lld, rate %s%%, p %s)", static_cast<long long>(real.hits),
+                                          static_cast<long long>(real.n), Fixed(100 * real.hitRate, 2).c_str(),
+                                          P(real.pExact).c_str());
 }
 
 bool AnyDecoy(const Report& report) {
@@ -121,21 +138,24 @@ void TrialRows(std::ostream& out, const SessionResult& r) {
   }
 }
 
-void SessionRow(std::ostream& out, const SessionResult& r) {
+void SessionRow(std::ostream& out, const SessionResult& r, PriorSide side) {
   const SessionData& s = r.data;
   const BinomialStats& st = r.stats;
+  const bool twoSided = TwoSidedOnly(s.test);
   out << Format("%6d %-10s %-2s %-3s %8lld %8lld %6s %6s %7s %7s %6s\n", s.session,
                 s.date.empty() ? "?" : s.date.c_str(), s.test.c_str(), s.code.c_str(), static_cast<long long>(st.n),
                 static_cast<long long>(st.hits), Fixed(100 * st.hitRate, 2).c_str(), Fixed(st.z, 2).c_str(),
-                P(st.pExact).c_str(), P(st.pTwoSided).c_str(), Factor(st.bf10Uniform).c_str());
+                twoSided ? "-" : P(st.pExact).c_str(), P(st.pTwoSided).c_str(),
+                Factor(twoSided ? st.bf10Uniform : st.bf10[DirectionalUniform(side)]).c_str());
   if (r.kinesis) Wrapped(out, kIndent, KinesisLine(*r.kinesis));
-  if (r.chiSquare) Wrapped(out, kIndent, ChiLine(*r.chiSquare));
+  if (r.dispersion) Wrapped(out, kIndent, DispersionLine(*r.dispersion));
   if (r.decoy) Wrapped(out, kIndent, SessionDecoyLine(*r.decoy));
   Wrapped(out, kIndent, JournalLine(s.journal));
   for (const std::string& w : r.warnings) Wrapped(out, std::string(kIndent) + "!", w);
 }
 
-void StatsLines(std::ostream& out, const BinomialStats& s, const std::string& unit) {
+void StatsLines(std::ostream& out, const BinomialStats& s, const std::string& test, PriorSide side) {
+  const std::string unit = UnitName(test);
   if (s.n == 0) {
     out << "  no " << unit << " recorded\n";
     return;
@@ -143,43 +163,116 @@ void StatsLines(std::ostream& out, const BinomialStats& s, const std::string& un
   out << Format("  %lld %s, %lld hits, expected %.1f, rate %s%% (95%% %s-%s%%)\n", static_cast<long long>(s.n),
                 unit.c_str(), static_cast<long long>(s.hits), s.expected, Fixed(100 * s.hitRate, 2).c_str(),
                 Fixed(100 * s.ciLow, 1).c_str(), Fixed(100 * s.ciHigh, 1).c_str());
-  out << Format("  p(X>=hits) %s  mid-p %s  p(X<=hits) %s  two-sided %s\n", P(s.pExact).c_str(), P(s.pMid).c_str(),
-                P(s.pMissing).c_str(), P(s.pTwoSided).c_str());
-  out << Format("  z %s (corrected %s)  es %s  pi %s  BF10 %s uniform, %s small\n", Fixed(s.z, 2).c_str(),
-                Fixed(s.zCorrected, 2).c_str(), Fixed(s.es, 3).c_str(), Fixed(s.pi, 3).c_str(),
-                Factor(s.bf10Uniform).c_str(), Factor(s.bf10Small).c_str());
+  if (TwoSidedOnly(test)) {
+    out << Format("  two-sided p %s\n", P(s.pTwoSided).c_str());
+  } else {
+    out << Format("  p(X>=hits) %s  mid-p %s  p(X<=hits) %s  two-sided %s\n", P(s.pExact).c_str(), P(s.pMid).c_str(),
+                  P(s.pMissing).c_str(), P(s.pTwoSided).c_str());
+  }
+  out << Format("  z %s (corrected %s)  es %s  pi %s\n", Fixed(s.z, 2).c_str(), Fixed(s.zCorrected, 2).c_str(),
+                Fixed(s.es, 3).c_str(), Fixed(s.pi, 3).c_str());
+  std::string factors = "BF10: uniform " + Factor(s.bf10Uniform) + ", small-effect " + Factor(s.bf10Small);
+  if (!TwoSidedOnly(test)) {
+    factors += ", uniform-" + SideName(side) + " " + Factor(s.bf10[DirectionalUniform(side)]) + ", small-effect-" +
+               SideName(side) + " " + Factor(s.bf10[DirectionalSmall(side)]);
+    if (s.bf10.size() > kReplication) factors += ", replication " + Factor(s.bf10[kReplication]);
+  }
+  Wrapped(out, "  ", factors);
 }
 
-std::string Verdict(const SubjectResult& g) {
+std::string StoppedText(const Report& report, const GroupFigures& f) {
+  std::string text = Format("stopped early: %zu of %s", f.stopped.size(),
+                            Sessions(static_cast<std::size_t>(f.sessionsWithData + f.sessionsWithoutData)).c_str());
+  for (std::size_t k = 0; k < f.stopped.size(); ++k) {
+    const StoppedSession& s = f.stopped[k];
+    text += (k == 0 ? " (" : "; ") + report.sessions[s.session].data.file + " " + s.ended +
+            (s.detail.empty() ? "" : ", " + s.detail);
+  }
+  if (!f.stopped.empty()) text += ")";
+  return text;
+}
+
+void FigureLines(std::ostream& out, const Report& report, const GroupFigures& f, const std::string& test,
+                 const BinomialStats& pooled) {
+  if (pooled.n == 0) return;
+  out << Format("  Stouffer Z (sessions weighted alike) %s, p %s\n", Fixed(f.stoufferZ, 2).c_str(),
+                TwoSidedOnly(test) ? "-" : P(f.pStouffer).c_str());
+  Wrapped(out, "  ", StoppedText(report, f));
+  if (!f.stopped.empty()) {
+    const BinomialStats& w = f.withoutStopped;
+    Wrapped(
+        out, "  ",
+        Format("without them: %lld hits of %lld, %s p %s", static_cast<long long>(w.hits), static_cast<long long>(w.n),
+               TwoSidedOnly(test) ? "two-sided" : "one-sided", P(TwoSidedOnly(test) ? w.pTwoSided : w.pExact).c_str()));
+  }
+  const MetaAnalysis& m = f.meta;
+  if (m.k >= 2) {
+    const std::string egger = std::isnan(m.eggerIntercept)
+                                  ? "no Egger test (it needs three sessions of unequal length)"
+                                  : "Egger intercept " + Fixed(m.eggerIntercept, 3) + " p " + P(m.pEgger);
+    Wrapped(out, "  ",
+            Format("random effects (DerSimonian-Laird) over %d sessions: es %s (95%% %s to %s), tau^2 %s, I^2 %s%%, "
+                   "Q %s p %s; ",
+                   m.k, Fixed(m.random, 4).c_str(), Fixed(m.randomLow, 4).c_str(), Fixed(m.randomHigh, 4).c_str(),
+                   Fixed(m.tau2, 5).c_str(), Fixed(100 * m.i2, 1).c_str(), Fixed(m.q, 2).c_str(), P(m.pQ).c_str()) +
+                egger);
+  }
+  if (f.power) {
+    Wrapped(out, "  ",
+            Format("power at a hit rate of %g: %lld %s needed for 80%%; these %lld give %s", f.power->rate,
+                   static_cast<long long>(f.power->needed), UnitName(test).c_str(), static_cast<long long>(pooled.n),
+                   Fixed(f.power->achieved, 3).c_str()));
+  }
+  const Histogram& h = f.histogram;
+  if (h.df > 0) {
+    Wrapped(
+        out, "  ",
+        Format("hits per %s of %lld against the binomial: chi-square %.2f on %d df, p %s",
+               IsCardTest(test) ? "set" : "trial", static_cast<long long>(h.size), h.chiSquare, h.df, P(h.p).c_str()));
+  }
+}
+
+std::string Verdict(const SubjectResult& g, const Report& report) {
   const std::string unit = UnitName(g.test);
+  if (TwoSidedOnly(g.test))
+    return Format("two-sided p = %s over %lld %s", P(g.stats.pTwoSided).c_str(), static_cast<long long>(g.stats.n),
+                  unit.c_str());
   std::string holm = g.significantHolm == 0 ? "not significant" : std::to_string(g.significantHolm) + " significant";
-  return Format("p = %s one-sided over %lld %s; %d of %s below 0.05; after Holm: %s", P(g.stats.pExact).c_str(),
-                static_cast<long long>(g.stats.n), unit.c_str(), g.significant, Sessions(g.sessions.size()).c_str(),
-                holm.c_str());
+  return Format(
+      "p = %s one-sided over %lld %s; %d of %s below 0.05; after Holm: %s (over the %d sessions of the "
+      "subject and test in the directory); all its sessions: p %s, after Holm across the %d subject and "
+      "test groups %s",
+      P(g.stats.pExact).c_str(), static_cast<long long>(g.stats.n), unit.c_str(), g.significant,
+      Sessions(g.sessions.size()).c_str(), holm.c_str(), g.holmFamily, P(g.pAllSessions).c_str(), report.groupFamily,
+      P(g.pHolmGroups).c_str());
 }
 
-void SubjectBlock(std::ostream& out, const SubjectResult& g) {
+void SubjectBlock(std::ostream& out, const Report& report, const SubjectResult& g) {
   std::string dates =
       g.firstDate.empty() ? "" : ", " + g.firstDate + (g.lastDate != g.firstDate ? " to " + g.lastDate : "");
   std::string leftOut = g.leftOut ? Format(" (%d left out)", g.leftOut) : "";
   Wrapped(out, "",
           "Subject " + g.code + " " + g.name + " -- " + TestName(g.test) + ", " + Sessions(g.sessions.size()) +
               leftOut + dates);
-  StatsLines(out, g.stats, UnitName(g.test));
-  if (g.stats.n > 0) out << Format("  Stouffer Z %s, p %s\n", Fixed(g.stoufferZ, 2).c_str(), P(g.pStouffer).c_str());
+  StatsLines(out, g.stats, g.test, report.options.side);
+  FigureLines(out, report, g.figures, g.test, g.stats);
   if (g.kinesis) Wrapped(out, "  ", KinesisLine(*g.kinesis));
-  if (g.chiSquare) Wrapped(out, "  ", ChiLine(*g.chiSquare));
-  if (g.decoy) Wrapped(out, "  ", DecoyLine(g.stats, *g.decoy));
-  if (g.stats.n > 0) Wrapped(out, "  ", Verdict(g));
+  if (g.dispersion) Wrapped(out, "  ", DispersionLine(*g.dispersion));
+  if (g.figures.decoy) Wrapped(out, "  ", DecoyLine(g.stats, *g.figures.decoy));
+  if (g.stats.n > 0) Wrapped(out, "  ", Verdict(g, report));
   out << '\n';
 }
 
-void OverallBlock(std::ostream& out, const OverallResult& o) {
-  out << Format("%s: %s of %d subject%s\n", TestName(o.test).c_str(), Sessions(o.sessions).c_str(), o.subjects,
-                o.subjects == 1 ? "" : "s");
-  StatsLines(out, o.stats, UnitName(o.test));
-  if (o.stats.n > 0) out << Format("  Stouffer Z %s, p %s\n", Fixed(o.stoufferZ, 2).c_str(), P(o.pStouffer).c_str());
-  if (o.decoy) Wrapped(out, "  ", DecoyLine(o.stats, *o.decoy));
+void OverallBlock(std::ostream& out, const Report& report, const OverallResult& o) {
+  const int none = o.figures.sessionsWithoutData;
+  Wrapped(out, "",
+          Format("%s: %s with data of %d subject%s", TestName(o.test).c_str(),
+                 Sessions(static_cast<std::size_t>(o.figures.sessionsWithData)).c_str(), o.subjects,
+                 o.subjects == 1 ? "" : "s") +
+              (none ? Format(" (%s without data)", Sessions(static_cast<std::size_t>(none)).c_str()) : ""));
+  StatsLines(out, o.stats, o.test, report.options.side);
+  FigureLines(out, report, o.figures, o.test, o.stats);
+  if (o.figures.decoy) Wrapped(out, "  ", DecoyLine(o.stats, *o.figures.decoy));
   out << '\n';
 }
 
@@ -191,6 +284,14 @@ std::string FilterText(const Selection& s) {
   return text;
 }
 
+// The subjects and tests whose every session the dates left out.
+void LeftOutLines(std::ostream& out, const Report& report) {
+  for (const LeftOutGroup& g : report.leftOutGroups)
+    Wrapped(out, "",
+            "Left out by the dates: subject " + g.code + " " + g.name + " -- " + TestName(g.test) + ", " +
+                Sessions(static_cast<std::size_t>(g.sessions)));
+}
+
 }  // namespace
 
 void WriteTextReport(const Report& report, std::ostream& out, bool trials) {
@@ -199,27 +300,42 @@ void WriteTextReport(const Report& report, std::ostream& out, bool trials) {
   for (const std::string& w : report.warnings) Wrapped(out, "!", w);
   if (report.sessions.empty()) {
     out << "\nNo session matches the selection.\n";
+    LeftOutLines(out, report);
     return;
   }
   out << '\n'
       << "Session Date       Te Cod        N     Hits  Rate%      z   p(>=)   p(2s)   BF10\n"
       << std::string(kWidth - 1, '-') << '\n';
   for (const SessionResult& r : report.sessions) {
-    SessionRow(out, r);
+    SessionRow(out, r, report.options.side);
     if (trials) TrialRows(out, r);
   }
-  out << "\np(>=): exact one-sided binomial p of the hits; p(2s): two-sided; BF10: Bayes\n"
-         "factor against chance, uniform prior. Warnings are marked !.\n";
+  out << '\n';
+  Wrapped(out, "",
+          "p(>=): exact one-sided binomial p of the hits; p(2s): two-sided; BF10: Bayes factor against chance, "
+          "uniform prior on the " +
+              SideName(report.options.side) +
+              " side of chance (uniform on both sides for baseline runs, which get two-sided figures only). "
+              "Warnings are marked !.");
   if (AnyDecoy(report)) {
     Wrapped(out, "",
             "decoy: the session's decoy targets against the same calls (psychokinesis: a decoy run of the same length "
             "each trial), never shown to anyone; what chance gives with the same source, calls and day.");
   }
   out << '\n';
+  LeftOutLines(out, report);
+  if (!report.leftOutGroups.empty()) out << '\n';
   if (!report.subjects.empty()) out << "Per subject and test\n" << std::string(kWidth - 1, '-') << '\n';
-  for (const SubjectResult& g : report.subjects) SubjectBlock(out, g);
+  for (const SubjectResult& g : report.subjects) SubjectBlock(out, report, g);
   if (!report.overall.empty()) out << "Overall\n" << std::string(kWidth - 1, '-') << '\n';
-  for (const OverallResult& o : report.overall) OverallBlock(out, o);
+  for (const OverallResult& o : report.overall) OverallBlock(out, report, o);
+  Wrapped(out, "",
+          std::string("Priors: uniform is Beta(1,1); small-effect is ") + kSmallPriorText +
+              "; -hitting and -missing keep one side of chance, renormalised" +
+              (report.options.replication ? "; replication is Beta(" + Fixed(report.options.replication->a, 0) + "," +
+                                                Fixed(report.options.replication->b, 0) + ")"
+                                          : "") +
+              ".");
 }
 
 }  // namespace report

@@ -49,7 +49,8 @@ int Init(const std::string& remote, const std::string& dir, const std::string& s
   if (int status = Locate(dir, repository, dataPath)) return status;
   const std::string problem = publish::InitSite({repository, site, dataPath, remote});
   if (!problem.empty()) return Fail(problem);
-  std::cout << "Site " << site << " publishes " << dataPath << " through " << repository << " to " << remote << "\n";
+  std::cout << "Site " << site << " publishes " << publish::AbsolutePath(dataPath) << " through " << repository
+            << " to " << remote << "\n";
   return 0;
 }
 

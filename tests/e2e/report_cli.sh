@@ -16,10 +16,10 @@ python3 "$(dirname "$0")/../../bench/report_data.py" "$data" 400 || fail "the da
 before=$(cd "$data" && ls -l --time-style=+%s && cat -- * | md5sum)
 
 tmx new-session -d -s e2e -x 80 -y 25 \
-  "env TERM=xterm-256color bash -o pipefail -c '\"$build/vspreport\" --test KN \"$data\" | tail -n 12; echo \"EXIT=\$?\"; exec sleep 600'" ||
+  "env TERM=xterm-256color bash -o pipefail -c '\"$build/vspreport\" --test KN \"$data\" | tail -n 22; echo \"EXIT=\$?\"; exec sleep 600'" ||
   fail "tmux could not start"
 wait_for "EXIT=0" 20 || fail "the report did not end with status 0"
-wait_for "^Psychokinesis: 100 sessions of 50 subjects" 1 || fail "no overall line for the psychokinesis sessions"
+wait_for "^Psychokinesis: 100 sessions with data of 50 subjects" 1 || fail "no overall line for the psychokinesis sessions"
 
 "$build/vspreport" --format csv --trials --out "$work/out" "$data" >"$work/stdout" 2>"$work/stderr"
 [ $? = 0 ] || fail "csv run failed: $(cat "$work/stderr")"

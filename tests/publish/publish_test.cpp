@@ -91,6 +91,10 @@ TEST_F(Plan, CopiesOnlyTheBytesTheJournalHashedAndNamesAFileThatDiffers) {
   EXPECT_NE(publish::CopyVerified(dir / "nowhere/", plan.sessions[0], to), "");
   publish::Plan none;
   EXPECT_NE(publish::PlanPublication(dir / "nowhere/", {}, none), "");
+  const std::string fresh = dir / "fresh/";
+  std::filesystem::create_directory(fresh);
+  EXPECT_EQ(publish::PlanPublication(fresh, {}, none), "");
+  EXPECT_TRUE(none.tables.empty() && none.sessions.empty());
 }
 
 TEST(JournalContinues, OnlyAJournalThatGrewContinuesWhatWasPublished) {

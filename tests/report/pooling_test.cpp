@@ -1,8 +1,8 @@
 // One subject's sessions pooled: one lucky set among three is seen for what
 // it is once Holm's adjustment is applied. Expected values by hand: the
-// critical ratios are (9 - 5) / 2 = 2, 0 and -1, Stouffer's Z with weights
-// sqrt(25) = 5 is (10 + 0 - 5) / sqrt(75); the one-sided p values are
-// summed term by term.
+// critical ratios are (9 - 5) / 2 = 2, 0 and -1, Stouffer's Z with the
+// sessions weighted alike is (2 + 0 - 1) / sqrt(3); the one-sided p values
+// are summed term by term.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,7 +58,7 @@ TEST(Pooling, OneLuckySessionAmongThreeIsNotSignificantAfterHolm) {
   EXPECT_EQ(g.leftOut, 4);
   EXPECT_EQ(g.stats.n, 75);
   EXPECT_EQ(g.stats.hits, 17);
-  EXPECT_NEAR(g.stoufferZ, 5 / std::sqrt(75.0), 1e-12);
+  EXPECT_NEAR(g.figures.stoufferZ, 1 / std::sqrt(3.0), 1e-12);
   EXPECT_EQ(g.significant, 1);
   EXPECT_EQ(g.significantHolm, 0);
   EXPECT_NEAR(r.sessions[1].pHolm, 3 * AtLeast(9), 1e-9);                 // the smallest p, times 3

@@ -101,6 +101,30 @@ inline std::map<std::string, std::string> Snapshot(const std::string& root) {
   return files;
 }
 
+// A test record laid out field by field: name 0-11, subject 12-36, session
+// 37-42, date 43-52, time 53-57, trials 58-59, notes 60-129, correct calls
+// 130-131, closing notes 132-201.
+inline std::string Record(const std::string& file, const std::string& subject, const std::string& digits,
+                          const std::string& date, int trials, int correct, const std::string& closing = "done") {
+  auto pad = [](std::string text, std::size_t width, char fill = ' ') {
+    text.resize(width, fill);
+    return text;
+  };
+  std::string r = pad(file, 12) + pad(subject, 25) + pad(digits, 6) + pad(date, 10) + pad("10:30", 5);
+  r += std::string{static_cast<char>(trials & 0xFF), static_cast<char>(trials >> 8)};
+  r += pad("begin notes", 70);
+  r += std::string{static_cast<char>(correct & 0xFF), static_cast<char>(correct >> 8)};
+  r += closing.empty() ? std::string(70, '\0') : pad(closing, 70);
+  return r;
+}
+
+// A trial line of six numbers, as the tester writes it.
+inline std::string Line(long long a, long long b, long long c, long long d, long long e, long long f) {
+  std::string line;
+  for (long long v : {a, b, c, d, e, f}) line += (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + " ";
+  return line + "\r\n";
+}
+
 // Whether python3 with its jsonschema module can be had.
 inline bool HaveJsonSchema() { return std::system("python3 -c 'import jsonschema' >/dev/null 2>&1") == 0; }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,21 +40,23 @@ BruteForce Sum(long long n, long long hits, long double p) {
   return b;
 }
 
-// The Bayes factor as the mean likelihood ratio over a Beta(a, b) prior,
-// by the midpoint rule on a fine grid.
-double IntegratedFactor(long long n, long long hits, double p, double a, double b) {
-  const int steps = 200000;
-  const double logNorm = std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b);
+// The Bayes factor as the mean likelihood ratio over a Beta(a, b) prior
+// kept on [lo, hi] and renormalised there, by the midpoint rule on a fine
+// grid: the prior's mass on the side is integrated too, not taken from the
+// incomplete beta function.
+double IntegratedFactor(long long n, long long hits, double p, double a, double b, double lo = 0, double hi = 1) {
+  const int steps = 400000;
   const double logChance = hits * std::log(p) + (n - hits) * std::log1p(-p);
-  double sum = 0;
+  double sum = 0, mass = 0;
   for (int i = 0; i < steps; ++i) {
-    const double t = (i + 0.5) / steps;
-    sum += std::exp(logNorm + (a - 1) * std::log(t) + (b - 1) * std::log1p(-t) + hits * std::log(t) +
-                    (n - hits) * std::log1p(-t) - logChance);
+    const double t = lo + (hi - lo) * (i + 0.5) / steps;
+    const double logPrior =
+        std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + (a - 1) * std::log(t) + (b - 1) * std::log1p(-t);
+    mass += std::exp(logPrior);
+    sum += std::exp(logPrior + hits * std::log(t) + (n - hits) * std::log1p(-t) - logChance);
   }
-  return sum / steps;
+  return sum / mass;
 }
-
 // The worked numbers: 25 cards with 9 hits, and 100 trials of 501 flips
 // with 25,250 in the aimed direction, each to the digits given.
 TEST(Binomial, WorkedNumbers) {
@@ -110,19 +113,75 @@ TEST(Binomial, TailsEqualTheSumOfTheirTerms) {
   }
 }
 
+// Every named prior against the integral over it, on its side of chance.
 TEST(Binomial, BayesFactorsEqualTheIntegralOverTheirPrior) {
   struct Case {
     long long n, hits;
     int choices;
   };
   for (const Case& c : std::vector<Case>{{25, 9, 5}, {100, 20, 5}, {500, 270, 2}, {1000, 500, 2}, {75, 8, 5}}) {
-    SCOPED_TRACE(testing::Message() << c.hits << " of " << c.n);
     const double p = 1.0 / c.choices;
-    const BinomialStats s = Binomial(c.hits, c.n, c.choices);
-    const double uniform = IntegratedFactor(c.n, c.hits, p, 1, 1);
-    const double small = IntegratedFactor(c.n, c.hits, p, 100 * p, 100 * (1 - p));
-    EXPECT_NEAR(s.bf10Uniform, uniform, 1e-6 * uniform);
-    EXPECT_NEAR(s.bf10Small, small, 1e-6 * small);
+    const BinomialStats s = Binomial(c.hits, c.n, c.choices, report::ReplicationPrior(30, 100));
+    const auto priors = report::StandardPriors(c.choices, report::ReplicationPrior(30, 100));
+    ASSERT_EQ(s.bf10.size(), priors.size());
+    for (std::size_t k = 0; k < priors.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << c.hits << " of " << c.n << ", " << priors[k].name);
+      const double lo = priors[k].side == report::PriorSide::kHitting ? p : 0;
+      const double hi = priors[k].side == report::PriorSide::kMissing ? p : 1;
+      const double want = IntegratedFactor(c.n, c.hits, p, priors[k].a, priors[k].b, lo, hi);
+      EXPECT_NEAR(s.bf10[k], want, 1e-5 * want);
+    }
+    EXPECT_EQ(s.bf10Uniform, s.bf10[0]);
+    EXPECT_EQ(s.bf10Small, s.bf10[3]);
+  }
+}
+
+// The priors by name and shape: the small-effect prior is scaled to each
+// kind of test (sd 0.04 for cards, 0.005 for flips: Beta(50,50), sd 0.05,
+// was wider than the effects claimed for flips), the replication prior is
+// Beta(1 + hits, 1 + misses).
+TEST(Binomial, PriorsAreNamedAndScaledToTheirTest) {
+  const auto cards = report::StandardPriors(5, std::nullopt), flips = report::StandardPriors(2, std::nullopt);
+  std::vector<std::string> names;
+  for (const auto& prior : cards) names.push_back(prior.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"uniform", "uniform-hitting", "uniform-missing", "small-effect",
+                                             "small-effect-hitting", "small-effect-missing"}));
+  const auto sd = [](const report::BetaPrior& b) {
+    return std::sqrt(b.a * b.b / ((b.a + b.b) * (b.a + b.b) * (b.a + b.b + 1)));
+  };
+  EXPECT_DOUBLE_EQ(cards[3].a, 20);
+  EXPECT_DOUBLE_EQ(cards[3].b, 80);
+  EXPECT_NEAR(sd(cards[3]), 0.04, 2e-4);
+  EXPECT_DOUBLE_EQ(flips[3].a, 5000);
+  EXPECT_NEAR(sd(flips[3]), 0.005, 1e-6);
+  const report::BetaPrior r = report::ReplicationPrior(9, 25);
+  EXPECT_EQ(r.name, "replication");
+  EXPECT_DOUBLE_EQ(r.a, 10);
+  EXPECT_DOUBLE_EQ(r.b, 17);
+  EXPECT_EQ(report::StandardPriors(5, r).back().name, "replication");
+}
+
+// 9 of 25 cards: uniform on both sides 1.31, on the hitting side 1.595.
+TEST(Binomial, UniformPriorOnTheHittingSideOfNineOfTwentyFive) {
+  const double want = IntegratedFactor(25, 9, 0.2, 1, 1, 0.2, 1);
+  EXPECT_NEAR(want, 1.595, 5e-4);
+  EXPECT_NEAR(report::BayesFactor10(9, 25, 0.2, {"uniform-hitting", 1, 1, report::PriorSide::kHitting}), want,
+              1e-6 * want);
+  EXPECT_TRUE(std::isnan(report::BayesFactor10(0, 0, 0.2, {})));
+}
+
+// The curve runs over widths from 0.001 to 0.2 and meets the small-effect
+// prior where their widths agree.
+TEST(Binomial, RobustnessCurveOverPriorWidths) {
+  const auto curve = report::RobustnessCurve(270, 500, 0.5, report::PriorSide::kHitting);
+  ASSERT_EQ(curve.size(), 8u);
+  EXPECT_DOUBLE_EQ(curve.front().sd, 0.001);
+  EXPECT_DOUBLE_EQ(curve.back().sd, 0.2);
+  for (const auto& point : curve) {
+    SCOPED_TRACE(point.sd);
+    const double want = IntegratedFactor(500, 270, 0.5, point.a, point.b, 0.5, 1);
+    EXPECT_NEAR(point.bf10, want, 1e-5 * want);
+    EXPECT_NEAR(point.a / (point.a + point.b), 0.5, 1e-12);
   }
 }
 
@@ -164,10 +223,19 @@ TEST(Binomial, HundredMillionFlipsAgreeWithTheNormalTail) {
   EXPECT_NEAR(s.pTwoSided, 2 * s.pExact - Term(n, hits, 0.5L), 1e-3 * s.pTwoSided);
 }
 
-TEST(Pooling, StoufferWeightsBySquareRootOfAttempts) {
-  EXPECT_DOUBLE_EQ(report::StoufferZ({2.0, 0.0}, {25, 75}), 1.0);  // (5 * 2 + 0) / 10
-  EXPECT_DOUBLE_EQ(report::StoufferZ({1.0, 1.0}, {16, 16}), std::sqrt(2.0));
-  EXPECT_TRUE(std::isnan(report::StoufferZ({}, {})));
+// Weighted by sqrt(N), Stouffer's Z of z = 2 on 25 cards (9 hits) and z = 0
+// on 75 (15 hits) was (5 * 2 + 0) / 10 = 1, the pooled critical ratio of 24
+// of 100 itself: no second piece of evidence. Sessions weighted alike give
+// (2 + 0) / sqrt(2).
+TEST(Pooling, StoufferWeighsSessionsAlike) {
+  EXPECT_DOUBLE_EQ(report::StoufferZ({2.0, 0.0}), std::sqrt(2.0));
+  EXPECT_DOUBLE_EQ(report::StoufferZ({1.0, 1.0, 1.0, 1.0}), 2.0);
+  EXPECT_DOUBLE_EQ(report::StoufferZ({1.0, std::nan("")}), 1.0);  // a session without attempts counts not
+  EXPECT_TRUE(std::isnan(report::StoufferZ({})));
+  // The pooled critical ratio of 9 of 25 and 15 of 75 cards: (24 - 20) / 4 = 1,
+  // what the old weighting gave; the equal weights give sqrt(2).
+  EXPECT_DOUBLE_EQ(Binomial(24, 100, 5).z, 1.0);
+  EXPECT_NE(report::StoufferZ({Binomial(9, 25, 5).z, Binomial(15, 75, 5).z}), Binomial(24, 100, 5).z);
 }
 
 TEST(Pooling, HolmStepsDownAndStaysMonotone) {

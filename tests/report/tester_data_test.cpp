@@ -152,15 +152,20 @@ TEST_F(TesterData, JsonHoldsTheFilesNumbersAndMeetsItsSchema) {
   EXPECT_EQ(bl["subject"], "ESTABLISH BASELINE");
   double chi = 0;
   for (const auto& f : TrialLines(DataFile("BL000044.tbl"))) chi += static_cast<double>(f[3] * f[3]) / f[6];
-  EXPECT_NEAR(bl["chi_square"]["value"].get<double>(), chi, 1e-9);
-  EXPECT_EQ(bl["chi_square"]["df"], 100);
+  EXPECT_NEAR(bl["dispersion"]["value"].get<double>(), chi, 1e-9);
+  EXPECT_EQ(bl["dispersion"]["trials"], 100);
+  EXPECT_EQ(bl["dispersion"]["method"], "exact");  // 5 flips per trial: the chi-square approximation is poor
   EXPECT_EQ(bl["n"], 500);
+  EXPECT_TRUE(bl["p_exact"].is_null());  // a test of the generator: two-sided figures only
+  EXPECT_TRUE(bl["p_holm"].is_null());
+  EXPECT_TRUE(bl["bayes_factors"]["uniform-hitting"].is_null());
+  EXPECT_FALSE(bl["p_two_sided"].is_null());
 
   ASSERT_EQ(doc["subjects"].size(), 3u);
   EXPECT_EQ(doc["subjects"][0]["name"], "ANNA TESTER");
   EXPECT_EQ(doc["subjects"][0]["sessions"], 1);
   EXPECT_EQ(doc["subjects"][1]["trials_matched"], matched);
-  EXPECT_EQ(doc["subjects"][2]["chi_square"], bl["chi_square"]);
+  EXPECT_EQ(doc["subjects"][2]["dispersion"], bl["dispersion"]);
   ASSERT_EQ(doc["overall"].size(), 3u);
   EXPECT_EQ(doc["overall"][0]["test"], "CL");
   EXPECT_EQ(doc["overall"][0]["n"], cards);
@@ -186,8 +191,27 @@ TEST_F(TesterData, CsvFilesReadBackToTheSameNumbers) {
     EXPECT_EQ(sessions[i].at("file"), j["file"]);
     EXPECT_EQ(std::stoll(sessions[i].at("n")), j["n"]);
     EXPECT_EQ(std::stoll(sessions[i].at("hits")), j["hits"]);
-    EXPECT_DOUBLE_EQ(std::stod(sessions[i].at("p_exact")), j["p_exact"].get<double>());
+    if (i < 2) {
+      EXPECT_DOUBLE_EQ(std::stod(sessions[i].at("p_exact")), j["p_exact"].get<double>());
+    } else {
+      EXPECT_EQ(sessions[i].at("p_exact"), "");  // the baseline run: two-sided only
+    }
+    EXPECT_DOUBLE_EQ(std::stod(sessions[i].at("p_two_sided")), j["p_two_sided"].get<double>());
+    EXPECT_DOUBLE_EQ(
+        std::stod(sessions[i].at("bf10_uniform_hitting").empty() ? "0" : sessions[i].at("bf10_uniform_hitting")),
+        j["bayes_factors"]["uniform-hitting"].is_null() ? 0.0 : j["bayes_factors"]["uniform-hitting"].get<double>());
     EXPECT_DOUBLE_EQ(std::stod(sessions[i].at("ci95_high")), j["ci95"][1].get<double>());
+  }
+  const auto groups = reporttest::CsvRecords(testenv::ReadFile(out + "/groups.csv"));
+  ASSERT_EQ(groups.size(), json["subjects"].size() + json["overall"].size());
+  for (std::size_t i = 0; i < json["subjects"].size(); ++i) {
+    const auto& j = json["subjects"][i];
+    EXPECT_EQ(groups[i].at("scope"), "subject");
+    EXPECT_EQ(std::stoll(groups[i].at("n")), j["n"]);
+    EXPECT_EQ(std::stoi(groups[i].at("meta_k")), j["meta"]["k"]);
+    if (!j["meta"]["random"].is_null()) {
+      EXPECT_DOUBLE_EQ(std::stod(groups[i].at("meta_random")), j["meta"]["random"].get<double>());
+    }
   }
   EXPECT_EQ(sessions[0].at("notes_begin"), "calm, rested");
   EXPECT_EQ(sessions[0].at("notes_closing"), "third, \"done\"");
@@ -225,7 +249,7 @@ TEST_F(TesterData, TextFitsEightyColumnsAndSaysWhatItFound) {
                                                    "below 0.05; after Holm: (not significant|1 significant)")))
       << run.out;
   EXPECT_NE(run.out.find("! set 2 was cut short: 10 cards called"), std::string::npos);
-  EXPECT_NE(run.out.find("chi-square"), std::string::npos);
+  EXPECT_NE(run.out.find("spread of the trials: sum of squared trial z"), std::string::npos);
   EXPECT_NE(run.out.find("trials matched"), std::string::npos);
   EXPECT_TRUE(std::regex_search(run.out, std::regex("\n {8}set +2 +10 cards +[0-9]+ hits +[-+][0-9]+\\.0 dev")))
       << run.out;

@@ -53,28 +53,60 @@ json Session(const std::string& file, const std::string& test, const std::string
                   {"p_holm", 0.0936},
                   {"notes", {{"begin", "calm </dd><script>alert(1)</script>"}, {"closing", "tired & \"done\""}}},
                   {"warnings", json::array()},
+                  {"boundary", {{"c", 2.41}, {"crossing", 0.0497}, {"pointwise_crossing", 0.12}}},
                   {"trials", std::move(trials)}});
   return session;
 }
 
 json Subject(const std::string& code, const std::string& name, const std::string& test, json files, json stats) {
   json subject = std::move(stats);
-  subject.update({{"code", code},
-                  {"name", name},
-                  {"test", test},
-                  {"test_name", test == "CL"   ? "Clairvoyance"
-                                : test == "KN" ? "Psychokinesis"
-                                               : "Baseline"},
-                  {"unit", test == "CL" ? "cards" : "flips"},
-                  {"sessions", files.size()},
-                  {"left_out", 1},
-                  {"first_date", "2026-03-01"},
-                  {"last_date", "2026-03-02"},
-                  {"files", files},
-                  {"stouffer_z", 1.5},
-                  {"p_stouffer", 0.0668},
-                  {"significant", 1},
-                  {"significant_holm", 0}});
+  subject.update(
+      {{"code", code},
+       {"name", name},
+       {"test", test},
+       {"test_name", test == "CL"   ? "Clairvoyance"
+                     : test == "KN" ? "Psychokinesis"
+                                    : "Baseline"},
+       {"unit", test == "CL" ? "cards" : "flips"},
+       {"sessions", files.size()},
+       {"left_out", 1},
+       {"first_date", "2026-03-01"},
+       {"last_date", "2026-03-02"},
+       {"files", files},
+       {"stouffer_z", 1.5},
+       {"p_stouffer", 0.0668},
+       {"significant", 1},
+       {"significant_holm", 0},
+       {"meta",
+        {{"random", 0.1},
+         {"random_ci95", {-0.1, 0.3}},
+         {"fixed", 0.1},
+         {"sessions",
+          {{{"file", "A"},
+            {"session", 1},
+            {"date", "2026-03-01"},
+            {"n", 25},
+            {"es", 0.3},
+            {"se", 0.2},
+            {"ci95", {-0.09, 0.69}}},
+           {{"file", "B"},
+            {"session", 3},
+            {"date", nullptr},
+            {"n", 50},
+            {"es", 0.0},
+            {"se", 0.14},
+            {"ci95", {-0.28, 0.28}}}}}}},
+       {"robustness",
+        {{"side", "hitting"},
+         {"curve", {{{"sd", 0.001}, {"bf10", 1.0}}, {{"sd", 0.01}, {"bf10", 1.4}}, {{"sd", 0.1}, {"bf10", 0.6}}}}}},
+       {"histogram",
+        {{"size", 2},
+         {"counted", 3},
+         {"counts", {1, 1, 1}},
+         {"expected", {0.75, 1.5, 0.75}},
+         {"chi_square", nullptr},
+         {"df", 0},
+         {"p", nullptr}}}});
   return subject;
 }
 
@@ -100,7 +132,8 @@ json Report() {
   sessions.push_back(pk);
   json baseline = Session("BL000006.tbl", "BL", "ESTABLISH BASELINE", "tbl", 6, "2026-03-02",
                           {Trial(1, nullptr, 1, 1, 20, 11), Trial(2, nullptr, -2, -1, 20, 8)}, Stats(40, 19, 0.5));
-  baseline["chi_square"] = {{"value", 1.25}, {"df", 2}, {"p", 0.535}, {"p_lower", 0.465}};
+  baseline["dispersion"] = {{"method", "exact"}, {"value", 1.25},      {"trials", 2},
+                            {"p_wider", 0.535},  {"p_narrower", 0.49}, {"p_two_sided", 0.98}};
   sessions.push_back(baseline);
 
   json subjects = json::array();
@@ -110,7 +143,7 @@ json Report() {
   pkSubject.update({{"high", Stats(20, 14, 0.5)}, {"low", Stats(10, 3, 0.5)}});
   subjects.push_back(pkSubject);
   json baselineSubject = Subject("tbl", "ESTABLISH BASELINE", "BL", {"BL000006.tbl"}, Stats(40, 19, 0.5));
-  baselineSubject["chi_square"] = baseline["chi_square"];
+  baselineSubject["dispersion"] = baseline["dispersion"];
   subjects.push_back(baselineSubject);
 
   json overall = Stats(100, 24, 0.2);
@@ -120,7 +153,10 @@ json Report() {
                   {"sessions", 3},
                   {"subjects", 2},
                   {"stouffer_z", 1.1},
-                  {"p_stouffer", 0.1357}});
+                  {"p_stouffer", 0.1357},
+                  {"meta", subjects[0]["meta"]},
+                  {"robustness", subjects[0]["robustness"]},
+                  {"histogram", subjects[0]["histogram"]}});
   return {{"generator",
            {{"name", "vspreport"},
             {"version", "3.0.0"},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Opens an HTML report in headless chromium: its index and one session page
-# are loaded from disk, their DOM is checked for the tables and the plot,
-# a screenshot of the session page must show the plot's drawn traces, and
+# Opens an HTML report in headless chromium: its index, one session page and
+# one subject page are loaded from disk, their DOM is checked for the tables,
+# the plot with its boundary and the group's charts, screenshots of the
+# session page and of a robustness chart must show their drawn traces, and
 # the page must print.
 # Usage: open_in_browser.sh REPORT_DIR SESSION_PAGE (relative to REPORT_DIR)
 # Exit status 0 when all is well or chromium is missing (with SKIP), 1 on a fault.
@@ -49,6 +50,22 @@ grep -Eq '<a href="session-[0-9]+[a-z0-9-]*\.svg">SVG</a>' "$work/session.dom" |
 chrome --window-size=1000,900 --virtual-time-budget=10000 --screenshot="$work/session.png" "file://$report/$page" >/dev/null ||
   fail "chromium took no screenshot"
 python3 "$here/check_report.py" --screenshot "$work/session.png" || fail "the screenshot of $page shows no plot"
+
+# The session's plot is labelled with its simultaneous boundary beside the pointwise envelope.
+grep -q 'simultaneous boundary' "$work/session.dom" || fail "$page does not name the simultaneous boundary of its plot"
+
+# The subject and test pages and the index show the group's charts: the
+# robustness curve drawn in a screenshot of its own.
+subject=$(cd "$report" && ls subjects/*.html | head -n 1)
+chrome --dump-dom "file://$report/$subject" >"$work/subject.dom" || fail "chromium could not open $subject"
+for chart in forest robustness histogram; do
+  grep -Eq "<img src=\"subject-[0-9]+[a-z0-9-]*-$chart\.svg\"" "$work/subject.dom" || fail "$subject shows no $chart chart"
+done
+grep -Eq '<img src="overall-[0-9]+[a-z0-9-]*-forest\.svg"' "$work/index.dom" || fail "index.html shows no forest chart per test"
+curve=$(cd "$report" && ls subjects/*-robustness.svg | head -n 1)
+chrome --window-size=660,320 --screenshot="$work/curve.png" "file://$report/$curve" >/dev/null ||
+  fail "chromium took no screenshot of $curve"
+python3 "$here/check_report.py" --screenshot "$work/curve.png" || fail "the robustness chart $curve shows no curve"
 
 # Printed, the page (under its print stylesheet) must give a PDF document.
 chrome --print-to-pdf="$work/session.pdf" --no-pdf-header-footer "file://$report/$page" >/dev/null ||

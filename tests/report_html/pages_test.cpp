@@ -53,6 +53,11 @@ TEST_F(HtmlReport, WritesOnePageAndPlotPerSubjectAndSessionUnderNamesOfItsOwn) {
         "sessions/session-3-cl000001-a-b", "sessions/session-4-kn000005-007", "sessions/session-5-bl000006-tbl"}) {
     for (const char* extension : {".html", ".svg"}) expected.insert(std::string(page) + extension);
   }
+  // The charts of each subject and test, and of each test overall.
+  for (const char* group : {"subjects/subject-1-a-b-cl", "subjects/subject-2-a-b-cl", "subjects/subject-3-007-kn",
+                            "subjects/subject-4-tbl-bl", "overall-1-cl"})
+    for (const char* chart : {"-forest.svg", "-funnel.svg", "-robustness.svg", "-histogram.svg"})
+      expected.insert(std::string(group) + chart);
   EXPECT_EQ(FilesUnder(out_), expected);
 }
 

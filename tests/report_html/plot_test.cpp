@@ -117,9 +117,10 @@ TEST(PlotSvg, HoldsTheTitleAxesAndTracesAsEscapedText) {
 TEST(PlotSvg, WritesItsWordsAsTextElementsAndNoGlyphOutlines) {
   const json doc = fixture::Report();
   const std::string svg = report::PlotSvg(report::SessionPlot(doc["sessions"][3]));
-  for (const char* text : {">Kim (007) \xE2\x80\x94 Psychokinesis, session 5</text>", ">Flips</text>",
-                           ">Cumulative deviation (hits above chance)</text>", ">HIGH aim</text>", ">LOW aim</text>",
-                           ">all trials</text>", ">95 % envelope of chance</text>"}) {
+  for (const char* text :
+       {">Kim (007) \xE2\x80\x94 Psychokinesis, session 5</text>", ">Flips</text>",
+        ">Cumulative deviation (hits above chance)</text>", ">HIGH aim</text>", ">LOW aim</text>", ">all trials</text>",
+        ">pointwise 95 % envelope</text>", ">simultaneous 5 % boundary</text>"}) {
     EXPECT_NE(svg.find(text), std::string::npos) << text;
   }
   EXPECT_NE(svg.find("transform=\"rotate(-90 20 216)\""), std::string::npos);  // the vertical axis' label
@@ -211,6 +212,7 @@ bool Dark(const std::array<int, 3>& c) { return c[0] + c[1] + c[2] < 200; }
 TEST(WritePlotPng, DrawsTheTracesWhereTheyGoAndTheTitle) {
   testenv::TempDir dir;
   json session = fixture::Report()["sessions"][3];
+  session.erase("boundary");  // its curves are orange: only the traces are coloured here
   // HIGH climbs, LOW falls, each far beyond the envelope.
   session["trials"] = {
       {{"trial", 1}, {"target", "HIGH"}, {"deviation", 40}, {"running", 40}, {"flips", 100}, {"hits", 90}},
@@ -236,6 +238,34 @@ TEST(WritePlotPng, DrawsTheTracesWhereTheyGoAndTheTitle) {
   for (int y = 0; y < 34; ++y)
     for (int x = 0; x < image.width(); ++x) titleInk += Dark(image.At(x, y));
   EXPECT_GT(titleInk, 300);
+}
+
+// A flat walk with the boundary at twice the envelope's width: the vertical
+// scale reaches 1.1 times the boundary, so at the right edge its two curves
+// lie 1/1.1 of the half height above and below the middle of the plotting
+// area (66 px from the top, 300 px high).
+TEST(WritePlotPng, TheSimultaneousBoundaryIsDrawnAtItsWidth) {
+  testenv::TempDir dir;
+  json session = fixture::Report()["sessions"][0];
+  session["boundary"] = {{"c", 2 * 1.959963984540054}, {"crossing", 0.05}, {"pointwise_crossing", 0.3}};
+  session["trials"] = {
+      {{"trial", 1}, {"target", nullptr}, {"deviation", 0}, {"running", 0}, {"flips", 25}, {"hits", 5}},
+      {{"trial", 2}, {"target", nullptr}, {"deviation", 0}, {"running", 0}, {"flips", 25}, {"hits", 5}}};
+  std::string error;
+  ASSERT_TRUE(report::WritePlotPng(report::SessionPlot(session), dir / "b.png", error)) << error;
+  const Image image(dir / "b.png");
+  ASSERT_TRUE(image.ok());
+  const double centre = 66 + 150, reach = 150 / 1.1;
+  std::vector<int> rows;
+  for (int y = 0; y < kAboveLegend; ++y)
+    if (Reddish(image.At(report::kPlotWidth - 24 - 3, y))) rows.push_back(y);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NEAR(rows.front(), centre - reach, 3);
+  EXPECT_NEAR(rows.back(), centre + reach, 3);
+  // Without a boundary nothing of its colour is drawn.
+  session.erase("boundary");
+  ASSERT_TRUE(report::WritePlotPng(report::SessionPlot(session), dir / "none.png", error)) << error;
+  EXPECT_EQ(MeanRow(Image(dir / "none.png"), 0, 0, Reddish).second, 0);
 }
 
 TEST(WritePlotPng, AFallingCardCurveIsDrawnBelowTheMiddle) {

@@ -1,0 +1,22 @@
+// The report's data as a Psych-DS dataset: dataset_description.json
+// (schema.org Dataset with every column in variableMeasured), data/ with one
+// CSV of trial rows per subject and session, named by keyword-value pairs and
+// ending in _data.csv (with raw rows, one more per session under data/raw/),
+// and a codebook in documentation/codebook.csv.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "report/analysis.h"
+
+namespace report {
+
+// Writes the dataset into outDir (created when missing); false with the
+// reason in error.
+bool WritePsychDs(const Report& report, const std::filesystem::path& outDir, bool raw, std::string& error);
+
+// The keyword value of a file name: the text's ASCII letters and digits ("x" when none).
+std::string KeywordValue(const std::string& text);
+
+}  // namespace report
