@@ -1,7 +1,7 @@
 # make run   - build and start the tester (the installer first, on a fresh directory)
 # make build - build both programs as build/vsptest3 and build/vssetup3
 # make test  - build everything and run every test
-# make package - build the Debian package build/vespran_<version>_<arch>.deb
+# make package - build the Debian packages build/package/vespran{,-report}_<version>_<arch>.deb
 # make format - format every C++ file with clang-format (CI checks it)
 BUILD ?= build
 TESTBUILD ?= build/test
@@ -31,8 +31,8 @@ test: build $(TESTBUILD)/build.ninja
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 	@if [ -f tools/fuzz.sh ]; then bash tools/fuzz.sh; fi
 
-package: build
-	cmake --build $(BUILD) --target package
+package: setup
+	bash tools/package.sh . $(BUILD)/package $(JOBS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -30,7 +30,8 @@ void WarnFileError(const Palette& colors, int error, std::string_view fileName);
 // The text without blanks at either end.
 std::string Trim(std::string_view text);
 // A directory text as both programs complete it: trimmed; a text that is
-// not empty and ends in neither "/" nor "\" gets a "\".
+// not empty and does not end in "\" gets one ("DATA/" too, read as
+// "DATA//" on this system, which is the same directory).
 // Empty stays empty: the current directory.
 std::string CompleteDirectory(std::string_view text);
 // False for a directory text the setup file cannot give back as it was: one

@@ -60,6 +60,6 @@ bool SetupFileCanHold(std::string_view directory) {
 
 std::string CompleteDirectory(std::string_view text) {
   std::string directory = Trim(text);
-  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += pc::kDirSeparator;
+  if (!directory.empty() && directory.back() != '\\') directory += pc::kDirSeparator;
   return directory;
 }

@@ -43,7 +43,7 @@ void PrintUsage(const char* name, const char* summary, const char* options) {
       "  --terminal  run in this terminal, at least 80 x 25 (the default)\n"
       "  --window    run in a desktop window\n"
       "%s"
-      "  --help      show this text and end\n"
+      "  -h, --help  show this text and end\n"
       "  --version   show the version and end\n"
       "\n"
       "Environment: NO_COLOR (set: no colours in the terminal), TERM, COLORTERM,\n"
@@ -82,11 +82,17 @@ int RunProgram(int argc, char** argv, const char* name, const std::function<void
                LastScreen last, const char* options) {
   bool window = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
+    const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+    const bool version = std::strcmp(argv[i], "--version") == 0;
+    if ((help || version) && argc > 2) {
+      std::fprintf(stderr, "%s: %s takes no other argument (try --help)\n", name, argv[i]);
+      return 2;
+    }
+    if (help) {
       PrintUsage(name, summary, options);
       return 0;
     }
-    if (std::strcmp(argv[i], "--version") == 0) {
+    if (version) {
       std::printf("%s %s\n", name, VESP_VERSION);
       return 0;
     }

@@ -1,10 +1,11 @@
 #include "report/options.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <tuple>
+
+#include "cli/cli.h"
 
 #ifndef VESP_VERSION
 #define VESP_VERSION "unknown"
@@ -20,8 +21,9 @@ constexpr const char* kDescription =
     "VTRECORD.TBL; default the current directory) and writes nothing into it.";
 
 constexpr const char* kFooter =
-    "Statistics: card tests count cards called (chance 1/5), psychokinesis and baseline\n"
-    "runs count flips (chance 1/2; psychokinesis hits are flips in the aimed direction).\n"
+    "Statistics: card tests count cards called (chance 1/5), psychokinesis and\n"
+    "baseline runs count flips (chance 1/2; psychokinesis hits are flips in the\n"
+    "aimed direction).\n"
     "Each gets the exact binomial p = P(X >= hits), its mid-p, the psi-missing side\n"
     "P(X <= hits), the two-sided p, the critical ratio with and without continuity\n"
     "correction, z/sqrt(N), Rosenthal's pi, a 95 % Clopper-Pearson interval and Bayes\n"
@@ -101,7 +103,7 @@ std::string ParseReplication(const std::string& text, Options& options) {
 
 bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& status, std::string& message) {
   CLI::App app(kDescription, "vspreport");
-  app.set_version_flag("--version", std::string("vspreport ") + VESP_VERSION);
+  cli::FollowConventions(app, VESP_VERSION);
   app.footer(kFooter);
   std::string subject, from, to, format = "text";
   std::vector<std::string> tests;
@@ -140,12 +142,9 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
                "check the session journal's chain and every session's files against the hashes it recorded, and "
                "list what was found; exit 1 when the journal or the data were tampered with or damaged");
   std::ostringstream out, err;
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    status = app.exit(e, out, err);
+  if (const int end = cli::Parse(app, argc, argv, out, err); end >= 0) {
+    status = end;
     message = status == 0 ? out.str() : err.str();
-    if (status != 0) status = 2;
     return false;
   }
   if (!subject.empty()) options.selection.subject = subject;

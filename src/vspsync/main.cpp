@@ -1,8 +1,8 @@
 // vspsync: publishes a data directory's closed sessions to a git remote.
-#include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
 
+#include "cli/cli.h"
 #include "publish/publish.h"
 #include "report/directory.h"
 
@@ -76,7 +76,7 @@ int Push(const std::string& dir, std::string repository, bool quiet) {
 
 int main(int argc, char** argv) {
   CLI::App app(kDescription, "vspsync");
-  app.set_version_flag("--version", std::string("vspsync ") + VESP_VERSION);
+  cli::FollowConventions(app, VESP_VERSION);
   app.footer(kFooter);
   app.require_subcommand(1);
   std::string remote, dir = ".", site, repository;
@@ -92,13 +92,7 @@ int main(int argc, char** argv) {
   push->add_option("DIR", dir, "program or data directory (default .)")->type_name("");
   push->add_option("--repo", repository, "the publication repository's directory")->type_name("PATH");
   push->add_flag("--quiet", quiet, "print nothing but errors");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);
-    std::cerr << "vspsync: " << e.what() << " (try --help)\n";
-    return 2;
-  }
+  if (const int end = cli::Parse(app, argc, argv, std::cout, std::cerr); end >= 0) return end;
   if (init->parsed()) return Init(remote, dir, site, repository);
   return Push(dir, repository, quiet);
 }

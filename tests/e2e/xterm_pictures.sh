@@ -167,6 +167,25 @@ card_screen
 shot sixel_cards_80x25
 check cards sixel_cards_80x25
 
+# --- a large font: 80 x 25 cells of 13 x 27 pixels make 1040 x 675, wider
+# than the largest sixel image xterm takes (1000 x 1000 unless configured):
+# the picture is kept within it, not refused (a black screen) ---
+if [ ${#font[@]} -gt 0 ]; then
+  columns=80 rows=25
+  font=(-fa "DejaVu Sans Mono" -fs 16)
+  start_xterm vt340
+  [ $((columns * cell_width)) -gt 1000 ] || fail "the large font gives only $((columns * cell_width)) pixels"
+  baseline_plot
+  shot sixel_plot_large_font
+  check plot sixel_plot_large_font
+  type_keys '\r'
+  wait_log "EXIT PROGRAM" 5 || fail "no main menu after the plot"
+  card_screen
+  shot sixel_cards_large_font
+  check cards sixel_cards_large_font
+  font=(-fa "DejaVu Sans Mono" -fs 12)
+fi
+
 # --- kitty's graphics protocol at 100 x 30, after the text screens ---
 if command -v kitty >/dev/null; then
   columns=100 rows=30

@@ -27,10 +27,10 @@ TEST_P(Fit, LargestSizeOfTheScreensShape) {
 INSTANTIATE_TEST_SUITE_P(
     Areas, Fit,
     ::testing::Values(
-        // Text: 640 x 400 times a whole factor, else shrunk to fit (16:10).
-        FitCase{ScreenMode::kText, 1280, 960, {1280, 800}}, FitCase{ScreenMode::kText, 1919, 1200, {1280, 800}},
-        FitCase{ScreenMode::kText, 1920, 1200, {1920, 1200}}, FitCase{ScreenMode::kText, 700, 380, {608, 380}},
-        FitCase{ScreenMode::kText, 320, 240, {320, 200}},
+        // Text as graphics: at 1100 x 900 three times 320 x 240, not 640 x 400.
+        FitCase{ScreenMode::kText, 1100, 900, {960, 720}}, FitCase{ScreenMode::kText, 1280, 960, {1280, 960}},
+        FitCase{ScreenMode::kText, 1919, 1200, {1600, 1200}}, FitCase{ScreenMode::kText, 700, 380, {506, 380}},
+        FitCase{ScreenMode::kText, 320, 240, {320, 240}},
         // Graphics: 320 x 240 times 2 or more, else the largest 4:3 that fits.
         FitCase{ScreenMode::kCga320, 640, 480, {640, 480}}, FitCase{ScreenMode::kCga640, 1000, 700, {640, 480}},
         FitCase{ScreenMode::kCga640, 1400, 740, {960, 720}}, FitCase{ScreenMode::kCga320, 1600, 1200, {1600, 1200}},

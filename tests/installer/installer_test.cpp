@@ -186,6 +186,16 @@ TEST_F(InstallerTest, SetupFileGoesIntoTheExecutableDirectory) {
   EXPECT_FALSE(fs::exists("VSPSETUP.TBL"));
 }
 
+// A directory typed with a trailing "/" is completed with "\\" as any
+// other: the setup file holds "TABLES/\\" (the same directory here).
+TEST_F(InstallerTest, TrailingSlashIsCompletedWithABackslash) {
+  Answer(h.keys, "\rtables/\rv\r\rv\r\r");
+  ASSERT_EQ(Run(), kReturnedNormally);
+  std::string expected = Golden("VSPSETUP_colour.TBL");
+  expected.insert(0, "TABLES/\\");
+  EXPECT_EQ(testenv::ReadFile("TABLES/VSPSETUP.TBL"), expected);
+}
+
 TEST_F(InstallerTest, NoToCreatingAsksAgainWithTheCompletedAnswer) {
   Answer(h.keys, "\r\r\r");
   Answer(h.keys, "\r");  // No

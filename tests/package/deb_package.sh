@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# The Debian package, built from the sources as `make package` builds it:
-# its name, version and dependencies, its contents, a lintian run with no
-# errors, and the programs run from a scratch root it was unpacked into;
-# then that root moved elsewhere, where the tester still finds its help.
+# The Debian packages, built from the sources as `make package` builds
+# them (tools/package.sh), twice in two build directories, byte for byte
+# the same: vespran (the tester, the installer, the window) and
+# vespran-report (vspreport and vspsync, with cairo), their names, versions and
+# dependencies (none of cairo's display libraries for vespran), their
+# contents, its binaries
+# built for /usr (no /usr/local in them), hardened and stripped of their
+# .comment sections, lintian -I -E --pedantic showing no tag but the
+# overridden ones, its manual pages clean under mandoc -T lint, its
+# AppStream metainfo valid, and the programs run from a scratch root it
+# was unpacked into; then that root moved elsewhere, where the tester still
+# finds its help.
 # Usage: deb_package.sh <source dir>
 set -u
 source_dir=$(cd "${1:?usage: deb_package.sh <source dir>}" && pwd)
@@ -17,15 +25,22 @@ fail() {
   exit 1
 }
 
-# A release build of its own (the test build is sanitized), as make package does.
-cmake -S "$source_dir" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVESP_TESTS=OFF -DVESP_BENCH=OFF >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; fail "configure"; }
-cmake --build "$scratch/build" -j 4 --target package >"$scratch/build.log" 2>&1 || { tail -30 "$scratch/build.log"; fail "make package"; }
+# Release builds of its own (the test build is sanitized), as make package
+# does, in two directories: the packages must be the same bytes.
+for dir in build again; do
+  bash "$source_dir/tools/package.sh" "$source_dir" "$scratch/$dir" 4 >"$scratch/$dir.log" 2>&1 ||
+    { tail -30 "$scratch/$dir.log"; fail "make package"; }
+done
 
 version=$(sed -nE 's/^project\(vespran .*VERSION ([0-9.]+)\).*/\1/p' "$source_dir/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
-deb="$scratch/build/vespran_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || fail "no package $deb"
+arch=$(dpkg --print-architecture)
+deb="$scratch/build/vespran_${version}_$arch.deb"
+report_deb="$scratch/build/vespran-report_${version}_$arch.deb"
+for package in "$deb" "$report_deb"; do
+  [ -f "$package" ] || fail "no package $package"
+  cmp "$package" "$scratch/again/$(basename "$package")" || fail "two builds of one commit gave different $(basename "$package")"
+done
 
 # Control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = vespran ] || fail "package name is not vespran"
@@ -33,31 +48,64 @@ deb="$scratch/build/vespran_${version}_$(dpkg --print-architecture).deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
 grep -q 'libc6 (>= ' <<<"$depends" || fail "Depends has no versioned libc6 from dpkg-shlibdeps: $depends"
+[ "$(dpkg-deb -f "$report_deb" Package)" = vespran-report ] || fail "the report's package is not vespran-report"
+[ "$(dpkg-deb -f "$report_deb" Version)" = "$version" ] || fail "vespran-report's version is not $version"
+report_depends=$(dpkg-deb -f "$report_deb" Depends)
+grep -q 'libcairo2' <<<"$report_depends" || fail "vespran-report does not depend on cairo: $report_depends"
+grep -q 'cairo\|libx11\|libsdl' <<<"$depends" && fail "vespran depends on display libraries: $depends"
+grep -q 'vespran-report' <<<"$recommends" || fail "vespran does not recommend vespran-report: $recommends"
 
-# Contents: everything under /usr, nothing from the build machine.
+# Contents: everything under /usr, nothing from the build machine;
+# vspreport's files in vespran-report only.
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+report_contents=$(dpkg-deb -c "$report_deb" | awk '{print $NF}')
 programs="vsptest3 vssetup3"
-ninja -C "$scratch/build" -t targets all | grep -q '^vspreport:' && programs="$programs vspreport"
+for path in ./usr/bin/vspreport ./usr/share/man/man1/vspreport.1.gz ./usr/share/bash-completion/completions/vspreport \
+  ./usr/bin/vspsync ./usr/share/man/man1/vspsync.1.gz ./usr/share/bash-completion/completions/vspsync \
+  ./usr/share/doc/vespran-report/vspreport.schema.json ./usr/share/doc/vespran-report/copyright \
+  ./usr/share/doc/vespran-report/changelog.gz; do
+  grep -qxF "$path" <<<"$report_contents" || fail "vespran-report lacks $path"
+  grep -qxF "$path" <<<"$contents" && fail "vespran holds $path"
+done
 expected="./usr/share/vespran/VESPRAN.HLP ./usr/share/vespran/VESPRAN.INX
 ./usr/share/doc/vespran/VSPUSER3.DOC ./usr/share/doc/vespran/READ_ME.1ST
-./usr/share/doc/vespran/copyright ./usr/share/doc/vespran/changelog.gz ./usr/share/doc/vespran/vspreport.schema.json
-./usr/share/applications/vespran.desktop ./usr/share/icons/hicolor/scalable/apps/vespran.svg
-./usr/share/icons/hicolor/48x48/apps/vespran.png ./usr/share/icons/hicolor/256x256/apps/vespran.png"
-for program in $programs; do expected="$expected ./usr/bin/$program ./usr/share/man/man1/$program.1.gz"; done
+./usr/share/doc/vespran/copyright ./usr/share/doc/vespran/changelog.gz
+./usr/share/applications/org.vespran.tester.desktop ./usr/share/metainfo/org.vespran.tester.metainfo.xml
+./usr/share/icons/hicolor/scalable/apps/vespran.svg
+./usr/share/icons/hicolor/48x48/apps/vespran.png ./usr/share/icons/hicolor/256x256/apps/vespran.png
+./usr/share/lintian/overrides/vespran"
+for program in $programs; do
+  expected="$expected ./usr/bin/$program ./usr/share/man/man1/$program.1.gz ./usr/share/bash-completion/completions/$program"
+done
+# The window's fonts come from the build machine's console-data; without
+# them the package recommends console-data instead.
+if [ -f /usr/share/consolefonts/default8x16.psf.gz ] && [ -f /usr/share/consolefonts/default8x9.psf.gz ]; then
+  expected="$expected ./usr/share/vespran/default8x16.psf.gz ./usr/share/vespran/default8x9.psf.gz"
+  grep -q 'console-data' <<<"$depends $recommends" && fail "the fonts are shipped, yet console-data is asked for"
+else
+  grep -q 'console-data' <<<"$recommends" || fail "no fonts shipped and console-data not recommended: $recommends"
+fi
 for path in $expected; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 if ninja -C "$scratch/build" -t targets all | grep -q '^vespran-window:'; then
   grep -qE '^\./usr/lib/(.*/)?vespran/vespran-window\.so$' <<<"$contents" || fail "the package lacks the window module"
 fi
-outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx '\./' || true)
+outside=$(grep -v '^\./usr/' <<<"$contents
+$report_contents" | grep -vx '\./' || true)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
-grep -q "$scratch\|/usr/local" <<<"$contents" && fail "build paths in the package"
+grep -q "$scratch\|/usr/local" <<<"$contents
+$report_contents" && fail "build paths in the packages"
 
+# Every tag lintian shows is one the package overrides (each override
+# with its reason in a comment).
 if command -v lintian >/dev/null; then
-  lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1
+  lintian -I -E --pedantic --tag-display-limit 0 "$deb" "$report_deb" 2>&1 |
+    grep -v 'running with root privileges' >"$scratch/lintian.log"
   cat "$scratch/lintian.log"
-  grep -q '^E: ' "$scratch/lintian.log" && fail "lintian reports errors"
+  [ -s "$scratch/lintian.log" ] && fail "lintian -I -E --pedantic shows tags"
+  lintian -I -E --pedantic --show-overrides "$deb" 2>&1 | grep -q '^O: vespran: spelling-error-in-binary Begining' ||
+    fail "the override of the DOS texts' spellings is not used"
 else
   echo "SKIP (part): lintian is not installed"
 fi
@@ -65,7 +113,33 @@ fi
 # Unpacked into a scratch root, the programs run from there.
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root" || fail "the package does not unpack"
+dpkg-deb -x "$report_deb" "$root" || fail "vespran-report does not unpack"
+programs="$programs vspreport vspsync"
 bin="$root/usr/bin"
+
+# Built for /usr, hardened (BIND_NOW, fortified functions), no .comment.
+binaries=$(find "$bin" "$root/usr/lib" -type f \( -perm -u+x -o -name '*.so' \))
+for file in $binaries; do
+  grep -q /usr/local "$file" && fail "$(basename "$file") names /usr/local"
+  readelf -S "$file" | grep -q '\.comment' && fail "$(basename "$file") keeps its .comment section"
+  readelf -d "$file" | grep -q 'BIND_NOW\|FLAGS.*NOW' || fail "$(basename "$file") is not linked with -z now"
+done
+nm -D "$bin/vsptest3" | grep -q '__[a-z]*_chk' || fail "vsptest3 has no fortified function"
+
+if command -v mandoc >/dev/null; then
+  for page in "$root"/usr/share/man/man1/*.1.gz; do
+    lint=$(mandoc -T lint "$page" 2>&1)
+    [ -z "$lint" ] || fail "mandoc -T lint: $lint"
+  done
+else
+  echo "SKIP (part): mandoc is not installed"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --pedantic --no-net "$root/usr/share/metainfo/org.vespran.tester.metainfo.xml" ||
+    fail "the AppStream metainfo is not valid"
+else
+  echo "SKIP (part): appstreamcli is not installed"
+fi
 [ "$("$bin/vsptest3" --version)" = "vsptest3 $version" ] || fail "vsptest3 --version is not 'vsptest3 $version'"
 for program in $programs; do
   [ "$program" = vsptest3 ] && continue
@@ -87,7 +161,7 @@ elif [ "$modules_need_sdl" = yes ]; then
 fi
 
 if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$root/usr/share/applications/vespran.desktop" || fail "the desktop entry is not valid"
+  desktop-file-validate "$root/usr/share/applications/org.vespran.tester.desktop" || fail "the desktop entry is not valid"
 fi
 # The desktop entry's command, with stand-ins for the two programs that
 # note where they ran: the installer runs first in ~/Vespran and the tester
@@ -96,7 +170,7 @@ fi
 # not start.
 desktop_exec() {
   # The value's own escapes (\\ for \) undone, what remains is shell quoting.
-  sed -n "s/^Exec=//p" "$root/usr/share/applications/vespran.desktop" | head -1 | sed 's/\\\\/\\/g'
+  sed -n "s/^Exec=//p" "$root/usr/share/applications/org.vespran.tester.desktop" | head -1 | sed 's/\\\\/\\/g'
 }
 stand_ins="$scratch/stand-ins"
 mkdir -p "$stand_ins"

@@ -145,7 +145,7 @@ TEST_F(Setup, DirectoryCompletion) {
       {"c:\\data", "C:\\DATA\\"},
       {"c:\\data\\", "C:\\DATA\\"},
       {"  /tmp/x  ", "/TMP/X\\"},
-      {"/tmp/", "/TMP/"},
+      {"/tmp/", "/TMP/\\"},  // a trailing "/" is completed as any other
       {"", ""},
       {"   ", ""},
   };

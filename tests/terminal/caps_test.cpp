@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/internal/backends/terminal_caps.h"
+#include "platform/internal/backends/terminal_terminfo.h"
 
 namespace {
 
@@ -118,6 +119,86 @@ TEST(Combine, NoPixelGraphicsInsideTmux) {
   hints.tmux = false;
   EXPECT_TRUE(Combine(replies, hints).kittyGraphics);
   EXPECT_TRUE(Combine(replies, hints).sixel);
+}
+
+// xterm's answer to the sixel geometry query is its largest image; a
+// failure status, or a malformed answer, says nothing.
+TEST(ReplyScanner, SixelGeometryIsTheLargestImage) {
+  struct Case {
+    const char* reply;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"\x1b[?2;0;1000;1000S", 1000, 1000},
+      {"\x1b[?2;0;4096;2160S", 4096, 2160},
+      {"\x1b[?2;3;0S", 0, 0},     // failure
+      {"\x1b[?2;0;1000S", 0, 0},  // no height
+      {"\x1b[?1;0;256S", 0, 0},   // the colour registers, not the geometry
+  };
+  for (const Case& c : cases) {
+    ReplyScanner scanner;
+    Capabilities caps;
+    EXPECT_TRUE(scanner.Feed(std::string(c.reply) + "\x1b[?63;4c", caps)) << c.reply;
+    EXPECT_EQ(caps.sixelMaxWidthPx, c.width) << c.reply;
+    EXPECT_EQ(caps.sixelMaxHeightPx, c.height) << c.reply;
+    EXPECT_EQ(scanner.TakeOther(), "") << c.reply;
+  }
+}
+
+// Inside tmux or screen the kitty query (an APC string, which both take
+// for a title) is not sent; every other query is, DA1 last.
+TEST(CapabilityQueries, NoApcStringInsideAMultiplexer) {
+  struct Case {
+    const char* term;
+    bool tmux, screen, apc;
+  };
+  const Case cases[] = {
+      {"xterm-256color", false, false, true}, {"xterm-256color", true, false, false},
+      {"xterm-256color", false, true, false}, {"screen.xterm-256color", false, false, false},
+      {"tmux-256color", false, false, false}, {"xterm-kitty", false, false, true},
+  };
+  for (const Case& c : cases) {
+    EnvironmentHints hints;
+    hints.term = c.term;
+    hints.tmux = c.tmux;
+    hints.screen = c.screen;
+    const std::string queries = pc::term::CapabilityQueries(hints);
+    EXPECT_EQ(queries.find("\x1b_") != std::string::npos, c.apc) << c.term << " " << c.tmux << c.screen;
+    EXPECT_NE(queries.find("\x1b[?2;1;0S"), std::string::npos);
+    EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
+  }
+}
+
+// Which terminals are refused (no cursor addressing, or TERM=dumb
+// whatever its entry) and which are shown in monochrome (an entry with
+// fewer than eight colours); a TERM without an entry is neither.
+TEST(Terminfo, RefusedAndMonochromeTerminals) {
+  struct Case {
+    const char* term;
+    bool found, cursorAddressing;
+    int colors;
+    bool refused, monochrome;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, true, 256, false, false},
+      {"xterm", true, true, 8, false, false},
+      {"vt100", true, true, 0, false, true},
+      {"dumb", true, false, 0, true, true},
+      {"dumb", false, false, 0, true, false},
+      {"glass", true, false, 0, true, true},
+      {"unknown-term", false, false, 0, false, false},
+      {"linux-m", true, true, 2, false, true},
+  };
+  for (const Case& c : cases) {
+    pc::term::TerminfoFacts facts;
+    facts.found = c.found;
+    facts.cursorAddressing = c.cursorAddressing;
+    facts.colors = c.colors;
+    const std::string why = pc::term::UnusableTerminal(facts, c.term);
+    EXPECT_EQ(!why.empty(), c.refused) << c.term;
+    EXPECT_EQ(why.find(std::string("TERM=") + c.term) != std::string::npos, c.refused) << why;
+    EXPECT_EQ(pc::term::Monochrome(facts), c.monochrome) << c.term;
+  }
 }
 
 }  // namespace

@@ -202,6 +202,53 @@ INSTANTIATE_TEST_SUITE_P(Terminals, Placement,
                              PlacementCase{ScreenMode::kCga640, 80, 25, 6, 13, 480, 312, 32, 0, 416, 312},
                              PlacementCase{ScreenMode::kCga320, 80, 25, 0, 0, 640, 384, 64, 0, 512, 384}));
 
+// Within a sixel limit the image covers the whole cells the limit allows,
+// centred, and the picture is centred in the whole terminal (within the
+// image): xterm with DejaVu Sans Mono at 16 points, 1044 x 679 pixels in
+// 87 x 29 cells of 12 x 23 (a limit of 1000 x 1000), and smaller limits.
+struct LimitCase {
+  int widthLimit, heightLimit;
+  int imageWidth, imageHeight, column, row;
+  int pictureX, pictureY, pictureWidth, pictureHeight;
+  bool fits;
+};
+
+class Limit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(Limit, ImageWithinTheLimitPictureCentred) {
+  const LimitCase& c = GetParam();
+  const Machine m = Blank(ScreenMode::kCga640);
+  const pc::term::PixelLimit limit{c.widthLimit, c.heightLimit};
+  const auto p = pc::term::PlaceImage(m, 87, 29, 12, 23, limit);
+  EXPECT_LE(p.widthPx, c.widthLimit);
+  EXPECT_LE(p.heightPx, c.heightLimit);
+  EXPECT_EQ(p.widthPx, c.imageWidth);
+  EXPECT_EQ(p.heightPx, c.imageHeight);
+  EXPECT_EQ(p.column, c.column);
+  EXPECT_EQ(p.row, c.row);
+  EXPECT_EQ(p.pictureX, c.pictureX);
+  EXPECT_EQ(p.pictureY, c.pictureY);
+  EXPECT_EQ(p.pictureWidth, c.pictureWidth);
+  EXPECT_EQ(p.pictureHeight, c.pictureHeight);
+  EXPECT_EQ(pc::term::PictureFits(m, 87, 29, 12, 23, limit), c.fits);
+  // The picture's left edge is where a picture centred on the terminal's
+  // 1044 pixels would be, to a pixel.
+  EXPECT_NEAR(p.column * 12 + p.pictureX, (1044 - p.pictureWidth) / 2, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, Limit,
+                         ::testing::Values(
+                             // 83 columns of 12 = 996 pixels from column 2 (24 pixels in); 28
+                             // rows of 23 = 644, 642 in bands; the picture 640 x 480 at
+                             // (1044 - 640) / 2 - 24 = 178 and (644 - 480) / 2 = 82.
+                             LimitCase{1000, 1000, 996, 642, 2, 0, 178, 82, 640, 480, true},
+                             // 600 x 400: 50 columns from column 18 (216 pixels in), 396 pixel
+                             // rows (18 rows) from row 5; the picture the 528 x 396 that fits,
+                             // at (1044 - 528) / 2 - 216 = 42, as high as the image.
+                             LimitCase{600, 400, 600, 396, 18, 5, 42, 0, 528, 396, true},
+                             // 150 rows (7 rows from row 10): no room for the screen's 200.
+                             LimitCase{1000, 150, 996, 150, 2, 10, 398, 0, 200, 150, false}));
+
 // Reads a sixel image back into colour register numbers (-1 where no
 // sixel set a pixel), independently of the writer: "#n" selects a colour
 // ("#n;2;r;g;b" defines one), "!k" repeats the next sixel k times, "$"

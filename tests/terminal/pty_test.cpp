@@ -48,6 +48,8 @@ class PtyChild {
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
       unsetenv("TMUX");
+      unsetenv("STY");
+      setenv("TERM", "xterm-256color", 1);
       _exit(body());
     }
   }
@@ -450,6 +452,74 @@ TEST(TerminalOnPty, SixelIsSizedFromTheTerminalsPixelsWhenTheCellSizeIsNotAnswer
   child.Send("q");
   const int status = child.Exit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// xterm refuses a sixel image larger than its limit, which it reports to
+// the graphics size query: 80 x 25 cells of 13 x 27 pixels, a limit of
+// 1000 x 1000, so the image covers 76 columns (988 pixels) from the third
+// column, and all 24 rows above the last (648 pixels). Where the limit
+// leaves no room for the screen's 200 rows, the braille cells show it.
+TEST(TerminalOnPty, SixelStaysWithinTheTerminalsGraphicsLimit) {
+  struct Case {
+    const char* replies;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"\x1b[?2;0;1000;1000S\x1b[?63;4;22c", "\x1b[1;3H\x1bPq\"1;1;988;648"},
+      {"\x1b[?2;0;1000;150S\x1b[?63;4;22c", "\xe2\xa0\x81"},
+      {"\x1b[?2;3;0S\x1b[?63;4;22c", "\x1b[1;1H\x1bPq\"1;1;1040;648"},  // a failure: no limit
+  };
+  for (const Case& c : cases) {
+    PtyChild child([] { return RunBackend(1, pc::ScreenMode::kCga320); }, c.replies, 80 * 13 + 4, 25 * 27 + 4);
+    ASSERT_TRUE(child.Started());
+    EXPECT_TRUE(child.WaitFor(c.shown)) << c.replies;
+    EXPECT_EQ(child.Output().find("\x1b_Ga=T"), std::string::npos) << "no kitty image: " << c.replies;
+    child.Send("q");
+    const int status = child.Exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.replies;
+  }
+}
+
+// A terminal that cannot place its cursor gets no screen at all: the
+// backend refuses before it writes anything, with the reason. An entry
+// with fewer than eight colours is shown in monochrome: no colour at all,
+// the grounds by reverse video.
+int BackendUnder(const char* term) {
+  setenv("TERM", term, 1);
+  std::string why;
+  std::unique_ptr<pc::Backend> backend = pc::MakeTerminalBackend(why);
+  if (!backend) {
+    const std::string report = "REFUSED: " + why + "\r\n";
+    return write(STDOUT_FILENO, report.data(), report.size()) < 0 ? 11 : 3;
+  }
+  pc::Machine m;
+  m.text[0] = pc::Cell{'A', 0, 7, false};   // black on light grey
+  m.text[1] = pc::Cell{'B', 14, 1, false};  // yellow on blue
+  backend->Present(m);
+  backend->Shutdown();
+  return 0;
+}
+
+TEST(TerminalOnPty, DumbTerminalsAreRefusedAndFewColoursAreMonochrome) {
+  {
+    PtyChild child([] { return BackendUnder("dumb"); });
+    ASSERT_TRUE(child.Started());
+    const int status = child.Exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    EXPECT_EQ(child.Output().rfind("REFUSED: this terminal (TERM=dumb) cannot place its cursor", 0), 0u)
+        << child.Output();
+  }
+  {
+    PtyChild child([] { return BackendUnder("vt100"); });  // no colours in its entry
+    ASSERT_TRUE(child.Started());
+    const int status = child.Exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << child.Output();
+    const std::string& output = child.Output();
+    const std::string out = output.substr(output.find("\x1b[c") + 3);  // after the queries
+    EXPECT_NE(out.find("\x1b[7mA"), std::string::npos) << "reverse video for the light ground";
+    for (const char* colour : {"[30", "[31", "[34", "[43", "[44", "[47", "38;", "48;", "[93", ";93", ";44", ";47"})
+      EXPECT_EQ(out.find(colour), std::string::npos) << colour;
+  }
 }
 
 // A text screen full of X, then a graphics screen: the frame that brings

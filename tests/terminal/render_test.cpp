@@ -132,13 +132,30 @@ TEST(Renderer, CodePage437IsWrittenAsUtf8) {
   EXPECT_EQ(g.RowText(0).substr(0, 6), "\xe2\x95\x94\xe2\x98\xba");
 }
 
-TEST(Renderer, LargerTerminalKeepsTheScreenTopLeftAndTheRestDefault) {
+// The text screen in the middle of a larger terminal, the margins black
+// blanks: each cell of the terminal is either the screen's cell (row r,
+// column c from the screen's top-left at ((width - 80) / 2, (height - 25) /
+// 2), rounded down) or a margin blank. An 80 x 25 terminal is the screen.
+TEST(Renderer, LargerTerminalCentresTheScreenOnBlackMargins) {
+  struct Case {
+    int width, height, left, top;
+  };
+  const Case cases[] = {{80, 25, 0, 0}, {100, 30, 10, 2}, {81, 26, 0, 0}, {83, 28, 1, 1}, {200, 60, 60, 17}};
   std::array<pc::Cell, pc::kRows * pc::kCols> text{};
-  text.fill(pc::Cell{'x', 7, 1, false});
-  const Grid g = pc::term::ComposeText(text, 100, 30);
-  EXPECT_EQ(g.At(79, 24), (TermCell{U'x', 7, 1, false}));
-  EXPECT_EQ(g.At(80, 0), TermCell{});
-  EXPECT_EQ(g.At(0, 25), TermCell{});
+  for (int i = 0; i < pc::kRows * pc::kCols; ++i)
+    text[static_cast<std::size_t>(i)] = pc::Cell{static_cast<std::uint8_t>('A' + i % 26), 14, 1, false};
+  for (const Case& c : cases) {
+    const Grid g = pc::term::ComposeText(text, c.width, c.height);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const int r = y - c.top, col = x - c.left;
+        const bool inside = r >= 0 && r < pc::kRows && col >= 0 && col < pc::kCols;
+        const TermCell expected = inside ? TermCell{static_cast<char32_t>('A' + (r * 80 + col) % 26), 14, 1, false}
+                                         : TermCell{U' ', 7, 0, false};
+        ASSERT_EQ(g.At(x, y), expected) << c.width << "x" << c.height << " at (" << x << ", " << y << ")";
+      }
+    }
+  }
 }
 
 TEST(Renderer, ResizeRepaintsEverything) {

@@ -126,21 +126,6 @@ class Window : public ::testing::Test {
     return picture;
   }
 
-  // The frame image as the window should show it: at 640 x 400, then
-  // scaled by the window's whole factor.
-  static ::testing::AssertionResult ShowsTheFrame(const pc::RgbImage& shown) {
-    pc::RgbImage frame = pc::FrameImage(pc::TheMachine());
-    int scale = shown.width / 640;
-    if (scale < 1 || shown.width != 640 * scale || shown.height != 400 * scale)
-      return ::testing::AssertionFailure() << "window picture " << shown.width << "x" << shown.height;
-    int sx = 640 * scale / frame.width, sy = 400 * scale / frame.height;
-    for (int y = 0; y < shown.height; ++y)
-      for (int x = 0; x < shown.width; ++x)
-        if (shown.At(x, y) != frame.At(x / sx, y / sy))
-          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs, scale " << scale;
-    return ::testing::AssertionSuccess();
-  }
-
   // The frame image as the window should show it at the given size: each
   // shown pixel the frame's pixel under its centre.
   static ::testing::AssertionResult ShowsTheFrameAt(const pc::RgbImage& shown, int width, int height) {
@@ -229,7 +214,9 @@ TEST_F(Window, MainMenuMatchesTheHeadlessFrame) {
   pc::TheMachine() = menu;
   pc::MarkChanged();
   pc::RgbImage shown = Shown();
-  EXPECT_TRUE(ShowsTheFrame(shown));
+  const pc::PictureSize size = pc::FitPicture(pc::ScreenMode::kText, shown.width, shown.height);
+  EXPECT_EQ(shown.width * 3, shown.height * 4);
+  EXPECT_TRUE(ShowsTheFrameAt(shown, size.width, size.height));
   EXPECT_NE(shown.At(0, 0), shown.At(shown.width / 2, shown.height / 2 + 8));
 }
 
@@ -250,8 +237,23 @@ void DrawPlotFrame() {
   pc::Print("press any key to continue...");
 }
 
-// Each graphics screen fills a 4:3 picture, a whole multiple of 320 x 240
-// (the largest that fits), or the largest 4:3 size below 640 x 480.
+// A text screen with a grid of one-pixel lines in it: the box-drawing
+// characters of a window frame.
+void DrawTextScreen() {
+  pc::SetScreenMode(pc::ScreenMode::kText);
+  pc::Color(14, 1);
+  pc::Cls();
+  for (int row = 2; row <= 24; row += 2) {
+    pc::Locate(row, 1);
+    pc::Print(std::string(80, '\xCD'));
+  }
+  pc::Locate(1, 30);
+  pc::Print("VESPRAN TESTER");
+}
+
+// Every screen, the text screen too, fills a 4:3 picture, a whole multiple
+// of 320 x 240 (the largest that fits), or the largest 4:3 size below
+// 640 x 480.
 struct FourThreeCase {
   int windowWidth, windowHeight;
   int pictureWidth, pictureHeight;
@@ -262,7 +264,7 @@ class FourThree : public Window, public ::testing::WithParamInterface<FourThreeC
 TEST_P(FourThree, GraphicsFillTheShapeOfTheMonitor) {
   const FourThreeCase& c = GetParam();
   ASSERT_TRUE(ResizeWindow(c.windowWidth, c.windowHeight));
-  for (void (*draw)() : {DrawCardScreen, DrawPlotFrame}) {
+  for (void (*draw)() : {DrawTextScreen, DrawCardScreen, DrawPlotFrame}) {
     draw();
     const pc::RgbImage shown = Shown();
     EXPECT_TRUE(ShowsTheFrameAt(shown, c.pictureWidth, c.pictureHeight));
@@ -275,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, FourThree,
                                            FourThreeCase{1280, 960, 1280, 960},    // 2 x 4.8 (4 x 4.8 in 320 mode)
                                            FourThreeCase{1600, 1200, 1600, 1200},  // 320 mode 5 x 6, exactly
                                            FourThreeCase{1000, 700, 640, 480},     // 960 x 720 is too tall
-                                           FourThreeCase{1400, 740, 960, 720}));
+                                           FourThreeCase{1400, 740, 960, 720},
+                                           FourThreeCase{1100, 900, 960, 720}));  // not 640 x 400 for text
 
 // At 640 x 480 each of the 200 rows takes two or three pixel rows, in the
 // repeating run 2, 3, 2, 3, 2: no row is a single pixel row, none is
@@ -334,7 +337,7 @@ TEST_F(Window, CardScreenMatchesTheGoldenImageAtFourToThree) {
 }
 
 // A window smaller than the screen shows all of it, shrunk by a fraction:
-// at 700 x 380 the text screen is 608 x 380, each of its 25 rows (the
+// at 700 x 380 the text screen is 506 x 380 (4:3), each of its 25 rows (the
 // banner and the key legend among them) still there with the colours
 // they have at full size.
 TEST_F(Window, ScalesDownToShowTheWholeScreen) {
@@ -347,7 +350,7 @@ TEST_F(Window, ScalesDownToShowTheWholeScreen) {
   pc::TheMachine() = menu;
   pc::MarkChanged();
   const pc::RgbImage shown = Shown();
-  ASSERT_EQ(shown.width, 608);
+  ASSERT_EQ(shown.width, 506);
   ASSERT_EQ(shown.height, 380);
   const pc::RgbImage frame = pc::FrameImage(pc::TheMachine());
   // Mean colour of rows [y0, y1) of an image, per channel.

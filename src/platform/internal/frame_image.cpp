@@ -12,7 +12,6 @@ namespace {
 constexpr int kCellWidth = 8;
 constexpr int kTextCellHeight = 16;
 constexpr int kGraphicsHeight = 200;
-constexpr int kTextShownWidth = 640, kTextShownHeight = 400;
 // The 4:3 graphics picture grows in steps of 320 x 240 from 640 x 480 on.
 constexpr int kGraphicsStepWidth = 320, kGraphicsStepHeight = 240;
 constexpr int kGraphicsSmallestSteps = 2;
@@ -98,12 +97,7 @@ std::uint32_t Blend(const std::vector<Tap>& taps, const auto& sourceAt) {
 
 }  // namespace
 
-PictureSize FitPicture(ScreenMode mode, int availableWidth, int availableHeight) {
-  if (mode == ScreenMode::kText) {
-    const int factor = std::min(availableWidth / kTextShownWidth, availableHeight / kTextShownHeight);
-    if (factor >= 1) return {kTextShownWidth * factor, kTextShownHeight * factor};
-    return FitShape(kTextShownWidth, kTextShownHeight, availableWidth, availableHeight);
-  }
+PictureSize FitPicture(ScreenMode, int availableWidth, int availableHeight) {
   const int steps = std::min(availableWidth / kGraphicsStepWidth, availableHeight / kGraphicsStepHeight);
   if (steps >= kGraphicsSmallestSteps) return {kGraphicsStepWidth * steps, kGraphicsStepHeight * steps};
   return FitShape(4, 3, availableWidth, availableHeight);

@@ -15,15 +15,15 @@ RgbImage FrameImage(const Machine& m, bool blinkOn = true);
 // True when some text cell blinks (so the picture changes with the phase).
 bool HasBlinkingCells(const Machine& m);
 
-// The size a screen is shown at within an area of the given pixels.
-// The text mode's 640 x 400 is scaled by the largest whole factor that
-// fits. The graphics modes fill a 4:3 picture, as on a CGA monitor (pixels
-// taller than wide): a whole multiple of 320 x 240, so that the 320 mode's
-// columns are all equally wide and the 640 mode's too at even multiples,
-// with the 200 rows spread evenly over the height (at 640 x 480 they take
+// The size a screen is shown at within an area of the given pixels: a
+// 4:3 picture, as on the PC's monitor (the text mode's 640 x 400 and the
+// graphics modes' 200 rows all filled its screen), the same for every
+// mode so that nothing moves from one screen to the next. It is a whole
+// multiple of 320 x 240, so that the 320 mode's columns are all equally
+// wide and the 640 mode's too at even multiples, with the rows spread
+// evenly over the height (at 640 x 480 the graphics modes' 200 rows take
 // 2, 3, 2, 3, 2 pixel rows in turn, six each at 1600 x 1200). Where even
-// the smallest such size (640 x 400 text, 640 x 480 graphics) does not
-// fit, the largest size of the same shape that does.
+// 640 x 480 does not fit, the largest 4:3 size that does.
 struct PictureSize {
   int width = 0, height = 0;
   friend bool operator==(const PictureSize&, const PictureSize&) = default;

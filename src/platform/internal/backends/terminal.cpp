@@ -77,7 +77,7 @@ class TerminalBackend final : public Backend {
   // Monochrome shows grounds by reverse video, which erased cells do not
   // take: there the blanks are written.
   Renderer NewRenderer() const {
-    if (hints_.noColor) return Renderer(ColorDepth::kMonochrome);
+    if (hints_.noColor || fewColors_) return Renderer(ColorDepth::kMonochrome);
     const ColorDepth depth = caps_.trueColor   ? ColorDepth::kTrueColor
                              : caps_.colors256 ? ColorDepth::kPalette256
                                                : ColorDepth::kAnsi16;
@@ -89,7 +89,8 @@ class TerminalBackend final : public Backend {
   void HandleSignals();
   void ReadInput(long long nowMs);
   void RepaintAll();
-  bool PixelGraphics() const { return caps_.sixel || caps_.kittyGraphics; }
+  bool PixelGraphics(const Machine& m) const;
+  PixelLimit ImageLimit() const;
   int CellWidthPx() const;
   int CellHeightPx() const;
   void AppendPicture(const Machine& m, std::string& out);
@@ -104,6 +105,7 @@ class TerminalBackend final : public Backend {
   ReplyScanner scanner_;
   Capabilities replies_;
   EnvironmentHints hints_;
+  bool fewColors_ = false;
   Blanks blanks_ = Blanks::kWritten;
   KeyDecoder decoder_;
   DecodedKeys decoded_;
@@ -119,6 +121,13 @@ class TerminalBackend final : public Backend {
 
 bool TerminalBackend::Start(std::string& whyNot) {
   const TerminfoFacts terminfo = ReadTerminfo(tty_->InputFd());
+  hints_ = ReadEnvironmentHints();
+  whyNot = UnusableTerminal(terminfo, hints_.term);
+  if (!whyNot.empty()) {
+    probing_ = false;  // nothing was asked
+    return false;
+  }
+  fewColors_ = Monochrome(terminfo);
   for (const auto& [bytes, key] : terminfo.keys) decoder_.AddSequence(bytes, key);
   if (!tty_->EnterRawMode()) {
     whyNot = "cannot put the terminal into raw mode";
@@ -130,11 +139,10 @@ bool TerminalBackend::Start(std::string& whyNot) {
   tty_->PushMode("\x1b[?25l", "\x1b[?25h");
   tty_->PushMode("\x1b[?7l", "\x1b[?7h");
   tty_->PushMode("", "\x1b[0m");
-  hints_ = ReadEnvironmentHints();
   hints_.terminfoRgb = terminfo.trueColor;
   hints_.terminfoColors = terminfo.colors;
   blanks_ = terminfo.backgroundErase ? Blanks::kErased : Blanks::kWritten;
-  tty_->Write(CapabilityQueries());
+  tty_->Write(CapabilityQueries(hints_));
   caps_ = Combine(replies_, hints_);
   renderer_ = NewRenderer();
   size_ = tty_->Size();
@@ -160,9 +168,7 @@ bool TerminalBackend::TakeInput(std::string_view bytes, long long nowMs) {
 // The answers are all in; a new renderer paints the whole screen again.
 bool TerminalBackend::ApplyCapabilities() {
   const Capabilities caps = Combine(replies_, hints_);
-  const bool changed = caps.trueColor != caps_.trueColor || caps.colors256 != caps_.colors256 ||
-                       caps.sixel != caps_.sixel || caps.kittyGraphics != caps_.kittyGraphics ||
-                       caps.cellWidthPx != caps_.cellWidthPx || caps.cellHeightPx != caps_.cellHeightPx;
+  const bool changed = caps != caps_;
   caps_ = caps;
   if (changed) renderer_ = NewRenderer();
   return changed;
@@ -201,9 +207,23 @@ int TerminalBackend::CellHeightPx() const {
   return size_.heightPx > 0 && size_.rows > 0 ? size_.heightPx / size_.rows : 0;
 }
 
+// Kitty's images have no size limit; sixel images are kept within the
+// terminal's.
+PixelLimit TerminalBackend::ImageLimit() const {
+  if (caps_.kittyGraphics) return {};
+  return PixelLimit{caps_.sixelMaxWidthPx, caps_.sixelMaxHeightPx};
+}
+
+// Pixels where the terminal shows them and takes a picture large enough;
+// braille cells elsewhere, never a blank screen.
+bool TerminalBackend::PixelGraphics(const Machine& m) const {
+  if (caps_.kittyGraphics) return true;
+  return caps_.sixel && PictureFits(m, size_.columns, size_.rows, CellWidthPx(), CellHeightPx(), ImageLimit());
+}
+
 void TerminalBackend::AppendPicture(const Machine& m, std::string& out) {
-  const ImagePlacement place = PlaceImage(m, size_.columns, size_.rows, CellWidthPx(), CellHeightPx());
-  out += "\x1b[H";
+  const ImagePlacement place = PlaceImage(m, size_.columns, size_.rows, CellWidthPx(), CellHeightPx(), ImageLimit());
+  out += "\x1b[" + std::to_string(place.row + 1) + ";" + std::to_string(place.column + 1) + "H";
   out += caps_.kittyGraphics ? KittyImage(m, place) : SixelImage(m, place);
   renderer_.CursorMoved();
   pictureOnScreen_ = true;
@@ -215,7 +235,7 @@ void TerminalBackend::Present(const Machine& m) {
   const int w = size_.columns, h = size_.rows;
   const bool small = TooSmall(w, h);
   if (!small && m.mode != ScreenMode::kText) WaitForCapabilities();
-  const bool pixels = !small && m.mode != ScreenMode::kText && PixelGraphics();
+  const bool pixels = !small && m.mode != ScreenMode::kText && PixelGraphics(m);
   std::string out;
   if (pictureOnScreen_ && !pixels) {
     if (caps_.kittyGraphics) out += KittyDeleteImages();

@@ -92,7 +92,8 @@ bool IsReply(std::string_view seq) {
   if (seq.size() < 3) return false;
   if (seq[1] == '[') {
     const char final = seq.back();
-    return (final == 'c' && seq[2] == '?') || (final == 't' && seq.substr(2, 2) == "6;");
+    return (final == 'c' && seq[2] == '?') || (final == 't' && seq.substr(2, 2) == "6;") ||
+           (final == 'S' && seq[2] == '?');
   }
   if (seq[1] == 'P') {
     const std::string_view body = seq.substr(2);
@@ -121,19 +122,27 @@ bool IsReply(std::string_view seq) {
 //    terminal with the protocol, an error or nothing from others.
 // 4. The cell size in pixels ("CSI 16 t"): "CSI 6 ; height ; width t", to
 //    scale images by a whole factor.
-// 5. DA1 ("CSI c"): "CSI ? 6x ; attr ; ... c", attribute 4 meaning sixel.
+// 5. XTSMGRAPHICS, the sixel geometry ("CSI ? 2 ; 1 ; 0 S"): "CSI ? 2 ; 0 ;
+//    width ; height S" (0: success), the largest sixel image the terminal
+//    takes; xterm shows nothing of a larger one. Terminals without it
+//    ignore it or report a failure status.
+// 6. DA1 ("CSI c"): "CSI ? 6x ; attr ; ... c", attribute 4 meaning sixel.
 //    Last, as the sentinel: every terminal answers DA1 and terminals answer
 //    in order, so once its reply is in no other reply is coming; tmux
 //    answers DA1 itself and drops what it does not know, so the wait ends
 //    at once there too. Terminals that answer nothing are waited for only
 //    as long as the caller's timeout.
-std::string CapabilityQueries() {
-  return "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
-         "\x1bP+q524742\x1b\\"
-         "\x1bP+q636f6c6f7273\x1b\\"
-         "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-         "\x1b[16t"
-         "\x1b[c";
+std::string CapabilityQueries(const EnvironmentHints& hints) {
+  std::string queries =
+      "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
+      "\x1bP+q524742\x1b\\"
+      "\x1bP+q636f6c6f7273\x1b\\";
+  if (!Multiplexed(hints)) queries += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  queries +=
+      "\x1b[16t"
+      "\x1b[?2;1;0S"
+      "\x1b[c";
+  return queries;
 }
 
 void ReplyScanner::Interpret(std::string_view reply, Capabilities& caps) {
@@ -143,6 +152,11 @@ void ReplyScanner::Interpret(std::string_view reply, Capabilities& caps) {
     if (reply.back() == 'c') {
       caps.sixel = std::find(numbers.begin() + 1, numbers.end(), 4) != numbers.end();
       done_ = true;
+    } else if (reply.back() == 'S') {
+      if (numbers.size() >= 4 && numbers[0] == 2 && numbers[1] == 0 && numbers[2] > 0 && numbers[3] > 0) {
+        caps.sixelMaxWidthPx = numbers[2];
+        caps.sixelMaxHeightPx = numbers[3];
+      }
     } else if (numbers.size() >= 3) {
       caps.cellHeightPx = numbers[1];
       caps.cellWidthPx = numbers[2];
@@ -214,8 +228,13 @@ EnvironmentHints ReadEnvironmentHints() {
   hints.term = Env("TERM");
   hints.termProgram = Env("TERM_PROGRAM");
   hints.tmux = !Env("TMUX").empty();
+  hints.screen = !Env("STY").empty();
   hints.noColor = !Env("NO_COLOR").empty();
   return hints;
+}
+
+bool Multiplexed(const EnvironmentHints& hints) {
+  return hints.tmux || hints.screen || hints.term.rfind("screen", 0) == 0 || hints.term.rfind("tmux", 0) == 0;
 }
 
 Capabilities Combine(const Capabilities& replies, const EnvironmentHints& hints) {
@@ -228,8 +247,8 @@ Capabilities Combine(const Capabilities& replies, const EnvironmentHints& hints)
   caps.trueColor = replies.trueColor || hints.colorTerm == "truecolor" || hints.colorTerm == "24bit" ||
                    hints.terminfoRgb || EndsWith(hints.term, "-direct") || named;
   caps.colors256 = replies.colors256 || hints.terminfoColors >= 256 || hints.term.find("256color") != std::string::npos;
-  caps.kittyGraphics = replies.kittyGraphics && !hints.tmux;
-  caps.sixel = replies.sixel && !hints.tmux;
+  caps.kittyGraphics = replies.kittyGraphics && !Multiplexed(hints);
+  caps.sixel = replies.sixel && !Multiplexed(hints);
   return caps;
 }
 

@@ -153,22 +153,34 @@ Grid PictureBackground(const Machine& m, int width, int height) {
   return grid;
 }
 
-ImagePlacement PlaceImage(const Machine& m, int columns, int rows, int cellWidthPx, int cellHeightPx) {
+ImagePlacement PlaceImage(const Machine& m, int columns, int rows, int cellWidthPx, int cellHeightPx,
+                          PixelLimit limit) {
   const int cw = cellWidthPx > 0 ? cellWidthPx : 8;
   const int ch = cellHeightPx > 0 ? cellHeightPx : 16;
+  const int areaRows = std::max(1, rows - 1);
+  const int areaWidth = columns * cw, areaHeight = areaRows * ch;
   ImagePlacement place;
-  place.columns = columns;
-  place.widthPx = columns * cw;
-  const int areaHeight = std::max(1, rows - 1) * ch;
-  place.heightPx = areaHeight / kSixelBand * kSixelBand;
+  place.columns = limit.widthPx > 0 ? std::clamp(limit.widthPx / cw, 1, columns) : columns;
+  place.widthPx = place.columns * cw;
+  const int height = limit.heightPx > 0 ? std::min(areaHeight, limit.heightPx) : areaHeight;
+  place.heightPx = std::max(kSixelBand, height / kSixelBand * kSixelBand);
   place.rows = (place.heightPx + ch - 1) / ch;
+  place.column = (columns - place.columns) / 2;
+  place.row = std::max(0, (areaRows - place.rows) / 2);
   const PictureSize picture = FitPicture(m.mode, place.widthPx, place.heightPx);
   place.pictureWidth = picture.width;
   place.pictureHeight = picture.height;
-  place.pictureX = (place.widthPx - picture.width) / 2;
-  // Centred in the rows above the last, as far as the image reaches.
-  place.pictureY = std::min((areaHeight - picture.height) / 2, place.heightPx - picture.height);
+  // Centred in the terminal's columns and in its rows above the last, as
+  // far as the image reaches.
+  place.pictureX = std::clamp((areaWidth - picture.width) / 2 - place.column * cw, 0, place.widthPx - picture.width);
+  place.pictureY = std::clamp((areaHeight - picture.height) / 2 - place.row * ch, 0, place.heightPx - picture.height);
   return place;
+}
+
+bool PictureFits(const Machine& m, int columns, int rows, int cellWidthPx, int cellHeightPx, PixelLimit limit) {
+  const int limited = PlaceImage(m, columns, rows, cellWidthPx, cellHeightPx, limit).pictureHeight;
+  const int unlimited = PlaceImage(m, columns, rows, cellWidthPx, cellHeightPx).pictureHeight;
+  return limited >= std::min(unlimited, kGfxRows);
 }
 
 namespace {

@@ -21,20 +21,34 @@ namespace pc::term {
 // of a glyph shows as dots beside its character.
 Grid ComposeGraphics(const Machine& m, int width, int height);
 
-// Where a picture goes. The image covers the terminal from its top-left
-// cell: its whole width and every row but the last (so the terminal never
-// scrolls), its height cut to whole sixel bands of six pixel rows. The
-// screen's 4:3 picture (FitPicture) is centred in those rows and the rest
-// of the image is the screen's background colour.
+// Where a picture goes. The image covers every column and every row but
+// the last (so the terminal never scrolls), its height cut to whole sixel
+// bands of six pixel rows; where the terminal takes no image that large
+// (a sixel limit), it covers as many whole cells as the limit allows,
+// centred. The screen's 4:3 picture (FitPicture) is centred in the
+// terminal's rows above the last, as far as the image reaches, and the
+// rest of the image is the screen's background colour.
 struct ImagePlacement {
   int widthPx = 0, heightPx = 0;                                        // the image
   int columns = 0, rows = 0;                                            // the cells it covers
   int pictureX = 0, pictureY = 0, pictureWidth = 0, pictureHeight = 0;  // the screen within it
+  int column = 0, row = 0;                                              // its top-left cell, from 0
+};
+
+// The largest image the terminal takes, 0 where it has no limit.
+struct PixelLimit {
+  int widthPx = 0, heightPx = 0;
 };
 
 // The placement for a terminal of the given size and cell size; when the
 // cell size is unknown (0), 8 x 16 is assumed.
-ImagePlacement PlaceImage(const Machine& m, int columns, int rows, int cellWidthPx, int cellHeightPx);
+ImagePlacement PlaceImage(const Machine& m, int columns, int rows, int cellWidthPx, int cellHeightPx,
+                          PixelLimit limit = {});
+
+// True when the limit leaves room for a picture worth showing: one as
+// large as without the limit, or at least the screen's 200 pixel rows;
+// else the braille cells show the screen.
+bool PictureFits(const Machine& m, int columns, int rows, int cellWidthPx, int cellHeightPx, PixelLimit limit);
 
 // The graphics screen's background colour (PC colour 0-15).
 std::uint8_t BackgroundColor(const Machine& m);

@@ -115,11 +115,15 @@ bool TooSmall(int width, int height) { return width < kCols || height < kRows; }
 
 Grid ComposeText(const std::array<Cell, kRows * kCols>& text, int width, int height) {
   Grid grid(width, height);
+  const TermCell margin{U' ', 7, 0, false};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) grid.At(x, y) = margin;
+  const int left = std::max(0, (width - kCols) / 2), top = std::max(0, (height - kRows) / 2);
   for (int r = 0; r < std::min(kRows, height); ++r) {
     for (int c = 0; c < std::min(kCols, width); ++c) {
       const Cell& cell = text[static_cast<std::size_t>(r * kCols + c)];
-      grid.At(c, r) = TermCell{Cp437ToUnicode(cell.ch), static_cast<std::uint8_t>(cell.fg & 15),
-                               static_cast<std::uint8_t>(cell.bg & 15), cell.blink};
+      grid.At(left + c, top + r) = TermCell{Cp437ToUnicode(cell.ch), static_cast<std::uint8_t>(cell.fg & 15),
+                                            static_cast<std::uint8_t>(cell.bg & 15), cell.blink};
     }
   }
   return grid;

@@ -67,7 +67,10 @@ MonochromeLook MonochromeLookOf(std::uint8_t fg, std::uint8_t bg);
 // and brown trade places).
 std::string ColorParameters(std::uint8_t pcColor, bool background, ColorDepth depth);
 
-// The text screen at the top-left of a terminal of the given size.
+// The text screen in the middle of a terminal of the given size, the
+// margins around it blanks of the PC's black (the colour a PC showed
+// around its text screen), so that the screen sits where the graphics
+// screens' pictures do.
 Grid ComposeText(const std::array<Cell, kRows * kCols>& text, int width, int height);
 // The notice shown while the terminal is smaller than 80 x 25.
 Grid SmallTerminalNotice(int width, int height);

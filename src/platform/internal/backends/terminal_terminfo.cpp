@@ -33,6 +33,9 @@ TerminfoFacts ReadTerminfo(int fd) {
   TerminfoFacts facts;
   int status = 0;
   if (setupterm(nullptr, fd, &status) != OK) return facts;
+  facts.found = true;
+  const char* cup = tigetstr("cup");
+  facts.cursorAddressing = cup != nullptr && cup != reinterpret_cast<char*>(-1) && *cup != '\0';
   for (const KeyCapability& cap : kKeyCapabilities) {
     const char* sequence = tigetstr(cap.name);
     if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1) || *sequence == '\0') continue;
@@ -44,5 +47,13 @@ TerminfoFacts ReadTerminfo(int fd) {
   del_curterm(cur_term);
   return facts;
 }
+
+std::string UnusableTerminal(const TerminfoFacts& facts, const std::string& term) {
+  if (term != "dumb" && (!facts.found || facts.cursorAddressing)) return {};
+  return "this terminal (TERM=" + term +
+         ") cannot place its cursor, which a full screen needs; run in a terminal such as xterm, or with --window";
+}
+
+bool Monochrome(const TerminfoFacts& facts) { return facts.found && facts.colors < 8; }
 
 }  // namespace pc::term

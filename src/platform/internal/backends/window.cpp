@@ -1,10 +1,13 @@
 #include "platform/internal/backends/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -123,9 +126,30 @@ auto WithoutStderr(F f) {
   return result;
 }
 
+class WindowBackend;
+
+// Xlib ends the process when its connection to the X server breaks, and
+// the exit handlers would then call SDL on the dead connection (where it
+// spins). Xlib since 1.7 lets the program go on instead, through an I/O
+// error handler that returns and an exit handler of its own; both are
+// looked up in the libX11 that SDL loaded, so that the module needs no X
+// library of its own.
+#ifdef SDL_VIDEO_DRIVER_X11
+using SetIoErrorHandler = int (*(*)(int (*)(Display*)))(Display*);
+using SetIoErrorExitHandler = void (*)(Display*, void (*)(Display*, void*), void*);
+
+// Says what happened, as the program's own error, and returns to Xlib.
+int ReportLostDisplay(Display*) {
+  std::fprintf(stderr, "%s: the connection to the display was lost\n", program_invocation_short_name);
+  return 0;
+}
+#endif
+
 class WindowBackend final : public Backend {
  public:
   ~WindowBackend() override { Shutdown(); }
+
+  void NoteDisplayLost() { displayLost_ = true; }
 
   bool Open(std::string& whyNot) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -153,11 +177,13 @@ class WindowBackend final : public Backend {
       Shutdown();
       return false;
     }
+    WatchDisplayConnection();
     SDL_StartTextInput();
     return true;
   }
 
   void Present(const Machine& m) override {
+    if (displayLost_) return;
     shown_.mode = m.mode;
     shown_.on = FrameImage(m, true);
     shown_.margin = MarginColor(m);
@@ -177,24 +203,24 @@ class WindowBackend final : public Backend {
     const std::size_t before = keys.size();
     for (;;) {
       SDL_Event event;
-      while (!closed_ && SDL_PollEvent(&event)) Handle(event, keys);
-      if (closed_) return false;
+      while (!Ended() && SDL_PollEvent(&event)) Handle(event, keys);
+      if (Ended()) return false;
       if (keys.size() > before) return true;
       Uint32 now = SDL_GetTicks();
       BlinkIfDue(now);
       int left = timeoutMilliseconds - static_cast<int>(now - start);
       if (left <= 0) return true;
       int wait = blinks_ ? std::clamp(static_cast<int>(nextBlink_ - now), 1, left) : left;
-      if (SDL_WaitEventTimeout(&event, wait)) Handle(event, keys);
+      if (SDL_WaitEventTimeout(&event, wait) && !displayLost_) Handle(event, keys);
     }
   }
 
-  // The window closed, or SIGTERM or SIGINT (which SDL turns into a quit
-  // event); the events waiting are left for the next Poll.
-  bool InputEnded() override { return closed_ || SDL_QuitRequested(); }
+  // The window closed, its display lost, or SIGTERM or SIGINT (which SDL
+  // turns into a quit event); the events waiting are left for the next Poll.
+  bool InputEnded() override { return Ended() || SDL_QuitRequested(); }
 
   void Tone(int hertz, int milliseconds) override {
-    if (hertz <= 0 || milliseconds <= 0 || !OpenAudio()) return;
+    if (displayLost_ || hertz <= 0 || milliseconds <= 0 || !OpenAudio()) return;
     std::vector<Sint16> samples(static_cast<std::size_t>(kSampleRate) * static_cast<std::size_t>(milliseconds) / 1000);
     double halfPeriod = kSampleRate / (2.0 * hertz);
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -203,7 +229,17 @@ class WindowBackend final : public Backend {
     SDL_QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(Sint16)));
   }
 
+  // With the display lost, what SDL holds is left to the end of the
+  // process: every call on the window would go to the dead connection.
   void Shutdown() override {
+    if (displayLost_) {
+      audio_ = 0;
+      texture_ = nullptr;
+      renderer_ = nullptr;
+      window_ = nullptr;
+      sdlStarted_ = false;
+      return;
+    }
     if (audio_) SDL_CloseAudioDevice(audio_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -217,7 +253,7 @@ class WindowBackend final : public Backend {
   }
 
   bool ReadPicture(RgbImage& picture, bool withMargins) {
-    if (!renderer_) return false;
+    if (!renderer_ || displayLost_) return false;
     SDL_Rect area = Render();
     if (withMargins) {
       area.x = area.y = 0;
@@ -235,6 +271,29 @@ class WindowBackend final : public Backend {
   }
 
  private:
+  bool Ended() const { return closed_ || displayLost_; }
+
+  // Notes the loss of the X server's connection instead of ending the
+  // process there and then, where SDL draws on X11 and Xlib offers it.
+  void WatchDisplayConnection() {
+#ifdef SDL_VIDEO_DRIVER_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;
+    const auto setHandler = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"));
+    const auto set = reinterpret_cast<SetIoErrorExitHandler>(dlsym(x11, "XSetIOErrorExitHandler"));
+    if (setHandler && set) {
+      setHandler(ReportLostDisplay);
+      set(
+          info.info.x11.display,
+          [](Display*, void* backend) { static_cast<WindowBackend*>(backend)->NoteDisplayLost(); }, this);
+    }
+    dlclose(x11);  // SDL keeps it loaded
+#endif
+  }
+
   void Handle(const SDL_Event& event, std::deque<std::string>& keys) {
     switch (event.type) {
       case SDL_QUIT: closed_ = true; break;
@@ -260,7 +319,7 @@ class WindowBackend final : public Backend {
   }
 
   void BlinkIfDue(Uint32 now) {
-    if (!blinks_ || !SDL_TICKS_PASSED(now, nextBlink_)) return;
+    if (displayLost_ || !blinks_ || !SDL_TICKS_PASSED(now, nextBlink_)) return;
     blinkOn_ = !blinkOn_;
     nextBlink_ = now + kBlinkHalfPeriodMs;
     Upload();
@@ -313,7 +372,7 @@ class WindowBackend final : public Backend {
   }
 
   void Repaint() {
-    if (!renderer_ || shown_.on.pixels.empty()) return;
+    if (displayLost_ || !renderer_ || shown_.on.pixels.empty()) return;
     Render();
     SDL_RenderPresent(renderer_);
   }
@@ -347,6 +406,7 @@ class WindowBackend final : public Backend {
   bool blinks_ = false, blinkOn_ = true;
   Uint32 nextBlink_ = 0;
   bool closed_ = false;
+  bool displayLost_ = false;
 };
 
 }  // namespace

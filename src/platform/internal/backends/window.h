@@ -1,13 +1,13 @@
 // The desktop window backend (SDL2): the PC's screens drawn pixel-exact
 // from code page 437 fonts.
 //
-// The text mode is shown as 640 x 400 times the largest whole factor that
-// fits the window, the graphics modes at 4:3 as a CGA monitor showed them,
-// in a whole multiple of 320 x 240 (see FitPicture); below the smallest of
-// these sizes the picture shrinks to fit. It is centred on the margin
+// Every screen is shown at 4:3 as the PC's monitor showed it, in a whole
+// multiple of 320 x 240 (see FitPicture); below the smallest of these
+// sizes the picture shrinks to fit, averaged. It is centred on the margin
 // colour: black around text, the background colour around graphics.
 // Blinking cells blink at about 2 Hz. Without a sound device the tones are
-// silent.
+// silent. When the connection to the display is lost (the X server went
+// away) the input ends, as on a signal, and no display call is made again.
 #pragma once
 
 #include <memory>

@@ -47,9 +47,17 @@ std::unique_ptr<Backend> LoadWindowBackend(std::string& whyNot) {
     const char* error = dlerror();
     failures += std::string(failures.empty() ? "" : "; ") + (error ? error : candidate.string());
   }
-  whyNot = "cannot open a window: " +
-           (failures.empty() ? std::string("the window module ") + kWindowModuleName + " is not installed" : failures);
+  whyNot = failures.empty()
+               ? std::string("cannot open a window: the window module ") + kWindowModuleName + " is not installed"
+               : ModuleLoadFailure(failures);
   return nullptr;
+}
+
+std::string ModuleLoadFailure(const std::string& loaderMessages) {
+  if (loaderMessages.find("libSDL2") != std::string::npos)
+    return "cannot open a window: the SDL2 library cannot be loaded; install the package libsdl2-2.0-0 (" +
+           loaderMessages + ")";
+  return "cannot open a window: " + loaderMessages;
 }
 
 }  // namespace pc

@@ -18,6 +18,11 @@ inline constexpr const char* kWindowModuleName = "vespran-window.so";
 // fails (a missing module or SDL2 library included).
 std::unique_ptr<Backend> LoadWindowBackend(std::string& whyNot);
 
+// The reason given when the module does not load, from the loader's
+// messages: a missing or broken SDL2 library names the package that
+// brings it, anything else is said as the loader said it.
+std::string ModuleLoadFailure(const std::string& loaderMessages);
+
 }  // namespace pc
 
 // The module's entry point, found by name in the loaded module; a program
