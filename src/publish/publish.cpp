@@ -283,16 +283,22 @@ std::set<std::string> PublishedNames(const fs::path& dataFolder) {
   return names;
 }
 
+// The site's static report and its Psych-DS dataset, made anew from the
+// published data.
 std::string RegenerateReport(const Site& site) {
   const fs::path folder = fs::path(site.repository) / SiteFolder(site);
-  std::error_code ec;
-  fs::remove_all(folder / "report", ec);
-  report::Options options;
-  options.directory = (folder / "data").string();
-  options.format = report::Format::kHtml;
-  options.outDir = (folder / "report").string();
-  std::ostringstream out, err;
-  if (report::RunReport(options, out, err) != 0) return "the report could not be made: " + err.str();
+  for (const auto& [format, name] :
+       {std::pair{report::Format::kHtml, "report"}, std::pair{report::Format::kPsychDs, "psych-ds"}}) {
+    std::error_code ec;
+    fs::remove_all(folder / name, ec);
+    report::Options options;
+    options.directory = (folder / "data").string();
+    options.format = format;
+    options.outDir = (folder / name).string();
+    std::ostringstream out, err;
+    if (report::RunReport(options, out, err) != 0)
+      return std::string("the ") + name + " could not be made: " + err.str();
+  }
   return {};
 }
 

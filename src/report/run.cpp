@@ -12,6 +12,7 @@
 #include "report/json.h"
 #include "report/progress.h"
 #include "report/psychds.h"
+#include "report/sites.h"
 #include "report/text.h"
 
 namespace report {
@@ -144,8 +145,8 @@ int VerifySites(const std::vector<PublishedSite>& sites, std::ostream& out) {
 }
 
 int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
-  if (const auto sites = PublishedSites(options.directory); !sites.empty() && options.verify) {
-    return VerifySites(sites, out);
+  if (const auto sites = PublishedSites(options.directory); !sites.empty()) {
+    return options.verify ? VerifySites(sites, out) : RunSitesReport(options, sites, out, err);
   }
   std::string error;
   const std::string dataPath = FindDataDirectory(options.directory, error);

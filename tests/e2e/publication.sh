@@ -98,6 +98,7 @@ for site in lab-a lab-b; do
   dir=$work/clone/sites/$site
   [[ $(ls "$dir/data" | grep -c '^BL.*\.tbl$') -eq 2 ]] || fail "$site: not two baseline files: $(ls "$dir/data")"
   [[ -f "$dir/report/index.html" ]] || fail "$site: no regenerated report"
+  [[ -f "$dir/psych-ds/dataset_description.json" ]] || fail "$site: no Psych-DS dataset"
   [[ $(wc -l <"$dir/data/VTJOURNL.LOG") -eq 4 ]] || fail "$site: the journal has not its 4 entries"
 done
 cmp -s "$a/VTJOURNL.LOG" "$work/clone/sites/lab-a/data/VTJOURNL.LOG" || fail "site a's journal differs from the published one"
@@ -172,6 +173,79 @@ done
 git -C "$work/clone" pull -q || fail "pull"
 published=$(ls "$work/clone/sites/lab-b/data" | grep -c '^BL.*\.tbl$')
 [[ $published -eq $(ls "$b" | grep -c '^BL.*\.tbl$') ]] || fail "the tester's own pushes left sessions out: $published published"
+
+# A Clairvoyance set at site b too; then the report of the clone: every
+# site with its verdict, and the sites' Clairvoyance effect sizes pooled
+# with random effects, checked against DerSimonian-Laird worked out here.
+tmx send-keys -t b Enter; sleep 0.3
+expect_b "ADD A NEW SUBJECT"
+tmx send-keys -t b Enter
+expect_b "Subject Information"
+tmx send-keys -t b -l "SITE B SUBJECT"; tmx send-keys -t b Enter
+expect_b "Enter subject's sex"
+tmx send-keys -t b M Enter; sleep 0.3
+for _ in 1 2 3; do tmx send-keys -t b Enter; sleep 0.3; done
+tmx send-keys -t b -l 1; tmx send-keys -t b F3
+expect_b "PREPARE YOURSELF"
+tmx send-keys -t b Enter
+for card in $(seq 1 25); do
+  expect_b "Card +$card( |\$)"
+  tmx send-keys -t b Enter
+  expect_b "Press +Any +Key"
+  tmx send-keys -t b Space
+done
+expect_b "Closing Notes:"
+tmx send-keys -t b Enter
+expect_b "Main Menu"
+for _ in $(seq 100); do
+  git -C "$work/remote.git" show main:sites/lab-b/data/VTSUBJCT.TBL >/dev/null 2>&1 &&
+    git -C "$work/remote.git" ls-tree -r --name-only main | grep -q "sites/lab-b/data/CL" && break
+  sleep 0.1
+done
+git -C "$work/clone" pull -q || fail "pull"
+"$build/vspreport" "$work/clone" >"$work/sites.txt" 2>&1 || fail "report of the clone: $(cat "$work/sites.txt")"
+grep -q "^Site lab-a: journal and files whole" "$work/sites.txt" && grep -q "^Site lab-b: journal and files whole" "$work/sites.txt" ||
+  fail "the report does not name both sites whole: $(cat "$work/sites.txt")"
+"$build/vspreport" --format csv "$work/clone" >"$work/sites.csv" 2>&1 || fail "csv of the clone"
+head -1 "$work/sites.csv" | grep -q "^site," || fail "sessions.csv has no site column: $(head -1 "$work/sites.csv")"
+"$build/vspreport" --format json "$work/clone" >"$work/sites.json" 2>&1 || fail "json of the clone"
+python3 - "$work/sites.json" "$work/sites.csv" "$(dirname "$0")/../../doc/vspreport.schema.json" <<'PY' || fail "the sites' figures"
+import csv, json, math, sys
+import jsonschema
+doc = json.load(open(sys.argv[1]))
+schema = json.load(open(sys.argv[3]))
+names = [s["site"] for s in doc["sites"]]
+assert names == ["lab-a", "lab-b"], names
+for s in doc["sites"]:
+    jsonschema.validate(s["report"], schema)
+rows = list(csv.DictReader(open(sys.argv[2], newline="")))
+assert {r["site"] for r in rows} == {"lab-a", "lab-b"}, rows
+# Each site's Clairvoyance cards and hits from its own trial lines (the
+# sixth field is 25 cards, the fourth the set's deviation from 5 hits).
+effects = []
+for s in doc["sites"]:
+    cl = [x for x in s["report"]["sessions"] if x["test"] == "CL"]
+    n = sum(x["n"] for x in cl); hits = sum(x["hits"] for x in cl)
+    z = (hits - n / 5) / math.sqrt(n * 0.2 * 0.8)
+    effects.append((z / math.sqrt(n), 1 / math.sqrt(n)))
+w = [1 / se ** 2 for _, se in effects]
+fixed = sum(wi * e for wi, (e, _) in zip(w, effects)) / sum(w)
+q = sum(wi * (e - fixed) ** 2 for wi, (e, _) in zip(w, effects))
+c = sum(w) - sum(wi ** 2 for wi in w) / sum(w)
+tau2 = max(0.0, (q - (len(effects) - 1)) / c)
+ws = [1 / (se ** 2 + tau2) for _, se in effects]
+random = sum(wi * e for wi, (e, _) in zip(ws, effects)) / sum(ws)
+across = {a["test"]: a for a in doc["across_sites"]}
+assert across["CL"]["sites"] == 2, across
+assert abs(across["CL"]["random_es"] - random) < 1e-9, (across["CL"], random)
+assert abs(across["CL"]["tau2"] - tau2) < 1e-9, (across["CL"], tau2)
+PY
+"$build/vspreport" --format html --out "$work/sites-html" "$work/clone" >/dev/null 2>&1 || fail "html of the clone"
+for site in lab-a lab-b; do
+  grep -q "href=\"sites/$site/index.html\"" "$work/sites-html/index.html" || fail "the index does not link $site"
+  [[ -f "$work/sites-html/sites/$site/index.html" ]] || fail "no report of $site"
+done
+${PUBLICATION_KEEP_HTML:+cp -r "$work/sites-html" "$PUBLICATION_KEEP_HTML"}
 
 # Site a's history rewritten by hand: vspsync refuses to build on it and
 # --verify finds the changed file.
