@@ -16,6 +16,8 @@ constexpr char kSealed = 'S';
 constexpr std::size_t kSequenceBytes = 8;
 constexpr int kPairingWaitMilliseconds = 10000;
 constexpr int kConnectWaitMilliseconds = 5000;
+// The longest reason an End message carries.
+constexpr std::size_t kMaxEndText = 200;
 
 std::string BigEndian(std::uint64_t value, std::size_t bytes) {
   std::string text(bytes, '\0');
@@ -152,7 +154,7 @@ std::string Encode(const Message& m) {
       PutNumber(out, m.set);
       PutNumber(out, m.card);
       break;
-    case Message::Kind::kEnd: out += m.text.substr(0, 200); break;
+    case Message::Kind::kEnd: out += m.text.substr(0, kMaxEndText); break;
     case Message::Kind::kReady: break;
   }
   return out;
@@ -177,7 +179,7 @@ std::optional<Message> Decode(std::string_view bytes) {
     case Message::Kind::kSent: whole = TakeNumber(bytes, m.set) && TakeNumber(bytes, m.card) && bytes.empty(); break;
     case Message::Kind::kEnd:
       m.text = std::string(bytes);
-      whole = true;
+      whole = bytes.size() <= kMaxEndText;
       break;
     case Message::Kind::kReady: whole = bytes.empty(); break;
     default: return std::nullopt;

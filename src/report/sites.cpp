@@ -151,12 +151,13 @@ std::string FileText(const fs::path& path) {
 void WriteIndexHtml(const std::vector<SiteResult>& sites, const std::vector<AcrossSites>& pooled,
                     const fs::path& outDir, const std::string& sub) {
   std::ofstream page(outDir / "index.html", std::ios::binary);
-  page << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-       << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'; style-src 'unsafe-inline'\">"
-       << "<title>Sessions of " << sites.size() << " sites</title>"
-       << "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
-       << "td,th{border:1px solid #bbb;padding:.2em .5em;text-align:right}td:first-child,th:first-child{text-align:left}"
-       << "</style></head><body>\n<h1>Sessions of " << sites.size() << " sites</h1>\n<h2>Sites</h2>\n<ul>\n";
+  page
+      << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+      << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'; style-src 'unsafe-inline'\">"
+      << "<title>Sessions of " << sites.size() << " sites</title>"
+      << "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
+      << "td,th{border:1px solid #bbb;padding:.2em .5em;text-align:right}td:first-child,th:first-child{text-align:left}"
+      << "</style></head><body>\n<h1>Sessions of " << sites.size() << " sites</h1>\n<h2>Sites</h2>\n<ul>\n";
   for (const SiteResult& site : sites) {
     page << "<li><a href=\"sites/" << EscapeMarkup(site.name) << "/" << sub << "\">" << EscapeMarkup(site.name)
          << "</a>: " << site.report.sessions.size() << " sessions; " << EscapeMarkup(Verdict(site)) << "</li>\n";
@@ -168,8 +169,8 @@ void WriteIndexHtml(const std::vector<SiteResult>& sites, const std::vector<Acro
   for (const AcrossSites& a : pooled) {
     page << "<tr><td>" << a.test << "</td><td>" << a.meta.k << "</td><td>" << a.n << "</td><td>" << a.hits
          << "</td><td>" << Figure(a.meta.random, 4) << "</td><td>" << Figure(a.meta.randomLow, 4) << " to "
-         << Figure(a.meta.randomHigh, 4) << "</td><td>" << Figure(a.meta.tau2, 5) << "</td><td>"
-         << Figure(a.meta.i2, 3) << "</td><td>" << Figure(a.meta.pRandom, 4) << "</td></tr>\n";
+         << Figure(a.meta.randomHigh, 4) << "</td><td>" << Figure(a.meta.tau2, 5) << "</td><td>" << Figure(a.meta.i2, 3)
+         << "</td><td>" << Figure(a.meta.pRandom, 4) << "</td></tr>\n";
   }
   page << "</table>\n</body></html>\n";
 }
@@ -190,16 +191,16 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
     Options site = options;
     site.directory = sites[k].dataPath;
     std::ostringstream siteOut;
-    if (!options.outDir.empty() && options.format != Format::kJson) site.outDir = (outDir / "sites" / sites[k].name).string();
+    if (!options.outDir.empty() && options.format != Format::kJson)
+      site.outDir = (outDir / "sites" / sites[k].name).string();
     if (options.format == Format::kJson) site.outDir.clear();
     if (options.format == Format::kText) {
       out << "Site " << sites[k].name << ": " << Verdict(results[k]) << "\n";
     }
     if (const int status = RunReport(site, options.format == Format::kText ? out : siteOut, err)) return status;
     if (options.format == Format::kJson) {
-      document["sites"].push_back({{"site", sites[k].name},
-                                   {"damage_findings", results[k].damage},
-                                   {"report", Json::parse(siteOut.str())}});
+      document["sites"].push_back(
+          {{"site", sites[k].name}, {"damage_findings", results[k].damage}, {"report", Json::parse(siteOut.str())}});
     }
     if (options.format == Format::kCsv) {
       csvOfSites.emplace_back(sites[k].name,

@@ -258,7 +258,8 @@ TEST(Messages, HaveTheirLayoutAndWhatGoesToTheSubjectNamesNoSymbol) {
   for (const Case& c :
        {Case{std::string("R"), true}, Case{std::string("R\0", 2), false},
         Case{std::string("T\0\0\0\1\0\0\0\7\0\0\0\6", 13), false}, Case{std::string("D\0\0\0\1\0\0\0", 8), false},
-        Case{std::string("Eany text"), true}, Case{std::string("S\0\0\0\5\0\0\0\0\0\0\0\1", 13), false},
+        Case{std::string("Eany text"), true}, Case{"E" + std::string(200, 'x'), true},
+        Case{"E" + std::string(201, 'x'), false}, Case{std::string("S\0\0\0\5\0\0\0\0\0\0\0\1", 13), false},
         Case{std::string("X"), false}, Case{std::string(), false}}) {
     SCOPED_TRACE(crypto::Hex(c.bytes));
     EXPECT_EQ(telelink::Decode(c.bytes).has_value(), c.valid);
