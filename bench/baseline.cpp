@@ -80,15 +80,19 @@ class AnswerBackend final : public pc::Backend {
   std::deque<std::string> keys_{"Y", "\r", " "};
 };
 
+// A data directory of its own, with a station directory beside it for the
+// journal's key (never the real home's).
 class Workspace {
  public:
   Workspace() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vesp-bench-XXXXXX").string();
     if (mkdtemp(pattern.data())) path_ = pattern;
+    ::setenv("XDG_CONFIG_HOME", (path_ + "-station").c_str(), 1);
   }
   ~Workspace() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(path_ + "-station", ec);
   }
   const std::string& path() const { return path_; }
   std::uintmax_t Bytes() const {

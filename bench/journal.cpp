@@ -1,7 +1,7 @@
 // Reading the session journal of a data directory as the tester does at
 // every start (closing the sessions a station left open) and as the report
 // does: journals of 1000 and of 32000 closed sessions, two entries each,
-// as a session writes them. The peer reads the same file and splits it into
+// as sessions write them. The peer reads the same file and splits it into
 // lines, the least any reader of the journal does.
 #include "journal/journal.h"
 
@@ -17,31 +17,27 @@
 
 namespace {
 
-// A data directory whose journal holds `sessions` closed sessions: the
-// entries of one real session, repeated with each session's own record
-// number and file name.
+// A data directory whose journal holds `sessions` closed sessions, each
+// written by a real session (the station's key announced once, before the
+// first), with a station directory of its own beside it.
 class JournalDirectory {
  public:
   explicit JournalDirectory(int sessions) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vesp-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     path_ = pattern + "/";
-    std::string journal;
-    for (int k = 1; k <= sessions; ++k) journal += Entries(k);
-    pc::File file;
-    if (file.Open(path_ + std::string(journal::kJournalFileName), pc::File::Mode::kCreate) != 0 ||
-        file.Write(journal) != 0)
-      std::abort();
+    station_ = pattern + "-station";
+    ::setenv("XDG_CONFIG_HOME", station_.c_str(), 1);
+    for (int k = 1; k <= sessions; ++k) Session(k);
   }
-  ~JournalDirectory() { std::filesystem::remove_all(path_); }
+  ~JournalDirectory() {
+    std::filesystem::remove_all(path_);
+    std::filesystem::remove_all(station_);
+  }
   const std::string& path() const { return path_; }
 
  private:
-  // The two entries of session k, written by a real session in a scratch
-  // directory.
-  std::string Entries(int k) const {
-    const std::string scratch = path_ + "scratch/";
-    std::filesystem::create_directory(scratch);
+  void Session(int k) const {
     journal::Opening o{"CL",
                        "001",
                        "ANN EXAMPLE",
@@ -55,19 +51,16 @@ class JournalDirectory {
                        "classic",
                        ""};
     pc::File trial;
-    if (trial.Open(scratch + o.trialFile, pc::File::Mode::kCreate) != 0) std::abort();
+    if (trial.Open(path_ + o.trialFile, pc::File::Mode::kCreate) != 0) std::abort();
     journal::Writer writer;
-    if (writer.Open(scratch, o) != 0) std::abort();
+    if (writer.Open(path_, o) != 0) std::abort();
     journal::Closing c;
     c.done = 40;
     c.hits = 203;
     if (writer.Close(c) != 0) std::abort();
-    std::string lines;
-    if (pc::ReadWholeFile(scratch + std::string(journal::kJournalFileName), lines) != 0) std::abort();
-    std::filesystem::remove_all(scratch);
-    return lines;
   }
   std::string path_;
+  std::string station_;
 };
 
 void BM_CloseInterruptedSessions(benchmark::State& state) {

@@ -18,6 +18,8 @@ const std::string& WorkDirectory() {
   static const std::string dir = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "vesp-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
+    // The station's key and journals file of the sessions journalled here.
+    ::setenv("XDG_CONFIG_HOME", (pattern + "-station").c_str(), 1);
     return pattern + "/";
   }();
   return dir;

@@ -8,6 +8,7 @@
 
 #include "fuzzsupport.h"
 #include "journal/journal.h"
+#include "journal/station.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ void CheckFindings(const journal::Verification& v) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& dir = fuzz::WorkDirectory();
   for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e.path());
+  // Each input is a data directory of its own, which the station never saw.
+  std::filesystem::remove(journal::StationDirectory() + std::string(journal::kJournalsFileName));
   std::string_view bytes = fuzz::Bytes(data, size);
   for (const char* name : kFiles) {
     const std::size_t at = bytes.find(kMarker);

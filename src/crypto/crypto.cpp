@@ -182,8 +182,20 @@ std::string SignEd25519(const Ed25519Key& key, std::string_view message) {
   return FixedWidth(TokenBytes(signature.get(), "r"), 32) + FixedWidth(TokenBytes(signature.get(), "s"), 32);
 }
 
+namespace {
+
+// libgcrypt (1.10) aborts the process when a public key's encoding, read as
+// a little-endian number, is below 2^192: such a key is refused here. A key
+// that a station made is one with a chance of 2^-64.
+bool Verifiable(std::string_view publicKey) {
+  return publicKey.substr(24).find_first_not_of('\0') != std::string_view::npos;
+}
+
+}  // namespace
+
 bool VerifyEd25519(std::string_view publicKey, std::string_view message, std::string_view signature) {
   if (publicKey.size() != kEd25519PublicBytes || signature.size() != kEd25519SignatureBytes) return false;
+  if (!Verifiable(publicKey)) return false;
   Initialise();
   Sexp key, data, sig;
   return BuildSexp(key, "(public-key (ecc (curve Ed25519) (flags eddsa) (q %b)))", publicKey) &&

@@ -56,7 +56,11 @@ void StartupError(int e, ErrorRegion region, std::string_view programPath) {
   const std::string directory(programPath);
   if (region == ErrorRegion::kSetup && e == pc::kFileNotFound)
     InstallationProblem("CANNOT FIND SETUP FILE ---> " + directory + std::string(kSetupFileName), 20);
-  if (region == ErrorRegion::kIndex && (e == pc::kPathFileAccessError || e == pc::kPathNotFound))
-    InstallationProblem("CANNOT FIND PATH ---> " + directory, 18);
+  if (region == ErrorRegion::kIndex && (e == pc::kPathFileAccessError || e == pc::kPathNotFound)) {
+    // An index that is there but no plain file (a directory, a FIFO) is
+    // named itself: the directory alone may be the current one, "".
+    const std::string index = directory + std::string(kHelpIndexName);
+    InstallationProblem("CANNOT FIND PATH ---> " + (pc::FileExists(index) ? index : directory), 18);
+  }
   UnexpectedError(e);
 }

@@ -14,6 +14,7 @@
 
 #include "crypto/crypto.h"
 #include "journal/flatjson.h"
+#include "journal/station.h"
 #include "platform/cp437.h"
 #include "tables/tables.h"
 #include "tables/testkinds.h"
@@ -26,6 +27,11 @@ namespace {
 // byte for each record number.
 constexpr std::int64_t kMarkBase = std::int64_t{1} << 40;
 constexpr std::size_t kTailChunk = 4096;
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+// What a signature covers: these bytes, then the line without its "sig".
+constexpr std::string_view kSignedPrefix = "vespran journal entry 1\n";
+constexpr std::string_view kSignatureMember = ",\"sig\":\"";
+constexpr std::size_t kSignatureHexDigits = 2 * crypto::kEd25519SignatureBytes;
 
 std::string JournalName(std::string_view dataPath) { return std::string(dataPath) + std::string(kJournalFileName); }
 
@@ -74,25 +80,87 @@ int LastLine(pc::File& file, std::string& line, bool& torn) {
   return pc::kNoError;
 }
 
-// Appends one entry with the hash of the line before it, in one write,
-// and puts the journal (and a new journal's directory entry) on the disk.
-// A torn last line is ended first, so that it stays a line of its own and
-// is never joined to this entry.
-int AppendEntry(std::string_view dataPath, Json entry) {
-  pc::File file;
-  if (int err = file.Open(JournalName(dataPath), pc::File::Mode::kRandom)) return err;
-  std::string previous;
-  bool torn = false;
-  if (int err = LastLine(file, previous, torn)) return err;
+// The journal opened for appending: a plain file of the data directory,
+// never a symbolic link (whose target could lie anywhere).
+int OpenJournal(std::string_view dataPath, pc::File& file) {
+  std::error_code ec;
+  if (std::filesystem::is_symlink(pc::HostPath(JournalName(dataPath)), ec)) return pc::kPathFileAccessError;
+  return file.Open(JournalName(dataPath), pc::File::Mode::kRandom);
+}
+
+// The journal's first line, without its line end (at most kMaxLineBytes).
+int FirstLine(pc::File& file, std::string& line) {
+  line.clear();
+  std::size_t got = 0;
+  for (std::int64_t at = 0; at < file.Length() && line.size() < kMaxLineBytes; at += static_cast<std::int64_t>(got)) {
+    char chunk[kTailChunk];
+    if (int err = file.ReadAt(at, chunk, sizeof chunk, got)) return err;
+    if (got == 0) break;
+    const std::string_view piece(chunk, got);
+    const std::size_t end = piece.find('\n');
+    line.append(piece.substr(0, end));
+    if (end != std::string_view::npos) break;
+  }
+  return pc::kNoError;
+}
+
+// An entry as a signed line: the hash of the line before it first, the
+// signing key's id last but one, its signature last.
+std::string SignedLine(const StationKey& key, const std::string& previous, const Json& entry) {
   Json line = {{"prev", crypto::Sha256Hex(previous)}};
   line.update(entry);
+  line["key"] = key.id;
   // Every text was made UTF-8 before; a host name that is not is cut to
   // replacement characters rather than lost with the entry.
-  std::string text = (torn ? "\n" : "") + line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string signature = crypto::SignEd25519(key.key, std::string(kSignedPrefix) + text);
+  text.insert(text.size() - 1, std::string(kSignatureMember) + crypto::Hex(signature) + "\"");
+  return text;
+}
+
+Json KeyJson(const StationKey& key) {
+  return {{"entry", "key"},
+          {"publicKey", crypto::Hex(key.key.publicKey)},
+          {"host", HostName()},
+          {"version", VESP_VERSION},
+          {"time", NowText()}};
+}
+
+// Appends one entry, signed, with the hash of the line before it, in one
+// write, and puts the journal (and a new journal's directory entry) on the
+// disk. The first time this station writes into this journal an entry
+// announcing its key goes before it. A torn last line is ended first, so
+// that it stays a line of its own and is never joined to this entry.
+int AppendEntry(std::string_view dataPath, const Json& entry) {
+  StationKey key;
+  std::string keyFile;
+  if (int err = LoadStationKey(key, keyFile)) return err;
+  pc::File file;
+  if (int err = OpenJournal(dataPath, file)) return err;
+  std::string previous, first;
+  bool torn = false;
+  if (int err = LastLine(file, previous, torn)) return err;
+  if (int err = FirstLine(file, first)) return err;
   const bool created = file.Length() == 0;
+  std::string firstSha256 = created ? std::string() : crypto::Sha256Hex(first);
+  bool announced = false;
+  for (const KnownJournal& known : KnownJournalsOf(dataPath)) announced |= known.firstLineSha256 == firstSha256;
+  std::string text = torn ? "\n" : "";
+  if (!announced) {
+    previous = SignedLine(key, previous, KeyJson(key));
+    text += previous + "\n";
+    if (created) firstSha256 = crypto::Sha256Hex(previous);
+  }
+  text += SignedLine(key, previous, entry) + "\n";
   if (int err = file.WriteAt(file.Length(), text.data(), text.size())) return err;
   if (int err = file.Sync()) return err;
-  return created ? pc::SyncDirectory(dataPath) : pc::kNoError;
+  if (created) {
+    if (int err = pc::SyncDirectory(dataPath)) return err;
+  }
+  if (announced) return pc::kNoError;
+  const std::int32_t record =
+      entry.contains("record") && entry["record"].is_number_integer() ? entry["record"].get<std::int32_t>() : 0;
+  return RememberJournal({firstSha256, record, AbsoluteDirectory(dataPath)});
 }
 
 std::string TextOrEmpty(const Json& j, const char* key) {
@@ -125,11 +193,13 @@ Json CommitmentsJson(const std::vector<Commitment>& commitments) {
   return list;
 }
 
-Json ClosingJson(const Opening& o, const Closing& c) {
+// The closing of a session, naming its trial data file as its opening
+// entry does (in UTF-8).
+Json ClosingJson(const Opening& o, const std::string& trialFileUtf8, const Closing& c) {
   Json j = {{"entry", "close"},
             {"session", o.session},
             {"record", o.record},
-            {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
+            {"trialFile", trialFileUtf8},
             {"done", c.done},
             {"hits", c.hits},
             {"ended", EndingName(c.ended)},
@@ -173,29 +243,6 @@ bool ParseClosing(const Json& j, Closing& c) {
   }
   c.time = j.at("time").get<std::string>();
   return EndingFromName(j.at("ended").get<std::string>(), c.ended);
-}
-
-// Trial data lines and hits of a session, counted from its file: what a
-// session closed at a later start is recorded with.
-void CountFromTrialFile(std::string_view dataPath, const Opening& o, Closing& c) {
-  std::string contents;
-  if (pc::ReadWholeFile(std::string(dataPath) + FileOnDisk(dataPath, o.trialFile), contents) != pc::kNoError) return;
-  const std::optional<TestKind> kind = KindOfCode(o.test);
-  std::size_t start = 0;
-  while (start < contents.size()) {
-    std::size_t end = contents.find('\n', start);
-    if (end == std::string::npos) end = contents.size();
-    TrialLine line;
-    if (ParseTrialLine(std::string_view(contents).substr(start, end - start), line)) {
-      ++c.done;
-      if (kind == TestKind::kPsychokinesis) {
-        c.hits += (line.f[3] > 0) == (line.f[5] == 1) ? 1 : 0;
-      } else if (kind != TestKind::kBaseline) {
-        c.hits += line.f[3] + line.f[5];
-      }
-    }
-    start = end + 1;
-  }
 }
 
 int TakeMark(std::string_view dataPath, std::int32_t record, pc::FileLock& mark, int waitMilliseconds) {
@@ -295,54 +342,101 @@ int ReadLines(std::string_view dataPath, std::vector<Line>& lines) {
 
 namespace {
 
-// What one whole line says: an opening, the closing of the session with
-// this record and trial data file, or nothing a reader takes.
-struct Entry {
-  enum class Kind { kNone, kOpening, kClosing, kCommit, kCall };
-  Kind kind = Kind::kNone;
-  Opening opening;
-  Closing closing;
-  std::int32_t set = 0;
-  std::string commitment;
-  Call call;
-  std::int32_t record = 0;
-  std::string trialFile;
-};
+bool IsText(const Json& j, const char* key) { return j.contains(key) && j[key].is_string(); }
 
-Entry EntryOf(const Line& line) {
-  Entry e;
-  if (line.torn) return e;
-  const Json j = ParseLine(line.text);
-  if (!j.is_object() || !j.contains("entry") || !j["entry"].is_string()) return e;
-  try {
-    if (j["entry"] == "open") {
-      if (ParseOpening(j, e.opening)) e.kind = Entry::Kind::kOpening;
-    } else if (j["entry"] == "close") {
-      e.record = j.at("record").get<std::int32_t>();
-      e.trialFile = j.at("trialFile").get<std::string>();
-      if (ParseClosing(j, e.closing)) e.kind = Entry::Kind::kClosing;
-    } else if (j["entry"] == "commit" || j["entry"] == "call") {
-      e.record = j.at("record").get<std::int32_t>();
-      e.trialFile = j.at("trialFile").get<std::string>();
-      if (j["entry"] == "commit") {
-        e.set = j.at("set").get<std::int32_t>();
-        e.commitment = j.at("sha256").get<std::string>();
-        e.kind = Entry::Kind::kCommit;
-      } else {
-        e.call = {j.at("set").get<std::int32_t>(), j.at("card").get<std::int32_t>(), j.at("call").get<std::string>()};
-        e.kind = Entry::Kind::kCall;
-      }
+bool IsHex(std::string_view text, std::size_t digits) {
+  return text.size() == digits && crypto::FromHex(text).has_value();
+}
+
+// The signature of a signed line: its key's id, the signature's bytes and
+// the text they cover. The writer puts "sig" last, so the line ends in it.
+bool ReadSignature(const Line& line, const Json& j, Entry& e) {
+  if (!IsText(j, "key") || !IsText(j, "sig") || !IsHex(j["key"].get<std::string>(), 16)) return false;
+  const std::string hex = j["sig"].get<std::string>();
+  const std::string ending = std::string(kSignatureMember) + hex + "\"}";
+  if (!IsHex(hex, kSignatureHexDigits) || !line.text.ends_with(ending)) return false;
+  e.keyId = j["key"].get<std::string>();
+  e.signature = *crypto::FromHex(hex);
+  e.signedText = std::string(kSignedPrefix) + line.text.substr(0, line.text.size() - ending.size()) + "}";
+  return true;
+}
+
+bool ReadKind(const Json& j, Entry& e) {
+  const std::string kind = j["entry"].get<std::string>();
+  if (kind == "key") {
+    const std::string hex = TextOrEmpty(j, "publicKey");
+    if (!IsHex(hex, 2 * crypto::kEd25519PublicBytes) || e.signature.empty()) return false;
+    e.publicKey = *crypto::FromHex(hex);
+    e.kind = Entry::Kind::kKey;
+    return KeyId(e.publicKey) == e.keyId;
+  }
+  if (kind == "open") {
+    e.kind = Entry::Kind::kOpening;
+    return ParseOpening(j, e.opening);
+  }
+  if (kind == "close") {
+    e.kind = Entry::Kind::kClosing;
+    e.record = j.at("record").get<std::int32_t>();
+    e.trialFile = j.at("trialFile").get<std::string>();
+    return ParseClosing(j, e.closing);
+  }
+  if (kind == "commit" || kind == "call") {
+    e.record = j.at("record").get<std::int32_t>();
+    e.trialFile = j.at("trialFile").get<std::string>();
+    if (kind == "commit") {
+      e.kind = Entry::Kind::kCommit;
+      e.set = j.at("set").get<std::int32_t>();
+      e.commitment = j.at("sha256").get<std::string>();
+    } else {
+      e.kind = Entry::Kind::kCall;
+      e.call = {j.at("set").get<std::int32_t>(), j.at("card").get<std::int32_t>(), j.at("call").get<std::string>()};
     }
+    return true;
+  }
+  e.kind = Entry::Kind::kOther;
+  return true;
+}
+
+}  // namespace
+
+Entry ReadEntry(const Line& line) {
+  Entry e;
+  if (line.torn) {
+    e.why = "is torn (it has no line end) and is no entry";
+    return e;
+  }
+  const Json j = line.text.size() > kMaxLineBytes ? Json() : ParseLine(line.text);
+  e.why = "is not a journal entry";
+  if (!j.is_object() || !IsText(j, "prev") || !IsText(j, "entry")) return e;
+  if ((j.contains("sig") || j.contains("key")) && !ReadSignature(line, j, e)) {
+    e.why += " (its signature is not where the writer puts it)";
+    return e;
+  }
+  e.prev = j["prev"].get<std::string>();
+  bool whole = false;
+  try {
+    whole = ReadKind(j, e);
   } catch (const Json::exception&) {
-    // A line of the wrong shape is not an entry; verification lists it.
+    whole = false;  // a member missing or of the wrong type
+  }
+  if (!whole) {
     e.kind = Entry::Kind::kNone;
+    e.why += " (a member is missing or wrong)";
   }
   return e;
 }
 
+bool SignatureHolds(const Entry& entry, std::string_view publicKey) {
+  return !entry.signature.empty() && crypto::VerifyEd25519(publicKey, entry.signedText, entry.signature);
+}
+
+namespace {
+
 // Reading a line is parsing it, and no line depends on another: a long
 // journal is read on all processors at once.
 constexpr std::size_t kLinesPerWorker = 4096;
+
+}  // namespace
 
 std::vector<Entry> EntriesOf(const std::vector<Line>& lines) {
   std::vector<Entry> entries(lines.size());
@@ -350,7 +444,7 @@ std::vector<Entry> EntriesOf(const std::vector<Line>& lines) {
       std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), lines.size() / kLinesPerWorker + 1);
   const std::size_t share = (lines.size() + workers - 1) / workers;
   auto read = [&](std::size_t first) {
-    for (std::size_t k = first; k < std::min(first + share, lines.size()); ++k) entries[k] = EntryOf(lines[k]);
+    for (std::size_t k = first; k < std::min(first + share, lines.size()); ++k) entries[k] = ReadEntry(lines[k]);
   };
   std::vector<std::thread> helpers;
   for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(read, w * share);
@@ -359,9 +453,9 @@ std::vector<Entry> EntriesOf(const std::vector<Line>& lines) {
   return entries;
 }
 
-}  // namespace
+std::vector<Session> SessionsOf(const std::vector<Line>& lines) { return SessionsOf(EntriesOf(lines)); }
 
-std::vector<Session> SessionsOf(const std::vector<Line>& lines) {
+std::vector<Session> SessionsOf(std::vector<Entry> entries) {
   std::vector<Session> sessions;
   // The sessions still without a closing entry, by record and trial data
   // file, in the order they opened: a closing closes the newest of them.
@@ -369,11 +463,11 @@ std::vector<Session> SessionsOf(const std::vector<Line>& lines) {
   auto key = [](std::int32_t record, const std::string& trialFile) {
     return std::to_string(record) + '\0' + trialFile;
   };
-  for (Entry& e : EntriesOf(lines)) {
+  for (Entry& e : entries) {
     if (e.kind == Entry::Kind::kOpening) {
       open[key(e.opening.record, e.opening.trialFile)].push_back(sessions.size());
       sessions.push_back({std::move(e.opening), std::nullopt, {}, {}});
-    } else if (e.kind != Entry::Kind::kNone) {
+    } else if (e.kind == Entry::Kind::kClosing || e.kind == Entry::Kind::kCommit || e.kind == Entry::Kind::kCall) {
       const auto it = open.find(key(e.record, e.trialFile));
       if (it == open.end() || it->second.empty()) continue;
       Session& s = sessions[it->second.back()];
@@ -390,13 +484,61 @@ std::vector<Session> SessionsOf(const std::vector<Line>& lines) {
   return sessions;
 }
 
-int Writer::Open(std::string_view dataPath, Opening opening) {
+bool HeadAnchor(std::string_view dataPath, Anchor& anchor, std::string& why) {
+  pc::File file;
+  std::string last;
+  bool torn = false;
+  if (file.Open(JournalName(dataPath), pc::File::Mode::kRead) != pc::kNoError || file.Length() == 0) {
+    why = std::string(kJournalFileName) + " is missing or empty";
+    return false;
+  }
+  if (LastLine(file, last, torn) != pc::kNoError) {
+    why = std::string(kJournalFileName) + " cannot be read";
+    return false;
+  }
+  const Entry e = ReadEntry({last, torn});
+  if (e.kind == Entry::Kind::kNone || e.signature.empty()) {
+    why = "the last line of " + std::string(kJournalFileName) + " is not a signed entry";
+    return false;
+  }
+  anchor = {crypto::Sha256Hex(last), crypto::Hex(e.signature), e.keyId};
+  return true;
+}
+
+int Writer::Prepare(std::string_view dataPath, std::int32_t record, std::string& file) {
   dataPath_ = dataPath;
+  StationKey key;
+  if (int err = LoadStationKey(key, file)) return err;
+  file = JournalName(dataPath);
+  created_ = !pc::FileExists(file);
+  pc::File journal;
+  int err = OpenJournal(dataPath, journal);
+  if (err == pc::kNoError) err = TakeMark(dataPath_, record, mark_, 0);
+  if (err != pc::kNoError) Abandon();
+  return err;
+}
+
+void Writer::Abandon() {
+  mark_.Release();
+  if (!created_ || opened_) return;
+  pc::File journal;
+  if (journal.Open(JournalName(dataPath_), pc::File::Mode::kRead) == pc::kNoError && journal.Length() == 0) {
+    journal.Close();
+    pc::RemoveFile(JournalName(dataPath_));
+  }
+  created_ = false;
+}
+
+int Writer::Open(std::string_view dataPath, Opening opening) {
+  std::string file;
+  if (!mark_.Held()) {
+    if (int err = Prepare(dataPath, opening.record, file)) return err;
+  }
   opening.time = NowText();
   opening_ = std::move(opening);
-  if (int err = TakeMark(dataPath_, opening_.record, mark_, 0)) return err;
   const int err = AppendEntry(dataPath_, OpeningJson(opening_));
   if (err != pc::kNoError) mark_.Release();
+  opened_ = err == pc::kNoError;
   return err;
 }
 
@@ -432,8 +574,10 @@ int Writer::Close(Closing closing) {
   closing.time = NowText();
   pc::FileLock lock;
   int err = LockDataDirectory(dataPath_, lock);
-  if (err == pc::kNoError) err = AppendEntry(dataPath_, ClosingJson(opening_, closing));
+  if (err == pc::kNoError)
+    err = AppendEntry(dataPath_, ClosingJson(opening_, pc::Cp437ToUtf8(opening_.trialFile), closing));
   mark_.Release();
+  opened_ = false;
   return err;
 }
 
@@ -468,6 +612,29 @@ int JournalSenderClosing(std::string_view dataPath, const SenderClosing& c) {
                                  {"time", NowText()}});
 }
 
+void CountTrialFile(std::string_view dataPath, const Opening& opening, std::int32_t& done, std::int32_t& hits) {
+  done = hits = 0;
+  std::string contents;
+  if (pc::ReadWholeFile(std::string(dataPath) + FileOnDisk(dataPath, opening.trialFile), contents) != pc::kNoError)
+    return;
+  const std::optional<TestKind> kind = KindOfCode(opening.test);
+  std::size_t start = 0;
+  while (start < contents.size()) {
+    std::size_t end = contents.find('\n', start);
+    if (end == std::string::npos) end = contents.size();
+    TrialLine line;
+    if (ParseTrialLine(std::string_view(contents).substr(start, end - start), line)) {
+      ++done;
+      if (kind == TestKind::kPsychokinesis) {
+        hits += (line.f[3] > 0) == (line.f[5] == 1) ? 1 : 0;
+      } else if (kind != TestKind::kBaseline) {
+        hits += line.f[3] + line.f[5];
+      }
+    }
+    start = end + 1;
+  }
+}
+
 int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
   closed = 0;
   if (!pc::FileExists(JournalName(dataPath))) return pc::kNoError;
@@ -482,7 +649,7 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
     Closing c;
     c.ended = Ending::kInterrupted;
     c.detail = "found open at a later start";
-    CountFromTrialFile(dataPath, s.opening, c);
+    CountTrialFile(dataPath, s.opening, c.done, c.hits);
     c.trialSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.trialFile));
     if (!s.opening.rawFile.empty()) {
       c.rawSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.rawFile));
@@ -491,7 +658,9 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
       c.decoySha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.decoyFile));
     }
     c.time = NowText();
-    if (int err = AppendEntry(dataPath, ClosingJson(s.opening, c))) return err;
+    // The entry names the trial data file as the opening read back does, so
+    // that the next reading pairs them: closed once, never again.
+    if (int err = AppendEntry(dataPath, ClosingJson(s.opening, s.opening.trialFile, c))) return err;
     ++closed;
   }
   return pc::kNoError;

@@ -1,6 +1,8 @@
 // The session journal VTJOURNL.LOG in the data directory: one JSON line per
 // entry, each carrying the SHA-256 of the line before it, an opening entry
 // before a session's first card or trial and a closing entry when it ends.
+// Every entry is signed with its station's key (journal/station.h), which
+// an entry of its own announces the first time the station writes there.
 // Appends happen under the data directory's lock, the one that also guards
 // numbering a session and appending its record.
 #pragma once
@@ -93,6 +95,34 @@ struct Line {
 };
 int ReadLines(std::string_view dataPath, std::vector<Line>& lines);
 
+// One line as every reader of the journal takes it: an entry (a key
+// announcement, an opening, a closing, or a kind this reader does not
+// know, which still is an entry) or not an entry at all, and why. A line
+// is an entry when it is whole and a JSON object with the texts "prev" and
+// "entry"; a signed one also has "key" (the signing key's id) and ends in
+// the member "sig", the signature of the line without that member.
+struct Entry {
+  enum class Kind { kNone, kKey, kOpening, kClosing, kCommit, kCall, kOther };
+  Kind kind = Kind::kNone;
+  std::string why;  // for kNone
+  std::string prev;
+  std::string keyId;       // empty when unsigned
+  std::string signature;   // 64 bytes, empty when unsigned
+  std::string signedText;  // the bytes the signature covers
+  std::string publicKey;   // 32 bytes, of a key announcement
+  Opening opening;         // of an opening
+  Closing closing;         // of a closing, with the session it closes:
+  std::int32_t record = 0;
+  std::string trialFile;
+  std::int32_t set = 0;  // of a commitment (with its SHA-256) or a call
+  std::string commitment;
+  Call call;  // of a call
+};
+Entry ReadEntry(const Line& line);
+std::vector<Entry> EntriesOf(const std::vector<Line>& lines);
+// Whether an entry's signature is the key's over its text.
+bool SignatureHolds(const Entry& entry, std::string_view publicKey);
+
 struct Session {
   Opening opening;
   std::optional<Closing> closing;
@@ -102,6 +132,18 @@ struct Session {
 };
 // The sessions of the journal's whole entries, in the order they opened.
 std::vector<Session> SessionsOf(const std::vector<Line>& lines);
+std::vector<Session> SessionsOf(std::vector<Entry> entries);
+
+// The journal's head: the SHA-256 of its last line and that entry's
+// signature (hex), for publishing; a journal that has since lost or
+// changed that entry no longer verifies against it.
+struct Anchor {
+  std::string sha256;
+  std::string signature;
+  std::string keyId;
+};
+// False with the reason when the journal has no signed last entry.
+bool HeadAnchor(std::string_view dataPath, Anchor& anchor, std::string& why);
 
 // A session in progress, as its station holds it: the opening entry is in
 // the journal and a mark (a lock of its own in the journal) says that the
@@ -114,10 +156,19 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
+  // Before anything of a session is written (the caller holds the data
+  // directory's lock): the station's key is had, the journal opens for
+  // writing and the mark of the session's record is taken. kPermissionDenied
+  // when another station holds that mark; `file` names the file of an error.
+  int Prepare(std::string_view dataPath, std::int32_t record, std::string& file);
+  // Gives up a prepared session that could not be recorded: the mark goes,
+  // and a journal Prepare made that is still empty goes with it.
+  void Abandon();
   // Writes the opening entry (the caller holds the data directory's lock)
-  // and flushes the journal to the disk.
+  // and flushes the journal to the disk; prepares first when Prepare was
+  // not called.
   int Open(std::string_view dataPath, Opening opening);
-  bool IsOpen() const { return mark_.Held(); }
+  bool IsOpen() const { return opened_; }
   const Opening& opening() const { return opening_; }
   // Journals a set's commitment before its first call; the closing entry
   // reveals it.
@@ -136,6 +187,8 @@ class Writer {
   Opening opening_;
   std::vector<Commitment> commitments_;
   pc::FileLock mark_;
+  bool opened_ = false;   // the opening entry is written, the closing one not yet
+  bool created_ = false;  // Prepare made the journal
 };
 
 // The sender's station's own entries of a Telepathy session whose subject
@@ -157,6 +210,10 @@ struct SenderClosing {
 int JournalSenderOpening(std::string_view dataPath, const SenderOpening& opening);
 int JournalSenderClosing(std::string_view dataPath, const SenderClosing& closing);
 
+// The sets or trials with their line in a session's trial data file and
+// the hits they hold, counted from the file (0 when it cannot be read).
+void CountTrialFile(std::string_view dataPath, const Opening& opening, std::int32_t& done, std::int32_t& hits);
+
 // Closes every session whose opening entry has no closing one and whose
 // station is gone, as interrupted, with the hashes of what its files hold.
 // Returns how many were closed through `closed`.
@@ -175,6 +232,14 @@ struct Finding {
     kEndedEarly,        // stopped, ended by a file error or the random source
     kInterrupted,       // interrupted, closed at a later start
     kStillOpen,         // an opening entry with no closing one yet
+    kBadSignature,      // an entry whose signature fails, or names no announced key
+    kUnsigned,          // an unsigned entry after a signed one, or where keys are trusted
+    kUntrusted,         // an entry signed by a station not trusted
+    kAnchorGone,        // the anchored entry is no longer in the journal
+    kJournalGone,       // the journal is missing, replaced or not a plain file
+    kCountsDiffer,      // a closing's done or hits differ from its trial data file
+    kRecordGap,         // a record without entries among journalled records
+    kClosingGone,       // a record's summary is complete but its session never closed
     kCommitmentBroken,  // a revealed set differs from its commitment or from the raw data
     kNotRevealed,       // a committed set the session never revealed (it was interrupted)
   };
@@ -186,16 +251,33 @@ struct Finding {
 
 struct Verification {
   std::vector<Finding> findings;
+  // The station keys the journal announces, one line each: the key, its
+  // host, the line announcing it and how many entries it signed.
+  std::vector<std::string> stations;
   // 1 when the journal or the data were tampered with or damaged, else 0.
   int ExitStatus() const;
 };
 
-// Checks the chain, every closed session's files against their hashes,
-// every entry's record, every revealed set against its commitment and the
-// raw data's targets, and every journalled call against the raw data's;
-// lists the sessions that are not journalled, ended early or were
-// interrupted.
-Verification VerifyDataDirectory(std::string_view dataPath);
+// Public keys a verification trusts: one a line, 64 hex digits, then
+// anything (a host name); blank lines and lines starting with '#' are
+// skipped. Adds them (32 bytes each) to keys; false with the reason for a
+// line that is neither.
+bool ReadTrustedKeys(std::string_view text, std::vector<std::string>& keys, std::string& why);
+
+struct VerifyOptions {
+  // Public keys (32 bytes each) of the stations trusted; empty trusts
+  // every key the journal announces.
+  std::vector<std::string> trusted;
+  // The SHA-256 (hex) of an entry the journal must still hold.
+  std::string anchor;
+};
+
+// Checks the chain, every signature, every closed session's files against
+// their hashes and counts, every entry's record, every revealed set
+// against its commitment and the raw data's targets, and every journalled
+// call against the raw data's; lists the stations' keys and the sessions
+// that are not journalled, ended early or were interrupted.
+Verification VerifyDataDirectory(std::string_view dataPath, const VerifyOptions& options = {});
 // One line of the verification's listing.
 std::string FindingLine(const Finding& finding);
 

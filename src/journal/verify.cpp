@@ -1,4 +1,7 @@
 // Verification of a data directory against its journal.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -7,6 +10,7 @@
 #include "crypto/crypto.h"
 #include "journal/flatjson.h"
 #include "journal/journal.h"
+#include "journal/station.h"
 #include "platform/cp437.h"
 #include "tables/tables.h"
 #include "tables/testkinds.h"
@@ -16,35 +20,153 @@ namespace journal {
 namespace {
 
 const std::string kJournal(kJournalFileName);
+constexpr std::uintmax_t kMaxJournalBytes = std::uintmax_t{1} << 30;
+
+std::string TextOrEmpty(const Json& j, const char* key) {
+  return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+}
 
 std::string LineText(std::size_t k) { return "line " + std::to_string(k); }
 
-// The chain: every whole line an entry, each naming the hash of the line
-// before it.
-void CheckChain(const std::vector<Line>& lines, std::vector<Finding>& findings) {
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    const std::string where = LineText(k + 1);
-    if (lines[k].torn) {
-      findings.push_back(
-          {Finding::Kind::kTornEntry, kJournal, where + " is torn (it has no line end) and is no entry"});
-      continue;
+// A station key as the journal announces it, and what it signed.
+struct StationSeen {
+  std::string publicKey;
+  std::string host;
+  std::size_t firstLine = 0;
+  std::size_t entries = 0;
+};
+
+bool Trusted(const VerifyOptions& options, const std::string& publicKey) {
+  return options.trusted.empty() ||
+         std::find(options.trusted.begin(), options.trusted.end(), publicKey) != options.trusted.end();
+}
+
+// The signature of one entry against the keys announced before it.
+void CheckSignature(const Entry& e, const std::string& hostOfKey, std::size_t line, const VerifyOptions& options,
+                    std::map<std::string, StationSeen>& keys, std::vector<Finding>& findings) {
+  const std::string where = LineText(line);
+  if (e.kind == Entry::Kind::kKey) {
+    const auto [it, added] = keys.try_emplace(e.keyId, StationSeen{e.publicKey, hostOfKey, line, 0});
+    if (!added && it->second.publicKey != e.publicKey) {
+      findings.push_back({Finding::Kind::kBadSignature, kJournal,
+                          where + " announces a second key under the id " + e.keyId + " of line " +
+                              std::to_string(it->second.firstLine)});
+      return;
     }
-    const Json j = ParseLine(lines[k].text);
-    if (!j.is_object() || !j.contains("prev") || !j["prev"].is_string() || !j.contains("entry")) {
-      findings.push_back({Finding::Kind::kDamagedEntry, kJournal, where + " is not a journal entry"});
-      continue;
-    }
-    const std::string expected = crypto::Sha256Hex(k == 0 ? std::string() : lines[k - 1].text);
-    if (j["prev"].get<std::string>() != expected) {
-      findings.push_back({Finding::Kind::kBrokenChain, kJournal,
-                          where + " does not follow the line before it: an entry was removed, changed or moved"});
-    }
+  }
+  const auto it = keys.find(e.keyId);
+  if (it == keys.end()) {
+    findings.push_back({Finding::Kind::kBadSignature, kJournal,
+                        where + " is signed by key " + e.keyId + ", which no entry announced"});
+    return;
+  }
+  if (!SignatureHolds(e, it->second.publicKey)) {
+    findings.push_back({Finding::Kind::kBadSignature, kJournal,
+                        where + " does not match its signature: it was changed after it was signed"});
+    return;
+  }
+  ++it->second.entries;
+  if (!Trusted(options, it->second.publicKey)) {
+    findings.push_back(
+        {Finding::Kind::kUntrusted, kJournal,
+         where + " is signed by station key " + crypto::Hex(it->second.publicKey) + ", which is not trusted"});
   }
 }
 
+// The chain and the signatures: every whole line an entry, each naming the
+// hash of the line before it and signed by a key announced before it (no
+// unsigned entry after the first signed one, none at all where keys are
+// trusted); then the keys found.
+void CheckChain(const std::vector<Line>& lines, const std::vector<Entry>& entries, const VerifyOptions& options,
+                std::vector<Finding>& findings, std::vector<std::string>& stations) {
+  std::map<std::string, StationSeen> keys;
+  bool signedBefore = false;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const Entry& e = entries[k];
+    const std::string where = LineText(k + 1);
+    if (e.kind == Entry::Kind::kNone) {
+      findings.push_back(
+          {lines[k].torn ? Finding::Kind::kTornEntry : Finding::Kind::kDamagedEntry, kJournal, where + " " + e.why});
+      continue;
+    }
+    if (e.prev != crypto::Sha256Hex(k == 0 ? std::string() : lines[k - 1].text)) {
+      findings.push_back({Finding::Kind::kBrokenChain, kJournal,
+                          where + " does not follow the line before it: an entry was removed, changed or moved"});
+    }
+    if (e.signature.empty()) {
+      if (signedBefore || !options.trusted.empty()) {
+        findings.push_back({Finding::Kind::kUnsigned, kJournal,
+                            where + (signedBefore ? " is unsigned, after signed entries" : " is unsigned")});
+      }
+      continue;
+    }
+    signedBefore = true;
+    std::string host;
+    if (e.kind == Entry::Kind::kKey) host = TextOrEmpty(ParseLine(lines[k].text), "host");
+    CheckSignature(e, host, k + 1, options, keys, findings);
+  }
+  for (const auto& [id, station] : keys) {
+    stations.push_back(crypto::Hex(station.publicKey) + (station.host.empty() ? "" : " (" + station.host + ")") +
+                       ", announced in line " + std::to_string(station.firstLine) + ", signed " +
+                       std::to_string(station.entries) + " entr" + (station.entries == 1 ? "y" : "ies"));
+  }
+}
+
+void CheckAnchor(const std::vector<Line>& lines, const std::vector<Entry>& entries, const std::string& anchor,
+                 std::vector<Finding>& findings) {
+  if (anchor.empty()) return;
+  std::string wanted = anchor;
+  std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (entries[k].kind != Entry::Kind::kNone && crypto::Sha256Hex(lines[k].text) == wanted) return;
+  }
+  findings.push_back({Finding::Kind::kAnchorGone, kJournal,
+                      "holds no entry " + wanted + " (the anchor): that entry was changed or removed"});
+}
+
+// What the data directory and the station say of the journal file itself:
+// a link or a special file in its place, or no journal (or another one)
+// where this station wrote one. False when it is not to be read.
+bool CheckJournalFile(std::string_view dataPath, std::vector<Finding>& findings) {
+  const std::string name = pc::HostPath(std::string(dataPath) + kJournal);
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(name, ec);
+  if (std::filesystem::is_symlink(status)) {
+    findings.push_back({Finding::Kind::kJournalGone, kJournal, "is a symbolic link, not the journal"});
+    return false;
+  }
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    findings.push_back({Finding::Kind::kJournalGone, kJournal, "is not a plain file (a directory, a FIFO, a device)"});
+    return false;
+  }
+  if (std::filesystem::exists(status) && std::filesystem::file_size(name, ec) > kMaxJournalBytes) {
+    findings.push_back({Finding::Kind::kJournalGone, kJournal,
+                        "is larger than " + std::to_string(kMaxJournalBytes >> 30) + " GiB and is not read"});
+    return false;
+  }
+  return true;
+}
+
+void CheckKnownJournal(std::string_view dataPath, const std::vector<Line>& lines, std::vector<Finding>& findings) {
+  const std::vector<KnownJournal> known = KnownJournalsOf(dataPath);
+  if (known.empty()) return;
+  const std::string since =
+      " (this station wrote into it from record " + std::to_string(known.front().firstRecord) + ")";
+  if (lines.empty()) {
+    findings.push_back({Finding::Kind::kJournalGone, kJournal, "is missing or empty" + since});
+  } else if (crypto::Sha256Hex(lines.front().text) != known.front().firstLineSha256) {
+    findings.push_back(
+        {Finding::Kind::kJournalGone, kJournal, "was replaced: its first line is not the one it began with" + since});
+  }
+}
+
+struct RecordId {
+  std::string fileName;     // UTF-8, as the journal names it
+  std::string digits;       // the session number
+  bool summarised = false;  // closing notes written (after the closing entry)
+};
 struct RecordIds {
-  // File name (UTF-8, as the journal names it) and session digits, from record 1.
-  std::vector<std::pair<std::string, std::string>> byNumber;
+  std::vector<RecordId> byNumber;  // from record 1
 };
 
 int ReadRecords(std::string_view dataPath, RecordIds& ids) {
@@ -55,25 +177,44 @@ int ReadRecords(std::string_view dataPath, RecordIds& ids) {
   const std::int32_t count = RecordCount(static_cast<std::int64_t>(table.size()), kTestRecordLength);
   for (std::int32_t k = 0; k < count; ++k) {
     const std::string_view record = std::string_view(table).substr(static_cast<std::size_t>(k) * kTestRecordLength);
-    ids.byNumber.emplace_back(pc::Cp437ToUtf8(GetText(record, kRecFileName)), GetText(record, kRecSessionNumber));
+    // The last record may be cut short.
+    const std::string_view notes =
+        record.size() > kRecClosingNotes.offset ? record.substr(kRecClosingNotes.offset, kRecClosingNotes.width) : "";
+    ids.byNumber.push_back({pc::Cp437ToUtf8(GetText(record, kRecFileName)), GetText(record, kRecSessionNumber),
+                            notes.find_first_not_of('\0') != std::string_view::npos});
   }
   return pc::kNoError;
 }
 
 bool RecordMatches(const RecordIds& ids, const Opening& o) {
   if (o.record < 1 || static_cast<std::size_t>(o.record) > ids.byNumber.size()) return false;
-  const auto& [fileName, digits] = ids.byNumber[static_cast<std::size_t>(o.record) - 1];
-  return fileName == o.trialFile && digits == SessionDigits(o.session);
+  const RecordId& id = ids.byNumber[static_cast<std::size_t>(o.record) - 1];
+  return id.fileName == o.trialFile && id.digits == SessionDigits(o.session);
 }
 
-void CheckFile(std::string_view dataPath, const std::string& fileName, const std::string& recorded,
+// False when the file is gone or not as its session's close left it.
+bool CheckFile(std::string_view dataPath, const std::string& fileName, const std::string& recorded,
                const std::string& trialFile, std::vector<Finding>& findings) {
   const std::string name = std::string(dataPath) + FileOnDisk(dataPath, fileName);
   if (!pc::FileExists(name)) {
     findings.push_back({Finding::Kind::kFileChanged, trialFile, fileName + " is gone"});
-  } else if (FileSha256(name) != recorded) {
-    findings.push_back({Finding::Kind::kFileChanged, trialFile, fileName + " was changed after its session closed"});
+    return false;
   }
+  if (FileSha256(name) != recorded) {
+    findings.push_back({Finding::Kind::kFileChanged, trialFile, fileName + " was changed after its session closed"});
+    return false;
+  }
+  return true;
+}
+
+// A closing entry counts what its trial data file (as hashed) holds.
+void CheckCounts(std::string_view dataPath, const Opening& o, const Closing& c, std::vector<Finding>& findings) {
+  std::int32_t done = 0, hits = 0;
+  CountTrialFile(dataPath, o, done, hits);
+  if (done == c.done && hits == c.hits) return;
+  findings.push_back({Finding::Kind::kCountsDiffer, o.trialFile,
+                      "the closing entry counts " + std::to_string(c.done) + " done and " + std::to_string(c.hits) +
+                          " hits, its trial data file holds " + std::to_string(done) + " and " + std::to_string(hits)});
 }
 
 // The card lines of a raw-data file: set, card, target's name, call's name.
@@ -180,12 +321,22 @@ void CheckSession(std::string_view dataPath, const Session& s, const RecordIds& 
                         "record " + std::to_string(o.record) + " of " + std::string(kRecordFileName) + " is gone"});
   }
   if (!s.closing) {
-    findings.push_back(
-        {Finding::Kind::kStillOpen, o.trialFile, "opened " + o.time + " and not closed (running, or interrupted)"});
+    // The card tests and psychokinesis write the record's closing notes
+    // after the closing entry.
+    const bool summarised =
+        RecordMatches(ids, o) && o.test != "BL" && ids.byNumber[static_cast<std::size_t>(o.record) - 1].summarised;
+    if (summarised) {
+      findings.push_back(
+          {Finding::Kind::kClosingGone, o.trialFile,
+           "record " + std::to_string(o.record) + " holds the session's closing notes, but its closing entry is gone"});
+    } else {
+      findings.push_back(
+          {Finding::Kind::kStillOpen, o.trialFile, "opened " + o.time + " and not closed (running, or interrupted)"});
+    }
     return;
   }
   const Closing& c = *s.closing;
-  CheckFile(dataPath, o.trialFile, c.trialSha256, o.trialFile, findings);
+  if (CheckFile(dataPath, o.trialFile, c.trialSha256, o.trialFile, findings)) CheckCounts(dataPath, o, c, findings);
   if (!o.rawFile.empty()) CheckFile(dataPath, o.rawFile, c.rawSha256, o.trialFile, findings);
   if (!o.decoyFile.empty()) CheckFile(dataPath, o.decoyFile, c.decoySha256, o.trialFile, findings);
   const std::optional<TestKind> kind = KindOfCode(o.test);
@@ -211,6 +362,14 @@ bool Finding::IsDamage() const {
     case Kind::kDamagedEntry:
     case Kind::kFileChanged:
     case Kind::kRecordGone:
+    case Kind::kBadSignature:
+    case Kind::kUnsigned:
+    case Kind::kUntrusted:
+    case Kind::kAnchorGone:
+    case Kind::kJournalGone:
+    case Kind::kCountsDiffer:
+    case Kind::kRecordGap:
+    case Kind::kClosingGone:
     case Kind::kCommitmentBroken: return true;
     default: return false;
   }
@@ -226,32 +385,53 @@ std::string FindingLine(const Finding& finding) {
   return finding.file + ": " + (finding.IsDamage() ? "DAMAGED: " : "") + finding.text;
 }
 
-Verification VerifyDataDirectory(std::string_view dataPath) {
+namespace {
+
+// Records without entries: damage where they lie among journalled records;
+// older ones were recorded before the journal, newer ones perhaps by
+// another program.
+void CheckUnjournalled(const RecordIds& ids, const std::set<std::int32_t>& journalled, std::vector<Finding>& findings) {
+  const std::int32_t from = journalled.empty() ? 0 : *journalled.begin();
+  const std::int32_t last = journalled.empty() ? 0 : *journalled.rbegin();
+  for (std::size_t k = 0; k < ids.byNumber.size(); ++k) {
+    const auto record = static_cast<std::int32_t>(k + 1);
+    if (journalled.count(record) != 0) continue;
+    const std::string name = "record " + std::to_string(record);
+    if (record > from && record < last) {
+      findings.push_back({Finding::Kind::kRecordGap, ids.byNumber[k].fileName,
+                          name + " has no journal entry, though sessions around it have: its entries were removed"});
+    } else {
+      findings.push_back({Finding::Kind::kNotJournalled, ids.byNumber[k].fileName,
+                          name + " has no journal entry (recorded before the journal, or by another program)"});
+    }
+  }
+}
+
+}  // namespace
+
+Verification VerifyDataDirectory(std::string_view dataPath, const VerifyOptions& options) {
   Verification v;
   std::vector<Line> lines;
-  if (ReadLines(dataPath, lines) != pc::kNoError) {
-    v.findings.push_back({Finding::Kind::kDamagedEntry, kJournal, "cannot be read"});
-    return v;
+  if (CheckJournalFile(dataPath, v.findings)) {
+    if (ReadLines(dataPath, lines) != pc::kNoError) {
+      v.findings.push_back({Finding::Kind::kDamagedEntry, kJournal, "cannot be read"});
+      return v;
+    }
+    CheckKnownJournal(dataPath, lines, v.findings);
   }
-  CheckChain(lines, v.findings);
+  const std::vector<Entry> entries = EntriesOf(lines);
+  CheckChain(lines, entries, options, v.findings, v.stations);
+  CheckAnchor(lines, entries, options.anchor, v.findings);
   RecordIds ids;
   if (ReadRecords(dataPath, ids) != pc::kNoError) {
     v.findings.push_back({Finding::Kind::kRecordGone, std::string(kRecordFileName), "cannot be read"});
   }
   std::set<std::int32_t> journalled;
-  for (const Session& s : SessionsOf(lines)) {
+  for (const Session& s : SessionsOf(entries)) {
     CheckSession(dataPath, s, ids, v.findings);
     if (RecordMatches(ids, s.opening)) journalled.insert(s.opening.record);
   }
-  for (std::size_t k = 0; k < ids.byNumber.size(); ++k) {
-    const auto record = static_cast<std::int32_t>(k + 1);
-    if (journalled.count(record) == 0) {
-      v.findings.push_back({Finding::Kind::kNotJournalled, ids.byNumber[k].first,
-                            "record " + std::to_string(record) +
-                                " has no journal entry (recorded before the journal, "
-                                "or by another program)"});
-    }
-  }
+  CheckUnjournalled(ids, journalled, v.findings);
   return v;
 }
 

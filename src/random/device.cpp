@@ -2,6 +2,7 @@
 // a one-second limit on every wait.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,6 +77,12 @@ std::unique_ptr<ByteReader> OpenDeviceReader(const std::string& path, std::strin
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     why = "cannot open " + path + " (" + std::strerror(errno) + ")";
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    why = "cannot read " + path + " (it is a directory)";
+    ::close(fd);
     return nullptr;
   }
   termios saved{};

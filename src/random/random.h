@@ -23,6 +23,9 @@ struct SourceChoice {
   // moved since the last seeding still gets fresh seeds; null gives each
   // session a generator of its own.
   RandomGenerator* runGenerator = nullptr;
+  // For the true sources: whether the run's source has passed its start-up
+  // test (the run owns the flag); null tests it before every session.
+  bool* startupPassed = nullptr;
 
   // "classic", "system" or "device:PATH", as the journal and the report name it.
   std::string Name() const;
@@ -32,15 +35,16 @@ struct SourceChoice {
 bool ParseSourceChoice(std::string_view text, SourceChoice& choice, std::string& why);
 
 // The two continuous health tests for a binary source with one bit of
-// entropy per bit (false positive rate 2^-20 each): the repetition count
-// test fails at 21 identical bits in a row, the adaptive proportion test
-// when one window of 1024 bits holds its first bit 589 times or more. A
-// fair source still trips the first about once in 2^21 bits.
+// entropy per bit, at a false positive rate of 2^-40 each: the repetition
+// count test fails at 41 identical bits in a row, the adaptive proportion
+// test when one window of 1024 bits holds its first bit 625 times or more.
+// A fair source trips the first about once in 2^41 bits, the second about
+// once in 10^12 windows.
 class HealthTests {
  public:
-  static constexpr int kRepetitionCutoff = 21;
+  static constexpr int kRepetitionCutoff = 41;
   static constexpr int kWindow = 1024;
-  static constexpr int kProportionCutoff = 589;
+  static constexpr int kProportionCutoff = 625;
 
   // Feeds one bit; false once either test has failed.
   bool Feed(int bit);
@@ -77,7 +81,8 @@ class Source {
   virtual std::string Failure() const = 0;
 };
 
-// Opens the chosen source; null with a reason when it cannot be had.
+// Opens the chosen source; null with a reason when it cannot be had (a
+// device path that is missing or a directory among them).
 std::unique_ptr<Source> OpenSource(const SourceChoice& choice, std::string& why);
 
 // The source of a session's decoys (its negative control), drawn at the
@@ -87,6 +92,26 @@ std::unique_ptr<Source> OpenSource(const SourceChoice& choice, std::string& why)
 // system's generator (at each Reseed), so that the classic targets and
 // flips stay what they are without decoys. `session` must outlive it.
 std::unique_ptr<Source> OpenDecoySource(Source& session, const SourceChoice& choice);
+
+// The start-up test of a true source, before its first session: 20,000
+// of its bits through the two health tests, then a frequency test (the
+// ones among them) and a runs test (the changes between neighbouring
+// bits), each two-sided with a false alarm rate of at most 2^-40 for a
+// fair source. It refuses a source that is constant, strongly biased or
+// stuck alternating before any subject is involved.
+struct StartupTest {
+  static constexpr int kBits = 20000;
+  // Ones: binomial (20000, 1/2); P(ones <= 9494) <= 2^-41.
+  static constexpr int kOnesLow = 9495, kOnesHigh = kBits - kOnesLow;
+  // Changes: binomial (19999, 1/2); P(changes <= 9493) <= 2^-41.
+  static constexpr int kChangesLow = 9494, kChangesHigh = kBits - 1 - kChangesLow;
+};
+// The failed test of the counts ("failed the frequency test", "failed the
+// runs test"), empty when both pass.
+std::string StartupVerdict(int ones, int changes);
+// Draws the start-up test's bits from the source; false with the failure
+// (a health test's, the frequency or runs test's, or the source's own).
+bool RunStartupTest(Source& source, std::string& why);
 
 // The bits of a true source, a byte at a time, least significant bit first.
 class ByteReader {

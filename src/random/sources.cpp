@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "basfunct/basfunct.h"
 #include "basfunct/flips.h"
@@ -46,6 +47,29 @@ bool HealthTests::Feed(int bit) {
   if (windowMatches_ >= kProportionCutoff && failure_.empty()) failure_ = "failed the adaptive proportion test";
   if (++windowSeen_ == kWindow) windowSeen_ = windowMatches_ = 0;
   return failure_.empty();
+}
+
+std::string StartupVerdict(int ones, int changes) {
+  if (ones < StartupTest::kOnesLow || ones > StartupTest::kOnesHigh) return "failed the frequency test";
+  if (changes < StartupTest::kChangesLow || changes > StartupTest::kChangesHigh) return "failed the runs test";
+  return {};
+}
+
+bool RunStartupTest(Source& source, std::string& why) {
+  std::vector<std::uint64_t> masks(static_cast<std::size_t>(MaskWords(StartupTest::kBits)));
+  if (!source.FlipMasks(masks.data(), StartupTest::kBits)) {
+    why = source.Failure();
+    return false;
+  }
+  int ones = 0, changes = 0, last = -1;
+  for (int i = 0; i < StartupTest::kBits; ++i) {
+    const int bit = static_cast<int>(masks[static_cast<std::size_t>(i / 64)] >> (i % 64) & 1);
+    ones += bit;
+    changes += last >= 0 && bit != last ? 1 : 0;
+    last = bit;
+  }
+  why = StartupVerdict(ones, changes);
+  return why.empty();
 }
 
 namespace {

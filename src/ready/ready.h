@@ -86,7 +86,9 @@ bool ShowReminder(const Palette& colors, Session& session);
 // Numbering, creating the files, appending the record and the journal's
 // opening entry happen under the data directory's lock; a lock another
 // station keeps for more than a few seconds leaves everything untouched
-// and says so in the message area.
+// and says so in the message area. The journal (and the station's key) is
+// made ready before anything else: a journal that cannot be written
+// leaves the counter, the record table and the data directory as they were.
 int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
                   std::string_view sourceName = "classic");
 // Ends a session: its closing entry, then the first file error met (the
@@ -96,7 +98,10 @@ void EndSession(const Palette& colors, SessionFiles& files, journal::Ending endi
 // the failure, and the source's name on the second line.
 void WarnSourceFailure(const Palette& colors, const rnd::Source& source, const rnd::SourceChoice& choice);
 // Opens the session's random source; null, with the reason in the message
-// area, when it cannot be had (nothing is recorded then).
+// area, when it cannot be had (nothing is recorded then). A true source
+// passes its start-up test first, once in the run that owns the choice's
+// flag (before every session without one); a source that fails it is
+// refused with the test and the source named.
 std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd::SourceChoice& choice);
 
 // The chance levels the verdict is judged against, in percent.

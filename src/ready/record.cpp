@@ -40,15 +40,6 @@ std::string NewSessionRecord(const Session& session, std::string_view trialName,
   return record;
 }
 
-// Appends the session's record; record is its number.
-int AppendSessionRecord(const std::string& dataPath, const std::string& newRecord, std::int32_t& record) {
-  RecordFile table;
-  int error = table.Open(dataPath + std::string(kRecordFileName), kTestRecordLength);
-  if (error != pc::kNoError) return error;
-  record = table.Count() + 1;
-  return table.Write(record, newRecord);
-}
-
 int Failed(const Palette& colors, int error, std::string_view fileName) {
   WarnFileError(colors, error, fileName);
   return error;
@@ -90,13 +81,18 @@ int NumberAndCreate(const Settings& settings, const Session& session, TestKind k
                     std::string_view sourceName, std::string& failedFile) {
   const std::string& dataPath = settings.dataPath;
   files.dataPath = dataPath;
+  RecordFile table;
+  failedFile = dataPath + std::string(kRecordFileName);
+  if (int error = table.Open(failedFile, kTestRecordLength)) return error;
+  // The journal first: when it cannot take the session, nothing is written.
+  if (int error = files.journal.Prepare(dataPath, table.Count() + 1, failedFile)) return error;
   std::string trialName;
   failedFile = settings.programPath + std::string(kSessionFileName);
   if (int error = NextFreeSession(settings, InfoOf(kind).code, session.subjectCode, files.number, trialName))
     return error;
   failedFile = dataPath + std::string(kRecordFileName);
-  if (int error = AppendSessionRecord(dataPath, NewSessionRecord(session, trialName, files.number), files.record))
-    return error;
+  files.record = table.Count() + 1;
+  if (int error = table.Write(files.record, NewSessionRecord(session, trialName, files.number))) return error;
   files.trialFileName = failedFile = dataPath + trialName;
   if (int error = files.trial.Open(files.trialFileName, pc::File::Mode::kCreateNew)) return error;
   if (settings.recordRawData) {
@@ -185,6 +181,7 @@ int RecordSession(const Settings& settings, const Session& session, TestKind kin
     pc::FileLock lock;
     error = journal::LockDataDirectory(settings.dataPath, lock);
     if (error == pc::kNoError) error = NumberAndCreate(settings, session, kind, files, sourceName, failedFile);
+    if (error != pc::kNoError) files.journal.Abandon();
   }
   // The message waits for a key: the lock is given back before it.
   if (error == pc::kPermissionDenied) return InUse(settings.colors, error);
@@ -213,7 +210,19 @@ std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd:
     Beep();
     ShowMessage(colors, "The random source cannot be used; nothing was recorded.", why);
     WaitKey();
+    return source;
   }
+  const bool tested =
+      choice.kind == rnd::SourceChoice::Kind::kClassic || (choice.startupPassed != nullptr && *choice.startupPassed);
+  if (tested) return source;
+  if (!rnd::RunStartupTest(*source, why)) {
+    Beep();
+    ShowMessage(colors, "The random source's start-up test: it " + why + ".",
+                "Nothing was recorded. Source: " + choice.Name());
+    WaitKey();
+    return nullptr;
+  }
+  if (choice.startupPassed != nullptr) *choice.startupPassed = true;
   return source;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include "report/charts.h"
 #include "report/html_style.h"
 #include "report/html_text.h"
+#include "report/outfile.h"
 #include "report/plot.h"
 
 namespace report {
@@ -668,12 +668,7 @@ std::string SessionBody(const json& session, size_t index, const Layout& layout,
 }
 
 bool WriteFile(const fs::path& file, const std::string& content, std::string& error) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << content;
-  out.close();
-  if (out) return true;
-  error = file.string() + ": cannot be written";
-  return false;
+  return WriteOutputFile(file, content, error);
 }
 
 bool WriteCharts(const fs::path& dir, const std::string& base, const std::vector<Chart>& charts, std::string& error) {
@@ -693,12 +688,7 @@ bool WritePage(const fs::path& dir, const std::string& base, const std::string& 
 
 bool MakeDirectories(const fs::path& outDir, std::string& error) {
   for (const fs::path& dir : {outDir, outDir / "subjects", outDir / "sessions"}) {
-    std::error_code code;
-    fs::create_directories(dir, code);
-    if (code) {
-      error = dir.string() + ": " + code.message();
-      return false;
-    }
+    if (!MakeOutputDirectory(dir, error)) return false;
   }
   return true;
 }

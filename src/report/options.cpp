@@ -52,7 +52,12 @@ constexpr const char* kFooter =
     "Exit status: 0 done (damaged data are warnings in the report), 1 an error,\n"
     "2 a usage error. With --verify: 0 nothing tampered with or damaged (sessions\n"
     "without journal entries, stopped early or interrupted are listed), 1 the\n"
-    "journal or the data were tampered with or damaged.";
+    "journal or the data were tampered with or damaged.\n"
+    "\n"
+    "--head prints HASH SIGNATURE KEY of the journal's last entry; publish it, and\n"
+    "--verify --anchor HASH later shows that the journal still holds that entry.\n"
+    "--verify reads the journals this station wrote from $XDG_CONFIG_HOME/vespran\n"
+    "(else $HOME/.config/vespran) to tell one that is missing or was replaced.";
 
 // Checks the values CLI11 cannot check; empty when they are sound.
 std::string Validate(Options& options, const std::vector<std::string>& tests, const std::string& from,
@@ -74,6 +79,12 @@ std::string Validate(Options& options, const std::vector<std::string>& tests, co
   if (options.selection.from && options.selection.to && *options.selection.from > *options.selection.to)
     return "--from is after --to";
   if (options.raw) options.trials = true;
+  if ((!options.trustFiles.empty() || !options.anchor.empty()) && !options.verify)
+    return "--trust and --anchor go with --verify";
+  if (!options.anchor.empty() &&
+      (options.anchor.size() != 64 || options.anchor.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos))
+    return "--anchor: '" + options.anchor + "' is not a SHA-256 (64 hex digits)";
+  if (options.head && options.verify) return "--head and --verify are two runs";
   if (options.format == Format::kCsv && options.trials && options.outDir.empty())
     return "--format csv with --trials or --raw writes several files: give --out DIR";
   if (options.format == Format::kHtml && options.outDir.empty())
@@ -139,8 +150,17 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
   app.add_flag("--raw", options.raw, "add one row per card or flip from the raw-data files (implies --trials)");
   app.add_flag("--png", options.png, "html: draw each plot as PNG too, beside its SVG");
   app.add_flag("--verify", options.verify,
-               "check the session journal's chain and every session's files against the hashes it recorded, and "
-               "list what was found; exit 1 when the journal or the data were tampered with or damaged");
+               "check the session journal's chain, its signatures and every session's files against the hashes it "
+               "recorded, and list what was found; exit 1 when the journal or the data were tampered with or damaged");
+  app.add_option("--trust", options.trustFiles,
+                 "with --verify: refuse entries not signed by a station key in KEYFILE (one key a line, as "
+                 "station.pub holds it); may be given more than once")
+      ->type_name("KEYFILE")
+      ->allow_extra_args(false);
+  app.add_option("--anchor", options.anchor, "with --verify: the journal must still hold the entry of this hash")
+      ->type_name("HASH");
+  app.add_flag("--head", options.head,
+               "print the hash of the journal's last entry and its signature (an anchor to publish)");
   std::ostringstream out, err;
   if (const int end = cli::Parse(app, argc, argv, out, err); end >= 0) {
     status = end;

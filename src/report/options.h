@@ -17,8 +17,11 @@ struct Options {
   Format format = Format::kText;
   std::string outDir;  // empty: standard output
   bool trials = false, raw = false;
-  bool png = false;     // html: a PNG of each plot besides its SVG
-  bool verify = false;  // check the journal and the files instead of reporting
+  bool png = false;                     // html: a PNG of each plot besides its SVG
+  bool verify = false;                  // check the journal and the files instead of reporting
+  std::vector<std::string> trustFiles;  // --trust: files of trusted station keys
+  std::string anchor;                   // --anchor: an entry's SHA-256 the journal must hold
+  bool head = false;                    // print the journal's head anchor instead of reporting
   AnalysisOptions analysis;
 };
 

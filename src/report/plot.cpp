@@ -10,6 +10,7 @@
 
 #include "report/html_style.h"
 #include "report/html_text.h"
+#include "report/outfile.h"
 #include "report/svg.h"
 
 namespace report {
@@ -542,10 +543,17 @@ std::string PlotSvg(const Plot& plot, SvgForm form) {
 bool WritePlotPng(const Plot& plot, const std::filesystem::path& file, std::string& error) {
   const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPlotWidth, kPlotHeight));
   DrawOn(surface.get(), plot);
-  const cairo_status_t status = cairo_surface_write_to_png(surface.get(), file.c_str());
-  if (status == CAIRO_STATUS_SUCCESS) return true;
-  error = file.string() + ": " + cairo_status_to_string(status);
-  return false;
+  return WriteOutputBytes(
+      file,
+      [&surface](const std::function<bool(const void*, std::size_t)>& put) {
+        const auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+          const auto& to = *static_cast<const std::function<bool(const void*, std::size_t)>*>(closure);
+          return to(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+        };
+        return cairo_surface_write_to_png_stream(
+                   surface.get(), write, const_cast<void*>(static_cast<const void*>(&put))) == CAIRO_STATUS_SUCCESS;
+      },
+      error);
 }
 
 }  // namespace report

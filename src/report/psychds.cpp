@@ -1,12 +1,12 @@
 #include "report/psychds.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
 #include "report/csv.h"
 #include "report/json.h"
+#include "report/outfile.h"
 
 namespace report {
 
@@ -64,12 +64,7 @@ std::vector<std::string> RawHeader() {
 }
 
 bool WriteText(const fs::path& file, const std::string& text, std::string& error) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (out) return true;
-  error = file.string() + ": cannot be written";
-  return false;
+  return WriteOutputFile(file, text, error);
 }
 
 std::string TrialRows(const SessionResult& r) {
@@ -88,20 +83,20 @@ std::string TrialRows(const SessionResult& r) {
 }
 
 bool WriteRawRows(const RawDataReader& reader, const SessionResult& r, const fs::path& file, std::string& error) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << Header(RawHeader());
   const bool cards = IsCardTest(r.data.test);
   const std::string lead = CsvField(r.data.code) + "," + std::to_string(r.data.session) + "," +
                            std::to_string(r.data.record) + "," + r.data.test + ",";
-  reader.ForEach(r.data, [&](const RawLine& raw) {
-    out << lead << raw.trial << ',' << raw.number << ',' << CsvField(cards ? raw.target : "") << ','
-        << CsvField(cards ? raw.call : "") << ',' << (cards ? "" : std::to_string(raw.flip)) << ',' << raw.soFar
-        << "\r\n";
-  });
-  out.close();
-  if (out) return true;
-  error = file.string() + ": cannot be written";
-  return false;
+  return WriteOutputFile(
+      file,
+      [&](std::ostream& out) {
+        out << Header(RawHeader());
+        reader.ForEach(r.data, [&](const RawLine& raw) {
+          out << lead << raw.trial << ',' << raw.number << ',' << CsvField(cards ? raw.target : "") << ','
+              << CsvField(cards ? raw.call : "") << ',' << (cards ? "" : std::to_string(raw.flip)) << ',' << raw.soFar
+              << "\r\n";
+        });
+      },
+      error);
 }
 
 json Description(const Report& report) {
@@ -144,21 +139,9 @@ std::string KeywordValue(const std::string& text) {
 
 bool WritePsychDs(const Report& report, const fs::path& outDir, bool raw, std::string& error) {
   for (const fs::path& dir : {outDir, outDir / "data", outDir / "documentation"}) {
-    std::error_code code;
-    fs::create_directories(dir, code);
-    if (code) {
-      error = dir.string() + ": " + code.message();
-      return false;
-    }
+    if (!MakeOutputDirectory(dir, error)) return false;
   }
-  if (raw) {
-    std::error_code code;
-    fs::create_directories(outDir / "data" / "raw", code);
-    if (code) {
-      error = (outDir / "data" / "raw").string() + ": " + code.message();
-      return false;
-    }
-  }
+  if (raw && !MakeOutputDirectory(outDir / "data" / "raw", error)) return false;
   std::map<std::string, int> uses;  // subject and session keywords, to tell repeated numbers apart
   for (const SessionResult& r : report.sessions)
     if (!r.trials.empty()) ++uses[KeywordValue(r.data.code) + "_" + std::to_string(r.data.session)];

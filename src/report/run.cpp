@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "journal/journal.h"
+#include "platform/files.h"
 #include "report/csv.h"
 #include "report/directory.h"
 #include "report/html.h"
 #include "report/json.h"
+#include "report/outfile.h"
 #include "report/progress.h"
 #include "report/psychds.h"
 #include "report/sites.h"
@@ -20,6 +21,8 @@ namespace report {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::size_t kTrustFileLimit = std::size_t{1} << 20;
 
 // Whether path is dir or lies in it (symbolic links resolved as far as the
 // paths exist).
@@ -40,15 +43,10 @@ bool WriteOutput(const Options& options, const std::string& name, std::ostream& 
     write(out);
     return static_cast<bool>(out);
   }
-  const fs::path path = fs::path(options.outDir) / name;
-  std::ofstream file(path, std::ios::binary);
-  if (file) write(file);
-  file.close();
-  if (!file) {
-    err << "vspreport: cannot write " << path.string() << "\n";
-    return false;
-  }
-  return true;
+  std::string error;
+  if (WriteOutputFile(fs::path(options.outDir) / name, write, error)) return true;
+  err << "vspreport: " << error << "\n";
+  return false;
 }
 
 // The HTML report of the sessions with their trials, under a progress bar
@@ -107,19 +105,42 @@ bool PrepareOutDir(const Options& options, const std::string& dataPath, std::ost
         << ", which the report never writes into\n";
     return false;
   }
-  std::error_code ec;
-  fs::create_directories(options.outDir, ec);
-  if (ec || !fs::is_directory(options.outDir)) {
-    err << "vspreport: cannot make the directory " << options.outDir << ": " << ec.message() << "\n";
+  std::string error;
+  if (MakeOutputDirectory(options.outDir, error)) return true;
+  err << "vspreport: cannot make the directory " << error << "\n";
+  return false;
+}
+
+// The trusted keys of the --trust files; false with the error told.
+bool ReadTrustFiles(const Options& options, journal::VerifyOptions& verify, std::ostream& err) {
+  for (const std::string& file : options.trustFiles) {
+    std::string text, why;
+    if (pc::ReadFileStart(file, kTrustFileLimit, text) != pc::kNoError) {
+      err << "vspreport: --trust: cannot read " << file << "\n";
+      return false;
+    }
+    if (!journal::ReadTrustedKeys(text, verify.trusted, why)) {
+      err << "vspreport: --trust: " << file << ": " << why << "\n";
+      return false;
+    }
+  }
+  if (!options.trustFiles.empty() && verify.trusted.empty()) {
+    err << "vspreport: --trust: no key in " << options.trustFiles.front() << "\n";
     return false;
   }
   return true;
 }
 
+std::string WithSlash(const std::string& dir) { return dir.ends_with('/') ? dir : dir + "/"; }
+
 // One line per finding, then the verdict; the exit status of --verify.
-int Verify(const std::string& dataPath, std::ostream& out) {
-  const std::string dir = dataPath.ends_with('/') ? dataPath : dataPath + "/";
-  const journal::Verification v = journal::VerifyDataDirectory(dir);
+int Verify(const Options& options, const std::string& dataPath, std::ostream& out, std::ostream& err) {
+  const std::string dir = WithSlash(dataPath);
+  journal::VerifyOptions verify;
+  verify.anchor = options.anchor;
+  if (!ReadTrustFiles(options, verify, err)) return 1;
+  const journal::Verification v = journal::VerifyDataDirectory(dir, verify);
+  for (const std::string& station : v.stations) out << "Station key " << station << '\n';
   for (const journal::Finding& f : v.findings) out << journal::FindingLine(f) << '\n';
   const auto damaged = std::count_if(v.findings.begin(), v.findings.end(), [](const auto& f) { return f.IsDamage(); });
   if (damaged > 0) {
@@ -131,22 +152,34 @@ int Verify(const std::string& dataPath, std::ostream& out) {
   return v.ExitStatus();
 }
 
+// The journal's head anchor: HASH SIGNATURE KEY.
+int Head(const std::string& dataPath, std::ostream& out, std::ostream& err) {
+  journal::Anchor anchor;
+  std::string why;
+  if (!journal::HeadAnchor(WithSlash(dataPath), anchor, why)) {
+    err << "vspreport: " << why << "\n";
+    return 1;
+  }
+  out << anchor.sha256 << ' ' << anchor.signature << ' ' << anchor.keyId << '\n';
+  return 0;
+}
+
 }  // namespace
 
 // --verify of a publication repository: every site, each as its own data
 // directory.
-int VerifySites(const std::vector<PublishedSite>& sites, std::ostream& out) {
+int VerifySites(const Options& options, const std::vector<PublishedSite>& sites, std::ostream& out, std::ostream& err) {
   int status = 0;
   for (const PublishedSite& site : sites) {
     out << "Site " << site.name << ":\n";
-    status = std::max(status, Verify(site.dataPath, out));
+    status = std::max(status, Verify(options, site.dataPath, out, err));
   }
   return status;
 }
 
 int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   if (const auto sites = PublishedSites(options.directory); !sites.empty()) {
-    return options.verify ? VerifySites(sites, out) : RunSitesReport(options, sites, out, err);
+    return options.verify ? VerifySites(options, sites, out, err) : RunSitesReport(options, sites, out, err);
   }
   std::string error;
   const std::string dataPath = FindDataDirectory(options.directory, error);
@@ -154,7 +187,8 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
     err << "vspreport: " << error << "\n";
     return 1;
   }
-  if (options.verify) return Verify(dataPath, out);
+  if (options.verify) return Verify(options, dataPath, out, err);
+  if (options.head) return Head(dataPath, out, err);
   if (!PrepareOutDir(options, dataPath, err)) return 1;
   DirectoryData data;
   {

@@ -12,6 +12,7 @@
 #include "report/csv.h"
 #include "report/html_text.h"
 #include "report/meta.h"
+#include "report/outfile.h"
 #include "report/run.h"
 
 namespace report {
@@ -148,9 +149,9 @@ std::string FileText(const fs::path& path) {
   return text.str();
 }
 
-void WriteIndexHtml(const std::vector<SiteResult>& sites, const std::vector<AcrossSites>& pooled,
-                    const fs::path& outDir, const std::string& sub) {
-  std::ofstream page(outDir / "index.html", std::ios::binary);
+bool WriteIndexHtml(const std::vector<SiteResult>& sites, const std::vector<AcrossSites>& pooled,
+                    const fs::path& outDir, const std::string& sub, std::string& error) {
+  std::ostringstream page;
   page
       << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'; style-src 'unsafe-inline'\">"
@@ -173,6 +174,7 @@ void WriteIndexHtml(const std::vector<SiteResult>& sites, const std::vector<Acro
          << "</td><td>" << Figure(a.meta.pRandom, 4) << "</td></tr>\n";
   }
   page << "</table>\n</body></html>\n";
+  return WriteOutputFile(outDir / "index.html", page.str(), error);
 }
 
 }  // namespace
@@ -208,6 +210,8 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
     }
     if (options.format == Format::kText) out << "\n";
   }
+  std::string error;
+  bool written = true;
   switch (options.format) {
     case Format::kText: WriteAcrossText(pooled, out); break;
     case Format::kJson: {
@@ -215,7 +219,7 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
       if (options.outDir.empty()) {
         out << document.dump(2) << "\n";
       } else {
-        std::ofstream(outDir / "report.json", std::ios::binary) << document.dump(2) << "\n";
+        written = WriteOutputFile(outDir / "report.json", document.dump(2) + "\n", error);
       }
       break;
     }
@@ -224,16 +228,18 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
         WriteSessionsWithSite(csvOfSites, out);
         break;
       }
-      std::ofstream across(outDir / "across_sites.csv", std::ios::binary);
-      WriteAcrossCsv(pooled, across);
-      std::ofstream sessions(outDir / "sessions.csv", std::ios::binary);
-      WriteSessionsWithSite(csvOfSites, sessions);
+      written = WriteOutputFile(
+                    outDir / "across_sites.csv", [&](std::ostream& o) { WriteAcrossCsv(pooled, o); }, error) &&
+                WriteOutputFile(
+                    outDir / "sessions.csv", [&](std::ostream& o) { WriteSessionsWithSite(csvOfSites, o); }, error);
       break;
     }
-    case Format::kHtml: WriteIndexHtml(results, pooled, outDir, "index.html"); break;
+    case Format::kHtml: written = WriteIndexHtml(results, pooled, outDir, "index.html", error); break;
     case Format::kPsychDs: break;
   }
-  return 0;
+  if (written) return 0;
+  err << "vspreport: " << error << "\n";
+  return 1;
 }
 
 }  // namespace report

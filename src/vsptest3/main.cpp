@@ -138,7 +138,9 @@ int main(int argc, char** argv) {
   const char* summary =
       "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
       "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
-      "Its settings are read from VSPSETUP.TBL in the current directory.";
+      "Its settings are read from VSPSETUP.TBL in the current directory; the station's\n"
+      "key for signing the session journal is kept in $XDG_CONFIG_HOME/vespran\n"
+      "(else $HOME/.config/vespran).";
   if (!options.senderStation) {
     return pc::RunProgram(
         argc, argv, "vsptest3", [&options] { MainMenu(options.source, options.sender, options.publish); }, summary,

@@ -98,6 +98,9 @@ void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool 
   RandomGenerator generator;
   rnd::SourceChoice runSource = source;
   runSource.runGenerator = &generator;
+  // A true source is tested once, before the run's first session.
+  bool startupPassed = false;
+  runSource.startupPassed = &startupPassed;
   // Sessions a station left open when it stopped are closed as interrupted;
   // what cannot be done now is tried again at the next start.
   int closed = 0;

@@ -213,6 +213,9 @@ TEST_F(CardSession, EscAtPressAnyKeyEndsOnlyTheSet) {
             ref::Line({42, 1, m1 - 5, m1 - 5, 5, 25}) + ref::Line({42, 2, m2 - 5, m1 + m2 - 10, 5, 25}));
   EXPECT_EQ(DataFile("CR000042.007"), raw);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("CL000042.007", "000042", static_cast<std::int16_t>(m2), "done"));
+  // The closing entry counts what the trial data file holds: both sets' hits.
+  const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
+  EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
 }
 
 TEST_F(CardSession, TelepathyShowsTheTargetBeforeTheCallAndTabStopsTheTest) {
@@ -243,6 +246,8 @@ TEST_F(CardSession, TelepathyShowsTheTargetBeforeTheCallAndTabStopsTheTest) {
   std::string raw;
   for (int c = 1; c <= 3; ++c) raw += ref::CardLine(1, c, targets[c], targets[c], c);
   EXPECT_EQ(DataFile("TR000042.007"), raw);
+  for (const journal::Finding& f : journal::VerifyDataDirectory(settings.dataPath).findings)
+    EXPECT_NE(f.kind, journal::Finding::Kind::kCountsDiffer) << journal::FindingLine(f);
 }
 
 TEST_F(CardSession, MarkWrapsAroundBothWays) {

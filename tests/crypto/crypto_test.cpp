@@ -88,6 +88,22 @@ TEST(Ed25519, RefusesAnyChangedByteAndAForeignKey) {
   EXPECT_FALSE(crypto::Ed25519KeyOfSeed("too short").has_value());
 }
 
+// Public keys of small encodings (a journal can announce any 32 bytes)
+// are refused, where the library underneath would end the process.
+TEST(Ed25519, KeysOfSmallEncodingsAreRefusedNotFatal) {
+  const auto key = crypto::NewEd25519Key();
+  const std::string signature = crypto::SignEd25519(key, "m");
+  for (const std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{23}}) {
+    std::string small(32, '\0');
+    small[at] = 1;
+    EXPECT_FALSE(crypto::VerifyEd25519(small, "m", signature)) << at;
+  }
+  EXPECT_FALSE(crypto::VerifyEd25519(std::string(32, '\0'), "m", signature));
+  std::string large(32, '\0');
+  large[24] = 1;
+  EXPECT_FALSE(crypto::VerifyEd25519(large, "m", signature));
+}
+
 TEST(Hex, RoundTripsAndRefusesWhatIsNotHex) {
   EXPECT_EQ(crypto::Hex(std::string("\x00\x7f\xff", 3)), "007fff");
   EXPECT_EQ(crypto::FromHex("007FfF"), std::string("\x00\x7f\xff", 3));

@@ -29,13 +29,14 @@ kill -KILL "$tester"
 expect "EXIT=137" 5
 
 journal="$work/VTJOURNL.LOG"
-[[ $(wc -l <"$journal") -eq 1 ]] || fail "a killed session should leave its opening entry only: $(cat "$journal")"
+[[ $(wc -l <"$journal") -eq 2 ]] ||
+  fail "a killed session should leave the station's key and its opening entry only: $(cat "$journal")"
 
 restart_program "$build/vsptest3"
 pass_help_question
 expect "Main Menu"
 exit_tester
-[[ $(wc -l <"$journal") -eq 2 ]] || fail "the next start did not close the session: $(cat "$journal")"
+[[ $(wc -l <"$journal") -eq 3 ]] || fail "the next start did not close the session: $(cat "$journal")"
 closing=$(tail -1 "$journal")
 [[ "$closing" == *'"done":1,'* ]] || fail "the closing entry does not count the trial written: $closing"
 [[ "$closing" == *'"ended":"interrupted","detail":"found open at a later start"'* ]] ||

@@ -16,6 +16,9 @@ require_programs() {
 }
 
 work=$(mktemp -d)
+# The station's key and journals file go into the run's own directory,
+# never into the real home.
+export XDG_CONFIG_HOME="$work/.station" HOME="$work/.home"
 socket="vsp-e2e-$$"
 tmx() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {

@@ -99,7 +99,7 @@ for site in lab-a lab-b; do
   [[ $(ls "$dir/data" | grep -c '^BL.*\.tbl$') -eq 2 ]] || fail "$site: not two baseline files: $(ls "$dir/data")"
   [[ -f "$dir/report/index.html" ]] || fail "$site: no regenerated report"
   [[ -f "$dir/psych-ds/dataset_description.json" ]] || fail "$site: no Psych-DS dataset"
-  [[ $(wc -l <"$dir/data/VTJOURNL.LOG") -eq 4 ]] || fail "$site: the journal has not its 4 entries"
+  [[ $(wc -l <"$dir/data/VTJOURNL.LOG") -eq 5 ]] || fail "$site: the journal has not the station's key and its 4 entries"
 done
 cmp -s "$a/VTJOURNL.LOG" "$work/clone/sites/lab-a/data/VTJOURNL.LOG" || fail "site a's journal differs from the published one"
 for f in "$b"/BL*.tbl; do

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # A psychokinesis session drawn from a device in the real program: a FIFO
-# that sends 260 bytes of random data and then falls silent, as an unplugged
-# serial generator would. The session must end one second after the device
-# stops, with its message, keeping the four trials the 2080 bits made
-# (1 bit for the starting target, 255 flips and a decoy run of 255 a
-# trial), and the journal must
-# say how it ended. An unknown source is refused before the screen starts.
+# that sends 2760 bytes of random data and then falls silent, as an unplugged
+# serial generator would. The first 2500 bytes go to the source's start-up
+# test before the run's first session. The session must end one second
+# after the device stops, with its message, keeping the four trials the
+# remaining 2080 bits made (1 bit for the starting target, a decoy run of
+# 255 flips and 255 flips a trial), and the journal must say how it ended. An unknown source is
+# refused before the screen starts.
 #   $1: the CMake binary directory (the program is $1/vsptest3).
 set -u
 
@@ -23,7 +24,7 @@ grep -q "unknown random source 'dice' (classic, system or device:PATH)" "$work/e
 printf '\r\n\r\n 255 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n' >"$work/VSPSETUP.TBL"
 mkfifo "$work/rng"
 # Opening the FIFO for writing waits until the program opens it to read.
-(head -c 260 /dev/urandom; sleep 60) >"$work/rng" &
+(head -c 2760 /dev/urandom; sleep 60) >"$work/rng" &
 feeder=$!
 trap 'kill "$feeder" 2>/dev/null; cleanup' EXIT
 
@@ -53,8 +54,8 @@ exit_tester
 trial_file="$work/KN000001.001"
 [[ $(wc -l <"$trial_file") -eq 4 ]] || fail "the trial data file has not the 4 finished trials: $(cat "$trial_file")"
 journal="$work/VTJOURNL.LOG"
-[[ $(wc -l <"$journal") -eq 2 ]] || fail "the journal has not two entries: $(cat "$journal")"
-opening=$(head -1 "$journal")
+[[ $(wc -l <"$journal") -eq 3 ]] || fail "the journal has not the station's key and two entries: $(cat "$journal")"
+opening=$(sed -n 2p "$journal")
 closing=$(tail -1 "$journal")
 [[ "$opening" == *"\"source\":\"device:$work/rng\""* ]] || fail "the opening entry names no device: $opening"
 [[ "$closing" == *'"done":4,'* ]] || fail "the closing entry does not count 4 trials: $closing"

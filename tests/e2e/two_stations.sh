@@ -69,7 +69,8 @@ for k in $(seq 0 $((count - 1))); do
 done
 [[ $(echo "$numbers" | tr ' ' '\n' | sed '/^$/d' | sort -u | wc -l) -eq $count ]] ||
   fail "session numbers given twice:$numbers"
-[[ $(wc -l <"$work/VTJOURNL.LOG") -eq $((4 * runs)) ]] || fail "the journal has not two entries per run"
+# One user's two stations share one key, announced once.
+[[ $(wc -l <"$work/VTJOURNL.LOG") -eq $((4 * runs + 1)) ]] || fail "the journal has not one key and two entries per run"
 "$build/vspreport" --verify "$work" >"$work/verify.txt" 2>&1 || fail "--verify: $(cat "$work/verify.txt")"
 grep -q "no tampering or damage found" "$work/verify.txt" || fail "--verify: $(cat "$work/verify.txt")"
 

@@ -17,6 +17,8 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
+# The station's key and journals file of the sessions run here.
+export XDG_CONFIG_HOME="$work/.station"
 server=
 tester=
 cleanup() {
@@ -96,7 +98,8 @@ end_run() {
   kill "$server" 2>/dev/null
   wait "$server" 2>/dev/null
   server=
-  [ "$(wc -l <"$dir/VTJOURNL.LOG")" -eq 2 ] || fail "$how: the session was not closed: $(cat "$dir/VTJOURNL.LOG")"
+  # The station's key, the opening, the closing.
+  [ "$(wc -l <"$dir/VTJOURNL.LOG")" -eq 3 ] || fail "$how: the session was not closed: $(cat "$dir/VTJOURNL.LOG")"
   echo "$how: status $status, $(ending "$dir"), stderr: $(tr '\n' ' ' <"$dir/err.txt")"
 }
 

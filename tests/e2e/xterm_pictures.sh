@@ -22,6 +22,8 @@ for tool in Xvfb xterm import convert python3; do
 done
 
 work=$(mktemp -d)
+# The station's key and journals file of the sessions run here.
+export XDG_CONFIG_HOME="$work/.station"
 server=
 terminal=
 cleanup() {

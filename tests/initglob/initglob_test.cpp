@@ -133,6 +133,23 @@ TEST_F(InitGlobalsTest, ProgramDirectoryThatIsAFileIsAMissingPath) {
   EXPECT_EQ(pc::ScreenText(10, 15, 32), "CANNOT FIND PATH ---> plainfile/");
 }
 
+// An index that is there but no plain file was told with an empty path
+// (the program directory being the current one): it names the file.
+TEST_F(InitGlobalsTest, AnIndexThatIsNoPlainFileIsNamed) {
+  for (const char* kind : {"directory", "fifo"}) {
+    std::filesystem::remove_all("VESPRAN.INX");
+    if (std::string(kind) == "directory") {
+      std::filesystem::create_directory("VESPRAN.INX");
+    } else {
+      ASSERT_EQ(::mkfifo("VESPRAN.INX", 0600), 0);
+    }
+    WriteSetup(ColourSetup(""));
+    ASSERT_EQ(Start(), 0) << kind;
+    ExpectInstructionWindow();
+    EXPECT_EQ(pc::ScreenText(10, 15, 34), "CANNOT FIND PATH ---> VESPRAN.INX ") << kind;
+  }
+}
+
 TEST_F(InitGlobalsTest, ProgramDirectoryRefusingFilesTellsToRunTheInstaller) {
   pc::File probe;
   if (probe.Open("/sys/VESPRAN.INX", pc::File::Mode::kRandom) != pc::kPathFileAccessError)

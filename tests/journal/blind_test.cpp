@@ -107,11 +107,15 @@ TEST_F(Blind, ARevealedTargetChangedAfterTheCallsIsFound) {
   const std::string targets = Entries().back()["commitments"][0]["targets"];
   std::string changed = targets;
   changed[2] = changed[2] == '1' ? '2' : '1';
-  // The closing is the journal's last line: no entry after it names its hash.
+  // The closing is the journal's last line: no entry after it names its
+  // hash, so the chain holds. Its signature fails; the commitment, made
+  // before the calls, tells which set was changed (and would with the
+  // station's own key re-signing the line).
   ReplaceLastJournalLine("\"targets\":\"" + targets + "\"", "\"targets\":\"" + changed + "\"");
-  EXPECT_EQ(FindingLines(),
-            std::vector<std::string>{"CL000042.007: DAMAGED: set 1: the revealed targets are not the ones committed "
-                                     "before the set"});
+  const std::vector<std::string> found = FindingLines();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_NE(found[0].find("does not match its signature"), std::string::npos) << found[0];
+  EXPECT_EQ(found[1], "CL000042.007: DAMAGED: set 1: the revealed targets are not the ones committed before the set");
   EXPECT_EQ(journal::VerifyDataDirectory(settings.dataPath).ExitStatus(), 1);
 }
 

@@ -45,9 +45,13 @@ class Journalled : public fixture::Session {
     return lines;
   }
 
+  // The entries of sessions, without the announcements of station keys.
   std::vector<nlohmann::json> Entries() const {
     std::vector<nlohmann::json> entries;
-    for (const std::string& line : JournalLines()) entries.push_back(nlohmann::json::parse(line));
+    for (const std::string& line : JournalLines()) {
+      nlohmann::json entry = nlohmann::json::parse(line);
+      if (entry["entry"] != "key") entries.push_back(std::move(entry));
+    }
     return entries;
   }
 

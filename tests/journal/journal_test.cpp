@@ -32,12 +32,15 @@ class Journal : public jfix::Journalled {
 TEST_F(Journal, ASessionIsJournalledFromOpeningToCloseAndVerifies) {
   RunKinesis(2, 2);
   const std::vector<std::string> lines = JournalLines();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);  // the station's key, the opening, the closing
   EXPECT_EQ(JournalText().back(), '\n');
   const std::vector<nlohmann::json> e = Entries();
 
-  EXPECT_EQ(e[0]["prev"], Sha256Of(""));
-  EXPECT_EQ(e[1]["prev"], Sha256Of(lines[0]));
+  const nlohmann::json key = nlohmann::json::parse(lines[0]);
+  EXPECT_EQ(key["entry"], "key");
+  EXPECT_EQ(key["prev"], Sha256Of(""));
+  EXPECT_EQ(e[0]["prev"], Sha256Of(lines[0]));
+  EXPECT_EQ(e[1]["prev"], Sha256Of(lines[1]));
   const nlohmann::json& open = e[0];
   EXPECT_EQ(open["entry"], "open");
   EXPECT_EQ(open["test"], "KN");
@@ -93,8 +96,10 @@ TEST_F(Journal, TamperingAndDamageAreFoundAndFail) {
   RunKinesis(2, 2);
   RunKinesis(2, 2);
   const std::string journal = JournalText();
-  const std::vector<std::string> lines = JournalLines();
-  ASSERT_EQ(lines.size(), 4u);
+  std::vector<std::string> lines = JournalLines();
+  ASSERT_EQ(lines.size(), 5u);
+  const std::string keyLine = lines[0] + "\n";
+  lines.erase(lines.begin());
   const std::string table = DataFile("VTRECORD.TBL");
   const std::string trial = DataFile("KN000043.007");
   const std::string pristine = dir / "pristine";
@@ -112,18 +117,20 @@ TEST_F(Journal, TamperingAndDamageAreFoundAndFail) {
       {"a raw-data file removed", [&] { fs::remove(settings.dataPath + "KR000042.007"); }, Kind::kFileChanged,
        "KN000042.007"},
       {"a journal line deleted",
-       [&] { testenv::WriteFile(JournalPath(), lines[0] + "\n" + lines[2] + "\n" + lines[3] + "\n"); },
+       [&] { testenv::WriteFile(JournalPath(), keyLine + lines[0] + "\n" + lines[2] + "\n" + lines[3] + "\n"); },
        Kind::kBrokenChain, "VTJOURNL.LOG"},
       {"two journal lines swapped",
        [&] {
-         testenv::WriteFile(JournalPath(), lines[0] + "\n" + lines[2] + "\n" + lines[1] + "\n" + lines[3] + "\n");
+         testenv::WriteFile(JournalPath(),
+                            keyLine + lines[0] + "\n" + lines[2] + "\n" + lines[1] + "\n" + lines[3] + "\n");
        },
        Kind::kBrokenChain, "VTJOURNL.LOG"},
       {"an entry's figures changed",
        [&] {
          std::string edited = lines[1];
          edited.replace(edited.find("\"done\":2"), 8, "\"done\":1");
-         testenv::WriteFile(JournalPath(), lines[0] + "\n" + edited + "\n" + lines[2] + "\n" + lines[3] + "\n");
+         testenv::WriteFile(JournalPath(),
+                            keyLine + lines[0] + "\n" + edited + "\n" + lines[2] + "\n" + lines[3] + "\n");
        },
        Kind::kBrokenChain, "VTJOURNL.LOG"},
       {"a torn last line", [&] { testenv::WriteFile(JournalPath(), journal.substr(0, journal.size() - 10)); },
@@ -192,7 +199,7 @@ TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
   int closed = -1;
   ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
   EXPECT_EQ(closed, 0) << "the station is still running its session";
-  EXPECT_EQ(JournalLines().size(), 1u);
+  EXPECT_EQ(JournalLines().size(), 2u);  // the station's key, the opening
   EXPECT_EQ(FindingKinds(), std::vector<Kind>{Kind::kStillOpen});
 
   ASSERT_EQ(::write(toChild[1], "x", 1), 1);
@@ -280,17 +287,18 @@ TEST_F(Journal, ATornLastLineStaysALineOfItsOwnAndTheChainGoesOn) {
   {
     const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
     EXPECT_EQ(v.ExitStatus(), 1);
-    EXPECT_EQ(FindingKinds(), (std::vector<Kind>{Kind::kTornEntry, Kind::kStillOpen}));
+    // The record holds the closing notes the torn closing was written before.
+    EXPECT_EQ(FindingKinds(), (std::vector<Kind>{Kind::kTornEntry, Kind::kClosingGone}));
   }
   RunKinesis(1, 1);
   const std::vector<std::string> lines = JournalLines();
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[1], torn.substr(lines[0].size() + 1));
-  EXPECT_EQ(nlohmann::json::parse(lines[2])["prev"], Sha256Of(lines[1]));
-  EXPECT_EQ(nlohmann::json::parse(lines[2])["session"], 43);
+  ASSERT_EQ(lines.size(), 5u);  // the key, the opening, the torn closing, the next session's two
+  EXPECT_EQ(lines[2], torn.substr(lines[0].size() + lines[1].size() + 2));
+  EXPECT_EQ(nlohmann::json::parse(lines[3])["prev"], Sha256Of(lines[2]));
+  EXPECT_EQ(nlohmann::json::parse(lines[3])["session"], 43);
   const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
   EXPECT_EQ(v.ExitStatus(), 1);
-  EXPECT_EQ(FindingKinds(), (std::vector<Kind>{Kind::kDamagedEntry, Kind::kStillOpen}));
+  EXPECT_EQ(FindingKinds(), (std::vector<Kind>{Kind::kDamagedEntry, Kind::kClosingGone}));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class Stations : public jfix::Journalled {
       SessionFiles files;
       if (RecordSession(settings, session, TestKind::kPsychokinesis, files) != pc::kNoError) ::_exit(10);
       files.WriteTrialLine(files.number, 1, 1, 1, 1, 5);
+      files.hits = 1;  // a HIGH trial that went high, as its closing entry must count it
       h.keys.Type(files.trialFileName.substr(settings.dataPath.size()) + " station " + session.subjectCode).Key("\r");
       ShowSummary(settings, session, static_cast<std::int16_t>(station * 100 + k), 1, kCoinChance, files.record);
       if (files.End(journal::Ending::kCompleted, "") != pc::kNoError) ::_exit(11);
@@ -83,7 +84,8 @@ TEST_F(Stations, SessionsRecordedAtOnceKeepTheirNumbersRecordsFilesAndSummaries)
     }
     const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
     EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
-    EXPECT_EQ(JournalLines().size(), static_cast<std::size_t>(sessions) * 2);
+    // One key: the stations are one user's, and announce it once.
+    EXPECT_EQ(JournalLines().size(), static_cast<std::size_t>(sessions) * 2 + 1);
   }
 }
 

@@ -80,7 +80,7 @@ expect_completion $'--random=classic\n--random=system\n--random=device:' vsptest
 expect_completion "--window" vsptest3 --w
 expect_completion $'text\ncsv\njson\nhtml\npsych-ds' vspreport --format ""
 expect_completion $'CL,PC' vspreport --test CL,P
-expect_completion $'--trials\n--test\n--to' vspreport --t
+expect_completion $'--trials\n--test\n--to\n--trust' vspreport --t
 expect_completion $'init\npush' vspsync ""
 expect_completion $'--repo\n--quiet\n--help' vspsync push --
 [ "$status" -eq 0 ] && echo "PASS: completion of every program's options"

@@ -6,10 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <boost/math/distributions/binomial.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,44 +67,159 @@ std::vector<int> EvenWindow(int ones) {
   return bits;
 }
 
-TEST(HealthTests, RepetitionCountFailsAtTheTwentyFirstIdenticalBit) {
+// The rates of a fair source, one bit of entropy a bit, worked out from
+// the binomial. The aim is a false positive rate of 2^-40 per test.
+const double kAlpha = std::ldexp(1.0, -40);
+
+// The repetition count test's cutoff: after any bit, the next C - 1 bits
+// repeat it with probability 2^-(C-1); the smallest C with that at most alpha.
+int RepetitionCutoff() {
+  int cutoff = 1;
+  while (std::ldexp(1.0, -(cutoff - 1)) > kAlpha) ++cutoff;
+  return cutoff;
+}
+
+// The adaptive proportion test's cutoff, 1 + CRITBINOM(W, 1/2, 1 - alpha)
+// over windows of W = 1024 bits: one more than the smallest k with
+// P(Binomial(1024, 1/2) > k) <= alpha.
+int ProportionCutoff() {
+  const boost::math::binomial window(1024, 0.5);
+  int k = 512;
+  while (boost::math::cdf(boost::math::complement(window, k)) > kAlpha) ++k;
+  return 1 + k;
+}
+
+// The chance that n fair bits hold a run of `cutoff` equal bits: the run's
+// length as a Markov chain, its mass at the cutoff absorbed.
+double RunAlarmChance(long bits, int cutoff) {
+  std::vector<double> run(static_cast<std::size_t>(cutoff), 0.0);
+  run[1] = 1.0;  // after the first bit
+  double alarm = 0.0;
+  for (long i = 1; i < bits; ++i) {
+    std::vector<double> next(run.size(), 0.0);
+    for (int length = 1; length < cutoff; ++length) {
+      next[1] += run[static_cast<std::size_t>(length)] / 2;
+      if (length + 1 == cutoff) {
+        alarm += run[static_cast<std::size_t>(length)] / 2;
+      } else {
+        next[static_cast<std::size_t>(length + 1)] += run[static_cast<std::size_t>(length)] / 2;
+      }
+    }
+    run = std::move(next);
+  }
+  return alarm;
+}
+
+// The chance that a window's first bit comes `cutoff` times or more: it
+// counts itself and then the matches among the other 1023.
+double WindowAlarmChance(int cutoff) {
+  return boost::math::cdf(boost::math::complement(boost::math::binomial(1023, 0.5), cutoff - 2));
+}
+
+// A false ending of a session of n bits: either test tripping.
+double SessionAlarmChance(long bits, int repetition, int proportion) {
+  return RunAlarmChance(bits, repetition) + static_cast<double>(bits / 1024) * WindowAlarmChance(proportion);
+}
+
+TEST(HealthTests, TheCutoffsComeFromTheBinomialForTwoToTheMinus40) {
+  EXPECT_EQ(RepetitionCutoff(), 41);
+  EXPECT_EQ(ProportionCutoff(), 625);
+  // Per window the alarm rate is within a few percent of alpha.
+  EXPECT_GT(WindowAlarmChance(625), 0.9 * kAlpha);
+  EXPECT_LT(WindowAlarmChance(625), 1.2 * kAlpha);
+  EXPECT_LT(WindowAlarmChance(626), kAlpha);
+}
+
+TEST(HealthTests, RepetitionCountFailsAtItsCutoffAndNotBefore) {
+  const int cutoff = RepetitionCutoff();
   for (int bit : {0, 1}) {
     rnd::HealthTests t;
-    for (int k = 1; k <= 20; ++k) ASSERT_TRUE(t.Feed(bit)) << k;
+    for (int k = 1; k < cutoff; ++k) ASSERT_TRUE(t.Feed(bit)) << k;
     EXPECT_FALSE(t.Feed(bit));
     EXPECT_EQ(t.Failure(), "failed the repetition count test");
     EXPECT_FALSE(t.Feed(1 - bit)) << "a failed test stays failed";
   }
   rnd::HealthTests broken;
-  for (int k = 1; k <= 20; ++k) broken.Feed(1);
-  EXPECT_TRUE(broken.Feed(0)) << "a run of 20 is broken off in time";
-  for (int k = 1; k <= 20; ++k) EXPECT_TRUE(broken.Feed(k % 2));
+  for (int k = 1; k < cutoff; ++k) broken.Feed(1);
+  EXPECT_TRUE(broken.Feed(0)) << "a run one short of the cutoff is broken off in time";
+  for (int k = 1; k < cutoff; ++k) EXPECT_TRUE(broken.Feed(k % 2));
 }
 
-TEST(HealthTests, AdaptiveProportionCutoffIs589OfAWindowOf1024) {
+TEST(HealthTests, AdaptiveProportionFailsAtItsCutoffOfAWindowOf1024) {
+  const int cutoff = ProportionCutoff();
   rnd::HealthTests passing;
   for (int window = 0; window < 3; ++window)
-    for (int bit : EvenWindow(588)) ASSERT_TRUE(passing.Feed(bit)) << window;
+    for (int bit : EvenWindow(cutoff - 1)) ASSERT_TRUE(passing.Feed(bit)) << window;
   EXPECT_EQ(passing.Failure(), "");
 
-  const std::vector<int> bits = EvenWindow(589);
+  const std::vector<int> bits = EvenWindow(cutoff);
   rnd::HealthTests failing;
   int ones = 0;
   for (int bit : bits) {
     ones += bit;
     const bool ok = failing.Feed(bit);
-    ASSERT_EQ(ok, ones < 589) << ones;
+    ASSERT_EQ(ok, ones < cutoff) << ones;
     if (!ok) break;
   }
   EXPECT_EQ(failing.Failure(), "failed the adaptive proportion test");
 
   // The count is of the window's first bit: a window that starts with a
-  // zero and holds 589 ones passes (435 zeros).
+  // zero and holds `cutoff` ones passes.
   rnd::HealthTests firstIsZero;
-  std::vector<int> inverted = EvenWindow(1024 - 589);
+  std::vector<int> inverted = EvenWindow(1024 - cutoff);
   for (int& b : inverted) b = 1 - b;
   inverted.front() = 0;
   for (int bit : inverted) ASSERT_TRUE(firstIsZero.Feed(bit));
+}
+
+// What the cutoffs mean for whole sessions of a fair source (the figures
+// of the manual page): a psychokinesis session of 100 trials of 1001 flips
+// (and its starting target), a baseline run of 100 trials of 1001 flips, a
+// card session of 40 sets of 25 cards (4.8 bits a card on average, three
+// bits and the draws again of 5 to 7) and the start-up test's 20,000 bits.
+TEST(HealthTests, AFairSourceAlmostNeverEndsASessionFalsely) {
+  const long kinesis = 100 * 1001 + 1, baseline = 100 * 1001, cards = 40 * 25 * 24 / 5, startup = 20000;
+  const double r = RepetitionCutoff(), p = ProportionCutoff();
+  for (long bits : {kinesis, baseline, cards, startup}) {
+    const double chance = SessionAlarmChance(bits, static_cast<int>(r), static_cast<int>(p));
+    // About one bit in 2^41 starts a run that reaches the cutoff.
+    EXPECT_NEAR(chance, static_cast<double>(bits) * std::ldexp(1.0, -41), 0.05 * chance) << bits;
+    EXPECT_LT(chance, 1e-7) << bits;
+  }
+  // The cutoffs 21 and 589 (2^-20 each) ended about 4.8 of 100 such
+  // psychokinesis sessions.
+  EXPECT_NEAR(SessionAlarmChance(kinesis, 21, 589), 0.047, 0.002);
+}
+
+// The start-up test's two counts: a two-sided cutoff on each, below which
+// (and above its mirror) a fair source falls with chance at most 2^-41.
+int LowerCutoff(int trials) {
+  const boost::math::binomial counts(trials, 0.5);
+  int k = trials / 2;
+  while (boost::math::cdf(counts, k - 1) > std::ldexp(1.0, -41)) --k;
+  return k;  // the least count that passes
+}
+
+TEST(StartupTest, ItsCutoffsAreTwoSidedAtTwoToTheMinus40) {
+  const int bits = 20000;
+  const int onesLow = LowerCutoff(bits), changesLow = LowerCutoff(bits - 1);
+  const int onesHigh = bits - onesLow, changesHigh = bits - 1 - changesLow;
+  const int fairChanges = (bits - 1) / 2;
+  EXPECT_EQ(rnd::StartupVerdict(onesLow, fairChanges), "");
+  EXPECT_EQ(rnd::StartupVerdict(onesHigh, fairChanges), "");
+  EXPECT_EQ(rnd::StartupVerdict(onesLow - 1, fairChanges), "failed the frequency test");
+  EXPECT_EQ(rnd::StartupVerdict(onesHigh + 1, fairChanges), "failed the frequency test");
+  EXPECT_EQ(rnd::StartupVerdict(bits / 2, changesLow), "");
+  EXPECT_EQ(rnd::StartupVerdict(bits / 2, changesHigh), "");
+  EXPECT_EQ(rnd::StartupVerdict(bits / 2, changesLow - 1), "failed the runs test");
+  EXPECT_EQ(rnd::StartupVerdict(bits / 2, changesHigh + 1), "failed the runs test");
+  // Each side a little under 2^-41, so each test under 2^-40.
+  const double freq = 2 * boost::math::cdf(boost::math::binomial(bits, 0.5), onesLow - 1);
+  const double runs = 2 * boost::math::cdf(boost::math::binomial(bits - 1, 0.5), changesLow - 1);
+  EXPECT_LE(freq, kAlpha);
+  EXPECT_LE(runs, kAlpha);
+  EXPECT_GT(freq, 0.5 * kAlpha);
+  EXPECT_GT(runs, 0.5 * kAlpha);
 }
 
 // ---- Bits, cards and flips from a byte stream ---------------------------------
@@ -197,6 +315,42 @@ std::vector<int> FirstCards(rnd::Source& source) {
 // With the clock standing still, sessions that share the run's generator
 // still get fresh seeds (the second waits for the clock to move); sessions
 // with generators of their own take the clock's seeds as they are.
+// Sources plainly broken, each refused by the test it fails, and sound ones
+// passed: 2500 bytes are the start-up test's 20,000 bits.
+TEST(StartupTest, BrokenSourcesAreRefusedByTheTestTheyFail) {
+  std::mt19937_64 mix(20261224);
+  auto bytesOf = [&](double chanceOfOne) {
+    std::bernoulli_distribution one(chanceOfOne);
+    std::deque<std::uint8_t> bytes(2600, 0);
+    for (std::uint8_t& b : bytes)
+      for (int bit = 0; bit < 8; ++bit) b = static_cast<std::uint8_t>(b | (one(mix) ? 1u << bit : 0u));
+    return bytes;
+  };
+  // A fair source whose every eighth bit sticks at 1: a bias of 9/16 with
+  // runs far below the repetition cutoff.
+  std::deque<std::uint8_t> stuckBit = bytesOf(0.5);
+  for (std::uint8_t& b : stuckBit) b |= 0x80;
+  struct Case {
+    const char* what;
+    std::deque<std::uint8_t> bytes;
+    std::string failure;
+  } cases[] = {
+      {"constant", std::deque<std::uint8_t>(2600, 0x00), "failed the repetition count test"},
+      {"biased 3 to 2", bytesOf(0.6), "failed the adaptive proportion test"},
+      {"one bit of eight stuck", stuckBit, "failed the frequency test"},
+      {"stuck alternating", std::deque<std::uint8_t>(2600, 0xAA), "failed the runs test"},
+      {"clumping: 4 ones, 4 zeros", std::deque<std::uint8_t>(2600, 0x0F), "failed the runs test"},
+      {"fair", bytesOf(0.5), ""},
+      {"too short", std::deque<std::uint8_t>(100, 0x5A), "ran dry"},
+  };
+  for (Case& c : cases) {
+    auto source = rnd::MakeBitSource(std::make_unique<ScriptedBytes>(std::move(c.bytes)));
+    std::string why;
+    EXPECT_EQ(rnd::RunStartupTest(*source, why), c.failure.empty()) << c.what;
+    EXPECT_EQ(why, c.failure) << c.what;
+  }
+}
+
 TEST(ClassicSource, SessionsOfARunGetFreshSeedsFromItsGenerator) {
   pc::Headless h = testenv::StartSession();
   h.clock.Set(pc::LocalTime{1990, 5, 3, 15, 0, 0, 0});  // it moves only when the program sleeps
@@ -269,14 +423,14 @@ TEST(SystemSource, CardsAreUniformAndFlipsBalanced) {
 
 rnd::SourceChoice Device(const std::string& path) { return {rnd::SourceChoice::Kind::kDevice, path}; }
 
-TEST(DeviceSource, ZeroBytesFailTheRepetitionTestAtTheTwentyFirstBit) {
+TEST(DeviceSource, ZeroBytesFailTheRepetitionTestAtTheFortyFirstBit) {
   testenv::TempDir dir;
   testenv::WriteFile(dir / "zeros", std::string(4096, '\0'));
   for (const std::string& path : {std::string("/dev/zero"), dir / "zeros"}) {
     std::string why;
     auto source = rnd::OpenSource(Device(path), why);
     ASSERT_TRUE(source) << why;
-    EXPECT_EQ(Flips(*source, 20), std::vector<int>(20, -1)) << path;
+    EXPECT_EQ(Flips(*source, 40), std::vector<int>(40, -1)) << path;
     EXPECT_TRUE(Flips(*source, 1).empty()) << path;
     EXPECT_EQ(source->Failure(), "failed the repetition count test");
   }
@@ -286,6 +440,15 @@ TEST(DeviceSource, MissingDeviceIsRefusedWithItsName) {
   std::string why;
   EXPECT_FALSE(rnd::OpenSource(Device("/nonexistent/hwrng"), why));
   EXPECT_NE(why.find("cannot open /nonexistent/hwrng"), std::string::npos) << why;
+}
+
+// A directory opens for reading but never gives a byte: it is refused when
+// the source opens, as a missing path is, not at its first read.
+TEST(DeviceSource, ADirectoryIsRefusedWhenTheSourceOpens) {
+  testenv::TempDir dir;
+  std::string why;
+  EXPECT_FALSE(rnd::OpenSource(Device(dir.path()), why));
+  EXPECT_EQ(why, "cannot read " + dir.path() + " (it is a directory)");
 }
 
 // A FIFO fed by the test: the generator that stops answering, and the one

@@ -120,6 +120,9 @@ TEST_F(SourceSessions, ClairvoyanceFromTheSystemGeneratorKeepsTheLayouts) {
   EXPECT_EQ(Entries()[0]["source"], "system");
   EXPECT_EQ(Entries()[1]["entry"], "commit");
   EXPECT_EQ(Entries().back()["hits"], matches);
+  // The closing's counts are the trial data file's.
+  const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
+  EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
 }
 
 TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
@@ -144,47 +147,59 @@ TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
   EXPECT_EQ(e[0]["source"], "system");
   EXPECT_EQ(e[1]["ended"], "completed");
   EXPECT_EQ(e[1]["done"], 100);
+  const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
+  EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
 }
 
-// All-zero bytes: 20 identical bits pass, the 21st fails the repetition
-// count test. The psychokinesis session draws its starting target (bit 1),
-// then each trial its decoy run of 5 flips and its 5 flips: trial 1 uses
-// bits 2 to 11, trial 2 its decoy run bits 12 to 16 and breaks off at its
-// fifth flip (bit 21), leaving no line, neither its trial line nor the raw
+// A source that has passed its start-up test earlier in the run.
+rnd::SourceChoice TestedDevice(const std::string& path, bool& passed) {
+  passed = true;
+  rnd::SourceChoice choice{rnd::SourceChoice::Kind::kDevice, path};
+  choice.startupPassed = &passed;
+  return choice;
+}
+
+// All-zero bytes from a device that passed its start-up test earlier in
+// the run: 40 identical bits pass, the 41st fails the repetition count
+// test. The psychokinesis session draws its starting target (bit 1), then
+// each trial its decoy run of 5 flips and its 5 flips: trials 1 to 3 use
+// bits 2 to 31, trial 4 its decoy run bits 32 to 36 and breaks off at its
+// fifth flip (bit 41), leaving no line, neither its trial line nor the raw
 // lines of its flips (drawn as one piece) nor a decoy line.
 TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
-  session.trialCount = 6;
+  session.trialCount = 10;
   h.keys.Key("\r");
-  h.keys.Wait(3000).Key(" ");
+  for (int t = 1; t <= 3; ++t) h.keys.Wait(3000).Key(" ");
   h.keys.Wait(3000).Then([] {
     EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
     EXPECT_EQ(pc::RowText(22).substr(2), "device:/dev/zero");
   });
   h.keys.Key(" ");
-  PsychokinesisTest(settings, session, true, rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, "/dev/zero"});
+  bool passed = false;
+  PsychokinesisTest(settings, session, true, TestedDevice("/dev/zero", passed));
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
-  EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 1u);
-  EXPECT_EQ(CrLfLines(DataFile("KR000042.007")).size(), 5u);
-  EXPECT_EQ(CrLfLines(DataFile("KD000042.007")).size(), 1u);
+  EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 3u);
+  EXPECT_EQ(CrLfLines(DataFile("KR000042.007")).size(), 15u);
+  EXPECT_EQ(CrLfLines(DataFile("KD000042.007")).size(), 3u);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", 0, ""));
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0]["source"], "device:/dev/zero");
   EXPECT_EQ(e[1]["ended"], "source-failure");
   EXPECT_EQ(e[1]["detail"], "failed the repetition count test");
-  EXPECT_EQ(e[1]["done"], 1);
+  EXPECT_EQ(e[1]["done"], 3);
   const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
   EXPECT_EQ(v.ExitStatus(), 0);
   ASSERT_EQ(v.findings.size(), 1u);
   EXPECT_EQ(journal::FindingLine(v.findings[0]),
-            "KN000042.007: source-failure (failed the repetition count test), 1 of 6 trials");
+            "KN000042.007: source-failure (failed the repetition count test), 3 of 10 trials");
 }
 
 // A card set draws its 25 targets and their decoys before its first call,
-// three bits a draw, each decoy after its target: draws 1 to 6 use bits 1
-// to 18, draw 7 (the fourth target) fails at its third bit. The set ends
-// before its first card: no raw lines, no set line, no commitment.
+// three bits a draw, each decoy after its target: draws 1 to 13 use bits 1
+// to 39, draw 14 (the seventh decoy) fails at its second bit (bit 41). The
+// set ends before its first card: no raw lines, no set line, no commitment.
 TEST_F(SourceSessions, AFileOfZerosEndsACardSetBeforeItsFirstCard) {
   testenv::WriteFile(dir / "z", std::string(1024, '\0'));
   session.trialCount = 2;
@@ -193,8 +208,8 @@ TEST_F(SourceSessions, AFileOfZerosEndsACardSetBeforeItsFirstCard) {
     EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
   });
   h.keys.Key(" ");
-  RunCardSession(settings, session, TestKind::kClairvoyance,
-                 rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, dir / "z"});
+  bool passed = false;
+  RunCardSession(settings, session, TestKind::kClairvoyance, TestedDevice(dir / "z", passed));
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(DataFile("CR000042.007"), "");
   EXPECT_EQ(DataFile("CD000042.007"), "");
@@ -202,6 +217,42 @@ TEST_F(SourceSessions, AFileOfZerosEndsACardSetBeforeItsFirstCard) {
   ASSERT_EQ(Entries().size(), 2u);
   EXPECT_EQ(Entries()[1]["ended"], "source-failure");
   EXPECT_EQ(Entries()[1]["done"], 0);
+}
+
+// Before the run's first session a true source is tested: a broken one is
+// refused with its test and its name, before anything is recorded, and
+// tested again at the next session; a sound one is tested once a run.
+TEST_F(SourceSessions, ABrokenSourceIsRefusedByItsStartUpTestBeforeAnythingIsRecorded) {
+  struct Case {
+    std::string bytes;
+    const char* failure;
+  } cases[] = {
+      {std::string(4096, '\xff'), "The random source's start-up test: it failed the repetition count test."},
+      {std::string(4096, '\x55'), "The random source's start-up test: it failed the runs test."},
+  };
+  for (const Case& c : cases) {
+    testenv::WriteFile(dir / "rng", c.bytes);
+    bool passed = false;
+    rnd::SourceChoice choice{rnd::SourceChoice::Kind::kDevice, dir / "rng"};
+    choice.startupPassed = &passed;
+    h.keys.Key("\r").Then([&] {
+      EXPECT_EQ(pc::RowText(21).substr(2), c.failure);
+      EXPECT_EQ(pc::RowText(22).substr(2), "Nothing was recorded. Source: device:" + dir / "rng");
+    });
+    h.keys.Key(" ");
+    PsychokinesisTest(settings, session, true, choice);
+    EXPECT_TRUE(h.keys.ScriptDone());
+    EXPECT_FALSE(passed);
+    EXPECT_FALSE(std::filesystem::exists(settings.dataPath + "VTRECORD.TBL"));
+    EXPECT_FALSE(std::filesystem::exists(JournalPath()));
+    EXPECT_EQ(LastSession(), 41);
+  }
+  bool passed = false;
+  rnd::SourceChoice system = kSystem;
+  system.startupPassed = &passed;
+  RunKinesis(2, 2, system);
+  EXPECT_TRUE(passed);
+  EXPECT_EQ(Entries().size(), 2u);
 }
 
 TEST_F(SourceSessions, ADeviceThatCannotBeOpenedRecordsNothing) {

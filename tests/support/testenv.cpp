@@ -19,11 +19,20 @@ TempDir::TempDir() {
   path_ = pattern;
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  previousConfig_ = config ? std::optional<std::string>(config) : std::nullopt;
+  ::setenv("XDG_CONFIG_HOME", station().c_str(), 1);
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
+  if (previousConfig_) {
+    ::setenv("XDG_CONFIG_HOME", previousConfig_->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  std::filesystem::remove_all(station(), ec);
   // Read-only directories made by tests are made writable before removal.
   for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
     std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,

@@ -1,6 +1,7 @@
 // Shared pieces of the headless tests.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "basfunct/colors.h"
@@ -9,7 +10,9 @@
 namespace testenv {
 
 // A fresh temporary directory that is the current directory while the
-// object lives.
+// object lives, with a configuration directory of its own beside it
+// (XDG_CONFIG_HOME while it lives): the station key and journals file of
+// the sessions a test journals.
 class TempDir {
  public:
   TempDir();
@@ -19,10 +22,12 @@ class TempDir {
   const std::string& path() const { return path_; }
   // The path of a file inside it.
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string station() const { return path_ + "-station"; }
 
  private:
   std::string path_;
   std::string previous_;
+  std::optional<std::string> previousConfig_;
 };
 
 // The colours of a colour installation.
