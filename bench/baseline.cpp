@@ -4,8 +4,10 @@
 // waits (sleeping) for the clock to move between trials: compare CPU time
 // (user + sys), which these benchmarks report. The same run under a clock
 // that moves at once when slept on shows what the waits themselves cost.
-// bench/baseline.sh runs them with a dd reference. VESP_BENCH_FLIPS sets
-// the flips per trial (99999 by default).
+// The run's work measured apart: generating the flips as bit masks,
+// formatting them as raw-data lines, writing the lines' bytes to a file and
+// hashing them. bench/baseline.sh runs them with a dd reference.
+// VESP_BENCH_FLIPS sets the flips per trial (99999 by default).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,10 +19,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "basfunct/basfunct.h"
+#include "basfunct/flips.h"
+#include "crypto/crypto.h"
+#include "platform/files.h"
 #include "platform/internal/machine.h"
 #include "rndverif/rndverif.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -121,6 +128,85 @@ void BM_GeneratorSteps(benchmark::State& state) {
   state.counters["bytes"] = 0;
 }
 BENCHMARK(BM_GeneratorSteps)->MeasureProcessCPUTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The masks of every trial of a run, as the run draws them.
+std::vector<std::vector<std::uint64_t>> RunMasks() {
+  const std::int32_t flips = FlipsPerRunTrial();
+  std::vector<std::vector<std::uint64_t>> masks(kTrials);
+  for (int trial = 1; trial <= kTrials; ++trial) {
+    RandomGenerator generator({43000 + trial, 2026356 + trial, 516000 + 12 * trial});
+    masks[trial - 1].resize(static_cast<std::size_t>(MaskWords(flips)));
+    generator.FlipMasks(masks[trial - 1].data(), flips);
+  }
+  return masks;
+}
+
+void BM_GenerateMasks(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(RunMasks());
+  state.counters["flips"] = static_cast<double>(FlipsPerRunTrial()) * kTrials;
+  state.counters["bytes"] = 0;
+}
+BENCHMARK(BM_GenerateMasks)->MeasureProcessCPUTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The run's raw-data lines formatted from ready masks, given to a sink
+// that keeps nothing.
+void BM_FormatLines(benchmark::State& state) {
+  const auto masks = RunMasks();
+  const std::int32_t flips = FlipsPerRunTrial();
+  double bytes = 0;
+  for (auto _ : state) {
+    RawLineWriter raw([&bytes](std::string_view piece) {
+      benchmark::DoNotOptimize(piece.data());
+      bytes += static_cast<double>(piece.size());
+    });
+    std::int32_t total = 0;
+    for (int trial = 1; trial <= kTrials; ++trial) {
+      std::int32_t sum = 0;
+      raw.FlipLines(trial, 1, masks[trial - 1].data(), flips, sum, total);
+      raw.Flush();
+    }
+  }
+  state.counters["flips"] = static_cast<double>(flips) * kTrials;
+  state.counters["bytes"] = bytes;
+}
+BENCHMARK(BM_FormatLines)->MeasureProcessCPUTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The bytes of a run's raw data (VESP_BENCH_BYTES, else 26 a flip), in pieces as the line writer hands them.
+double RunBytes() {
+  const char* bytes = std::getenv("VESP_BENCH_BYTES");
+  return bytes ? std::atof(bytes) : 26.0 * FlipsPerRunTrial() * kTrials;
+}
+
+template <typename Each>
+void ForEachPiece(Each each) {
+  const std::string piece(kRawPiece, '1');
+  const auto total = static_cast<std::size_t>(RunBytes());
+  for (std::size_t done = 0; done < total; done += kRawPiece) each(std::string_view(piece).substr(0, total - done));
+}
+
+void BM_WriteBytes(benchmark::State& state) {
+  Workspace dir;
+  for (auto _ : state) {
+    pc::File file;
+    file.Open(dir.path() + "/B.out", pc::File::Mode::kCreate);
+    ForEachPiece([&file](std::string_view piece) { file.Write(piece); });
+    file.Close();
+  }
+  state.counters["flips"] = 0;
+  state.counters["bytes"] = RunBytes();
+}
+BENCHMARK(BM_WriteBytes)->MeasureProcessCPUTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_HashBytes(benchmark::State& state) {
+  for (auto _ : state) {
+    crypto::Sha256 hash;
+    ForEachPiece([&hash](std::string_view piece) { hash.Update(piece); });
+    benchmark::DoNotOptimize(hash.Digest());
+  }
+  state.counters["flips"] = 0;
+  state.counters["bytes"] = RunBytes();
+}
+BENCHMARK(BM_HashBytes)->MeasureProcessCPUTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BaselineRun(benchmark::State& state) {
   Workspace dir;

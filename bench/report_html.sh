@@ -28,11 +28,13 @@ trap 'rm -rf "$work"' EXIT
 data=$work/DATA
 python3 "$root/bench/report_data.py" "$data" "$sessions"
 
-# The median of a command's wall times in seconds, after one warm-up run.
+# The median of a command's wall times in seconds, after one warm-up run;
+# the report written before is removed first, untimed.
 median() {
   local times=() start end
   "$@" >/dev/null 2>&1
   for ((i = 0; i < runs; i++)); do
+    rm -rf "$work/html"
     start=$(date +%s%N)
     "$@" >/dev/null 2>&1
     end=$(date +%s%N)
@@ -42,9 +44,8 @@ median() {
 }
 
 csv() { "$build/vspreport" --format csv --trials --out "$work/csv" "$data"; }
-html() { rm -rf "$work/html" && "$build/vspreport" --format html --out "$work/html" "$data"; }
-
-png() { rm -rf "$work/html" && "$build/vspreport" --format html --png --out "$work/html" "$data"; }
+html() { "$build/vspreport" --format html --out "$work/html" "$data"; }
+png() { "$build/vspreport" --format html --png --out "$work/html" "$data"; }
 # The largest resident memory of vspreport with these options in MB.
 peak() {
   rm -rf "$work/html"
@@ -57,7 +58,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 csvTime=$(median csv)
 htmlTime=$(median html)
 pages=$(find "$work/html" -name '*.html' | wc -l)
-sessionBytes=$(cat "$work/html"/sessions/* | wc -c)
+sessionBytes=$(find "$work/html/sessions" -type f -print0 | xargs -0 cat | wc -c)
 echo "sessions: $sessions, processors: $(nproc)"
 echo "--format csv --trials:  ${csvTime} s"
 echo "--format html:          ${htmlTime} s  ($(ratio "$htmlTime" "$csvTime") x csv)"

@@ -53,6 +53,34 @@ std::string HostName() {
   return name;
 }
 
+// The bytes of the line that ends at `end` (its line end excluded): back
+// from there to the line end before it, or to the start of the file.
+int TextBefore(pc::File& file, std::int64_t end, std::string& line) {
+  line.clear();
+  std::size_t got = 0;
+  for (std::int64_t start = end; start > 0;) {
+    const std::int64_t from = std::max<std::int64_t>(0, start - static_cast<std::int64_t>(kTailChunk));
+    std::string chunk(static_cast<std::size_t>(start - from), '\0');
+    if (int err = file.ReadAt(from, chunk.data(), chunk.size(), got)) return err;
+    chunk.resize(got);
+    const std::size_t lineEnd = chunk.rfind('\n');
+    if (lineEnd != std::string::npos) {
+      line.insert(0, chunk.substr(lineEnd + 1));
+      return pc::kNoError;
+    }
+    line.insert(0, chunk);
+    start = from;
+  }
+  return pc::kNoError;
+}
+
+// Whether the byte before offset is a line end.
+bool EndsALine(pc::File& file, std::int64_t offset) {
+  char last = 0;
+  std::size_t got = 0;
+  return offset > 0 && file.ReadAt(offset - 1, &last, 1, got) == pc::kNoError && got == 1 && last == '\n';
+}
+
 // The journal's last line as written, without its line end, and whether
 // that line end is missing.
 int LastLine(pc::File& file, std::string& line, bool& torn) {
@@ -321,22 +349,47 @@ bool EndingFromName(std::string_view name, Ending& ending) {
   return false;
 }
 
+namespace {
+
+void SplitLines(std::string_view contents, std::vector<Line>& lines) {
+  std::size_t start = 0;
+  while (start < contents.size()) {
+    const std::size_t end = contents.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back({std::string(contents.substr(start)), true});
+      break;
+    }
+    lines.push_back({std::string(contents.substr(start, end - start)), false});
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
 int ReadLines(std::string_view dataPath, std::vector<Line>& lines) {
   lines.clear();
   std::string contents;
   const int err = pc::ReadWholeFile(JournalName(dataPath), contents);
   if (err == pc::kFileNotFound) return pc::kNoError;
   if (err != pc::kNoError) return err;
-  std::size_t start = 0;
-  while (start < contents.size()) {
-    const std::size_t end = contents.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back({contents.substr(start), true});
-      break;
-    }
-    lines.push_back({contents.substr(start, end - start), false});
-    start = end + 1;
-  }
+  SplitLines(contents, lines);
+  return pc::kNoError;
+}
+
+int ReadLinesFrom(std::string_view dataPath, std::int64_t offset, std::vector<Line>& lines) {
+  if (offset <= 0) return ReadLines(dataPath, lines);
+  lines.clear();
+  pc::File file;
+  const int err = file.Open(JournalName(dataPath), pc::File::Mode::kRead);
+  if (err == pc::kFileNotFound) return pc::kNoError;
+  if (err != pc::kNoError) return err;
+  const std::int64_t length = file.Length();
+  if (offset >= length) return pc::kNoError;
+  std::string contents(static_cast<std::size_t>(length - offset), '\0');
+  std::size_t got = 0;
+  if (int readErr = file.ReadAt(offset, contents.data(), contents.size(), got)) return readErr;
+  contents.resize(got);
+  SplitLines(contents, lines);
   return pc::kNoError;
 }
 
@@ -453,37 +506,60 @@ std::vector<Entry> EntriesOf(const std::vector<Line>& lines) {
   return entries;
 }
 
-std::vector<Session> SessionsOf(const std::vector<Line>& lines) { return SessionsOf(EntriesOf(lines)); }
+namespace {
 
-std::vector<Session> SessionsOf(std::vector<Entry> entries) {
-  std::vector<Session> sessions;
-  // The sessions still without a closing entry, by record and trial data
-  // file, in the order they opened: a closing closes the newest of them.
-  std::unordered_map<std::string, std::vector<std::size_t>> open;
-  auto key = [](std::int32_t record, const std::string& trialFile) {
-    return std::to_string(record) + '\0' + trialFile;
-  };
-  for (Entry& e : entries) {
+// Openings and closings paired in the journal's order: a closing closes the
+// newest session still open with its record and trial data file, and a
+// closing that finds none is no one's.
+class Pairing {
+ public:
+  void Add(Entry& e) {
     if (e.kind == Entry::Kind::kOpening) {
-      open[key(e.opening.record, e.opening.trialFile)].push_back(sessions.size());
-      sessions.push_back({std::move(e.opening), std::nullopt, {}, {}});
-    } else if (e.kind == Entry::Kind::kClosing || e.kind == Entry::Kind::kCommit || e.kind == Entry::Kind::kCall) {
-      const auto it = open.find(key(e.record, e.trialFile));
-      if (it == open.end() || it->second.empty()) continue;
-      Session& s = sessions[it->second.back()];
+      open_[Key(e.opening.record, e.opening.trialFile)].push_back(sessions_.size());
+      sessions_.push_back({std::move(e.opening), std::nullopt, {}, {}});
+      ++openCount_;
+    } else if (e.kind == Entry::Kind::kClosing) {
+      Close(e.record, e.trialFile, std::move(e.closing));
+    } else if (e.kind == Entry::Kind::kCommit || e.kind == Entry::Kind::kCall) {
+      const auto it = open_.find(Key(e.record, e.trialFile));
+      if (it == open_.end() || it->second.empty()) return;
+      Session& s = sessions_[it->second.back()];
       if (e.kind == Entry::Kind::kCommit) {
         s.commits.emplace_back(e.set, std::move(e.commitment));
-      } else if (e.kind == Entry::Kind::kCall) {
-        s.calls.push_back(std::move(e.call));
       } else {
-        s.closing = std::move(e.closing);
-        it->second.pop_back();
+        s.calls.push_back(std::move(e.call));
       }
     }
   }
-  return sessions;
-}
+  void Close(std::int32_t record, const std::string& trialFile, Closing closing) {
+    const auto it = open_.find(Key(record, trialFile));
+    if (it == open_.end() || it->second.empty()) return;
+    sessions_[it->second.back()].closing = std::move(closing);
+    it->second.pop_back();
+    --openCount_;
+  }
+  // No session waits for its closing.
+  bool AllClosed() const { return openCount_ == 0; }
+  std::vector<Session>& sessions() { return sessions_; }
 
+ private:
+  static std::string Key(std::int32_t record, const std::string& trialFile) {
+    return std::to_string(record) + '\0' + trialFile;
+  }
+  std::vector<Session> sessions_;
+  std::unordered_map<std::string, std::vector<std::size_t>> open_;
+  std::size_t openCount_ = 0;
+};
+
+}  // namespace
+
+std::vector<Session> SessionsOf(const std::vector<Line>& lines) { return SessionsOf(EntriesOf(lines)); }
+
+std::vector<Session> SessionsOf(std::vector<Entry> entries) {
+  Pairing pairing;
+  for (Entry& e : entries) pairing.Add(e);
+  return std::move(pairing.sessions());
+}
 bool HeadAnchor(std::string_view dataPath, Anchor& anchor, std::string& why) {
   pc::File file;
   std::string last;
@@ -567,9 +643,13 @@ int Writer::JournalCall(const Call& call) {
 
 int Writer::Close(Closing closing) {
   if (!IsOpen()) return pc::kNoError;
-  closing.trialSha256 = FileSha256(dataPath_ + opening_.trialFile);
-  if (!opening_.rawFile.empty()) closing.rawSha256 = FileSha256(dataPath_ + opening_.rawFile);
-  if (!opening_.decoyFile.empty()) closing.decoySha256 = FileSha256(dataPath_ + opening_.decoyFile);
+  if (closing.trialSha256.empty()) closing.trialSha256 = FileSha256(dataPath_ + opening_.trialFile);
+  if (!opening_.rawFile.empty() && closing.rawSha256.empty()) {
+    closing.rawSha256 = FileSha256(dataPath_ + opening_.rawFile);
+  }
+  if (!opening_.decoyFile.empty() && closing.decoySha256.empty()) {
+    closing.decoySha256 = FileSha256(dataPath_ + opening_.decoyFile);
+  }
   closing.commitments = commitments_;
   closing.time = NowText();
   pc::FileLock lock;
@@ -635,15 +715,102 @@ void CountTrialFile(std::string_view dataPath, const Opening& opening, std::int3
   }
 }
 
+std::string CheckpointText(const Checkpoint& checkpoint) {
+  return std::to_string(checkpoint.offset) + " " + checkpoint.lineSha256 + "\n";
+}
+
+std::optional<Checkpoint> ParseCheckpoint(std::string_view text) {
+  constexpr std::size_t kHexDigits = 64;
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos || blank == 0 || blank > 18 || text.size() != blank + 1 + kHexDigits + 1 ||
+      text.back() != '\n' || (text[0] == '0'))
+    return std::nullopt;
+  Checkpoint checkpoint;
+  for (const char c : text.substr(0, blank)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    checkpoint.offset = checkpoint.offset * 10 + (c - '0');
+  }
+  checkpoint.lineSha256 = std::string(text.substr(blank + 1, kHexDigits));
+  const bool hex = std::all_of(checkpoint.lineSha256.begin(), checkpoint.lineSha256.end(),
+                               [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  if (!hex) return std::nullopt;
+  return checkpoint;
+}
+
+namespace {
+
+std::int64_t JournalLength(std::string_view dataPath) {
+  pc::File journal;
+  return journal.Open(JournalName(dataPath), pc::File::Mode::kRead) == pc::kNoError ? journal.Length() : 0;
+}
+
+std::string CheckpointName(std::string_view dataPath) {
+  return std::string(dataPath) + std::string(kCheckpointFileName);
+}
+
+// The checkpoint of the line that ends at offset; nothing when no line ends there.
+std::optional<Checkpoint> CheckpointAt(pc::File& journal, std::int64_t offset) {
+  if (offset > journal.Length() || !EndsALine(journal, offset)) return std::nullopt;
+  std::string line;
+  if (TextBefore(journal, offset - 1, line) != pc::kNoError) return std::nullopt;
+  return Checkpoint{offset, crypto::Sha256Hex(line)};
+}
+
+// The checkpoint file's checkpoint when the journal still holds its line there.
+std::optional<Checkpoint> VouchedCheckpoint(std::string_view dataPath) {
+  constexpr std::int64_t kLongestCheckpoint = 100;
+  pc::File file;
+  if (file.Open(CheckpointName(dataPath), pc::File::Mode::kRead) != pc::kNoError) return std::nullopt;
+  std::string text(static_cast<std::size_t>(std::min(file.Length(), kLongestCheckpoint)), '\0');
+  std::size_t got = 0;
+  if (file.ReadAt(0, text.data(), text.size(), got) != pc::kNoError) return std::nullopt;
+  text.resize(got);
+  const std::optional<Checkpoint> written = ParseCheckpoint(text);
+  pc::File journal;
+  if (!written || journal.Open(JournalName(dataPath), pc::File::Mode::kRead) != pc::kNoError) return std::nullopt;
+  if (CheckpointAt(journal, written->offset) != written) return std::nullopt;
+  return written;
+}
+
+// Moves the checkpoint to offset (a checkpoint that cannot be written only
+// costs the next start a full reading).
+void WriteCheckpoint(std::string_view dataPath, std::int64_t offset) {
+  pc::File journal;
+  if (journal.Open(JournalName(dataPath), pc::File::Mode::kRead) != pc::kNoError) return;
+  const std::optional<Checkpoint> checkpoint = CheckpointAt(journal, offset);
+  pc::File file;
+  if (!checkpoint || file.Open(CheckpointName(dataPath), pc::File::Mode::kCreate) != pc::kNoError) return;
+  file.Write(CheckpointText(*checkpoint));
+}
+
+}  // namespace
+
 int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
   closed = 0;
   if (!pc::FileExists(JournalName(dataPath))) return pc::kNoError;
   pc::FileLock lock;
   if (int err = LockDataDirectory(dataPath, lock)) return err;
+  const std::optional<Checkpoint> checkpoint = VouchedCheckpoint(dataPath);
+  const std::int64_t start = checkpoint ? checkpoint->offset : 0;
   std::vector<Line> lines;
-  if (int err = ReadLines(dataPath, lines)) return err;
-  for (const Session& s : SessionsOf(lines)) {
-    if (s.closing) continue;
+  if (int err = ReadLinesFrom(dataPath, start, lines)) return err;
+  // The settled part ends after the last whole line past which no session was open.
+  Pairing pairing;
+  std::vector<Entry> entries = EntriesOf(lines);
+  std::int64_t at = start, settled = start;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    pairing.Add(entries[k]);
+    if (lines[k].torn) break;
+    at += static_cast<std::int64_t>(lines[k].text.size()) + 1;
+    if (pairing.AllClosed()) settled = at;
+  }
+  entries.clear();
+  std::vector<std::size_t> open;
+  for (std::size_t k = 0; k < pairing.sessions().size(); ++k) {
+    if (!pairing.sessions()[k].closing) open.push_back(k);
+  }
+  for (const std::size_t k : open) {
+    const Session& s = pairing.sessions()[k];
     pc::FileLock mark;
     if (TakeMark(dataPath, s.opening.record, mark, 0) != pc::kNoError) continue;  // its station is running it
     Closing c;
@@ -661,8 +828,14 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
     // The entry names the trial data file as the opening read back does, so
     // that the next reading pairs them: closed once, never again.
     if (int err = AppendEntry(dataPath, ClosingJson(s.opening, s.opening.trialFile, c))) return err;
+    pairing.Close(s.opening.record, s.opening.trialFile, c);  // as the entry just written reads
     ++closed;
   }
+  // A torn last line becomes a whole one when an entry follows it: it stays
+  // for the next start to read.
+  const bool tornLast = !lines.empty() && lines.back().torn;
+  if (pairing.AllClosed() && !tornLast) settled = JournalLength(dataPath);
+  if (settled != start) WriteCheckpoint(dataPath, settled);
   return pc::kNoError;
 }
 

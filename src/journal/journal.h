@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "crypto/crypto.h"
 #include "platform/files.h"
 
 namespace journal {
@@ -21,6 +23,37 @@ inline constexpr std::string_view kJournalFileName = "VTJOURNL.LOG";
 
 // SHA-256 of a file's contents; an empty text when the file cannot be read.
 std::string FileSha256(std::string_view name);
+
+// A session's output file whose SHA-256 is taken of the bytes as they are
+// handed to the file, so that the journal records what the program wrote
+// and the file is never read back for it. With hashInBackground the bytes
+// are hashed on a thread of the file's own while the writing goes on
+// (for the raw data, the bulk of a session's bytes).
+class HashedFile {
+ public:
+  explicit HashedFile(bool hashInBackground = false);
+  ~HashedFile();
+  HashedFile(const HashedFile&) = delete;
+  HashedFile& operator=(const HashedFile&) = delete;
+
+  int Open(std::string_view name, pc::File::Mode mode);
+  bool IsOpen() const { return file_.IsOpen(); }
+  // pc::File::Write; a failed write may leave part of the text in the
+  // file, so the digest is given up from then on.
+  int Write(std::string_view text);
+  void Close() { file_.Close(); }
+  // The lower-case hex SHA-256 of everything written; empty when a write
+  // failed or nothing was opened.
+  std::string HexDigest();
+
+ private:
+  class Background;
+  pc::File file_;
+  crypto::Sha256 hash_;
+  bool hashInBackground_;
+  std::unique_ptr<Background> background_;
+  bool opened_ = false, failed_ = false;
+};
 
 // Takes the data directory's lock (on VTRECORD.TBL), waiting a few seconds
 // for another station to finish; kPermissionDenied when it does not.
@@ -94,6 +127,8 @@ struct Line {
   bool torn = false;
 };
 int ReadLines(std::string_view dataPath, std::vector<Line>& lines);
+// The lines from the byte offset on (the start of a line) to the end.
+int ReadLinesFrom(std::string_view dataPath, std::int64_t offset, std::vector<Line>& lines);
 
 // One line as every reader of the journal takes it: an entry (a key
 // announcement, an opening, a closing, or a kind this reader does not
@@ -176,7 +211,9 @@ class Writer {
   // Journals a call before its target is drawn.
   int JournalCall(const Call& call);
   // Writes the closing entry under the data directory's lock, with the
-  // hashes of the session's files as they now are, and flushes the journal.
+  // hashes of the session's files that closing holds (those taken as the
+  // files were written), the others taken of the files as they now are, and
+  // flushes the journal.
   int Close(Closing closing);
 
  private:
@@ -210,13 +247,31 @@ struct SenderClosing {
 int JournalSenderOpening(std::string_view dataPath, const SenderOpening& opening);
 int JournalSenderClosing(std::string_view dataPath, const SenderClosing& closing);
 
+// Where the journal's settled part ends: every session opened before that
+// offset was closed before it, so that closing the interrupted sessions
+// needs to read only what follows. The hash of the line that ends there
+// vouches for it: a journal cut or rewritten no longer holds that line
+// there, and is read in full again. Kept in VTJOURNL.CHK beside the
+// journal, one line: the offset, a blank and the hash.
+inline constexpr std::string_view kCheckpointFileName = "VTJOURNL.CHK";
+struct Checkpoint {
+  std::int64_t offset = 0;  // just past a line end
+  std::string lineSha256;   // lower-case hex SHA-256 of the line ending there, without its line end
+  bool operator==(const Checkpoint&) const = default;
+};
+std::string CheckpointText(const Checkpoint& checkpoint);
+// The checkpoint a file's text holds; nothing for any text but CheckpointText's.
+std::optional<Checkpoint> ParseCheckpoint(std::string_view text);
 // The sets or trials with their line in a session's trial data file and
 // the hits they hold, counted from the file (0 when it cannot be read).
 void CountTrialFile(std::string_view dataPath, const Opening& opening, std::int32_t& done, std::int32_t& hits);
 
 // Closes every session whose opening entry has no closing one and whose
 // station is gone, as interrupted, with the hashes of what its files hold.
-// Returns how many were closed through `closed`.
+// Returns how many were closed through `closed`. Reads the journal from its
+// checkpoint on when the journal vouches for it, and moves the checkpoint
+// to the end of the part now settled; what it finds is what reading the
+// whole journal finds.
 int CloseInterruptedSessions(std::string_view dataPath, int& closed);
 
 // ---- Verification ---------------------------------------------------------

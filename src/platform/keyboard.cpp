@@ -76,6 +76,10 @@ void WaitForKeyOrTimeout(int milliseconds) {
 
 void CheckDuringWork() {
   PresentIfChanged();
+  CheckInputDuringWork();
+}
+
+void CheckInputDuringWork() {
   if (TheBackend().InputEnded()) throw InputClosed{1};
 }
 

@@ -54,12 +54,15 @@ bool KeyWaiting();
 // Waits until a key is waiting or the time has passed; consumes nothing.
 void WaitForKeyOrTimeout(int milliseconds);
 
-// For long work (making coin flips, drawing a plot), called every so
+// For long work (making coin flips, searching the records), called every so
 // often: shows the screen if it changed and, once input has ended for good
 // (SIGTERM, SIGHUP, a closed terminal), ends the program the way a key
 // wait does (InputClosed), so that it unwinds and closes its files. Keys
 // typed meanwhile stay unread.
 void CheckDuringWork();
+// The same without showing the screen: for work that draws a picture,
+// which is shown once, whole, by the key wait that follows it.
+void CheckInputDuringWork();
 
 // The help event: while armed, F1 is not delivered as a key; it is noted
 // and the handler runs at the next event check (every InKey), never twice

@@ -78,7 +78,7 @@ bool PlotLines(pc::File& file, Curve& curve) {
     std::size_t got = 0;
     file.ReadAt(offset, piece.data(), piece.size(), got);
     if (got == 0) break;
-    pc::CheckDuringWork();
+    pc::CheckInputDuringWork();
     offset += static_cast<std::int64_t>(got);
     std::string_view rest(piece.data(), got);
     for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {

@@ -29,7 +29,8 @@ struct Session {
 // The open output files of a recorded session. Trial data lines go to the
 // operating system as they are written; raw-data lines are collected and
 // handed over at the latest when FlushRaw is called (end of a card or
-// trial) and when the session closes.
+// trial) and when the session closes. They and the decoy file are hashed
+// as their bytes are handed over, for the journal's closing entry.
 //
 // The session also owns its record number in VTRECORD.TBL and its journal
 // entries: End writes the closing entry; a session dropped without End (the
@@ -40,12 +41,12 @@ struct SessionFiles {
   std::int32_t record = 0;    // the record RecordSession appended
   std::string trialFileName;  // dataPath + the 12-character name
   std::string rawFileName;    // dataPath + the raw-data name, when recorded
-  pc::File trial;
-  pc::File raw;
+  journal::HashedFile trial;
+  journal::HashedFile raw{true};  // the bulk of the bytes: hashed on a thread of its own
   bool rawOpen = false;
   std::string rawBuffer;
   std::string decoyFileName;  // dataPath + the decoy file's name, when the session has decoys
-  pc::File decoy;
+  journal::HashedFile decoy;
   int error = 0;                // the first file error met, 0 when none
   std::string errorFile;        // the file that error came from
   std::int32_t trialLines = 0;  // sets or trials with their line written

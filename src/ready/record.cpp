@@ -163,6 +163,9 @@ int SessionFiles::End(journal::Ending ending, std::string detail) {
   closing.hits = hits;
   closing.ended = ending;
   closing.detail = std::move(detail);
+  closing.trialSha256 = trial.HexDigest();
+  if (!rawFileName.empty()) closing.rawSha256 = raw.HexDigest();
+  if (!decoyFileName.empty()) closing.decoySha256 = decoy.HexDigest();
   return journal.Close(closing);
 }
 

@@ -277,12 +277,10 @@ std::string ChartFigures(const std::string& base, const std::vector<Chart>& char
   return html;
 }
 
-// What the tables of the index and subject pages show of a session, kept
-// for every session while its object is built only for its own page.
+// What the pages' layout and the index need of every session, kept while
+// each session's object is built only for the pages that show it.
 struct SessionSummary {
-  std::string file, code, test;                        // as the document has them
-  std::string date, time, session, subject, testName;  // escaped
-  std::string figures;                                 // the cells from "done / planned" to z
+  std::string file, code, test;  // as the document has them
   size_t warnings = 0;
 };
 
@@ -292,23 +290,7 @@ size_t WarningCount(const json& session) {
 }
 
 SessionSummary SummaryOf(const json& s) {
-  return {.file = Text(s, "file"),
-          .code = Text(s, "code"),
-          .test = Text(s, "test"),
-          .date = Escaped(s, "date"),
-          .time = Escaped(s, "time"),
-          .session = Escaped(s, "session"),
-          .subject = Escaped(s, "subject"),
-          .testName = Escaped(s, "test_name"),
-          .figures = Cell(FormatFigure(Field(s, "done"), Figure::kCount) + " / " +
-                              FormatFigure(Field(s, "planned"), Figure::kCount),
-                          true) +
-                     Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
-                     Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
-                     Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
-                     Cell(FormatFigure(Field(s, "p_holm"), Figure::kProbability), true) +
-                     Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true),
-          .warnings = WarningCount(s)};
+  return {.file = Text(s, "file"), .code = Text(s, "code"), .test = Text(s, "test"), .warnings = WarningCount(s)};
 }
 
 // File names of the pages, numbered in the document's order so that no two
@@ -328,18 +310,25 @@ std::string Numbered(const char* kind, size_t index, size_t count, const std::st
 }
 
 // The charts of the test overall: overall-1-cl-forest.svg and so on, beside index.html.
-std::string OverallBase(size_t index, const json& overall) {
-  return Numbered("overall", index, overall.size(), Text(overall[index], "test"));
+std::string OverallBase(size_t index, size_t count, const json& overall) {
+  return Numbered("overall", index, count, Text(overall, "test"));
 }
+
+// What the layout and the index need of a subject object, kept while the
+// object is built only for its own page.
+struct SubjectSummary {
+  std::string code, test;
+  std::vector<std::string> files;  // its sessions' trial data files in date order
+  std::string row;                 // its row of the index, up to its warnings
+};
 
 // Puts a subject's sessions in the order of its "files" (date order), those
 // it does not name last in the order of the document.
-void ChainInFileOrder(const json& subject, const std::vector<SessionSummary>& sessions, std::vector<size_t>& list) {
+void ChainInFileOrder(const SubjectSummary& subject, const std::vector<SessionSummary>& sessions,
+                      std::vector<size_t>& list) {
   std::map<std::string, size_t> rank;
-  const json& files = Field(subject, "files");
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (files[i].is_string()) rank.emplace(files[i].get<std::string>(), i);
-  }
+  const std::vector<std::string>& files = subject.files;
+  for (size_t i = 0; i < files.size(); ++i) rank.emplace(files[i], i);
   const auto rankOf = [&](size_t session) {
     const auto it = rank.find(sessions[session].file);
     return it == rank.end() ? files.size() : it->second;
@@ -347,18 +336,14 @@ void ChainInFileOrder(const json& subject, const std::vector<SessionSummary>& se
   std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) { return rankOf(a) < rankOf(b); });
 }
 
-Layout LayoutOf(const json& doc, const std::vector<SessionSummary>& sessions) {
-  const json& subjects = Field(doc, "subjects");
+Layout LayoutOf(const std::vector<SubjectSummary>& subjects, const std::vector<SessionSummary>& sessions) {
   Layout layout;
   for (size_t i = 0; i < subjects.size(); ++i) {
-    layout.subjectPages.push_back(
-        Numbered("subject", i, subjects.size(), Text(subjects[i], "code") + " " + Text(subjects[i], "test")));
+    layout.subjectPages.push_back(Numbered("subject", i, subjects.size(), subjects[i].code + " " + subjects[i].test));
   }
   layout.sessionsOfSubject.resize(subjects.size());
   std::map<std::pair<std::string, std::string>, int> subjectIndex;
-  for (size_t s = subjects.size(); s-- > 0;) {
-    subjectIndex[{Text(subjects[s], "code"), Text(subjects[s], "test")}] = static_cast<int>(s);
-  }
+  for (size_t s = subjects.size(); s-- > 0;) subjectIndex[{subjects[s].code, subjects[s].test}] = static_cast<int>(s);
   for (size_t i = 0; i < sessions.size(); ++i) {
     layout.sessionPages.push_back(Numbered("session", i, sessions.size(), sessions[i].file));
     const auto owner = subjectIndex.find({sessions[i].code, sessions[i].test});
@@ -379,21 +364,24 @@ std::string WarningCell(size_t count) {
   return count ? "<td class=\"warn\">" + std::to_string(count) + "</td>" : Cell("");
 }
 
-std::string SessionRows(const std::vector<SessionSummary>& sessions, const std::vector<size_t>& list,
-                        const Layout& layout, const std::string& dir, bool withSubject) {
-  std::string html;
-  for (const size_t i : list) {
-    const SessionSummary& s = sessions[i];
-    html += "<tr>" + Cell(s.date) + Cell(s.time) + Cell(Link(dir + layout.sessionPages[i] + ".html", s.session)) +
-            Cell(EscapeMarkup(s.file)) + (withSubject ? Cell(s.subject) + Cell(s.testName) : "") + s.figures +
-            WarningCell(s.warnings) + "</tr>\n";
-  }
-  return html;
+// The row of session i (its object s), linking its page from a page in
+// the directory dir leads to.
+std::string SessionRow(const json& s, size_t i, const Layout& layout, const std::string& dir, bool withSubject) {
+  return "<tr>" + Cell(Escaped(s, "date")) + Cell(Escaped(s, "time")) +
+         Cell(Link(dir + layout.sessionPages[i] + ".html", Escaped(s, "session"))) + Cell(Escaped(s, "file")) +
+         (withSubject ? Cell(Escaped(s, "subject")) + Cell(Escaped(s, "test_name")) : "") +
+         Cell(
+             FormatFigure(Field(s, "done"), Figure::kCount) + " / " + FormatFigure(Field(s, "planned"), Figure::kCount),
+             true) +
+         Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
+         Cell(FormatFigure(Field(s, "p_holm"), Figure::kProbability), true) +
+         Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true) + WarningCell(WarningCount(s)) + "</tr>\n";
 }
 
-// The sessions of the list, linked from a page in the directory dir leads to.
-std::string SessionTable(const std::vector<SessionSummary>& sessions, const std::vector<size_t>& list,
-                         const Layout& layout, const std::string& dir, bool withSubject) {
+// A table of sessions around their rows.
+std::string SessionTable(const std::string& rows, bool withSubject) {
   return std::string(
              "<table class=\"sessions\">\n<thead><tr><th scope=\"col\">Date</th><th scope=\"col\">Time</th>"
              "<th scope=\"col\">Session</th><th scope=\"col\">File</th>") +
@@ -401,7 +389,7 @@ std::string SessionTable(const std::vector<SessionSummary>& sessions, const std:
          "<th scope=\"col\">Sets or trials done / planned</th><th scope=\"col\">N</th>"
          "<th scope=\"col\">Hits</th><th scope=\"col\">p exact</th><th scope=\"col\">p after Holm</th>"
          "<th scope=\"col\">z</th><th scope=\"col\">Warnings</th></tr></thead>\n<tbody>\n" +
-         SessionRows(sessions, list, layout, dir, withSubject) + "</tbody>\n</table>\n";
+         rows + "</tbody>\n</table>\n";
 }
 
 std::string FilterValue(const json& value) {
@@ -435,9 +423,35 @@ std::string DecoyCells(const json& object) {
          Cell(FormatFigure(Field(decoy, "p_exact"), Figure::kProbability), true);
 }
 
-std::string OverallTable(const json& overall) {
-  if (!overall.is_array() || overall.empty()) return "";
-  const bool decoys = std::any_of(overall.begin(), overall.end(), HasDecoy);
+// A test's cells of the overall table, its decoys' apart.
+std::string OverallCells(const json& o) {
+  return Cell(Escaped(o, "test_name")) + Cell(FormatFigure(Field(o, "sessions_with_data"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(o, "sessions_without_data"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(o, "subjects"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(o, "n"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(o, "hits"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(o, "hit_rate"), Figure::kDecimal), true) +
+         Cell(FormatFigure(Field(o, "p_exact"), Figure::kProbability), true) +
+         Cell(FormatFigure(Field(o, "stouffer_z"), Figure::kDecimal), true) +
+         Cell(FormatFigure(Field(o, "p_stouffer"), Figure::kProbability), true);
+}
+
+// The overall table's parts, gathered one test at a time.
+struct OverallParts {
+  std::vector<std::string> rows;        // each test's cells
+  std::vector<std::string> decoyCells;  // each test's decoy cells, empty without decoys
+  std::string sections;
+};
+
+void AddOverall(OverallParts& parts, const json& o) {
+  parts.rows.push_back(OverallCells(o));
+  parts.decoyCells.push_back(HasDecoy(o) ? DecoyCells(o) : "");
+}
+
+std::string OverallTable(const OverallParts& parts) {
+  if (parts.rows.empty()) return "";
+  const bool decoys =
+      std::any_of(parts.decoyCells.begin(), parts.decoyCells.end(), [](const std::string& c) { return !c.empty(); });
   std::string html =
       "<h2>All subjects together</h2>\n<table class=\"overall\">\n<thead><tr><th scope=\"col\">Test</th>"
       "<th scope=\"col\">Sessions with data</th><th scope=\"col\">Without data</th><th scope=\"col\">Subjects</th><th "
@@ -446,18 +460,9 @@ std::string OverallTable(const json& overall) {
       "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th>" +
       std::string(decoys ? "<th scope=\"col\">Decoy hits</th><th scope=\"col\">Decoy p exact</th>" : "") +
       "</tr></thead>\n<tbody>\n";
-  for (const json& o : overall) {
-    html += "<tr>" + Cell(Escaped(o, "test_name")) +
-            Cell(FormatFigure(Field(o, "sessions_with_data"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(o, "sessions_without_data"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(o, "subjects"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(o, "n"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(o, "hits"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(o, "hit_rate"), Figure::kDecimal), true) +
-            Cell(FormatFigure(Field(o, "p_exact"), Figure::kProbability), true) +
-            Cell(FormatFigure(Field(o, "stouffer_z"), Figure::kDecimal), true) +
-            Cell(FormatFigure(Field(o, "p_stouffer"), Figure::kProbability), true) + (decoys ? DecoyCells(o) : "") +
-            "</tr>\n";
+  for (std::size_t k = 0; k < parts.rows.size(); ++k) {
+    const std::string& decoy = parts.decoyCells[k];
+    html += "<tr>" + parts.rows[k] + (!decoys ? "" : decoy.empty() ? Cell("") + Cell("") : decoy) + "</tr>\n";
   }
   return html + "</tbody>\n</table>\n" + (decoys ? kDecoyNote : "");
 }
@@ -493,20 +498,25 @@ size_t SubjectWarnings(const std::vector<SessionSummary>& sessions, const Layout
   return count;
 }
 
-// Per test over every subject: its figures and charts.
-std::string OverallSections(const json& doc, const std::vector<std::vector<Chart>>& charts) {
-  const json& overall = Field(doc, "overall");
-  std::string html;
-  for (size_t i = 0; i < overall.size() && i < charts.size(); ++i) {
-    html += GroupTable(overall[i], Escaped(overall[i], "test_name") + ", all subjects") +
-            ChartFigures(OverallBase(i, overall), charts[i]);
-  }
-  return html;
+// The index's part on the tests over every subject: the table's rows, and
+// each test's figures and charts.
+// The subject's row of the index, up to its warnings.
+std::string SubjectRow(const json& s, const std::string& page) {
+  return "<tr>" + Cell(Link("subjects/" + page + ".html", Escaped(s, "name"))) + Cell(Escaped(s, "code")) +
+         Cell(Escaped(s, "test_name")) + Cell(FormatFigure(Field(s, "sessions"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(s, "left_out"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(s, "hit_rate"), Figure::kDecimal), true) +
+         Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
+         Cell(FormatFigure(Field(s, "stouffer_z"), Figure::kDecimal), true) +
+         Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) +
+         Cell(FormatFigure(Field(s, "p_holm_groups"), Figure::kProbability), true);
 }
 
-std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessions, const Layout& layout,
-                      const std::vector<std::vector<Chart>>& charts) {
-  const json& subjects = Field(doc, "subjects");
+std::string IndexBody(const json& doc, const std::vector<SubjectSummary>& subjects,
+                      const std::vector<SessionSummary>& sessions, const SessionObject& sessionAt, const Layout& layout,
+                      const OverallParts& overall) {
   std::string html = "<main>\n<h1>Session report</h1>\n<p>Sessions: " + std::to_string(sessions.size()) +
                      ". Selection: " + FiltersText(doc) + ".</p>\n<h2>Subjects</h2>\n";
   html +=
@@ -518,19 +528,7 @@ std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessio
       "groups</th><th scope=\"col\">Warnings</th></tr>"
       "</thead>\n<tbody>\n";
   for (size_t i = 0; i < subjects.size(); ++i) {
-    const json& s = subjects[i];
-    html += "<tr>" + Cell(Link("subjects/" + layout.subjectPages[i] + ".html", Escaped(s, "name"))) +
-            Cell(Escaped(s, "code")) + Cell(Escaped(s, "test_name")) +
-            Cell(FormatFigure(Field(s, "sessions"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(s, "left_out"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(s, "hit_rate"), Figure::kDecimal), true) +
-            Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
-            Cell(FormatFigure(Field(s, "stouffer_z"), Figure::kDecimal), true) +
-            Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) +
-            Cell(FormatFigure(Field(s, "p_holm_groups"), Figure::kProbability), true) +
-            WarningCell(SubjectWarnings(sessions, layout, i)) + "</tr>\n";
+    html += subjects[i].row + WarningCell(SubjectWarnings(sessions, layout, i)) + "</tr>\n";
   }
   html +=
       "</tbody>\n</table>\n<p>Multiplicity: each session's p is adjusted with Holm's method over every session "
@@ -539,20 +537,30 @@ std::string IndexBody(const json& doc, const std::vector<SessionSummary>& sessio
       FormatFigure(Field(doc, "group_family"), Figure::kCount) +
       " subject and test groups of the directory (baseline runs, two-sided, not among them), whatever the "
       "selection. Stouffer's Z weighs the sessions alike.</p>\n" +
-      LeftOutGroups(doc) + OverallTable(Field(doc, "overall")) + OverallSections(doc, charts) + DirectoryWarnings(doc);
+      LeftOutGroups(doc) + OverallTable(overall) + overall.sections + DirectoryWarnings(doc);
   std::vector<size_t> unlisted;
   for (size_t i = 0; i < layout.subjectOfSession.size(); ++i) {
     if (layout.subjectOfSession[i] < 0) unlisted.push_back(i);
   }
   if (!unlisted.empty()) {
-    html += "<h2>Sessions of no listed subject</h2>\n" + SessionTable(sessions, unlisted, layout, "sessions/", true);
+    std::string rows;
+    for (const size_t i : unlisted) rows += SessionRow(sessionAt(i), i, layout, "sessions/", true);
+    html += "<h2>Sessions of no listed subject</h2>\n" + SessionTable(rows, true);
   }
   return html + "</main>\n";
 }
 
-std::string SubjectBody(const json& doc, const std::vector<SessionSummary>& sessions, size_t index,
+std::string SubjectRows(const std::vector<const json*>& chained, size_t index, const Layout& layout) {
+  std::string rows;
+  for (size_t place = 0; place < chained.size(); ++place) {
+    rows += SessionRow(*chained[place], layout.sessionsOfSubject[index][place], layout, "../sessions/", false);
+  }
+  return rows;
+}
+
+// The subject's page; chained holds its sessions' objects in its order.
+std::string SubjectBody(const json& subject, const std::vector<const json*>& chained, size_t index,
                         const Layout& layout, const Plot& plot, const std::vector<Chart>& charts, bool png) {
-  const json& subject = Field(doc, "subjects")[index];
   std::string html = "<nav>" + Link("../index.html", "Report") + "</nav>\n<main>\n<h1>" + Escaped(subject, "name") +
                      " (" + Escaped(subject, "code") + ") \xE2\x80\x94 " + Escaped(subject, "test_name") +
                      "</h1>\n<p>Sessions included: " + FormatFigure(Field(subject, "sessions"), Figure::kCount) +
@@ -567,8 +575,7 @@ std::string SubjectBody(const json& doc, const std::vector<SessionSummary>& sess
   html += PlotFigure(layout.subjectPages[index], plot, png);
   html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + (HasDecoy(subject) ? kDecoyNote : "") +
           DispersionTable(subject) + GroupTable(subject) + ChartFigures(layout.subjectPages[index], charts);
-  html +=
-      "<h2>Sessions</h2>\n" + SessionTable(sessions, layout.sessionsOfSubject[index], layout, "../sessions/", false);
+  html += "<h2>Sessions</h2>\n" + SessionTable(SubjectRows(chained, index, layout), false);
   return html + "</main>\n";
 }
 
@@ -726,42 +733,56 @@ bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::strin
 
 }  // namespace
 
-bool WriteHtmlReport(const json& doc, std::size_t sessionCount, const SessionObject& sessionAt, const fs::path& outDir,
-                     const HtmlOptions& options, std::string& error) {
+bool WriteHtmlReport(const json& doc, const HtmlParts& parts, const fs::path& outDir, const HtmlOptions& options,
+                     std::string& error) {
   if (!MakeDirectories(outDir, error)) return false;
-  std::vector<SessionSummary> sessions(sessionCount);
+  std::vector<SessionSummary> sessions(parts.sessionCount);
   const auto summarise = [&](size_t i, std::string&) {
-    sessions[i] = SummaryOf(sessionAt(i));
+    sessions[i] = SummaryOf(parts.sessionAt(i));
     return true;
   };
   ForEachInParallel(
-      sessionCount, summarise, [] {}, error);
-  const Layout layout = LayoutOf(doc, sessions);
-  const json& subjects = Field(doc, "subjects");
-  const json& overall = Field(doc, "overall");
-  std::vector<std::vector<Chart>> overallCharts;
-  for (size_t i = 0; i < overall.size(); ++i) {
-    overallCharts.push_back(ChartsOf(overall[i], Text(overall[i], "test_name") + ", all subjects"));
-    if (!WriteCharts(outDir, OverallBase(i, overall), overallCharts.back(), error)) return false;
+      parts.sessionCount, summarise, [] {}, error);
+  std::vector<SubjectSummary> subjects;
+  for (size_t i = 0; i < parts.subjectCount; ++i) {
+    const json subject = parts.subjectAt(i);
+    SubjectSummary& summary = subjects.emplace_back(
+        SubjectSummary{.code = Text(subject, "code"), .test = Text(subject, "test"), .files = {}, .row = {}});
+    for (const json& file : Field(subject, "files")) {
+      if (file.is_string()) summary.files.push_back(file.get<std::string>());
+    }
+  }
+  const Layout layout = LayoutOf(subjects, sessions);
+  for (size_t i = 0; i < subjects.size(); ++i) subjects[i].row = SubjectRow(parts.subjectAt(i), layout.subjectPages[i]);
+  OverallParts overall;
+  for (size_t i = 0; i < parts.overallCount; ++i) {
+    const json o = parts.overallAt(i);
+    const std::string base = OverallBase(i, parts.overallCount, o);
+    const std::vector<Chart> charts = ChartsOf(o, Text(o, "test_name") + ", all subjects");
+    if (!WriteCharts(outDir, base, charts, error)) return false;
+    AddOverall(overall, o);
+    overall.sections += GroupTable(o, Escaped(o, "test_name") + ", all subjects") + ChartFigures(base, charts);
   }
   if (!WriteFile(outDir / "report.css", std::string(kReportStyle) + kPlotStyle + kChartStyle, error) ||
       !WriteFile(outDir / "index.html",
-                 Page("Session report", "", IndexBody(doc, sessions, layout, overallCharts), doc), error))
+                 Page("Session report", "", IndexBody(doc, subjects, sessions, parts.sessionAt, layout, overall), doc),
+                 error))
     return false;
   const auto subjectPage = [&](size_t i, std::string& failure) {
+    const json subject = parts.subjectAt(i);
     std::vector<json> objects;
-    for (const size_t s : layout.sessionsOfSubject[i]) objects.push_back(sessionAt(s));
+    for (const size_t s : layout.sessionsOfSubject[i]) objects.push_back(parts.sessionAt(s));
     std::vector<const json*> chained;
     for (const json& object : objects) chained.push_back(&object);
-    const Plot plot = SubjectPlot(subjects[i], chained);
-    const std::vector<Chart> charts = ChartsOf(subjects[i], plot.title);
-    const std::string body = SubjectBody(doc, sessions, i, layout, plot, charts, options.png);
+    const Plot plot = SubjectPlot(subject, chained);
+    const std::vector<Chart> charts = ChartsOf(subject, plot.title);
+    const std::string body = SubjectBody(subject, chained, i, layout, plot, charts, options.png);
     return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, doc), plot, options.png,
                      failure) &&
            WriteCharts(outDir / "subjects", layout.subjectPages[i], charts, failure);
   };
   const auto sessionPage = [&](size_t i, std::string& failure) {
-    const json session = sessionAt(i);
+    const json session = parts.sessionAt(i);
     const Plot plot = SessionPlot(session);
     const std::string body = SessionBody(session, i, layout, plot, options.png);
     return WritePage(outDir / "sessions", layout.sessionPages[i], Page(plot.title, "../", body, doc), plot, options.png,
@@ -769,16 +790,23 @@ bool WriteHtmlReport(const json& doc, std::size_t sessionCount, const SessionObj
   };
   size_t pages = 0;
   const auto written = [&] {
-    if (options.progress) options.progress(++pages, subjects.size() + sessionCount);
+    if (options.progress) options.progress(++pages, subjects.size() + parts.sessionCount);
   };
   return ForEachInParallel(subjects.size(), subjectPage, written, error) &&
-         ForEachInParallel(sessionCount, sessionPage, written, error);
+         ForEachInParallel(parts.sessionCount, sessionPage, written, error);
 }
 
 bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error, const HtmlOptions& options) {
   const json& sessions = Field(doc, "sessions");
-  return WriteHtmlReport(
-      doc, sessions.size(), [&](size_t i) { return sessions[i]; }, outDir, options, error);
+  const json& subjects = Field(doc, "subjects");
+  const json& overall = Field(doc, "overall");
+  const HtmlParts parts{.sessionCount = sessions.size(),
+                        .sessionAt = [&](size_t i) { return sessions[i]; },
+                        .subjectCount = subjects.size(),
+                        .subjectAt = [&](size_t i) { return subjects[i]; },
+                        .overallCount = overall.size(),
+                        .overallAt = [&](size_t i) { return overall[i]; }};
+  return WriteHtmlReport(doc, parts, outDir, options, error);
 }
 
 }  // namespace report

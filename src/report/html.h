@@ -21,19 +21,29 @@ struct HtmlOptions {
   HtmlProgress progress;
 };
 
-// The session object of the given index (built with its trials), called
+// An object of the report (built with its trials) by its index, called
 // from the threads that write the pages, at any time and as often as needed.
 using SessionObject = std::function<nlohmann::json(std::size_t)>;
 
-// Writes the report into outDir, creating it when missing; files of other
-// names already there are left alone. doc is the report document; its
-// sessions come one at a time from sessionAt, so that no more than the pages
-// being written hold their objects. On failure returns false with the
-// reason in error.
-bool WriteHtmlReport(const nlohmann::json& doc, std::size_t sessionCount, const SessionObject& sessionAt,
-                     const std::filesystem::path& outDir, const HtmlOptions& options, std::string& error);
+// The report's sessions, subjects and tests overall, each object built when
+// a page needs it, so that no more than the pages being written hold theirs.
+struct HtmlParts {
+  std::size_t sessionCount = 0;
+  SessionObject sessionAt;
+  std::size_t subjectCount = 0;
+  SessionObject subjectAt;
+  std::size_t overallCount = 0;
+  SessionObject overallAt;
+};
 
-// The same, with the sessions in doc.
+// Writes the report into outDir, creating it when missing; files of other
+// names already there are left alone. doc is the report document (its
+// "sessions", "subjects" and "overall" are not read: parts gives them). On
+// failure returns false with the reason in error.
+bool WriteHtmlReport(const nlohmann::json& doc, const HtmlParts& parts, const std::filesystem::path& outDir,
+                     const HtmlOptions& options, std::string& error);
+
+// The same, with every object in doc.
 bool WriteHtmlReport(const nlohmann::json& doc, const std::filesystem::path& outDir, std::string& error,
                      const HtmlOptions& options = {});
 

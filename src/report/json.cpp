@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <ctime>
+#include <functional>
+#include <map>
 
 #ifndef VESP_VERSION
 #define VESP_VERSION "unknown"
@@ -321,10 +323,12 @@ json ReportJson(const Report& report, const JsonOptions& options) {
     doc["sessions"] = json::array();
     for (const SessionResult& r : report.sessions) doc["sessions"].push_back(Session(r, options));
   }
-  doc["subjects"] = json::array();
-  for (const SubjectResult& g : report.subjects) doc["subjects"].push_back(Subject(report, g));
-  doc["overall"] = json::array();
-  for (const OverallResult& o : report.overall) doc["overall"].push_back(Overall(report, o));
+  if (options.groups) {
+    doc["subjects"] = json::array();
+    for (const SubjectResult& g : report.subjects) doc["subjects"].push_back(Subject(report, g));
+    doc["overall"] = json::array();
+    for (const OverallResult& o : report.overall) doc["overall"].push_back(Overall(report, o));
+  }
   doc["left_out_groups"] = json::array();
   for (const LeftOutGroup& g : report.leftOutGroups)
     doc["left_out_groups"].push_back({{"code", g.code},
@@ -338,6 +342,88 @@ json ReportJson(const Report& report, const JsonOptions& options) {
 
 json SessionJson(const Report& report, std::size_t index, const JsonOptions& options) {
   return Session(report.sessions[index], options);
+}
+
+json SubjectJson(const Report& report, std::size_t index) { return Subject(report, report.subjects[index]); }
+
+json OverallJson(const Report& report, std::size_t index) { return Overall(report, report.overall[index]); }
+
+namespace {
+
+std::string Dumped(const json& value) { return value.dump(1, '\t', false, json::error_handler_t::replace); }
+
+// A value dumped on its own, its lines moved in by depth tabs as they are
+// within the document (strings hold no line break: they are escaped).
+void WriteNested(const json& value, int depth, std::ostream& out) {
+  const std::string text = Dumped(value);
+  const std::string indent(depth, '\t');
+  size_t start = 0;
+  for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    out.write(text.data() + start, static_cast<std::streamsize>(end + 1 - start));
+    out << indent;
+    start = end + 1;
+  }
+  out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+}
+
+// An array of the document, its items made one at a time.
+void WriteArray(std::size_t count, const std::function<json(std::size_t)>& item, std::ostream& out) {
+  if (count == 0) {
+    out << "[]";
+    return;
+  }
+  out << "[\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    out << (i == 0 ? "\t\t" : ",\n\t\t");
+    WriteNested(item(i), 2, out);
+  }
+  out << "\n\t]";
+}
+
+}  // namespace
+
+void WriteReportJson(const Report& report, const JsonOptions& options, std::ostream& out) {
+  JsonOptions small = options;
+  small.sessions = false;
+  small.groups = false;
+  const json doc = ReportJson(report, small);
+  // The arrays written item by item, by name as dump orders the members.
+  const std::map<std::string, std::function<void()>> arrays = {
+      {"overall",
+       [&] {
+         WriteArray(
+             report.overall.size(), [&](std::size_t i) { return Overall(report, report.overall[i]); }, out);
+       }},
+      {"sessions",
+       [&] {
+         WriteArray(
+             report.sessions.size(), [&](std::size_t i) { return SessionJson(report, i, options); }, out);
+       }},
+      {"subjects",
+       [&] {
+         WriteArray(
+             report.subjects.size(), [&](std::size_t i) { return Subject(report, report.subjects[i]); }, out);
+       }},
+  };
+  const char* first = "{\n\t";
+  const auto member = [&](const std::string& key) {
+    out << first << Dumped(key) << ": ";
+    first = ",\n\t";
+  };
+  auto next = arrays.begin();
+  for (const auto& [key, value] : doc.items()) {
+    for (; next != arrays.end() && next->first < key; ++next) {
+      member(next->first);
+      next->second();
+    }
+    member(key);
+    WriteNested(value, 1, out);
+  }
+  for (; next != arrays.end(); ++next) {
+    member(next->first);
+    next->second();
+  }
+  out << "\n}\n";
 }
 
 std::string UtcTimestamp() {

@@ -419,8 +419,6 @@ class TextMeter {
   Context context_;
 };
 
-std::string Number(double value) { return SvgNumber(value); }
-
 // Grid lines sit on the middle of a pixel, as in the PNG.
 double PixelMiddle(double at) { return std::round(at) + 0.5; }
 
@@ -438,11 +436,11 @@ void WriteGrid(SvgWriter& svg, const Plot& plot, const Frame& frame) {
   for (const double d : yTicks)
     grid.MoveTo({kLeft, PixelMiddle(frame.Y(d))}).LineTo({kLeft + frame.width, PixelMiddle(frame.Y(d))});
   svg.Path(grid, "grid");
-  svg.Open("g", {{"class", "ticks"}, {"font-size", Number(kTickSize)}});
+  svg.Open("g", {{"class", "ticks"}, {"font-size", SvgNumber(kTickSize)}});
   for (const double n : xTicks) svg.Text({frame.X(n), kTop + frame.height + 16}, TickText(n), "", SvgAnchor::kMiddle);
   for (const double d : yTicks) svg.Text({kLeft - 6, frame.Y(d) + 4}, TickText(d), "", SvgAnchor::kEnd);
   svg.Close();
-  svg.Open("g", {{"class", "axis-label"}, {"font-size", Number(kLabelSize)}});
+  svg.Open("g", {{"class", "axis-label"}, {"font-size", SvgNumber(kLabelSize)}});
   svg.Text({kLeft + frame.width / 2, kTop + frame.height + 36}, XAxisLabel(plot), "", SvgAnchor::kMiddle);
   svg.Text({20, kTop + frame.height / 2}, kYAxisLabel, "", SvgAnchor::kMiddle, 0, -90);
   svg.Close();
@@ -485,7 +483,7 @@ void WriteDrawing(SvgWriter& svg, const Plot& plot, const Frame& frame) {
 void WriteLegend(SvgWriter& svg, cairo_t* cr, const Plot& plot) {
   const std::vector<LegendEntry> entries = LegendEntries(plot);
   const LegendLayout layout = LayOutLegend(cr, entries);
-  svg.Open("g", {{"class", "legend"}, {"font-size", Number(layout.size)}});
+  svg.Open("g", {{"class", "legend"}, {"font-size", SvgNumber(layout.size)}});
   for (size_t i = 0; i < entries.size(); ++i) {
     const double x = layout.x[i];
     if (entries[i].swatch == Swatch::kBand) {

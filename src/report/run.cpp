@@ -52,13 +52,17 @@ bool WriteOutput(const Options& options, const std::string& name, std::ostream& 
 // The HTML report of the sessions with their trials, under a progress bar
 // that is gone before any message.
 bool WriteHtmlPages(const Options& options, const Report& report, std::string& error) {
-  const JsonOptions json{.trials = true, .raw = false, .created = UtcTimestamp(), .sessions = false};
+  const JsonOptions json{.trials = true, .raw = false, .created = UtcTimestamp(), .sessions = false, .groups = false};
   ProgressBar bar("writing pages");
   const HtmlOptions html{.png = options.png,
                          .progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); }};
-  return WriteHtmlReport(
-      ReportJson(report, json), report.sessions.size(), [&](std::size_t i) { return SessionJson(report, i, json); },
-      options.outDir, html, error);
+  const HtmlParts parts{.sessionCount = report.sessions.size(),
+                        .sessionAt = [&](std::size_t i) { return SessionJson(report, i, json); },
+                        .subjectCount = report.subjects.size(),
+                        .subjectAt = [&](std::size_t i) { return SubjectJson(report, i); },
+                        .overallCount = report.overall.size(),
+                        .overallAt = [&](std::size_t i) { return OverallJson(report, i); }};
+  return WriteHtmlReport(ReportJson(report, json), parts, options.outDir, html, error);
 }
 
 bool WriteFormat(const Options& options, const Report& report, std::ostream& out, std::ostream& err) {
@@ -68,9 +72,7 @@ bool WriteFormat(const Options& options, const Report& report, std::ostream& out
                          [&](std::ostream& o) { WriteTextReport(report, o, options.trials); });
     case Format::kJson: {
       JsonOptions json{options.trials, options.raw, UtcTimestamp()};
-      return WriteOutput(options, "report.json", out, err, [&](std::ostream& o) {
-        o << ReportJson(report, json).dump(1, '\t', false, nlohmann::json::error_handler_t::replace) << '\n';
-      });
+      return WriteOutput(options, "report.json", out, err, [&](std::ostream& o) { WriteReportJson(report, json, o); });
     }
     case Format::kCsv: {
       bool ok = WriteOutput(options, "sessions.csv", out, err, [&](std::ostream& o) { WriteSessionsCsv(report, o); });

@@ -43,6 +43,10 @@ closing=$(tail -1 "$journal")
   fail "the closing entry does not say interrupted: $closing"
 hash=$(sha256sum "$work/KN000001.001" | cut -c1-64)
 [[ "$closing" == *"\"trialSha256\":\"$hash\""* ]] || fail "the closing entry has not the trial file's hash: $closing"
+# The start leaves its checkpoint at the journal's end, vouched for by its last line.
+expected="$(wc -c <"$journal") $(printf '%s' "$closing" | sha256sum | cut -c1-64)"
+[[ "$(cat "$work/VTJOURNL.CHK")" == "$expected" ]] ||
+  fail "the checkpoint is not the journal's end and last line: $(cat "$work/VTJOURNL.CHK") against $expected"
 
 "$build/vspreport" --verify "$work" >"$work/verify.txt" 2>&1
 status=$?

@@ -74,6 +74,29 @@ TEST_F(Journal, ASessionIsJournalledFromOpeningToCloseAndVerifies) {
   EXPECT_EQ(v.ExitStatus(), 0);
 }
 
+// The closing entry holds the hashes of the bytes the session wrote, taken
+// as they were written: a file changed before the close is found changed.
+TEST_F(Journal, TheClosingHashesAreOfTheBytesWrittenNotOfTheFilesAtTheClose) {
+  testenv::TempDir elsewhere;
+  {
+    SessionFiles files;
+    ASSERT_EQ(RecordSession(settings, session, TestKind::kPsychokinesis, files), 0);
+    files.WriteTrialLine(42, 1, 3, 3, 1, 5);
+    files.WriteRawNow(" 42  1  1  1  1 \r\n");
+    // What was written, kept aside before the files are changed under the session.
+    testenv::WriteFile(elsewhere / "trial", DataFile("KN000042.007"));
+    testenv::WriteFile(elsewhere / "raw", DataFile("KR000042.007"));
+    testenv::WriteFile(settings.dataPath + "KN000042.007", "changed");
+    testenv::WriteFile(settings.dataPath + "KR000042.007", "changed");
+    ASSERT_EQ(files.End(journal::Ending::kStopped, "after trial 1"), 0);
+  }
+  const std::vector<nlohmann::json> e = Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[1]["trialSha256"], jfix::Sha256Sum(elsewhere / "trial"));
+  EXPECT_EQ(e[1]["rawSha256"], jfix::Sha256Sum(elsewhere / "raw"));
+  EXPECT_EQ(FindingKinds(), (std::vector<Kind>{Kind::kFileChanged, Kind::kFileChanged, Kind::kEndedEarly}));
+}
+
 // A subject code of code page 437 letters (from a subject table written
 // elsewhere) names files whose names are not ASCII: the journal holds them
 // in UTF-8 and still finds the files by them.

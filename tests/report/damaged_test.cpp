@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/analysis.h"
+#include "report/directory.h"
+#include "report/json.h"
 #include "report_files.h"
 #include "tables/tables.h"
 
@@ -165,6 +168,32 @@ TEST_F(DamagedDirectory, SelectionOptions) {
   EXPECT_EQ(doc["subjects"][0]["test"], "CL");
   EXPECT_EQ(doc["subjects"][0]["left_out"], 2);
   EXPECT_EQ(doc["filters"]["from"], "1990-03-02");
+}
+
+// The document written one session at a time is, byte for byte, the dump
+// of the whole document, with and without trials and raw data, and with no
+// session selected.
+TEST_F(DamagedDirectory, TheStreamedJsonIsTheDumpOfTheWholeDocument) {
+  struct Case {
+    std::vector<std::string> tests;
+    bool trials, raw;
+  };
+  for (const Case& c :
+       {Case{{}, false, false}, Case{{}, true, false}, Case{{}, true, true}, Case{{"BL"}, true, false}}) {
+    report::Selection selection;
+    selection.tests = c.tests;
+    report::DirectoryData read;
+    std::string error;
+    ASSERT_TRUE(report::ReadDataDirectory(data + "/", selection, {.allRaw = c.raw, .progress = {}}, read, error));
+    const report::Report analysed = report::Analyse(std::move(read), selection);
+    const report::JsonOptions options{.trials = c.trials, .raw = c.raw, .created = "2027-01-01T00:00:00Z"};
+    std::ostringstream streamed;
+    report::WriteReportJson(analysed, options, streamed);
+    EXPECT_EQ(streamed.str(),
+              report::ReportJson(analysed, options).dump(1, '\t', false, json::error_handler_t::replace) + "\n")
+        << c.trials << c.raw << c.tests.size();
+    EXPECT_EQ(json::parse(streamed.str())["sessions"].size(), c.tests.empty() ? 7u : 0u);
+  }
 }
 
 TEST_F(DamagedDirectory, UsageErrorsAndErrorsHaveTheirStatus) {

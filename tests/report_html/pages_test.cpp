@@ -72,31 +72,42 @@ TEST(HtmlReportPng, WithPngEachPlotIsDrawnAsPngTooAndLinked) {
             std::string::npos);
 }
 
-// The pages written from a document and from sessions built one at a time
-// are the same, byte for byte, and every session object is built for the
-// tables once and for its page and its subject's plot once each.
-TEST(HtmlReportSessionsOneByOne, GiveThePagesOfTheWholeDocument) {
+// The pages written from a document and from objects built one at a time
+// are the same, byte for byte. Every session object is built for the
+// layout once and for its page and its subject's page once each; every
+// subject's for the layout, its row of the index and its page; every test's
+// overall once, for the index.
+TEST(HtmlReportObjectsOneByOne, GiveThePagesOfTheWholeDocument) {
   testenv::TempDir dir;
   const json whole = fixture::Report();
   json summary = whole;
-  summary.erase("sessions");
-  std::vector<int> built(whole["sessions"].size());
+  for (const char* key : {"sessions", "subjects", "overall"}) summary.erase(key);
+  std::vector<int> sessions(whole["sessions"].size()), subjects(whole["subjects"].size()),
+      overall(whole["overall"].size());
+  const auto counted = [&](const char* key, std::vector<int>& built) {
+    return [&whole, &built, key](size_t i) {
+      ++built[i];
+      return whole[key][i];
+    };
+  };
   std::string error;
   ASSERT_TRUE(report::WriteHtmlReport(whole, dir / "whole", error)) << error;
-  ASSERT_TRUE(report::WriteHtmlReport(
-      summary, whole["sessions"].size(),
-      [&](size_t i) {
-        ++built[i];
-        return whole["sessions"][i];
-      },
-      dir / "parts", {}, error))
-      << error;
+  const report::HtmlParts parts{.sessionCount = sessions.size(),
+                                .sessionAt = counted("sessions", sessions),
+                                .subjectCount = subjects.size(),
+                                .subjectAt = counted("subjects", subjects),
+                                .overallCount = overall.size(),
+                                .overallAt = counted("overall", overall)};
+  ASSERT_TRUE(report::WriteHtmlReport(summary, parts, dir / "parts", {}, error)) << error;
+  // Sessions 0 to 4: subjects of 2, 1, 1 and 1 sessions list all of them.
+  EXPECT_EQ(sessions, (std::vector<int>{3, 3, 3, 3, 3}));
+  EXPECT_EQ(subjects, (std::vector<int>{3, 3, 3, 3}));
+  EXPECT_EQ(overall, std::vector<int>(overall.size(), 1));
+  EXPECT_FALSE(overall.empty());
   const std::set<std::string> files = FilesUnder(dir / "whole");
   EXPECT_EQ(FilesUnder(dir / "parts"), files);
   for (const std::string& name : files)
     EXPECT_EQ(Read(fs::path(dir / "parts") / name), Read(fs::path(dir / "whole") / name)) << name;
-  // Sessions 0 to 4: subjects of 2, 1, 1 and 1 sessions list all of them.
-  EXPECT_EQ(built, (std::vector<int>{3, 3, 3, 3, 3}));
 }
 
 TEST_F(HtmlReport, EveryLinkAndImageLeadsToAFileOfTheReport) {

@@ -25,6 +25,7 @@
 #include "platform/internal/machine.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "plotdist/plotdist.h"
 
 namespace {
 
@@ -452,6 +453,46 @@ TEST(TerminalOnPty, SixelIsSizedFromTheTerminalsPixelsWhenTheCellSizeIsNotAnswer
   child.Send("q");
   const int status = child.Exit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The plot screen of a trial data file drawn by the terminal backend, until
+// a key is typed at it.
+int PlotScreen() {
+  char dir[] = "/tmp/vesp-plot-XXXXXX";
+  if (!mkdtemp(dir)) return 10;
+  const std::string file = std::string(dir) + "/KN000001.007";
+  const std::string lines = " 1  1  3  3  1  5 \r\n 1  2 -1  2 -1  5 \r\n 1  3  5  7  1  5 \r\n";
+  {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || write(fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) return 11;
+    close(fd);
+  }
+  std::string why;
+  std::unique_ptr<pc::Backend> backend = pc::MakeTerminalBackend(why);
+  if (!backend) return 12;
+  pc::InstallBackend(std::move(backend));
+  DrawPlot(file, 3, 10, 0, "Psychokinesis");
+  unlink(file.c_str());
+  rmdir(dir);
+  pc::TheBackend().Shutdown();
+  return 0;
+}
+
+// The plot screen's picture goes out once, whole, as one sixel image.
+TEST(TerminalOnPty, ThePlotScreenSendsOneSixelFrame) {
+  PtyChild child(PlotScreen, "\x1b[?62;4;22c");
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor("\x1bPq"));
+  const std::size_t image = child.Output().find("\x1bPq");
+  ASSERT_TRUE(child.WaitFor("\x1b\\", image));
+  child.Send(" ");
+  const int status = child.Exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string& out = child.Output();
+  int images = 0;
+  for (std::size_t at = out.find("\x1bPq"); at != std::string::npos; at = out.find("\x1bPq", at + 1)) ++images;
+  EXPECT_EQ(images, 1);
 }
 
 // xterm refuses a sixel image larger than its limit, which it reports to
