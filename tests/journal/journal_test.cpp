@@ -1,9 +1,11 @@
 #include "journal/journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <regex>
 
@@ -16,6 +18,32 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = journal::Finding::Kind;
 using testenv::Row;
+
+// Journal entries written by hand, with every field a reader asks for.
+std::string OpeningLine(int record, const std::string& file, const std::string& test = "KN", int planned = 1) {
+  return nlohmann::json{{"prev", ""},
+                        {"entry", "open"},
+                        {"session", record},
+                        {"record", record},
+                        {"test", test},
+                        {"subjectCode", "001"},
+                        {"subjectName", "A"},
+                        {"trialFile", file},
+                        {"rawFile", nullptr},
+                        {"planned", planned},
+                        {"flipsPerTrial", test == "KN" || test == "BL" ? nlohmann::json(5) : nlohmann::json()},
+                        {"source", "classic"},
+                        {"time", "2026-01-01T00:00:00+00:00"}}
+      .dump();
+}
+
+std::string ClosingLine(int record, const std::string& file) {
+  return nlohmann::json{{"prev", ""},        {"entry", "close"},     {"session", record},
+                        {"record", record},  {"trialFile", file},    {"done", 1},
+                        {"hits", 0},         {"ended", "completed"}, {"detail", ""},
+                        {"trialSha256", ""}, {"rawSha256", nullptr}, {"time", "2026-01-01T00:00:00+00:00"}}
+      .dump();
+}
 
 class Journal : public jfix::Journalled {
  protected:
@@ -125,6 +153,8 @@ TEST_F(Journal, TamperingAndDamageAreFoundAndFail) {
   lines.erase(lines.begin());
   const std::string table = DataFile("VTRECORD.TBL");
   const std::string trial = DataFile("KN000043.007");
+  std::string renumbered = table;
+  renumbered.replace(202 + 37, 6, "000099");
   const std::string pristine = dir / "pristine";
   fs::copy(data, pristine, fs::copy_options::recursive);
 
@@ -160,6 +190,20 @@ TEST_F(Journal, TamperingAndDamageAreFoundAndFail) {
        Kind::kTornEntry, "VTJOURNL.LOG"},
       {"a record gone", [&] { testenv::WriteFile(settings.dataPath + "VTRECORD.TBL", table.substr(0, 202)); },
        Kind::kRecordGone, "KN000043.007"},
+      {"the first journal line deleted",
+       [&] { testenv::WriteFile(JournalPath(), lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n"); },
+       Kind::kBrokenChain, "VTJOURNL.LOG"},
+      {"a record's session number changed", [&] { testenv::WriteFile(settings.dataPath + "VTRECORD.TBL", renumbered); },
+       Kind::kRecordGone, "KN000043.007"},
+      {"a record's session number changed, so that no entry is its",
+       [&] { testenv::WriteFile(settings.dataPath + "VTRECORD.TBL", renumbered); }, Kind::kNotJournalled,
+       "KN000043.007"},
+      {"the record table unreadable",
+       [&] {
+         fs::remove(settings.dataPath + "VTRECORD.TBL");
+         fs::create_directory(settings.dataPath + "VTRECORD.TBL");
+       },
+       Kind::kRecordGone, "VTRECORD.TBL"},
   };
   for (const Case& c : cases) {
     fs::remove_all(data);
@@ -248,33 +292,10 @@ TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
 // the colons): of these three sessions only the third, never closed, is
 // closed at the start.
 TEST_F(Journal, OnlySessionsLeftOpenAreClosedWhateverTheEntriesLookLike) {
-  auto opening = [](int record, const std::string& file) {
-    return nlohmann::json{{"prev", ""},
-                          {"entry", "open"},
-                          {"session", record},
-                          {"record", record},
-                          {"test", "KN"},
-                          {"subjectCode", "001"},
-                          {"subjectName", "A"},
-                          {"trialFile", file},
-                          {"rawFile", nullptr},
-                          {"planned", 1},
-                          {"flipsPerTrial", 5},
-                          {"source", "classic"},
-                          {"time", "2026-01-01T00:00:00+00:00"}}
-        .dump();
-  };
-  auto closing = [](int record, const std::string& file) {
-    return nlohmann::json{{"prev", ""},        {"entry", "close"},     {"session", record},
-                          {"record", record},  {"trialFile", file},    {"done", 1},
-                          {"hits", 0},         {"ended", "completed"}, {"detail", ""},
-                          {"trialSha256", ""}, {"rawSha256", nullptr}, {"time", "2026-01-01T00:00:00+00:00"}}
-        .dump();
-  };
-  std::string spaced = opening(2, "KN000002.001");
+  std::string spaced = OpeningLine(2, "KN000002.001");
   for (std::size_t at = 0; (at = spaced.find("\":", at)) != std::string::npos; at += 3) spaced.insert(at + 2, " ");
-  const std::string lines[] = {opening(1, "KN000001.001"), closing(1, "KN000001.001"), spaced,
-                               closing(2, "KN000002.001"), opening(3, "KN000003.001")};
+  const std::string lines[] = {OpeningLine(1, "KN000001.001"), ClosingLine(1, "KN000001.001"), spaced,
+                               ClosingLine(2, "KN000002.001"), OpeningLine(3, "KN000003.001")};
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   testenv::WriteFile(JournalPath(), text);
@@ -322,6 +343,96 @@ TEST_F(Journal, ATornLastLineStaysALineOfItsOwnAndTheChainGoesOn) {
   const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
   EXPECT_EQ(v.ExitStatus(), 1);
   EXPECT_EQ(FindingKinds(), (std::vector<Kind>{Kind::kDamagedEntry, Kind::kClosingGone}));
+}
+
+// A closing entry closes the newest open session of its record and trial
+// data file; a torn line, however whole its text, is no entry.
+TEST(JournalSessions, AClosingClosesTheNewestOpenSessionOfItsRecordAndFile) {
+  struct Case {
+    const char* what;
+    std::vector<journal::Line> lines;
+    std::vector<bool> closed;  // per session, in the order they opened
+  };
+  const std::vector<Case> cases = {
+      {"two openings of one record and file",
+       {{OpeningLine(1, "KN000001.001")}, {OpeningLine(1, "KN000001.001")}, {ClosingLine(1, "KN000001.001")}},
+       {false, true}},
+      {"one record with two files",
+       {{OpeningLine(1, "KN000001.001")}, {OpeningLine(1, "KN000002.001")}, {ClosingLine(1, "KN000001.001")}},
+       {true, false}},
+      {"a closing of another record", {{OpeningLine(1, "KN000001.001")}, {ClosingLine(2, "KN000001.001")}}, {false}},
+      {"a closing torn after its last brace",
+       {{OpeningLine(1, "KN000001.001")}, {ClosingLine(1, "KN000001.001"), true}},
+       {false}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<journal::Session> sessions = journal::SessionsOf(c.lines);
+    std::vector<bool> closed;
+    for (const journal::Session& s : sessions) closed.push_back(s.closing.has_value());
+    EXPECT_EQ(closed, c.closed) << c.what;
+  }
+}
+
+// A session found open at a start is closed with what its trial data file
+// holds: its lines, and its hits as the summary would have counted them (a
+// trial is a HIGH result when its sum is above 0; a set scores its
+// deviation plus the 5 expected).
+TEST_F(Journal, AnInterruptedSessionsHitsAreCountedFromItsTrialFile) {
+  struct Case {
+    const char* test;
+    std::string lines;
+    int done, hits;
+  };
+  const std::vector<Case> cases = {
+      {"KN", FormatTrialLine(1, 1, 0, 0, 1, 4) + FormatTrialLine(1, 2, 0, 0, 1, 4) + FormatTrialLine(1, 3, 0, 0, -1, 4),
+       3, 1},
+      {"KN",
+       FormatTrialLine(1, 1, 2, 2, 1, 4) + FormatTrialLine(1, 2, -2, 0, -1, 4) + FormatTrialLine(1, 3, 2, 2, -1, 4), 3,
+       2},
+      {"CL", FormatTrialLine(1, 1, 2, 2, 5, 25) + FormatTrialLine(1, 2, -1, 1, 5, 25), 2, 7 + 4},
+      {"BL", FormatTrialLine(1, 1, 3, 3, 0, 5) + FormatTrialLine(1, 2, 1, 4, 0, 5), 2, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string file = std::string(c.test) + "000001.001";
+    testenv::WriteFile(settings.dataPath + file, c.lines);
+    testenv::WriteFile(JournalPath(), OpeningLine(1, file, c.test, c.done) + "\n");
+    int closed = -1;
+    ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0) << c.test;
+    ASSERT_EQ(closed, 1) << c.test;
+    const nlohmann::json closing = Entries().back();
+    EXPECT_EQ(closing["done"], c.done) << c.lines;
+    EXPECT_EQ(closing["hits"], c.hits) << c.lines;
+  }
+}
+
+// An opening entry that cannot be written (here: past the file size limit)
+// leaves no session in progress: no mark of a live station, and no closing
+// entry for an opening the journal lacks.
+TEST_F(Journal, AnOpeningThatCannotBeWrittenLeavesNoSessionOpen) {
+  journal::Opening opening;
+  opening.test = "KN";
+  opening.record = 1;
+  opening.session = 42;
+  opening.trialFile = "KN000042.007";
+  journal::Writer writer;
+  std::string file;
+  ASSERT_EQ(writer.Prepare(settings.dataPath, opening.record, file), 0) << file;  // the key had, the mark taken
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  rlimit none = limit;
+  none.rlim_cur = 0;
+  void (*const previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+  const int opened = writer.Open(settings.dataPath, opening);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_NE(opened, 0);
+  EXPECT_FALSE(writer.IsOpen());
+  EXPECT_EQ(writer.Close({}), 0);
+  EXPECT_EQ(JournalText(), "");
+  journal::Writer next;  // the record's next try, as another station makes it
+  EXPECT_EQ(next.Prepare(settings.dataPath, opening.record, file), 0) << "the record's mark is still held";
+  next.Abandon();
 }
 
 }  // namespace

@@ -199,6 +199,34 @@ TEST_F(Stations, ALockHeldElsewhereLeavesEverythingUntouched) {
   }
 }
 
+// Closing the sessions found open at a start appends to the journal as a
+// session does: under the data directory's lock, or not at all.
+TEST_F(Stations, SessionsLeftOpenAreClosedAtAStartOnlyUnderTheDataDirectorysLock) {
+  {
+    journal::Opening opening;
+    opening.test = "KN";
+    opening.record = 1;
+    opening.session = 42;
+    opening.trialFile = "KN000042.007";
+    opening.planned = 1;
+    journal::Writer station;  // gone without its closing entry, as a station that died
+    ASSERT_EQ(station.Open(settings.dataPath, opening), 0);
+  }
+  const std::string before = JournalText();
+  const std::size_t lines = JournalLines().size();
+  pc::FileLock other;
+  ASSERT_EQ(other.Take(settings.dataPath + "VTRECORD.TBL", 0, 0, 0), 0);
+  int closed = -1;
+  EXPECT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), pc::kPermissionDenied);
+  EXPECT_EQ(closed, 0);
+  EXPECT_EQ(JournalText(), before);
+  other.Release();
+  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
+  EXPECT_EQ(closed, 1);
+  ASSERT_EQ(JournalLines().size(), lines + 1);
+  EXPECT_EQ(Entries().back()["ended"], "interrupted");
+}
+
 // The counter is taken when an addition begins, the table when the form is
 // committed.
 TEST_F(Stations, ASubjectCounterOrTableHeldElsewhereStoresNothing) {

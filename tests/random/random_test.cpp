@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +22,25 @@
 #include "basfunct/basfunct.h"
 #include "basfunct/flips.h"
 #include "support/testenv.h"
+
+namespace {
+
+// How many calls of getrandom below are yet to be interrupted by a signal.
+int interruptionsToCome = 0;
+
+}  // namespace
+
+// getrandom as the system source calls it: the kernel's, after the
+// interruptions a test asks for. The source's call binds to this
+// definition, the way the sanitizers' own wrappers of it are bound.
+extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int flags) {
+  if (interruptionsToCome > 0) {
+    --interruptionsToCome;
+    errno = EINTR;
+    return -1;
+  }
+  return ::syscall(SYS_getrandom, buffer, length, flags);
+}
 
 namespace {
 
@@ -417,6 +438,22 @@ TEST(SystemSource, CardsAreUniformAndFlipsBalanced) {
   std::int64_t summed = 0;
   source.Take([&](rnd::Source& s) { return s.FlipSum(100000, summed); });
   EXPECT_LT(std::llabs(summed), 1581);
+}
+
+// A signal that arrives while the generator is read (the terminal resized,
+// a timer) interrupts the read; it is tried again, not taken for a failure.
+TEST(SystemSource, AReadInterruptedByASignalIsTriedAgain) {
+  std::string why;
+  const std::unique_ptr<rnd::Source> source =
+      rnd::OpenSource(rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""}, why);
+  ASSERT_TRUE(source) << why;
+  interruptionsToCome = 3;
+  int symbol = 0;
+  EXPECT_TRUE(source->Card(symbol)) << source->Failure();
+  EXPECT_EQ(interruptionsToCome, 0) << "the source reads through getrandom";
+  EXPECT_GE(symbol, 1);
+  EXPECT_LE(symbol, 5);
+  EXPECT_EQ(source->Failure(), "");
 }
 
 // ---- Devices ------------------------------------------------------------------

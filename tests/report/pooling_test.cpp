@@ -72,4 +72,32 @@ TEST(Pooling, OneLuckySessionAmongThreeIsNotSignificantAfterHolm) {
   EXPECT_NE(text.find("1 of 3 sessions below 0.05; after Holm: not significant"), std::string::npos) << text;
 }
 
+// A session with no attempts (its trial file missing) has no p value and
+// is no member of Holm's family: the lucky set's p is doubled, not tripled.
+TEST(Pooling, HolmLeavesOutSessionsWithoutAttempts) {
+  report::DirectoryData data;
+  data.sessions = {CardSession(1, "1990-01-01", 9), CardSession(2, "1990-01-02", 5), CardSession(3, "1990-01-03", 0)};
+  data.sessions[2].lines.clear();
+  data.sessions[2].trialsRead = false;
+  const report::Report r = report::Analyse(data, {});
+  ASSERT_EQ(r.sessions[2].stats.n, 0);
+  EXPECT_NEAR(r.sessions[0].pHolm, 2 * AtLeast(9), 1e-9);
+  EXPECT_NEAR(r.sessions[1].pHolm, AtLeast(5), 1e-9);
+  EXPECT_TRUE(std::isnan(r.sessions[2].pHolm));
+  ASSERT_EQ(r.subjects.size(), 1u);
+  EXPECT_EQ(r.subjects[0].sessions.size(), 3u);
+}
+
+// Sessions of one date follow their times, whatever their record order.
+TEST(Pooling, SessionsOfOneDateAreChainedByTheirTimes) {
+  report::DirectoryData data;
+  data.sessions = {CardSession(1, "1990-01-01", 5), CardSession(2, "1990-01-01", 6), CardSession(3, "1989-12-31", 7)};
+  data.sessions[0].time = "14:05";
+  data.sessions[1].time = "09:30";
+  data.sessions[2].time = "23:59";
+  const report::Report r = report::Analyse(data, {});
+  ASSERT_EQ(r.subjects.size(), 1u);
+  EXPECT_EQ(r.subjects[0].sessions, (std::vector<std::size_t>{2, 1, 0}));
+}
+
 }  // namespace

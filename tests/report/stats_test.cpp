@@ -73,6 +73,11 @@ TEST(Binomial, WorkedNumbers) {
       {"two-sided", 9, 25, 5, &BinomialStats::pTwoSided, 0.0742, 5e-5},
       {"critical ratio", 9, 25, 5, &BinomialStats::z, 2.00, 5e-3},
       {"corrected critical ratio", 9, 25, 5, &BinomialStats::zCorrected, 1.75, 5e-3},
+      // At chance the correction leaves nothing: |5 - 5| - 1/2 is below 0.
+      {"corrected critical ratio at chance", 5, 25, 5, &BinomialStats::zCorrected, 0.0, 1e-15},
+      // P(7) / P(6) = (28 / 7) (1/5 / 4/5) = 1: the two modes are equally
+      // likely, so every count is at most as likely as 6 hits.
+      {"two-sided at one of two equal modes", 6, 34, 5, &BinomialStats::pTwoSided, 1.0, 1e-12},
       {"z / sqrt(N)", 9, 25, 5, &BinomialStats::es, 0.40, 5e-3},
       {"pi", 9, 25, 5, &BinomialStats::pi, 0.692, 5e-4},
       {"BF10 uniform", 9, 25, 5, &BinomialStats::bf10Uniform, 1.31, 5e-3},

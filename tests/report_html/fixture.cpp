@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include <map>
 #include <string>
 
 namespace fixture {
@@ -168,6 +169,87 @@ json Report() {
           {"subjects", subjects},
           {"overall", {overall}},
           {"warnings", {"VTSUBJCT.TBL: record 4 is cut short"}}};
+}
+
+std::string Hostile(const std::string& field) {
+  return "<a href=\"javascript:alert('" + field + "')\">" + field + " & \"co\"</a>";
+}
+
+std::string HostileEscaped(const std::string& field) {
+  return "&lt;a href=&quot;javascript:alert(&#39;" + field + "&#39;)&quot;&gt;" + field +
+         " &amp; &quot;co&quot;&lt;/a&gt;";
+}
+
+void CollectMarks(const json& value, std::vector<std::string>& marks) {
+  const std::string opening = "<a href=\"javascript:alert('";
+  if (value.is_string() && value.get<std::string>().rfind(opening, 0) == 0) {
+    const std::string text = value.get<std::string>();
+    marks.push_back(text.substr(opening.size(), text.find('\'', opening.size()) - opening.size()));
+  }
+  if (value.is_structured()) {
+    for (const json& item : value) CollectMarks(item, marks);
+  }
+}
+
+json HostileReport() {
+  json doc = Report();
+  doc["generator"]["directory"] = Hostile("directory");
+  doc["filters"]["subject"] = Hostile("filtersubject");
+  doc["warnings"] = {Hostile("directorywarning")};
+  // A subject whose sessions all lie outside the selection's dates.
+  doc["left_out_groups"] = {{{"code", Hostile("leftoutcode")},
+                             {"name", Hostile("leftoutname")},
+                             {"test", "CL"},
+                             {"test_name", "Clairvoyance"},
+                             {"sessions", 2}}};
+  // A session of a test code of its own (its file name's first letters),
+  // which no subject lists.
+  json unlisted = doc["sessions"][4];
+  unlisted["test"] = unlisted["test_name"] = Hostile("session6test");
+  unlisted["code"] = Hostile("session6code");
+  doc["sessions"].push_back(unlisted);
+  std::map<std::string, std::string> codes, files;
+  for (size_t i = 0; i < doc["subjects"].size(); ++i) {
+    json& subject = doc["subjects"][i];
+    const std::string mark = "subject" + std::to_string(i + 1);
+    codes[subject["code"]] = Hostile(mark + "code");
+    subject["code"] = codes[subject["code"]];
+    subject["name"] = Hostile(mark + "name");
+  }
+  for (size_t i = 0; i < doc["sessions"].size(); ++i) {
+    json& session = doc["sessions"][i];
+    const std::string mark = "session" + std::to_string(i + 1);
+    if (codes.count(session["code"])) session["code"] = codes[session["code"]];
+    if (i < 5) session["test_name"] = Hostile(mark + "testname");
+    files[session["file"]] = Hostile(mark + "file");
+    session["file"] = Hostile(mark + "file");
+    session["subject"] = Hostile(mark + "subject");
+    session["time"] = Hostile(mark + "time");
+    session["notes"] = {{"begin", Hostile(mark + "begin")}, {"closing", Hostile(mark + "closing")}};
+    session["warnings"] = {Hostile(mark + "warning")};
+    session["journal"] = {{"journalled", true}, {"source", Hostile(mark + "source")}, {"planned", 2}, {"done", 1},
+                          {"ended", "stopped"}, {"detail", Hostile(mark + "detail")}};
+  }
+  for (json& subject : doc["subjects"]) {
+    for (json& file : subject["files"]) file = files[file];
+  }
+  // The sessions a group lists as stopped early, with the journal's detail.
+  for (const char* groups : {"subjects", "overall"}) {
+    for (size_t i = 0; i < doc[groups].size(); ++i) {
+      const std::string mark = std::string(groups) + std::to_string(i + 1);
+      doc[groups][i]["stopped_early"] = {{{"file", Hostile(mark + "stoppedfile")},
+                                          {"session", 1},
+                                          {"ended", "stopped"},
+                                          {"detail", Hostile(mark + "stoppeddetail")}}};
+    }
+  }
+  return doc;
+}
+
+std::vector<std::string> HostileMarks(const json& doc) {
+  std::vector<std::string> marks;
+  CollectMarks(doc, marks);
+  return marks;
 }
 
 }  // namespace fixture

@@ -1,9 +1,11 @@
 // The page set of the HTML report, its links, its escaping and its structure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -140,6 +142,51 @@ TEST_F(HtmlReport, TextFromTheDataIsEscapedOnEveryPage) {
   EXPECT_NE(session.find("tired &amp; &quot;done&quot;"), std::string::npos);
   EXPECT_NE(session.find("<li>set 2 cut short &amp; counted as 25 &lt;cards&gt;</li>"), std::string::npos);
   EXPECT_NE(Page("index.html").find("Zo\xC3\xAB \xC3\x9Cnal \xE2\x98\xBA"), std::string::npos);
+}
+
+// A text with markup and a javascript: link in every field a data file or
+// the command line sets: no page and no plot carries it as markup, each is
+// shown as text somewhere, and the pages stay balanced HTML without scripts.
+TEST(HtmlReportHostile, EveryTextFromTheDataOrTheCommandLineIsEscapedOnEveryPage) {
+  testenv::TempDir dir;
+  const fs::path out = fs::path(dir.path()) / "out";
+  const json doc = fixture::HostileReport();
+  std::string error;
+  ASSERT_TRUE(report::WriteHtmlReport(doc, out, error)) << error;
+  std::map<std::string, std::string> pages;  // the pages and the SVG plots
+  for (const std::string& name : FilesUnder(out)) {
+    const std::string extension = fs::path(name).extension().string();
+    if (extension == ".html" || extension == ".svg") pages[name] = Read(out / name);
+  }
+  // The index and a page per subject and per session, beside their plots and charts.
+  ASSERT_EQ(std::count_if(pages.begin(), pages.end(),
+                          [](const auto& page) { return fs::path(page.first).extension() == ".html"; }),
+            1 + 4 + 6);
+  const std::regex scriptTarget("(href|src)\\s*=\\s*[\"']?\\s*javascript:", std::regex::icase);
+  for (const auto& [name, page] : pages) {
+    EXPECT_FALSE(std::regex_search(page, scriptTarget)) << name;
+    if (fs::path(name).extension() == ".html") {
+      EXPECT_NE(page.find(fixture::HostileEscaped("directory")), std::string::npos) << name;
+    }
+  }
+  const std::vector<std::string> marks = fixture::HostileMarks(doc);
+  const std::set<std::string> fields(marks.begin(), marks.end());
+  // The directory, the filter and its warning; code and name of each
+  // subject and of the one left out; nine texts of each listed session, ten
+  // of the sixth; a stopped session's file and detail in each of the four
+  // subjects and one overall.
+  ASSERT_EQ(fields.size(), 3u + 5 * 2 + 5 * 9 + 10 + 5 * 2);
+  for (const std::string& field : fields) {
+    bool shown = false;
+    for (const auto& [name, page] : pages) {
+      EXPECT_EQ(page.find(fixture::Hostile(field)), std::string::npos) << field << " unescaped in " << name;
+      shown |= page.find(fixture::HostileEscaped(field)) != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << field << " is on no page";
+  }
+  if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "python3 is not installed";
+  const std::string command = "python3 '" VESP_SOURCE_DIR "/tests/report_html/check_report.py' '" + out.string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 TEST_F(HtmlReport, TheIndexListsSubjectsTheirPooledResultsAndLinks) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "support/testenv.h"
 #include "tables/tables.h"
 
@@ -26,6 +27,21 @@ TEST(Counters, InitialiseWritesTwoZeroRecordsWithoutTruncating) {
   testenv::WriteFile("SESSION.TBL", std::string(300, '\x07'));
   ASSERT_EQ(InitialiseCounters(""), 0);
   EXPECT_EQ(testenv::ReadFile("SESSION.TBL"), std::string(256, '\0') + std::string(44, '\x07'));
+}
+
+// Another station holds the counter file for its update: a new
+// installation's counters wait for it, and are not written without it.
+TEST(Counters, InitialiseWritesNothingWhileAnotherHoldsTheCounterLock) {
+  testenv::TempDir dir;
+  WriteCounters(41, 7);
+  pc::FileLock other;
+  ASSERT_EQ(other.Take("SESSION.TBL", 0, 0, 0), 0);
+  EXPECT_EQ(InitialiseCounters(""), pc::kPermissionDenied);
+  EXPECT_EQ(Counter(1), 41);
+  EXPECT_EQ(Counter(2), 7);
+  other.Release();
+  ASSERT_EQ(InitialiseCounters(""), 0);
+  EXPECT_EQ(Counter(1), 0);
 }
 
 TEST(Counters, MissingOrShortFileReadsAsZero) {
