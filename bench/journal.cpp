@@ -49,6 +49,8 @@ class JournalDirectory {
                        40,
                        0,
                        "classic",
+                       "",
+                       "",
                        ""};
     pc::File trial;
     if (trial.Open(path_ + o.trialFile, pc::File::Mode::kCreate) != 0) std::abort();

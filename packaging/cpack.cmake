@@ -3,7 +3,8 @@
 # dpkg-shlibdeps (see shlibdeps.cmake). Included last, when every target
 # is defined.
 #   vespran         the tester, the installer and the window (component tester)
-#   vespran-report  vspreport and vspsync, which publishes sessions with a
+#   vespran-report  vspreport, vspstudy (study protocols and their looks)
+#                   and vspsync, which publishes sessions with a
 #                   regenerated report (component report), apart because
 #                   the report's plots are drawn with cairo, which brings X
 #                   libraries a station that runs the tester in a terminal
@@ -44,6 +45,10 @@ statistics per session and per subject; it exports the recorded sessions
 as text, CSV, JSON and static HTML with plots, and verifies the session
 journal against the files.
 .
+vspstudy seals study protocols into the journal before their first session
+and takes their looks only where the protocol plans them (vsptest3 --study
+runs the study's sessions).
+.
 vspsync publishes the closed sessions, with a regenerated report, to a git
 remote (vsptest3 --publish runs it after every session).")
 # A default installation brings the report and publication too; one
@@ -69,7 +74,7 @@ if(TARGET vespran-window)
   list(APPEND tester_recommends "$<TARGET_FILE:vespran-window>")
 endif()
 set(report_depends "")
-foreach(program vspreport vspsync)
+foreach(program vspreport vspstudy vspsync)
   if(TARGET ${program})
     list(APPEND report_depends "$<TARGET_FILE:${program}>")
   endif()

@@ -159,7 +159,7 @@ Json KeyJson(const StationKey& key) {
 // disk. The first time this station writes into this journal an entry
 // announcing its key goes before it. A torn last line is ended first, so
 // that it stays a line of its own and is never joined to this entry.
-int AppendEntry(std::string_view dataPath, const Json& entry) {
+int AppendEntry(std::string_view dataPath, const Json& entry, std::string* lineSha256 = nullptr) {
   StationKey key;
   std::string keyFile;
   if (int err = LoadStationKey(key, keyFile)) return err;
@@ -179,9 +179,11 @@ int AppendEntry(std::string_view dataPath, const Json& entry) {
     text += previous + "\n";
     if (created) firstSha256 = crypto::Sha256Hex(previous);
   }
-  text += SignedLine(key, previous, entry) + "\n";
+  const std::string line = SignedLine(key, previous, entry);
+  text += line + "\n";
   if (int err = file.WriteAt(file.Length(), text.data(), text.size())) return err;
   if (int err = file.Sync()) return err;
+  if (lineSha256) *lineSha256 = crypto::Sha256Hex(line);
   if (created) {
     if (int err = pc::SyncDirectory(dataPath)) return err;
   }
@@ -196,23 +198,29 @@ std::string TextOrEmpty(const Json& j, const char* key) {
 }
 
 Json OpeningJson(const Opening& o) {
-  return {{"entry", "open"},
-          {"session", o.session},
-          {"record", o.record},
-          {"test", o.test},
-          {"subjectCode", pc::Cp437ToUtf8(o.subjectCode)},
-          {"subjectName", pc::Cp437ToUtf8(o.subjectName)},
-          {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
-          {"rawFile", o.rawFile.empty() ? Json() : Json(pc::Cp437ToUtf8(o.rawFile))},
-          {"decoyFile", o.decoyFile.empty() ? Json() : Json(pc::Cp437ToUtf8(o.decoyFile))},
-          {"planned", o.planned},
-          {"flipsPerTrial", o.flipsPerTrial == 0 ? Json() : Json(o.flipsPerTrial)},
-          {"source", o.source},
-          {"program", "vsptest3"},
-          {"version", VESP_VERSION},
-          {"host", HostName()},
-          {"pid", static_cast<long>(::getpid())},
-          {"time", o.time}};
+  Json j = {{"entry", "open"},
+            {"session", o.session},
+            {"record", o.record},
+            {"test", o.test},
+            {"subjectCode", pc::Cp437ToUtf8(o.subjectCode)},
+            {"subjectName", pc::Cp437ToUtf8(o.subjectName)},
+            {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
+            {"rawFile", o.rawFile.empty() ? Json() : Json(pc::Cp437ToUtf8(o.rawFile))},
+            {"decoyFile", o.decoyFile.empty() ? Json() : Json(pc::Cp437ToUtf8(o.decoyFile))},
+            {"planned", o.planned},
+            {"flipsPerTrial", o.flipsPerTrial == 0 ? Json() : Json(o.flipsPerTrial)},
+            {"source", o.source},
+            {"program", "vsptest3"},
+            {"version", VESP_VERSION},
+            {"host", HostName()},
+            {"pid", static_cast<long>(::getpid())}};
+  // A session outside any study keeps the entry it always had.
+  if (!o.study.empty()) {
+    j["study"] = o.study;
+    j["protocolSha256"] = o.protocolSha256;
+  }
+  j["time"] = o.time;
+  return j;
 }
 
 Json CommitmentsJson(const std::vector<Commitment>& commitments) {
@@ -252,6 +260,8 @@ bool ParseOpening(const Json& j, Opening& o) {
   o.planned = j.at("planned").get<std::int32_t>();
   o.flipsPerTrial = j.at("flipsPerTrial").is_null() ? 0 : j.at("flipsPerTrial").get<std::int32_t>();
   o.source = j.at("source").get<std::string>();
+  o.study = TextOrEmpty(j, "study");
+  o.protocolSha256 = TextOrEmpty(j, "protocolSha256");
   o.time = j.at("time").get<std::string>();
   return o.record > 0;
 }
@@ -513,10 +523,11 @@ namespace {
 // closing that finds none is no one's.
 class Pairing {
  public:
-  void Add(Entry& e) {
+  // line: the index of the entry's line among the lines read.
+  void Add(Entry& e, std::size_t line) {
     if (e.kind == Entry::Kind::kOpening) {
       open_[Key(e.opening.record, e.opening.trialFile)].push_back(sessions_.size());
-      sessions_.push_back({std::move(e.opening), std::nullopt, {}, {}});
+      sessions_.push_back({std::move(e.opening), std::nullopt, {}, {}, line});
       ++openCount_;
     } else if (e.kind == Entry::Kind::kClosing) {
       Close(e.record, e.trialFile, std::move(e.closing));
@@ -557,9 +568,26 @@ std::vector<Session> SessionsOf(const std::vector<Line>& lines) { return Session
 
 std::vector<Session> SessionsOf(std::vector<Entry> entries) {
   Pairing pairing;
-  for (Entry& e : entries) pairing.Add(e);
+  for (std::size_t k = 0; k < entries.size(); ++k) pairing.Add(entries[k], k);
   return std::move(pairing.sessions());
 }
+
+std::vector<OtherEntry> EntriesOfKind(const std::vector<Line>& lines, std::string_view kind) {
+  std::vector<OtherEntry> found;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].torn || lines[k].text.size() > kMaxLineBytes || lines[k].text.find(kind) == std::string::npos)
+      continue;
+    Json j = ParseLine(lines[k].text);
+    if (j.is_object() && j.contains("entry") && j["entry"] == kind) found.push_back({k, std::move(j)});
+  }
+  return found;
+}
+
+int AppendEntryLocked(std::string_view dataPath, Json members, std::string& lineSha256) {
+  members["time"] = NowText();
+  return AppendEntry(dataPath, members, &lineSha256);
+}
+
 bool HeadAnchor(std::string_view dataPath, Anchor& anchor, std::string& why) {
   pc::File file;
   std::string last;
@@ -799,7 +827,7 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
   std::vector<Entry> entries = EntriesOf(lines);
   std::int64_t at = start, settled = start;
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    pairing.Add(entries[k]);
+    pairing.Add(entries[k], k);
     if (lines[k].torn) break;
     at += static_cast<std::int64_t>(lines[k].text.size()) + 1;
     if (pairing.AllClosed()) settled = at;

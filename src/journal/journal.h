@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "crypto/crypto.h"
+#include "journal/flatjson.h"
 #include "platform/files.h"
 
 namespace journal {
@@ -80,6 +81,8 @@ struct Opening {
   std::int32_t flipsPerTrial = 0;  // 0 for the card tests
   std::string source;              // "classic", "system", "device:PATH"
   std::string time;                // set when the entry is written
+  std::string study;               // the sealed study it runs under, empty for none
+  std::string protocolSha256;      // that study's protocol hash, with study
 };
 
 // A set's 25 targets fixed before its first call. The "commit" entry
@@ -164,10 +167,27 @@ struct Session {
   // The "commit" entries (set, SHA-256) and "call" entries, in journal order.
   std::vector<std::pair<std::int32_t, std::string>> commits;
   std::vector<Call> calls;
+  std::size_t openLine = 0;  // index of its opening entry among the lines
 };
 // The sessions of the journal's whole entries, in the order they opened.
 std::vector<Session> SessionsOf(const std::vector<Line>& lines);
 std::vector<Session> SessionsOf(std::vector<Entry> entries);
+
+// An entry of a kind that is not a session's (a study's seal or look), as
+// read: the index of its line and its members.
+struct OtherEntry {
+  std::size_t line = 0;
+  Json members;
+};
+// The whole entries whose "entry" member is kind, in journal order.
+std::vector<OtherEntry> EntriesOfKind(const std::vector<Line>& lines, std::string_view kind);
+
+// Appends an entry of a kind of its own, signed as every entry is: its
+// members after the hash of the line before it, then its time. The caller
+// holds the data directory's lock (and checked under it what the entry
+// depends on). lineSha256 gets the hash of the entry's line as written,
+// the one the next entry will carry.
+int AppendEntryLocked(std::string_view dataPath, Json members, std::string& lineSha256);
 
 // The journal's head: the SHA-256 of its last line and that entry's
 // signature (hex), for publishing; a journal that has since lost or
@@ -297,6 +317,7 @@ struct Finding {
     kClosingGone,       // a record's summary is complete but its session never closed
     kCommitmentBroken,  // a revealed set differs from its commitment or from the raw data
     kNotRevealed,       // a committed set the session never revealed (it was interrupted)
+    kStudyBroken,       // a study entry against its seal or its plan
   };
   Kind kind;
   std::string file;  // the session's trial data file name, or the journal's

@@ -370,7 +370,8 @@ bool Finding::IsDamage() const {
     case Kind::kCountsDiffer:
     case Kind::kRecordGap:
     case Kind::kClosingGone:
-    case Kind::kCommitmentBroken: return true;
+    case Kind::kCommitmentBroken:
+    case Kind::kStudyBroken: return true;
     default: return false;
   }
 }

@@ -19,25 +19,26 @@ namespace pc {
 
 namespace {
 
-// "Usage: NAME [--terminal | --window]" and " [--random=SOURCE]" for each
-// line of a program's own options that names one ("  --random=SOURCE
-// where ..."), wrapped at 80 columns under the first option.
-std::string UsageLines(const char* name, std::string_view options) {
+// The usage line: the program, its backends and " [--random=SOURCE]" for
+// each line of its own options that names one ("  --random=SOURCE  where
+// ..."), continued under the program's name where it would pass 80
+// columns.
+std::string UsageLine(std::string_view name, std::string_view options) {
+  constexpr std::size_t kWidth = 80;
   std::string usage = "Usage: " + std::string(name) + " [--terminal | --window]";
-  const std::size_t indent = std::string_view("Usage: ").size() + std::string_view(name).size();
+  const std::string indent(std::string_view("Usage: ").size() + name.size(), ' ');
   std::size_t lineStart = 0;
   for (std::size_t at = 0; at < options.size();) {
     const std::size_t end = std::min(options.find('\n', at), options.size());
     const std::string_view line = options.substr(at, end - at);
     const std::size_t start = line.find_first_not_of(' ');
     if (start != std::string_view::npos && line.substr(start, 2) == "--") {
-      const std::string item = " [" + std::string(line.substr(start, line.find(' ', start) - start)) + "]";
-      if (usage.size() - lineStart + item.size() > 80) {
-        usage += '\n';
-        lineStart = usage.size();
-        usage += std::string(indent, ' ');
+      const std::string piece = " [" + std::string(line.substr(start, line.find(' ', start) - start)) + "]";
+      if (usage.size() - lineStart + piece.size() > kWidth) {
+        usage += "\n" + indent;
+        lineStart = usage.size() - indent.size();
       }
-      usage += item;
+      usage += piece;
     }
     at = end + 1;
   }
@@ -58,7 +59,7 @@ void PrintUsage(const char* name, const char* summary, const char* options) {
       "\n"
       "Environment: NO_COLOR (set: no colours in the terminal), TERM, COLORTERM,\n"
       "SDL_VIDEODRIVER (the window's video driver). See %s(1).\n",
-      UsageLines(name, options).c_str(), summary, options, name);
+      UsageLine(name, options).c_str(), summary, options, name);
 }
 
 // The last screen's rows from the first to the last non-blank one, as

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "basfunct/colors.h"
 #include "journal/journal.h"
@@ -11,6 +12,17 @@
 #include "random/random.h"
 #include "tables/tables.h"
 #include "tables/testkinds.h"
+
+// The sealed study a session runs under (vsptest3 --study): its id and
+// protocol hash go into the journal's opening entry; the subject form
+// offers its sets or trials and takes only its subjects. An empty id: the
+// session belongs to no study.
+struct StudyPlan {
+  std::string id, protocolSha256;
+  std::vector<std::string> subjects;  // file codes in capitals; empty for any
+  std::int16_t trials = 0;
+  std::string unit;  // "sets" or "trials"
+};
 
 // The session the operator is running: who is tested, when, for how many
 // sets or trials, with the operator's notes. The subject selection fills
@@ -24,6 +36,7 @@ struct Session {
   std::int16_t trialCount = 0;  // sets of the card tests, trials of the others
   std::string notes;            // 65 characters
   std::int32_t testNumber = 0;  // the set or trial under way
+  StudyPlan study;              // set only while a study's session is chosen and run
 };
 
 // The open output files of a recorded session. Trial data lines go to the
@@ -90,6 +103,11 @@ bool ShowReminder(const Palette& colors, Session& session);
 // and says so in the message area. The journal (and the station's key) is
 // made ready before anything else: a journal that cannot be written
 // leaves the counter, the record table and the data directory as they were.
+//
+// A session under a study is checked against the study's state again under
+// that lock; when the study no longer takes it (stopped, complete or full
+// since the test was chosen) nothing is recorded and the message area says
+// why.
 int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
                   std::string_view sourceName = "classic");
 // Ends a session: its closing entry, then the first file error met (the

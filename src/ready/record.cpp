@@ -4,6 +4,7 @@
 
 #include "basfunct/basfunct.h"
 #include "ready/ready.h"
+#include "study/study.h"
 #include "tables/tables.h"
 
 namespace {
@@ -72,7 +73,30 @@ journal::Opening OpeningOf(const Settings& settings, const Session& session, Tes
   o.planned = session.trialCount;
   if (FlipsCoins(kind)) o.flipsPerTrial = settings.flipsPerTrial;
   o.source = sourceName;
+  o.study = session.study.id;
+  if (!o.study.empty()) o.protocolSha256 = session.study.protocolSha256;
   return o;
+}
+
+// A study's session is checked again under the lock: since its test was
+// chosen, another station may have run the study's last session, or a
+// look may have stopped it.
+study::Refusal StudyRefusal(const Settings& settings, const Session& session, TestKind kind,
+                            std::string_view sourceName) {
+  if (session.study.id.empty()) return {};
+  study::State state;
+  std::string error;
+  if (!study::ReadState(settings.dataPath, session.study.id, state, error)) return {error, "Nothing was recorded."};
+  if (state.seal.protocolSha256 != session.study.protocolSha256)
+    return {"The study's sealed protocol is not the one this run read.", "Nothing was recorded."};
+  return study::RefuseSession(state, InfoOf(kind).code, sourceName, settings.flipsPerTrial);
+}
+
+int RefusedByStudy(const Palette& colors, const study::Refusal& refusal) {
+  Beep();
+  ShowMessage(colors, refusal.first.substr(0, 77), refusal.second.substr(0, 77));
+  WaitKey();
+  return pc::kPermissionDenied;
 }
 
 // The steps of RecordSession that run under the data directory's lock;
@@ -180,13 +204,17 @@ int RecordSession(const Settings& settings, const Session& session, TestKind kin
                   std::string_view sourceName) {
   std::string failedFile = settings.dataPath + std::string(kRecordFileName);
   int error = pc::kNoError;
+  study::Refusal refusal;
   {
     pc::FileLock lock;
     error = journal::LockDataDirectory(settings.dataPath, lock);
-    if (error == pc::kNoError) error = NumberAndCreate(settings, session, kind, files, sourceName, failedFile);
+    if (error == pc::kNoError) refusal = StudyRefusal(settings, session, kind, sourceName);
+    if (error == pc::kNoError && !refusal.Refused())
+      error = NumberAndCreate(settings, session, kind, files, sourceName, failedFile);
     if (error != pc::kNoError) files.journal.Abandon();
   }
-  // The message waits for a key: the lock is given back before it.
+  // The messages wait for a key: the lock is given back before them.
+  if (refusal.Refused()) return RefusedByStudy(settings.colors, refusal);
   if (error == pc::kPermissionDenied) return InUse(settings.colors, error);
   return error == pc::kNoError ? error : Failed(settings.colors, error, failedFile);
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 #include "journal/journal.h"
@@ -406,14 +407,33 @@ void ReadRecords(std::string_view table, const std::map<std::string, std::string
   }
 }
 
-// The journal's facts of one session, matched by record number and file name.
-void AddJournalFacts(const std::map<std::pair<std::int32_t, std::string>, journal::Session>& byRecord, SessionData& s) {
+// The studies a look has stopped or completed.
+std::set<std::string> DecidedStudies(const std::vector<journal::Line>& lines) {
+  std::set<std::string> decided;
+  for (const journal::OtherEntry& e : journal::EntriesOfKind(lines, "look")) {
+    const journal::Json& j = e.members;
+    if (j.contains("study") && j["study"].is_string() && j.contains("decision") && j["decision"] != "continue")
+      decided.insert(j["study"].get<std::string>());
+  }
+  return decided;
+}
+
+// The journal's facts of one session, matched by record number and file
+// name; a session of a study no look has ended is told so.
+void AddJournalFacts(const std::map<std::pair<std::int32_t, std::string>, journal::Session>& byRecord,
+                     const std::set<std::string>& decided, SessionData& s) {
   const auto found = byRecord.find({s.record, Upper(s.file)});
   if (found == byRecord.end()) return;
   const journal::Session& j = found->second;
   s.journal.journalled = true;
   s.journal.source = j.opening.source;
   s.journal.planned = j.opening.planned;
+  s.journal.study = j.opening.study;
+  if (!j.opening.study.empty() && decided.count(j.opening.study) == 0) {
+    s.warnings.push_back("runs under study " + j.opening.study +
+                         ", which is not final: its figures here are not its result (vspreport --study " +
+                         j.opening.study + ")");
+  }
   if (!j.closing) return;
   s.journal.closed = true;
   s.journal.done = j.closing->done;
@@ -434,8 +454,9 @@ void ReadJournal(const std::string& dataPath, std::vector<SessionData>& sessions
     const auto key = std::pair{j.opening.record, Upper(j.opening.trialFile)};
     byRecord[key] = std::move(j);
   }
+  const std::set<std::string> decided = DecidedStudies(lines);
   for (auto* list : {&sessions, &others}) {
-    for (SessionData& s : *list) AddJournalFacts(byRecord, s);
+    for (SessionData& s : *list) AddJournalFacts(byRecord, decided, s);
   }
 }
 

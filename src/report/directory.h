@@ -36,6 +36,7 @@ struct JournalFacts {
   std::int32_t done = 0;     // sets or trials with their line, from the closing entry
   std::string ended;         // "completed", "stopped", "interrupted", "file-error", "source-failure", "link-lost"
   std::string detail;        // how, e.g. "Esc after trial 2"
+  std::string study;         // the study it ran under (vsptest3 --study), empty for none
 };
 
 // A session's decoys (its negative control): the decoy targets against

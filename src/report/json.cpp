@@ -216,14 +216,17 @@ json Raw(const SessionResult& r) {
 // The journal's word on a session; null figures where it has none.
 json Journal(const JournalFacts& f) {
   const json none = nullptr;
-  return {{"journalled", f.journalled},
-          {"source", f.journalled ? json(f.source) : none},
-          {"planned", f.journalled ? json(f.planned) : none},
-          {"done", f.closed ? json(f.done) : none},
-          {"ended", f.closed       ? json(f.ended)
-                    : f.journalled ? json("open")
-                                   : none},
-          {"detail", f.closed ? json(f.detail) : none}};
+  json j = {{"journalled", f.journalled},
+            {"source", f.journalled ? json(f.source) : none},
+            {"planned", f.journalled ? json(f.planned) : none},
+            {"done", f.closed ? json(f.done) : none},
+            {"ended", f.closed       ? json(f.ended)
+                      : f.journalled ? json("open")
+                                     : none},
+            {"detail", f.closed ? json(f.detail) : none}};
+  // Only a study's sessions name one.
+  if (!f.study.empty()) j["study"] = f.study;
+  return j;
 }
 
 json Session(const SessionResult& r, const JsonOptions& options) {

@@ -78,6 +78,12 @@ std::string Validate(Options& options, const std::vector<std::string>& tests, co
   }
   if (options.selection.from && options.selection.to && *options.selection.from > *options.selection.to)
     return "--from is after --to";
+  const Selection& chosen = options.selection;
+  if (!options.study.empty() && (chosen.subject || !chosen.tests.empty() || chosen.from || chosen.to))
+    return "--study reports the sessions its protocol admits: no --subject, --test, --from or --to";
+  if (!options.study.empty() && (options.trials || options.raw)) return "--study has no --trials or --raw";
+  if (!options.study.empty() && options.format == Format::kPsychDs)
+    return "--study writes text, json, csv or html (its sessions' dataset is the ordinary --format psych-ds)";
   if (options.raw) options.trials = true;
   if ((!options.trustFiles.empty() || !options.anchor.empty()) && !options.verify)
     return "--trust and --anchor go with --verify";
@@ -161,6 +167,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
       ->type_name("HASH");
   app.add_flag("--head", options.head,
                "print the hash of the journal's last entry and its signature (an anchor to publish)");
+  app.add_option("--study", options.study,
+                 "the confirmatory report of the sealed study ID: its protocol, looks, primary and sensitivity "
+                 "analyses, exclusions and exploratory sessions (progress only until a look ends it)")
+      ->type_name("ID");
   std::ostringstream out, err;
   if (const int end = cli::Parse(app, argc, argv, out, err); end >= 0) {
     status = end;

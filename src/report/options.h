@@ -23,6 +23,7 @@ struct Options {
   std::string anchor;                   // --anchor: an entry's SHA-256 the journal must hold
   bool head = false;                    // print the journal's head anchor instead of reporting
   AnalysisOptions analysis;
+  std::string study;  // the confirmatory report of this sealed study instead
 };
 
 // Parses the arguments (argv[0] is the program). Gives true with the

@@ -136,12 +136,14 @@ bool ReadTrustFiles(const Options& options, journal::VerifyOptions& verify, std:
 std::string WithSlash(const std::string& dir) { return dir.ends_with('/') ? dir : dir + "/"; }
 
 // One line per finding, then the verdict; the exit status of --verify.
-int Verify(const Options& options, const std::string& dataPath, std::ostream& out, std::ostream& err) {
+int Verify(const Options& options, const std::string& dataPath, std::ostream& out, std::ostream& err,
+           const ExtraChecks& extra) {
   const std::string dir = WithSlash(dataPath);
   journal::VerifyOptions verify;
   verify.anchor = options.anchor;
   if (!ReadTrustFiles(options, verify, err)) return 1;
-  const journal::Verification v = journal::VerifyDataDirectory(dir, verify);
+  journal::Verification v = journal::VerifyDataDirectory(dir, verify);
+  if (extra) extra(dir, v.findings);
   for (const std::string& station : v.stations) out << "Station key " << station << '\n';
   for (const journal::Finding& f : v.findings) out << journal::FindingLine(f) << '\n';
   const auto damaged = std::count_if(v.findings.begin(), v.findings.end(), [](const auto& f) { return f.IsDamage(); });
@@ -170,18 +172,19 @@ int Head(const std::string& dataPath, std::ostream& out, std::ostream& err) {
 
 // --verify of a publication repository: every site, each as its own data
 // directory.
-int VerifySites(const Options& options, const std::vector<PublishedSite>& sites, std::ostream& out, std::ostream& err) {
+int VerifySites(const Options& options, const std::vector<PublishedSite>& sites, std::ostream& out, std::ostream& err,
+                const ExtraChecks& extra) {
   int status = 0;
   for (const PublishedSite& site : sites) {
     out << "Site " << site.name << ":\n";
-    status = std::max(status, Verify(options, site.dataPath, out, err));
+    status = std::max(status, Verify(options, site.dataPath, out, err, extra));
   }
   return status;
 }
 
-int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
+int RunReport(const Options& options, std::ostream& out, std::ostream& err, const ExtraChecks& extra) {
   if (const auto sites = PublishedSites(options.directory); !sites.empty()) {
-    return options.verify ? VerifySites(options, sites, out, err) : RunSitesReport(options, sites, out, err);
+    return options.verify ? VerifySites(options, sites, out, err, extra) : RunSitesReport(options, sites, out, err);
   }
   std::string error;
   const std::string dataPath = FindDataDirectory(options.directory, error);
@@ -189,7 +192,7 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
     err << "vspreport: " << error << "\n";
     return 1;
   }
-  if (options.verify) return Verify(options, dataPath, out, err);
+  if (options.verify) return Verify(options, dataPath, out, err, extra);
   if (options.head) return Head(dataPath, out, err);
   if (!PrepareOutDir(options, dataPath, err)) return 1;
   DirectoryData data;

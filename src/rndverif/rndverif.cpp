@@ -73,6 +73,7 @@ Session BaselineSession(Session& current) {
   Session run = current;
   run.subjectCode = "tbl";
   run.subjectName = "ESTABLISH BASELINE";
+  run.study = {};  // a baseline run belongs to no study
   return run;
 }
 

@@ -4,6 +4,8 @@
 // The list holds every record of the table, so a table of 200 or more
 // subjects stays reachable.
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -196,6 +198,16 @@ void Store(Entry& e, int field, const std::string& value) {
   }
 }
 
+// A study takes its own number of sets or trials and no other; the texts
+// live in lines while the refusal is shown.
+std::optional<Refusal> RefuseStudyTrials(const StudyPlan& study, std::int16_t trialCount,
+                                         std::array<std::string, 2>& lines) {
+  if (study.id.empty() || trialCount == study.trials) return std::nullopt;
+  lines = {"This study runs " + std::to_string(study.trials) + " " + study.unit + " per session.",
+           "Please enter " + std::to_string(study.trials) + "."};
+  return Refusal{lines[0], lines[1]};
+}
+
 std::optional<Refusal> CheckAtCommit(TestKind kind, std::int16_t trialCount) {
   if (kind == TestKind::kPsychokinesis && trialCount % 2 != 0) return kEvenTrials;
   if (trialCount < 1 || trialCount > 1000)
@@ -208,6 +220,7 @@ bool EditForm(Entry& e) {
   const Palette& colors = e.settings.colors;
   int field = kName;
   bool keepMessage = false;
+  std::array<std::string, 2> studyLines;
   for (;;) {
     ShowKeyLegend(colors, 1);
     if (!keepMessage) ShowMessage(colors, kFields[field].prompt, "");
@@ -220,6 +233,7 @@ bool EditForm(Entry& e) {
     if (key == pc::kEsc) return false;
     if (!refusal && key == pc::kF3) {
       refusal = CheckAtCommit(e.kind, e.session.trialCount);
+      if (!refusal) refusal = RefuseStudyTrials(e.session.study, e.session.trialCount, studyLines);
       if (!refusal) return true;
       field = kTrials;
     } else if (!refusal) {
@@ -271,6 +285,22 @@ bool CanNameFiles(std::string_view code) {
   });
 }
 
+std::string Capitals(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Held until a key, as the other refusals of the selection: nothing was
+// stored. Gives false, the selection's answer.
+bool RefuseForStudy(const Palette& colors, const std::string& first, const std::vector<std::string>& subjects) {
+  std::string listed;
+  for (const std::string& code : subjects) listed += (listed.empty() ? "" : ", ") + code;
+  if (listed.size() > 77) listed = listed.substr(0, 73) + " ...";
+  forms::Refuse(colors, {first, listed});
+  WaitKey();
+  return false;
+}
+
 // Chooses the record to edit; false when the operator left, no subject
 // can be added, or the chosen one's file code cannot name files.
 bool ChooseSubject(Entry& e) {
@@ -284,6 +314,9 @@ bool ChooseSubject(Entry& e) {
   const HelpTopic topic("SUBJECT SELECTION");
   int result = ChooseFromList(colors, items);
   if (result == 0) return false;
+  const std::vector<std::string>& admitted = e.session.study.subjects;
+  if (result == 1 && !admitted.empty())
+    return RefuseForStudy(colors, "This study takes only the subjects it names:", admitted);
   if (result == 1) return BeginNewSubject(e, codes);
   e.recordNumber = result - 1;
   if (int err = e.table.Read(e.recordNumber, e.record)) {
@@ -295,6 +328,9 @@ bool ChooseSubject(Entry& e) {
     WaitKey();
     return false;
   }
+  const std::string code = Capitals(WithoutTrailingBlanks(e.Get(kSubjectFileCode)));
+  if (!admitted.empty() && std::find(admitted.begin(), admitted.end(), code) == admitted.end())
+    return RefuseForStudy(colors, "Subject " + code + " is not in this study. It takes:", admitted);
   return true;
 }
 
@@ -310,6 +346,8 @@ bool SelectSubject(const Settings& settings, TestKind kind, Session& session) {
   ShowKeyLegend(settings.colors, 0);
   if (!ChooseSubject(e)) return false;
   const HelpTopic form("SUBJECT ENTRY");
+  // A study's number of sets or trials is the one the form offers.
+  if (!session.study.id.empty()) session.trialCount = session.study.trials;
   DrawForm(e);
   session.testDate = DateToNumber(Today());
   session.testTime = CurrentTime();

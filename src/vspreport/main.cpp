@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "confirm/confirm.h"
 #include "report/options.h"
 #include "report/run.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     (status == 0 ? std::cout : std::cerr) << message;
     return status;
   }
-  return report::RunReport(options, std::cout, std::cerr);
+  if (!options.study.empty() && !options.verify) return confirm::RunStudyReport(options, std::cout, std::cerr);
+  return report::RunReport(options, std::cout, std::cerr, confirm::CheckStudies);
 }

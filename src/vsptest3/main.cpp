@@ -6,6 +6,7 @@
 #include "cardtest/remote.h"
 #include "platform/program.h"
 #include "random/random.h"
+#include "study/study.h"
 #include "tables/tables.h"
 #include "vsptest3/mainmenu.h"
 
@@ -25,6 +26,8 @@ constexpr const char* kOptionsUsage =
     "                   600, default 5), with --sender-at\n"
     "                   (with either, VESP_LINK_TRACE=FILE appends each\n"
     "                   message the station receives to FILE, in hex)\n"
+    "  --study=ID       run the sessions of the sealed study ID only (see\n"
+    "                   vspstudy): its test, subjects, source and length\n"
     "  --publish        after every session, publish the closed sessions with\n"
     "                   vspsync push (in the background; see vspsync init)\n";
 
@@ -35,6 +38,7 @@ struct Options {
   bool senderStation = false;
   pc::NetAddress listenAt{"", telelink::kDefaultPort};
   bool publish = false;
+  std::string studyId;
 };
 
 bool Refuse(const std::string& why) {
@@ -81,6 +85,13 @@ bool TakeOption(int argc, char** argv, int& i, Options& options) {
     options.sender.address = address;
     return true;
   }
+  if (arg == "--study" || StartsWith(arg, "--study=")) {
+    if (!TakeValue(argc, argv, i, "--study", options.studyId, false)) return Refuse("--study needs a study id");
+    if (!study::IsStudyId(options.studyId)) {
+      return Refuse("'" + options.studyId + "' is no study id (letters, digits and hyphens)");
+    }
+    return true;
+  }
   if (arg == "--publish") {
     options.publish = true;
     return true;
@@ -96,7 +107,8 @@ bool TakeOption(int argc, char** argv, int& i, Options& options) {
 
 bool IsOwnOption(std::string_view arg) {
   return StartsWith(arg, "--random=") || arg == "--sender" || StartsWith(arg, "--sender=") || arg == "--sender-at" ||
-         StartsWith(arg, "--sender-at=") || StartsWith(arg, "--send-seconds=") || arg == "--publish";
+         StartsWith(arg, "--sender-at=") || StartsWith(arg, "--send-seconds=") || arg == "--publish" ||
+         arg == "--study" || StartsWith(arg, "--study=");
 }
 
 // Takes this program's options out of the arguments; false with a message
@@ -143,7 +155,8 @@ int main(int argc, char** argv) {
       "(else $HOME/.config/vespran).";
   if (!options.senderStation) {
     return pc::RunProgram(
-        argc, argv, "vsptest3", [&options] { MainMenu(options.source, options.sender, options.publish); }, summary,
+        argc, argv, "vsptest3",
+        [&options] { MainMenu(options.source, options.sender, options.publish, options.studyId); }, summary,
         pc::LastScreen::kClose, kOptionsUsage);
   }
   SenderStation station;

@@ -1,8 +1,11 @@
 #include "vsptest3/mainmenu.h"
 
+#include <optional>
+
 #include "basfunct/basfunct.h"
 #include "cardtest/cardtest.h"
 #include "initglob/initglob.h"
+#include "initglob/starterror.h"
 #include "journal/journal.h"
 #include "kinesis/kinesis.h"
 #include "platform/graphics.h"
@@ -11,6 +14,7 @@
 #include "platform/screen.h"
 #include "rndverif/rndverif.h"
 #include "scrwind/scrwind.h"
+#include "study/study.h"
 #include "subject/subject.h"
 #include "viewplot/viewplot.h"
 #include "vsptest3/publication.h"
@@ -29,6 +33,42 @@ bool ConfirmExit(const Palette& colors) {
   const int answer = AskInErrorColours(colors, 10, kQuestion);
   ClearWorkArea(colors, 8);
   return answer == 2;
+}
+
+// The test of a menu item, for the items that run one.
+std::optional<TestKind> TestOfItem(int choice) {
+  switch (choice) {
+    case 1: return TestKind::kClairvoyance;
+    case 2: return TestKind::kPrecognition;
+    case 3: return TestKind::kPsychokinesis;
+    case 4: return TestKind::kTelepathy;
+    default: return std::nullopt;
+  }
+}
+
+// Under a study, the session it plans, read afresh from the journal (other
+// stations run its sessions too); false, with the refusal shown until a
+// key, when the study does not take this session. Nothing is written.
+bool PlanStudySession(const Settings& settings, const std::string& studyId, TestKind kind,
+                      const rnd::SourceChoice& source, Session& session) {
+  study::State state;
+  std::string error;
+  study::Refusal refusal;
+  if (!study::ReadState(settings.dataPath, studyId, state, error)) {
+    refusal = {error, "Study " + studyId + ": nothing was recorded."};
+  } else {
+    refusal = study::RefuseSession(state, InfoOf(kind).code, source.Name(), settings.flipsPerTrial);
+  }
+  if (refusal.Refused()) {
+    Beep();
+    ShowMessage(settings.colors, refusal.first.substr(0, 77), refusal.second.substr(0, 77));
+    WaitKey();
+    return false;
+  }
+  const study::Protocol& p = state.protocol;
+  session.study = {state.id, state.seal.protocolSha256, p.subjects, static_cast<std::int16_t>(p.trialsPerSession),
+                   study::TrialUnit(p.test)};
+  return true;
 }
 
 // The session the subject selection fills is kept from one test to the
@@ -89,10 +129,27 @@ int ShowMainMenu(const Palette& colors) {
   return result;
 }
 
-void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool publish) {
+// A study that cannot be run ends the start: what is wrong, then STOP.
+[[noreturn]] void StudyStartError(const std::string& studyId, const std::string& why) {
+  pc::Cls();
+  pc::Print("Study Cannot Be Run-- " + studyId);
+  pc::NewLine();
+  pc::Print(why.substr(0, 80));
+  pc::NewLine();
+  pc::Print("Seal its protocol first: vspstudy seal FILE");
+  pc::NewLine();
+  StopProgram();
+}
+
+void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool publish, const std::string& studyId) {
   pc::SetScreenMode(pc::ScreenMode::kText);
   HelpIndex helpIndex;
   Settings settings = InitGlobals(helpIndex);
+  if (!studyId.empty()) {
+    study::State state;
+    std::string error;
+    if (!study::ReadState(settings.dataPath, studyId, state, error)) StudyStartError(studyId, error);
+  }
   Session session;
   // The run's sessions draw from one classic generator.
   RandomGenerator generator;
@@ -117,8 +174,12 @@ void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool 
       ShowMessage(settings.colors, failure.substr(0, 77), "It is tried again after the next session.");
     }
     int choice = ShowMainMenu(settings.colors);
-    if (choice >= 1 && choice <= 7) {
+    const std::optional<TestKind> test = TestOfItem(choice);
+    if (test && !studyId.empty() && !PlanStudySession(settings, studyId, *test, runSource, session)) {
+      DrawMainScreen(settings.colors);
+    } else if (choice >= 1 && choice <= 7) {
       RunAction(choice, settings, session, runSource, sender);
+      session.study = {};
       DrawMainScreen(settings.colors);
       if (RecordsSessions(choice)) publication.AfterSession(settings.dataPath);
     } else if (ConfirmExit(settings.colors)) {

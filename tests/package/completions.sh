@@ -82,6 +82,7 @@ expect_completion $'text\ncsv\njson\nhtml\npsych-ds' vspreport --format ""
 expect_completion $'CL,PC' vspreport --test CL,P
 expect_completion $'--trials\n--test\n--to\n--trust' vspreport --t
 expect_completion $'init\npush' vspsync ""
+expect_completion $'init\ncheck\nseal\nstatus\nlook' vspstudy ""
 expect_completion $'--repo\n--quiet\n--help' vspsync push --
 [ "$status" -eq 0 ] && echo "PASS: completion of every program's options"
 exit "$status"

@@ -2,7 +2,7 @@
 # The Debian packages, built from the sources as `make package` builds
 # them (tools/package.sh), twice in two build directories, byte for byte
 # the same: vespran (the tester, the installer, the window) and
-# vespran-report (vspreport and vspsync, with cairo), their names, versions and
+# vespran-report (vspreport, vspstudy and vspsync, with cairo), their names, versions and
 # dependencies (none of cairo's display libraries for vespran), their
 # contents, its binaries
 # built for /usr (no /usr/local in them), hardened and stripped of their
@@ -62,6 +62,8 @@ report_contents=$(dpkg-deb -c "$report_deb" | awk '{print $NF}')
 programs="vsptest3 vssetup3"
 for path in ./usr/bin/vspreport ./usr/share/man/man1/vspreport.1.gz ./usr/share/bash-completion/completions/vspreport \
   ./usr/bin/vspsync ./usr/share/man/man1/vspsync.1.gz ./usr/share/bash-completion/completions/vspsync \
+  ./usr/bin/vspstudy ./usr/share/man/man1/vspstudy.1.gz ./usr/share/bash-completion/completions/vspstudy \
+  ./usr/share/doc/vespran-report/study-example.toml \
   ./usr/share/doc/vespran-report/vspreport.schema.json ./usr/share/doc/vespran-report/copyright \
   ./usr/share/doc/vespran-report/changelog.gz; do
   grep -qxF "$path" <<<"$report_contents" || fail "vespran-report lacks $path"
@@ -114,7 +116,7 @@ fi
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root" || fail "the package does not unpack"
 dpkg-deb -x "$report_deb" "$root" || fail "vespran-report does not unpack"
-programs="$programs vspreport vspsync"
+programs="$programs vspreport vspstudy vspsync"
 bin="$root/usr/bin"
 
 # Built for /usr, hardened (BIND_NOW, fortified functions), no .comment.

@@ -39,7 +39,7 @@ page_environment() {
 }
 
 checked=0
-for program in vsptest3 vssetup3 vspreport vspsync; do
+for program in vsptest3 vssetup3 vspreport vspstudy vspsync; do
   binary="$build/$program"
   page="$source_dir/doc/man/$program.1"
   [ -x "$binary" ] || continue

@@ -47,7 +47,7 @@ class Session : public ::testing::Test {
   ref::Seeder seeder;
   std::string data = dir / "DATA";
   Settings settings{dir.path() + "/", data + "/", 5, true, testenv::kColours};
-  ::Session session{kSubjectName, "007", 1990123, "12:00", 3, kNotes, 0};
+  ::Session session{kSubjectName, "007", 1990123, "12:00", 3, kNotes, 0, {}};
 
   void SetUp() override {
     std::filesystem::create_directory(data);
