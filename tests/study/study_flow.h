@@ -173,17 +173,16 @@ class StudyFlow : public ::testing::Test {
   }
 
   // Writes and seals a protocol of the device source; the seal's output.
-  Ran Seal(const std::string& id, const std::string& analysis, const std::string& exclusions = "") {
+  Ran Seal(const std::string& id, const std::string& analysis, const std::string& exclusions = "",
+           const std::string& design = "") {
     id_ = id;
     testenv::WriteFile(dir_ / (id + ".toml"),
                        "[study]\nid = \"" + id +
                            "\"\ntitle = \"Flow\"\nhypothesis = \"More hits.\"\n"
                            "[design]\ntest = \"CL\"\ndirection = \"hitting\"\nsubjects = [\"001\"]\n"
                            "source = \"device:" +
-                           device_.devicePath +
-                           "\"\ntrials_per_session = 1\n"
-                           "[analysis]\n" +
-                           analysis + "[exclusions]\nended = [" + exclusions + "]\n");
+                           device_.devicePath + "\"\ntrials_per_session = 1\n" + design + "[analysis]\n" + analysis +
+                           "[exclusions]\nended = [" + exclusions + "]\n");
     const Ran check = Study("check " + dir_ / (id + ".toml"));
     EXPECT_EQ(check.status, 0) << check.output;
     return Study("seal " + dir_ / (id + ".toml") + " " + dir_.path());
