@@ -16,6 +16,7 @@
 #include "report/html_style.h"
 #include "report/html_text.h"
 #include "report/json.h"
+#include "report/outfile.h"
 
 #ifndef VESP_VERSION
 #define VESP_VERSION "unknown"
@@ -330,16 +331,205 @@ void WriteHtml(const Json& doc, std::ostream& out) {
 }
 
 bool WriteFile(const fs::path& path, const std::string& text, std::ostream& err) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  file.close();
-  if (!file) err << "vspreport: cannot write " << path.string() << "\n";
-  return static_cast<bool>(file);
+  std::string error;
+  if (report::WriteOutputFile(path, text, error)) return true;
+  err << "vspreport: " << error << "\n";
+  return false;
+}
+
+// ---- A study run at several sites, read from their publication ----------
+
+// One site of the publication: its study report when it sealed the study,
+// and whether its sessions are pooled.
+struct SiteStudy {
+  std::string name, dataPath;
+  bool sealed = false, pooled = false;
+  std::string why;  // why it is not pooled
+  study::State state;
+  Json doc;
+};
+
+std::vector<SiteStudy> ReadSiteStudies(const std::vector<report::PublishedSite>& sites, const std::string& id) {
+  std::vector<SiteStudy> result;
+  for (const report::PublishedSite& site : sites) {
+    SiteStudy s;
+    s.name = site.name;
+    s.dataPath = site.dataPath;
+    std::string error;
+    s.sealed = study::ReadState(site.dataPath, id, s.state, error);
+    if (s.sealed) s.doc = BuildDocument(site.dataPath, s.state);
+    result.push_back(std::move(s));
+  }
+  return result;
+}
+
+// The protocol's named sites are pooled when they sealed the same text as
+// the first site that sealed it; a protocol naming no sites pools every
+// site that sealed it.
+void ChoosePooled(std::vector<SiteStudy>& sites) {
+  const auto first = std::find_if(sites.begin(), sites.end(), [](const SiteStudy& s) { return s.sealed; });
+  if (first == sites.end()) return;
+  const study::Protocol& p = first->state.protocol;
+  for (SiteStudy& s : sites) {
+    const bool named = p.sites.empty() || std::find(p.sites.begin(), p.sites.end(), s.name) != p.sites.end();
+    if (!s.sealed) {
+      s.why = "did not seal the study";
+    } else if (!named) {
+      s.why = "not among the protocol's sites";
+    } else if (s.state.seal.protocolSha256 != first->state.seal.protocolSha256) {
+      s.why = "sealed another protocol text under this id";
+    } else {
+      s.pooled = true;
+    }
+  }
+}
+
+// The rule on the sessions of every pooled site's last look, once each of
+// them is final; null before.
+Json PooledAnalysis(const std::vector<SiteStudy>& sites) {
+  Counts pooled;
+  const study::Protocol* protocol = nullptr;
+  for (const SiteStudy& s : sites) {
+    if (!s.pooled) continue;
+    if (s.state.standing == study::Standing::kOpen || s.state.looks.empty()) return Json();
+    const Counts c = Sum(CountSessions(s.dataPath), s.state.looks.back().records);
+    pooled.sessions += c.sessions;
+    pooled.n += c.n;
+    pooled.hits += c.hits;
+    protocol = &s.state.protocol;
+  }
+  if (protocol == nullptr) return Json();
+  const RuleResult r = ApplyRule(*protocol, pooled, true);
+  return {{"decision", study::DecisionName(r.decision)}, {"figures", r.figures}};
+}
+
+Json SitesDocument(const std::vector<SiteStudy>& sites, const std::string& id) {
+  Json list = Json::array();
+  std::vector<std::string> pooledNames;
+  for (const SiteStudy& s : sites) {
+    list.push_back({{"site", s.name}, {"pooled", s.pooled}, {"why", s.why}, {"report", s.doc}});
+    if (s.pooled) pooledNames.push_back(s.name);
+  }
+  return {{"study", id}, {"pooledSites", pooledNames}, {"sites", list}, {"pooled", PooledAnalysis(sites)}};
+}
+
+std::string SiteRole(const Json& site) {
+  return site["pooled"].get<bool>() ? "pooled" : "exploratory: " + site["why"].get<std::string>();
+}
+
+void WriteSitesText(const Json& doc, std::ostream& out) {
+  out << "Study " << doc["study"].get<std::string>() << " at " << doc["sites"].size() << " sites\n\n";
+  for (const Json& site : doc["sites"]) {
+    out << "== Site " << site["site"].get<std::string>() << " (" << SiteRole(site) << ")\n";
+    if (!site["report"].is_null()) WriteText(site["report"], out);
+    out << "\n";
+  }
+  std::string names;
+  for (const Json& n : doc["pooledSites"]) names += (names.empty() ? "" : ", ") + n.get<std::string>();
+  out << "Pooled across the protocol's sites (" << (names.empty() ? "none" : names) << ")\n";
+  const Json& pooled = doc["pooled"];
+  if (pooled.is_null()) {
+    out << "  not final: every pooled site's study must have taken its last look\n";
+    return;
+  }
+  const auto first =
+      std::find_if(doc["sites"].begin(), doc["sites"].end(), [](const Json& s) { return s["pooled"].get<bool>(); });
+  const Json& st = (*first)["report"]["study"];
+  out << "  " << CountsText(Member(pooled, "figures"), st["test"]) << "\n  "
+      << StatisticText(st, Member(pooled, "figures")) << "\n  decision: " << pooled["decision"].get<std::string>()
+      << "\n";
+}
+
+// Every site's study.csv rows as one table, with the site and whether it is
+// pooled in the first two columns.
+void WriteSitesCsv(const std::vector<SiteStudy>& sites, std::ostream& out) {
+  bool headed = false;
+  for (const SiteStudy& site : sites) {
+    if (!site.sealed) continue;
+    std::ostringstream rows;
+    WriteCsv(site.doc, site.dataPath, rows);
+    std::istringstream in(rows.str());
+    std::string line;
+    for (bool header = true; std::getline(in, line); header = false) {
+      if (header && headed) continue;
+      out << (header ? std::string("site,pooled,") : report::CsvField(site.name) + (site.pooled ? ",yes," : ",no,"))
+          << line << "\n";
+    }
+    headed = true;
+  }
+}
+
+int RunSitesStudyReport(const report::Options& options, const std::vector<report::PublishedSite>& published,
+                        std::ostream& out, std::ostream& err) {
+  std::vector<SiteStudy> sites = ReadSiteStudies(published, options.study);
+  if (std::none_of(sites.begin(), sites.end(), [](const SiteStudy& s) { return s.sealed; })) {
+    err << "vspreport: no site of " << options.directory << " sealed study " << options.study << "\n";
+    return 1;
+  }
+  ChoosePooled(sites);
+  const Json doc = SitesDocument(sites, options.study);
+  std::ostringstream text;
+  std::string name;
+  switch (options.format) {
+    case report::Format::kText: WriteSitesText(doc, text), name = "study.txt"; break;
+    case report::Format::kJson:
+      text << doc.dump(1, '\t', false, Json::error_handler_t::replace) << "\n";
+      name = "study.json";
+      break;
+    case report::Format::kCsv:
+      WriteSitesCsv(sites, text);
+      name = "study.csv";
+      break;
+    case report::Format::kHtml: {
+      std::ostringstream page;
+      WriteSitesText(doc, page);
+      text << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Study "
+           << report::EscapeMarkup(options.study) << "</title>\n<link rel=\"stylesheet\" href=\"report.css\">\n"
+           << "</head>\n<body>\n<h1>Study " << report::EscapeMarkup(options.study) << " at " << sites.size()
+           << " sites</h1>\n<ul>\n";
+      for (const Json& site : doc["sites"]) {
+        const std::string siteName = site["site"];
+        text << "<li>"
+             << (site["report"].is_null() ? report::EscapeMarkup(siteName)
+                                          : "<a href=\"sites/" + report::EscapeMarkup(siteName) + "/study.html\">" +
+                                                report::EscapeMarkup(siteName) + "</a>")
+             << ": " << report::EscapeMarkup(SiteRole(site)) << "</li>\n";
+      }
+      text << "</ul>\n<pre>" << report::EscapeMarkup(page.str()) << "</pre>\n</body>\n</html>\n";
+      name = "study.html";
+      break;
+    }
+    case report::Format::kPsychDs: err << "vspreport: --study has no psych-ds format\n"; return 2;
+  }
+  if (options.outDir.empty()) {
+    out << text.str();
+    return out ? 0 : 1;
+  }
+  std::string error;
+  if (!report::MakeOutputDirectory(options.outDir, error)) {
+    err << "vspreport: " << error << "\n";
+    return 1;
+  }
+  if (!WriteFile(fs::path(options.outDir) / name, text.str(), err)) return 1;
+  if (options.format != report::Format::kHtml) return 0;
+  for (const SiteStudy& s : sites) {
+    if (!s.sealed) continue;
+    const fs::path dir = fs::path(options.outDir) / "sites" / s.name;
+    std::ostringstream page;
+    WriteHtml(s.doc, page);
+    if (!report::MakeOutputDirectory(dir, error) || !WriteFile(dir / "study.html", page.str(), err) ||
+        !WriteFile(dir / "report.css", report::kReportStyle, err))
+      return 1;
+  }
+  return WriteFile(fs::path(options.outDir) / "report.css", report::kReportStyle, err) ? 0 : 1;
 }
 
 }  // namespace
 
 int RunStudyReport(const report::Options& options, std::ostream& out, std::ostream& err) {
+  if (const auto sites = report::PublishedSites(options.directory); !sites.empty()) {
+    return RunSitesStudyReport(options, sites, out, err);
+  }
   std::string error;
   std::string dataPath = report::FindDataDirectory(options.directory, error);
   if (dataPath.empty()) {

@@ -42,6 +42,10 @@ trials_per_session = 4
 # Psychokinesis only: flips per trial, which must equal the setup file's
 # value when a session starts.
 # flips_per_trial = 501
+# Only for a study run at several sites that publish with vspsync: the
+# sites whose sessions vspreport --study pools when it reads their
+# publication repository (each site seals this same file).
+# sites = ["lab-north", "lab-south"]
 
 [analysis]
 # fixed: one look, the exact one-sided binomial p against alpha.

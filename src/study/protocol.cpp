@@ -31,7 +31,7 @@ struct TableKeys {
 };
 const std::vector<TableKeys> kKeys = {
     {"study", {"id", "title", "hypothesis"}},
-    {"design", {"test", "direction", "subjects", "source", "trials_per_session", "flips_per_trial"}},
+    {"design", {"test", "direction", "subjects", "source", "trials_per_session", "flips_per_trial", "sites"}},
     {"analysis",
      {"rule", "looks", "max_sessions", "alpha", "p1", "beta", "priors", "replication", "bf_upper", "bf_lower"}},
     {"exclusions", {"ended"}},
@@ -197,6 +197,35 @@ void ReadSubjects(Reader& r, Protocol& p) {
   }
 }
 
+// A publication site's name: letters, digits and hyphens, at most 64, not
+// starting with a hyphen (as vspsync names sites).
+bool IsSiteName(std::string_view name) {
+  return !name.empty() && name.size() <= 64 && name.front() != '-' && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+  });
+}
+
+// Optional: the sites whose published sessions the confirmatory report pools.
+void ReadSites(Reader& r, Protocol& p) {
+  const toml::node* node = r.Node("design", "sites");
+  if (!node) return;
+  const toml::array* list = node->as_array();
+  if (!list || list->empty()) {
+    r.Add(node, "design.sites must be a list of site names");
+    return;
+  }
+  std::set<std::string> seen;
+  for (const toml::node& item : *list) {
+    const auto* name = item.as_string();
+    if (!name || !IsSiteName(name->get())) {
+      r.Add(&item, "design.sites: a site name is letters, digits and hyphens, in quotes");
+      continue;
+    }
+    if (!seen.insert(name->get()).second) r.Add(&item, "design.sites names " + name->get() + " twice");
+    p.sites.push_back(name->get());
+  }
+}
+
 void ReadSource(Reader& r, Protocol& p) {
   auto source = r.Text("design", "source");
   if (!source) return;
@@ -228,6 +257,7 @@ void ReadDesign(Reader& r, Protocol& p) {
     }
   }
   ReadSubjects(r, p);
+  ReadSites(r, p);
   ReadSource(r, p);
   if (auto trials = r.Whole("design", "trials_per_session")) {
     const bool kinesis = p.test == "KN";

@@ -26,6 +26,7 @@ struct Protocol {
   std::string test;  // "CL", "PC", "TL" or "KN"
   Direction direction = Direction::kHitting;
   std::vector<std::string> subjects;  // subject file codes in capitals; empty for any
+  std::vector<std::string> sites;     // publication sites the report pools; empty: one data directory
   std::string source;                 // "classic", "system" or "device:PATH"
   std::int32_t trialsPerSession = 0;  // sets of 25 cards, or psychokinesis trials
   std::int32_t flipsPerTrial = 0;     // psychokinesis only

@@ -57,6 +57,10 @@ TEST(Protocol, SoundOneReadsAsWritten) {
   EXPECT_DOUBLE_EQ(p.p1, 0.25);
   EXPECT_DOUBLE_EQ(p.Chance(), 0.2);
   EXPECT_EQ(p.excludedEndings, std::vector<std::string>{"source-failure"});
+  EXPECT_TRUE(p.sites.empty());
+  study::Protocol named;
+  ASSERT_TRUE(study::ReadProtocol(Replace(kSound, "= 4\n", "= 4\nsites = [\"lab-a\", \"B2\"]\n"), named).empty());
+  EXPECT_EQ(named.sites, (std::vector<std::string>{"lab-a", "B2"}));
   study::Protocol b;
   ASSERT_TRUE(study::ReadProtocol(kBayes, b).empty()) << study::ReadProtocol(kBayes, b)[0].text;
   EXPECT_EQ(b.replicationHits, 120);
@@ -85,6 +89,9 @@ TEST(Protocol, EachFaultGetsItsMessageAtItsLine) {
       {Replace(kSound, "\"abc\"", "\"abcd\""), 8, "design.subjects: a subject file code is one to three"},
       {Replace(kSound, "\"abc\"", "\"001\""), 8, "design.subjects names 001 twice"},
       {Replace(kSound, "\"system\"", "\"dice\""), 9, "design.source 'dice' must be classic, system or device:PATH"},
+      {Replace(kSound, "= 4\n", "= 4\nsites = [\"lab a\"]\n"), 11, "design.sites: a site name is letters, digits and"},
+      {Replace(kSound, "= 4\n", "= 4\nsites = [\"x\", \"x\"]\n"), 11, "design.sites names x twice"},
+      {Replace(kSound, "= 4\n", "= 4\nsites = []\n"), 11, "design.sites must be a list of site names"},
       {Replace(kSound, "= 4", "= 0"), 10, "design.trials_per_session must lie between 1 and 1000"},
       {Replace(kSound, "= 4", "= \"4\""), 10, "design.trials_per_session must be a whole number"},
       {Replace(kSound, "= 4\n", "= 4\nflips_per_trial = 501\n"), 11, "design.flips_per_trial is for psychokinesis"},

@@ -187,6 +187,43 @@ TEST_F(Studies, FixedStudyFromSealToReport) {
   EXPECT_NE(verify.output.find("was changed after sealing"), std::string::npos) << verify.output;
 }
 
+// A study sealed at three sites that publish together, the protocol naming
+// two: the report of their publication pools the named sites' last looks
+// and lists the third as exploratory. Each site here holds a copy of one
+// data directory, so the pooled counts are twice its own.
+TEST_F(Studies, AStudyAtSeveralSitesPoolsTheNamedSitesOnly) {
+  ASSERT_EQ(Seal("sites-cards", "rule = \"fixed\"\nlooks = [1]\nmax_sessions = 1\nalpha = 0.05\n", "",
+                 "sites = [\"lab-a\", \"lab-b\"]\n")
+                .status,
+            0);
+  RunSession(25, 9);
+  ASSERT_EQ(Study("look sites-cards " + dir_.path()).status, 0);
+  const std::string repo = dir_ / "publication";
+  for (const char* site : {"lab-a", "lab-b", "lab-c"}) {
+    const std::filesystem::path data = std::filesystem::path(repo) / "sites" / site / "data";
+    std::filesystem::create_directories(data);
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      if (e.is_regular_file()) std::filesystem::copy_file(e.path(), data / e.path().filename());
+  }
+  const Ran json = Report("--study sites-cards --format json " + repo);
+  ASSERT_EQ(json.status, 0) << json.output;
+  const nlohmann::json doc = nlohmann::json::parse(json.output);
+  EXPECT_EQ(doc["pooledSites"], (nlohmann::json{"lab-a", "lab-b"}));
+  EXPECT_EQ(doc["sites"][2]["pooled"], false);
+  EXPECT_EQ(doc["sites"][2]["why"], "not among the protocol's sites");
+  const nlohmann::json& figures = doc["pooled"]["figures"];
+  EXPECT_EQ(figures["n"], 50);
+  EXPECT_EQ(figures["hits"], 18);
+  EXPECT_NEAR(figures["p"].get<double>(), UpperTail(18, 50, 0.2), 1e-12);
+  EXPECT_EQ(doc["pooled"]["decision"], "complete");
+  const Ran text = Report("--study sites-cards " + repo);
+  EXPECT_NE(text.output.find("Pooled across the protocol's sites (lab-a, lab-b)"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("== Site lab-c (exploratory: not among the protocol's sites)"), std::string::npos);
+  const Ran csv = Report("--study sites-cards --format csv " + repo);
+  EXPECT_EQ(csv.output.rfind("site,pooled,study,", 0), 0u) << csv.output;
+  EXPECT_NE(csv.output.find("\nlab-c,no,sites-cards,"), std::string::npos) << csv.output;
+}
+
 TEST_F(Studies, SprtStudyStopsForTheEffectAtItsSecondLook) {
   ASSERT_EQ(
       Seal("sprt-cards", "rule = \"sprt\"\nlooks = [1, 2]\nmax_sessions = 4\nalpha = 0.05\nbeta = 0.2\np1 = 0.3\n",
