@@ -45,6 +45,7 @@ class JournalDirectory {
                        k,
                        "CL" + std::to_string(100000 + k).substr(0, 6) + ".001",
                        "",
+                       "",
                        40,
                        0,
                        "classic",

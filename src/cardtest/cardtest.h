@@ -3,15 +3,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
+#include "cardtest/remote.h"
 #include "random/random.h"
 #include "ready/ready.h"
 #include "tables/tables.h"
 #include "tables/testkinds.h"
-
-// The card symbols, 1 Cross to 5 Circle (entry 0 unused).
-inline constexpr std::array<std::string_view, 6> kCardNames = {"", "Cross", "Square", "Lines", "Star", "Circle"};
 
 // The top left corners of the card places on the card screen: the five
 // reference cards, then the target place (entry 0 unused).
@@ -22,14 +21,18 @@ inline constexpr std::array<CardPlace, 7> kCardPlaces = {
     {{0, 0}, {0, 12}, {65, 12}, {127, 12}, {189, 12}, {251, 12}, {165, 110}}};
 
 // A card test of the chosen kind: the subject selection, then the session.
-// The card symbols are drawn from the chosen source.
-void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {});
+// The card symbols are drawn from the chosen source. A Telepathy test with
+// a sender's station pairs with it before the session is recorded, sends
+// it each target and takes the call before the target is shown.
+void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {},
+              const SenderChoice& sender = {});
 // The session of a card test once its subject is chosen: preparation,
 // recording, the sets.
-void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {});
+void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {},
+                    const SenderChoice& sender = {});
 void DrawCard(int place, int picture);
 void MarkCard(int place, int color);
-// Draws the target (1 to 5) with "SELECTING...." shown; false when the
-// source failed.
-bool SelectTarget(rnd::Source& source, int& target);
+// Shows "SELECTING...." for a second while `draw` draws the target (or
+// takes the one drawn before the set); false when the draw failed.
+bool SelectTarget(const std::function<bool()>& draw);
 void ChooseCard(int& call);

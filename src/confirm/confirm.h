@@ -42,6 +42,9 @@ std::vector<report::BetaPrior> PriorsOf(const study::Protocol& protocol);
 // The one-sided (or two-sided) exact p of the study's direction.
 double DirectionalP(const study::Protocol& protocol, const Counts& counts);
 
+// Its implicit members hold a JSON value, whose noexcept moves clang-tidy
+// takes for throwing.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct RuleResult {
   study::Decision decision = study::Decision::kContinue;
   journal::Json figures;  // what the decision was taken on

@@ -13,6 +13,7 @@ namespace {
 
 std::vector<std::int32_t> RecordsOf(const std::vector<const study::StudySession*>& sessions) {
   std::vector<std::int32_t> records;
+  records.reserve(sessions.size());
   for (const study::StudySession* s : sessions) records.push_back(s->session.opening.record);
   return records;
 }

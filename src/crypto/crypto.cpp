@@ -204,4 +204,87 @@ bool VerifyEd25519(std::string_view publicKey, std::string_view message, std::st
          gcry_pk_verify(sig.get(), data.get(), key.get()) == 0;
 }
 
+std::optional<std::string> X25519(std::string_view scalar, std::string_view point) {
+  if (scalar.size() != kX25519Bytes || point.size() != kX25519Bytes) return std::nullopt;
+  Initialise();
+  std::string result(kX25519Bytes, '\0');
+  if (gcry_ecc_mul_point(GCRY_ECC_CURVE25519, reinterpret_cast<unsigned char*>(result.data()),
+                         reinterpret_cast<const unsigned char*>(scalar.data()),
+                         reinterpret_cast<const unsigned char*>(point.data())) != 0) {
+    return std::nullopt;
+  }
+  if (SameBytes(result, std::string(kX25519Bytes, '\0'))) return std::nullopt;
+  return result;
+}
+
+std::string X25519PublicKey(std::string_view secret) {
+  std::string base(kX25519Bytes, '\0');
+  base[0] = 9;
+  const std::optional<std::string> key = X25519(secret, base);
+  if (!key) throw std::runtime_error("X25519 needs a 32-byte secret");
+  return *key;
+}
+
+std::string HkdfSha256(std::string_view salt, std::string_view secret, std::string_view info, std::size_t length) {
+  if (length > 255 * kSha256Bytes) throw std::invalid_argument("HKDF output too long");
+  const std::string pseudorandom =
+      HmacSha256(salt.empty() ? std::string(kSha256Bytes, '\0') : std::string(salt), secret);
+  std::string output, block;
+  for (unsigned char counter = 1; output.size() < length; ++counter) {
+    block = HmacSha256(pseudorandom, block + std::string(info) + static_cast<char>(counter));
+    output += block;
+  }
+  output.resize(length);
+  return output;
+}
+
+namespace {
+
+// A ChaCha20-Poly1305 cipher handle set to a key, a nonce and associated
+// data; null when the library refuses them.
+gcry_cipher_hd_t OpenAead(std::string_view key, std::string_view nonce, std::string_view associated) {
+  if (key.size() != kAeadKeyBytes || nonce.size() != kAeadNonceBytes) return nullptr;
+  Initialise();
+  gcry_cipher_hd_t handle = nullptr;
+  if (gcry_cipher_open(&handle, GCRY_CIPHER_CHACHA20, GCRY_CIPHER_MODE_POLY1305, 0) != 0) return nullptr;
+  if (gcry_cipher_setkey(handle, key.data(), key.size()) != 0 ||
+      gcry_cipher_setiv(handle, nonce.data(), nonce.size()) != 0 ||
+      gcry_cipher_authenticate(handle, associated.data(), associated.size()) != 0) {
+    gcry_cipher_close(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
+}  // namespace
+
+std::string SealChaCha20Poly1305(std::string_view key, std::string_view nonce, std::string_view associated,
+                                 std::string_view plaintext) {
+  gcry_cipher_hd_t handle = OpenAead(key, nonce, associated);
+  if (handle == nullptr) throw std::invalid_argument("ChaCha20-Poly1305 needs a 32-byte key and a 12-byte nonce");
+  std::string sealed(plaintext.size() + kAeadTagBytes, '\0');
+  gcry_cipher_final(handle);
+  const bool done =
+      gcry_cipher_encrypt(handle, sealed.data(), plaintext.size(), plaintext.data(), plaintext.size()) == 0 &&
+      gcry_cipher_gettag(handle, sealed.data() + plaintext.size(), kAeadTagBytes) == 0;
+  gcry_cipher_close(handle);
+  if (!done) throw std::runtime_error("ChaCha20-Poly1305 sealing failed");
+  return sealed;
+}
+
+std::optional<std::string> OpenChaCha20Poly1305(std::string_view key, std::string_view nonce,
+                                                std::string_view associated, std::string_view sealed) {
+  if (sealed.size() < kAeadTagBytes) return std::nullopt;
+  gcry_cipher_hd_t handle = OpenAead(key, nonce, associated);
+  if (handle == nullptr) return std::nullopt;
+  const std::size_t size = sealed.size() - kAeadTagBytes;
+  std::string plaintext(size, '\0');
+  gcry_cipher_final(handle);
+  const bool good = gcry_cipher_decrypt(handle, plaintext.data(), size, sealed.data(), size) == 0 &&
+                    gcry_cipher_checktag(handle, sealed.data() + size, kAeadTagBytes) == 0;
+  gcry_cipher_close(handle);
+  if (!good) return std::nullopt;
+  return plaintext;
+}
+
 }  // namespace crypto

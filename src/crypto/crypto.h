@@ -14,6 +14,10 @@ inline constexpr std::size_t kSha256Bytes = 32;
 inline constexpr std::size_t kEd25519SeedBytes = 32;
 inline constexpr std::size_t kEd25519PublicBytes = 32;
 inline constexpr std::size_t kEd25519SignatureBytes = 64;
+inline constexpr std::size_t kX25519Bytes = 32;
+inline constexpr std::size_t kAeadKeyBytes = 32;
+inline constexpr std::size_t kAeadNonceBytes = 12;
+inline constexpr std::size_t kAeadTagBytes = 16;
 
 std::string Hex(std::string_view bytes);
 // The bytes of an even number of hex digits (either case); nothing for any other text.
@@ -60,5 +64,25 @@ std::optional<Ed25519Key> Ed25519KeyOfSeed(std::string_view seed);
 // The 64-byte signature of a message.
 std::string SignEd25519(const Ed25519Key& key, std::string_view message);
 bool VerifyEd25519(std::string_view publicKey, std::string_view message, std::string_view signature);
+
+// X25519 (RFC 7748): the 32-byte u-coordinate of scalar times point, or
+// nothing for inputs that are not 32 bytes or a result that is all zero
+// (a point of small order given by the other side).
+std::optional<std::string> X25519(std::string_view scalar, std::string_view point);
+// The public key of a 32-byte secret: the secret times the base point 9.
+std::string X25519PublicKey(std::string_view secret);
+
+// HKDF with HMAC-SHA-256 (RFC 5869): `length` bytes (at most 255 * 32)
+// of key material from a secret, a salt and a context text.
+std::string HkdfSha256(std::string_view salt, std::string_view secret, std::string_view info, std::size_t length);
+
+// ChaCha20-Poly1305 (RFC 8439) under a 32-byte key and a 12-byte nonce
+// used once: the ciphertext followed by the 16-byte tag over it and the
+// associated data.
+std::string SealChaCha20Poly1305(std::string_view key, std::string_view nonce, std::string_view associated,
+                                 std::string_view plaintext);
+// The plaintext of a sealed text, or nothing when its tag is wrong.
+std::optional<std::string> OpenChaCha20Poly1305(std::string_view key, std::string_view nonce,
+                                                std::string_view associated, std::string_view sealed);
 
 }  // namespace crypto

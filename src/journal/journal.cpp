@@ -186,6 +186,7 @@ Json OpeningJson(const Opening& o) {
             {"subjectName", pc::Cp437ToUtf8(o.subjectName)},
             {"trialFile", pc::Cp437ToUtf8(o.trialFile)},
             {"rawFile", o.rawFile.empty() ? Json() : Json(pc::Cp437ToUtf8(o.rawFile))},
+            {"decoyFile", o.decoyFile.empty() ? Json() : Json(pc::Cp437ToUtf8(o.decoyFile))},
             {"planned", o.planned},
             {"flipsPerTrial", o.flipsPerTrial == 0 ? Json() : Json(o.flipsPerTrial)},
             {"source", o.source},
@@ -202,20 +203,29 @@ Json OpeningJson(const Opening& o) {
   return j;
 }
 
+Json CommitmentsJson(const std::vector<Commitment>& commitments) {
+  Json list = Json::array();
+  for (const Commitment& c : commitments) list.push_back({{"set", c.set}, {"salt", c.salt}, {"targets", c.targets}});
+  return list;
+}
+
 // The closing of a session, naming its trial data file as its opening
 // entry does (in UTF-8).
 Json ClosingJson(const Opening& o, const std::string& trialFileUtf8, const Closing& c) {
-  return {{"entry", "close"},
-          {"session", o.session},
-          {"record", o.record},
-          {"trialFile", trialFileUtf8},
-          {"done", c.done},
-          {"hits", c.hits},
-          {"ended", EndingName(c.ended)},
-          {"detail", c.detail},
-          {"trialSha256", c.trialSha256},
-          {"rawSha256", c.rawSha256.empty() ? Json() : Json(c.rawSha256)},
-          {"time", c.time}};
+  Json j = {{"entry", "close"},
+            {"session", o.session},
+            {"record", o.record},
+            {"trialFile", trialFileUtf8},
+            {"done", c.done},
+            {"hits", c.hits},
+            {"ended", EndingName(c.ended)},
+            {"detail", c.detail},
+            {"trialSha256", c.trialSha256},
+            {"rawSha256", c.rawSha256.empty() ? Json() : Json(c.rawSha256)},
+            {"decoySha256", c.decoySha256.empty() ? Json() : Json(c.decoySha256)}};
+  if (!c.commitments.empty()) j["commitments"] = CommitmentsJson(c.commitments);
+  j["time"] = c.time;
+  return j;
 }
 
 bool ParseOpening(const Json& j, Opening& o) {
@@ -226,6 +236,7 @@ bool ParseOpening(const Json& j, Opening& o) {
   o.subjectName = j.at("subjectName").get<std::string>();
   o.trialFile = j.at("trialFile").get<std::string>();
   o.rawFile = TextOrEmpty(j, "rawFile");
+  o.decoyFile = TextOrEmpty(j, "decoyFile");
   o.planned = j.at("planned").get<std::int32_t>();
   o.flipsPerTrial = j.at("flipsPerTrial").is_null() ? 0 : j.at("flipsPerTrial").get<std::int32_t>();
   o.source = j.at("source").get<std::string>();
@@ -241,6 +252,13 @@ bool ParseClosing(const Json& j, Closing& c) {
   c.detail = j.at("detail").get<std::string>();
   c.trialSha256 = j.at("trialSha256").get<std::string>();
   c.rawSha256 = TextOrEmpty(j, "rawSha256");
+  c.decoySha256 = TextOrEmpty(j, "decoySha256");
+  if (j.contains("commitments")) {
+    for (const Json& r : j.at("commitments")) {
+      c.commitments.push_back(
+          {r.at("set").get<std::int32_t>(), r.at("salt").get<std::string>(), r.at("targets").get<std::string>()});
+    }
+  }
   c.time = j.at("time").get<std::string>();
   return EndingFromName(j.at("ended").get<std::string>(), c.ended);
 }
@@ -267,6 +285,16 @@ std::string FileSha256(std::string_view name) {
   return hash.HexDigest();
 }
 
+Commitment NewCommitment(std::int32_t set, std::string targets) {
+  return {set, crypto::Hex(crypto::RandomBytes(kCommitmentSaltBytes)), std::move(targets)};
+}
+
+std::string CommitmentSha256(const Commitment& commitment) {
+  const std::optional<std::string> salt = crypto::FromHex(commitment.salt);
+  if (!salt) return {};
+  return crypto::Sha256Hex(*salt + commitment.targets);
+}
+
 std::string FileOnDisk(std::string_view dataPath, const std::string& name) {
   if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return name;
   std::error_code ec;
@@ -284,12 +312,13 @@ int LockDataDirectory(std::string_view dataPath, pc::FileLock& lock) {
 
 namespace {
 
-constexpr std::array<std::pair<Ending, std::string_view>, 5> kEndingNames = {{
+constexpr std::array<std::pair<Ending, std::string_view>, 6> kEndingNames = {{
     {Ending::kCompleted, "completed"},
     {Ending::kStopped, "stopped"},
     {Ending::kInterrupted, "interrupted"},
     {Ending::kFileError, "file-error"},
     {Ending::kSourceFailure, "source-failure"},
+    {Ending::kLinkLost, "link-lost"},
 }};
 
 }  // namespace
@@ -394,6 +423,19 @@ bool ReadKind(const Json& j, Entry& e) {
     e.trialFile = j.at("trialFile").get<std::string>();
     return ParseClosing(j, e.closing);
   }
+  if (kind == "commit" || kind == "call") {
+    e.record = j.at("record").get<std::int32_t>();
+    e.trialFile = j.at("trialFile").get<std::string>();
+    if (kind == "commit") {
+      e.kind = Entry::Kind::kCommit;
+      e.set = j.at("set").get<std::int32_t>();
+      e.commitment = j.at("sha256").get<std::string>();
+    } else {
+      e.kind = Entry::Kind::kCall;
+      e.call = {j.at("set").get<std::int32_t>(), j.at("card").get<std::int32_t>(), j.at("call").get<std::string>()};
+    }
+    return true;
+  }
   e.kind = Entry::Kind::kOther;
   return true;
 }
@@ -465,10 +507,19 @@ class Pairing {
   void Add(Entry& e, std::size_t line) {
     if (e.kind == Entry::Kind::kOpening) {
       open_[Key(e.opening.record, e.opening.trialFile)].push_back(sessions_.size());
-      sessions_.push_back({std::move(e.opening), std::nullopt, line});
+      sessions_.push_back({std::move(e.opening), std::nullopt, {}, {}, line});
       ++openCount_;
     } else if (e.kind == Entry::Kind::kClosing) {
       Close(e.record, e.trialFile, std::move(e.closing));
+    } else if (e.kind == Entry::Kind::kCommit || e.kind == Entry::Kind::kCall) {
+      const auto it = open_.find(Key(e.record, e.trialFile));
+      if (it == open_.end() || it->second.empty()) return;
+      Session& s = sessions_[it->second.back()];
+      if (e.kind == Entry::Kind::kCommit) {
+        s.commits.emplace_back(e.set, std::move(e.commitment));
+      } else {
+        s.calls.push_back(std::move(e.call));
+      }
     }
   }
   void Close(std::int32_t record, const std::string& trialFile, Closing closing) {
@@ -576,12 +627,39 @@ int Writer::Open(std::string_view dataPath, Opening opening) {
   return err;
 }
 
+int Writer::Append(std::string_view kind, const std::vector<std::pair<std::string, std::string>>& texts,
+                   const std::vector<std::pair<std::string, std::int32_t>>& numbers) {
+  if (!IsOpen()) return pc::kNoError;
+  Json entry = {{"entry", kind},
+                {"session", opening_.session},
+                {"record", opening_.record},
+                {"trialFile", pc::Cp437ToUtf8(opening_.trialFile)}};
+  for (const auto& [name, n] : numbers) entry[name] = n;
+  for (const auto& [name, text] : texts) entry[name] = text;
+  pc::FileLock lock;
+  if (int err = LockDataDirectory(dataPath_, lock)) return err;
+  return AppendEntry(dataPath_, std::move(entry));
+}
+
+int Writer::Commit(const Commitment& commitment) {
+  commitments_.push_back(commitment);
+  return Append("commit", {{"sha256", CommitmentSha256(commitment)}}, {{"set", commitment.set}});
+}
+
+int Writer::JournalCall(const Call& call) {
+  return Append("call", {{"call", call.call}}, {{"set", call.set}, {"card", call.card}});
+}
+
 int Writer::Close(Closing closing) {
   if (!IsOpen()) return pc::kNoError;
   if (closing.trialSha256.empty()) closing.trialSha256 = FileSha256(dataPath_ + opening_.trialFile);
   if (!opening_.rawFile.empty() && closing.rawSha256.empty()) {
     closing.rawSha256 = FileSha256(dataPath_ + opening_.rawFile);
   }
+  if (!opening_.decoyFile.empty() && closing.decoySha256.empty()) {
+    closing.decoySha256 = FileSha256(dataPath_ + opening_.decoyFile);
+  }
+  closing.commitments = commitments_;
   closing.time = pc::host::LocalTimestamp();
   pc::FileLock lock;
   int err = LockDataDirectory(dataPath_, lock);
@@ -590,6 +668,37 @@ int Writer::Close(Closing closing) {
   mark_.Release();
   opened_ = false;
   return err;
+}
+
+namespace {
+
+int AppendLocked(std::string_view dataPath, Json entry) {
+  pc::FileLock lock;
+  if (int err = LockDataDirectory(dataPath, lock)) return err;
+  return AppendEntry(dataPath, std::move(entry));
+}
+
+}  // namespace
+
+int JournalSenderOpening(std::string_view dataPath, const SenderOpening& o) {
+  return AppendLocked(dataPath, {{"entry", "sender-open"},
+                                 {"session", o.session},
+                                 {"receiver", o.receiver},
+                                 {"sets", o.sets},
+                                 {"seconds", o.seconds},
+                                 {"program", "vsptest3"},
+                                 {"version", VESP_VERSION},
+                                 {"host", pc::host::MachineName()},
+                                 {"time", pc::host::LocalTimestamp()}});
+}
+
+int JournalSenderClosing(std::string_view dataPath, const SenderClosing& c) {
+  return AppendLocked(dataPath, {{"entry", "sender-close"},
+                                 {"session", c.session},
+                                 {"cardsShown", c.cardsShown},
+                                 {"ended", c.ended},
+                                 {"detail", c.detail},
+                                 {"time", pc::host::LocalTimestamp()}});
 }
 
 void CountTrialFile(std::string_view dataPath, const Opening& opening, std::int32_t& done, std::int32_t& hits) {
@@ -720,6 +829,9 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
     c.trialSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.trialFile));
     if (!s.opening.rawFile.empty()) {
       c.rawSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.rawFile));
+    }
+    if (!s.opening.decoyFile.empty()) {
+      c.decoySha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.decoyFile));
     }
     c.time = pc::host::LocalTimestamp();
     // The entry names the trial data file as the opening read back does, so

@@ -60,8 +60,9 @@ class HashedFile {
 // for another station to finish; kPermissionDenied when it does not.
 [[nodiscard]] int LockDataDirectory(std::string_view dataPath, pc::FileLock& lock);
 
-enum class Ending { kCompleted, kStopped, kInterrupted, kFileError, kSourceFailure };
-// "completed", "stopped", "interrupted", "file-error", "source-failure".
+enum class Ending { kCompleted, kStopped, kInterrupted, kFileError, kSourceFailure, kLinkLost };
+// "completed", "stopped", "interrupted", "file-error", "source-failure",
+// "link-lost" (the sender's station of a Telepathy session was lost).
 std::string EndingName(Ending ending);
 bool EndingFromName(std::string_view name, Ending& ending);
 
@@ -75,6 +76,7 @@ struct Opening {
   std::int32_t record = 0;         // the session's record number in VTRECORD.TBL
   std::string trialFile;           // file names without the directory
   std::string rawFile;             // empty when raw data are not recorded
+  std::string decoyFile;           // empty for a session without decoys (a baseline run)
   std::int32_t planned = 0;        // sets or trials
   std::int32_t flipsPerTrial = 0;  // 0 for the card tests
   std::string source;              // "classic", "system", "device:PATH"
@@ -83,13 +85,37 @@ struct Opening {
   std::string protocolSha256;      // that study's protocol hash, with study
 };
 
+// A set's 25 targets fixed before its first call. The "commit" entry
+// before the set holds the SHA-256 (hex) of the 16 salt bytes followed by
+// the targets as 25 digits 1 (Cross) to 5 (Circle); the closing entry
+// reveals the salt (hex) and the digits.
+struct Commitment {
+  std::int32_t set = 0;
+  std::string salt;     // 32 hex digits
+  std::string targets;  // 25 digits
+};
+inline constexpr std::size_t kCommitmentSaltBytes = 16;
+// A commitment to the targets with a fresh salt from the strong generator.
+Commitment NewCommitment(std::int32_t set, std::string targets);
+// Its SHA-256 in hex; empty for a salt that is not hex.
+std::string CommitmentSha256(const Commitment& commitment);
+
+// A Precognition call, journalled before its target is drawn.
+struct Call {
+  std::int32_t set = 0;
+  std::int32_t card = 0;
+  std::string call;  // the card's name
+};
+
 struct Closing {
   std::int32_t done = 0;  // sets or trials with their line in the trial data file
   std::int32_t hits = 0;
   Ending ended = Ending::kCompleted;
   std::string detail;  // "after set 2", the failed health test, ...
   std::string trialSha256;
-  std::string rawSha256;  // empty when there is no raw-data file
+  std::string rawSha256;                // empty when there is no raw-data file
+  std::string decoySha256;              // empty when there is no decoy file
+  std::vector<Commitment> commitments;  // the sets' salts and targets, revealed
   std::string time;
 };
 
@@ -114,7 +140,7 @@ int ReadLinesFrom(std::string_view dataPath, std::int64_t offset, std::vector<Li
 // "entry"; a signed one also has "key" (the signing key's id) and ends in
 // the member "sig", the signature of the line without that member.
 struct Entry {
-  enum class Kind { kNone, kKey, kOpening, kClosing, kOther };
+  enum class Kind { kNone, kKey, kOpening, kClosing, kCommit, kCall, kOther };
   Kind kind = Kind::kNone;
   std::string why;  // for kNone
   std::string prev;
@@ -126,6 +152,9 @@ struct Entry {
   Closing closing;         // of a closing, with the session it closes:
   std::int32_t record = 0;
   std::string trialFile;
+  std::int32_t set = 0;  // of a commitment (with its SHA-256) or a call
+  std::string commitment;
+  Call call;  // of a call
 };
 Entry ReadEntry(const Line& line);
 std::vector<Entry> EntriesOf(const std::vector<Line>& lines);
@@ -135,6 +164,9 @@ bool SignatureHolds(const Entry& entry, std::string_view publicKey);
 struct Session {
   Opening opening;
   std::optional<Closing> closing;
+  // The "commit" entries (set, SHA-256) and "call" entries, in journal order.
+  std::vector<std::pair<std::int32_t, std::string>> commits;
+  std::vector<Call> calls;
   std::size_t openLine = 0;  // index of its opening entry among the lines
 };
 // The sessions of the journal's whole entries, in the order they opened.
@@ -193,6 +225,11 @@ class Writer {
   [[nodiscard]] int Open(std::string_view dataPath, Opening opening);
   bool IsOpen() const { return opened_; }
   const Opening& opening() const { return opening_; }
+  // Journals a set's commitment before its first call; the closing entry
+  // reveals it.
+  int Commit(const Commitment& commitment);
+  // Journals a call before its target is drawn.
+  int JournalCall(const Call& call);
   // Writes the closing entry under the data directory's lock, with the
   // hashes of the session's files that closing holds (those taken as the
   // files were written), the others taken of the files as they now are, and
@@ -200,12 +237,35 @@ class Writer {
   [[nodiscard]] int Close(Closing closing);
 
  private:
+  int Append(std::string_view kind, const std::vector<std::pair<std::string, std::string>>& texts,
+             const std::vector<std::pair<std::string, std::int32_t>>& numbers);
+
   std::string dataPath_;
   Opening opening_;
+  std::vector<Commitment> commitments_;
   pc::FileLock mark_;
   bool opened_ = false;   // the opening entry is written, the closing one not yet
   bool created_ = false;  // Prepare made the journal
 };
+
+// The sender's station's own entries of a Telepathy session whose subject
+// is at another station: "sender-open" when the session starts, with the
+// session number the subject's station gave it, and "sender-close" when it
+// ends. Each takes the data directory's lock.
+struct SenderOpening {
+  std::int32_t session = 0;
+  std::string receiver;  // the subject's station's address
+  std::int32_t sets = 0;
+  std::int32_t seconds = 0;  // how long each card is shown
+};
+struct SenderClosing {
+  std::int32_t session = 0;
+  std::int32_t cardsShown = 0;
+  std::string ended;  // "completed", "stopped", "link-lost"
+  std::string detail;
+};
+int JournalSenderOpening(std::string_view dataPath, const SenderOpening& opening);
+int JournalSenderClosing(std::string_view dataPath, const SenderClosing& closing);
 
 // Where the journal's settled part ends: every session opened before that
 // offset was closed before it, so that closing the interrupted sessions
@@ -238,24 +298,26 @@ void CountTrialFile(std::string_view dataPath, const Opening& opening, std::int3
 
 struct Finding {
   enum class Kind {
-    kBrokenChain,    // an entry's previous-line hash does not match
-    kTornEntry,      // a last line without its line end
-    kDamagedEntry,   // a line that is not a journal entry
-    kFileChanged,    // a file differs from the hash recorded at its close
-    kRecordGone,     // the session's record is not in VTRECORD.TBL
-    kNotJournalled,  // a record without journal entries
-    kEndedEarly,     // stopped, ended by a file error or the random source
-    kInterrupted,    // interrupted, closed at a later start
-    kStillOpen,      // an opening entry with no closing one yet
-    kBadSignature,   // an entry whose signature fails, or names no announced key
-    kUnsigned,       // an unsigned entry after a signed one, or where keys are trusted
-    kUntrusted,      // an entry signed by a station not trusted
-    kAnchorGone,     // the anchored entry is no longer in the journal
-    kJournalGone,    // the journal is missing, replaced or not a plain file
-    kCountsDiffer,   // a closing's done or hits differ from its trial data file
-    kRecordGap,      // a record without entries among journalled records
-    kClosingGone,    // a record's summary is complete but its session never closed
-    kStudyBroken,    // a study entry against its seal or its plan
+    kBrokenChain,       // an entry's previous-line hash does not match
+    kTornEntry,         // a last line without its line end
+    kDamagedEntry,      // a line that is not a journal entry
+    kFileChanged,       // a file differs from the hash recorded at its close
+    kRecordGone,        // the session's record is not in VTRECORD.TBL
+    kNotJournalled,     // a record without journal entries
+    kEndedEarly,        // stopped, ended by a file error or the random source
+    kInterrupted,       // interrupted, closed at a later start
+    kStillOpen,         // an opening entry with no closing one yet
+    kBadSignature,      // an entry whose signature fails, or names no announced key
+    kUnsigned,          // an unsigned entry after a signed one, or where keys are trusted
+    kUntrusted,         // an entry signed by a station not trusted
+    kAnchorGone,        // the anchored entry is no longer in the journal
+    kJournalGone,       // the journal is missing, replaced or not a plain file
+    kCountsDiffer,      // a closing's done or hits differ from its trial data file
+    kRecordGap,         // a record without entries among journalled records
+    kClosingGone,       // a record's summary is complete but its session never closed
+    kCommitmentBroken,  // a revealed set differs from its commitment or from the raw data
+    kNotRevealed,       // a committed set the session never revealed (it was interrupted)
+    kStudyBroken,       // a study entry against its seal or its plan
   };
   Kind kind;
   std::string file;  // the session's trial data file name, or the journal's
@@ -287,9 +349,10 @@ struct VerifyOptions {
 };
 
 // Checks the chain, every signature, every closed session's files against
-// their hashes and counts and every entry's record; lists the stations'
-// keys and the sessions that are not journalled, ended early or were
-// interrupted.
+// their hashes and counts, every entry's record, every revealed set
+// against its commitment and the raw data's targets, and every journalled
+// call against the raw data's; lists the stations' keys and the sessions
+// that are not journalled, ended early or were interrupted.
 Verification VerifyDataDirectory(std::string_view dataPath, const VerifyOptions& options = {});
 // One line of the verification's listing.
 std::string FindingLine(const Finding& finding);

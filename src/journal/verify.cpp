@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "crypto/crypto.h"
@@ -216,6 +217,97 @@ void CheckCounts(std::string_view dataPath, const Opening& o, const Closing& c, 
                           " hits, its trial data file holds " + std::to_string(done) + " and " + std::to_string(hits)});
 }
 
+// The card lines of a raw-data file: set, card, target's name, call's name.
+struct CardLine {
+  std::int32_t set = 0, card = 0;
+  std::string target, call;
+};
+
+std::vector<CardLine> ReadCardLines(std::string_view dataPath, const std::string& rawFile) {
+  std::vector<CardLine> lines;
+  std::string contents;
+  if (rawFile.empty() || pc::ReadWholeFile(std::string(dataPath) + FileOnDisk(dataPath, rawFile), contents)) {
+    return lines;
+  }
+  std::istringstream in(contents);
+  std::string text;
+  while (std::getline(in, text)) {
+    std::istringstream fields(text);
+    CardLine line;
+    if (fields >> line.set >> line.card >> line.target >> line.call) lines.push_back(line);
+  }
+  return lines;
+}
+
+bool IsTargetDigits(const std::string& targets) {
+  if (targets.size() != 25) return false;
+  for (const char c : targets)
+    if (c < '1' || c > '5') return false;
+  return true;
+}
+
+void Broken(std::vector<Finding>& findings, const Opening& o, std::string text) {
+  findings.push_back({Finding::Kind::kCommitmentBroken, o.trialFile, std::move(text)});
+}
+
+// Every revealed set against the commitment made before it and against the
+// targets its raw data name; every committed set revealed.
+void CheckCommitments(const Session& s, const std::vector<CardLine>& raw, std::vector<Finding>& findings) {
+  const Opening& o = s.opening;
+  std::map<std::int32_t, std::string> committed(s.commits.begin(), s.commits.end());
+  std::map<std::int32_t, std::string> revealed;
+  std::set<std::int32_t> reported;
+  for (const Commitment& c : s.closing->commitments) {
+    const std::string set = "set " + std::to_string(c.set);
+    const auto it = committed.find(c.set);
+    if (it == committed.end()) {
+      Broken(findings, o, set + " is revealed without a commitment before it");
+    } else if (!IsTargetDigits(c.targets) || CommitmentSha256(c) != it->second) {
+      Broken(findings, o, set + ": the revealed targets are not the ones committed before the set");
+      reported.insert(c.set);
+    } else {
+      revealed[c.set] = c.targets;
+    }
+  }
+  for (const auto& [set, hash] : committed) {
+    if (revealed.count(set) != 0 || reported.count(set) != 0) continue;
+    if (s.closing->ended == Ending::kInterrupted) {
+      findings.push_back({Finding::Kind::kNotRevealed, o.trialFile,
+                          "set " + std::to_string(set) + " was committed and, the session interrupted, not revealed"});
+    } else {
+      Broken(findings, o, "set " + std::to_string(set) + " was committed and never revealed");
+    }
+  }
+  for (const CardLine& line : raw) {
+    const auto it = revealed.find(line.set);
+    if (it == revealed.end() || line.card < 1 || line.card > 25) continue;
+    const int committedCard = it->second[static_cast<std::size_t>(line.card) - 1] - '0';
+    if (CardOfName(line.target) != committedCard) {
+      Broken(findings, o,
+             "set " + std::to_string(line.set) + " card " + std::to_string(line.card) + ": the raw data's target " +
+                 line.target + " is not the committed " +
+                 std::string(kCardNames[static_cast<std::size_t>(committedCard)]));
+    }
+  }
+}
+
+// Each card of the raw data against the call journalled before its target
+// was drawn (Precognition).
+void CheckCalls(const Session& s, const std::vector<CardLine>& raw, std::vector<Finding>& findings) {
+  if (s.calls.empty()) return;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::string> calls;
+  for (const Call& c : s.calls) calls.emplace(std::make_pair(c.set, c.card), c.call);
+  for (const CardLine& line : raw) {
+    const std::string card = "set " + std::to_string(line.set) + " card " + std::to_string(line.card);
+    const auto it = calls.find({line.set, line.card});
+    if (it == calls.end()) {
+      Broken(findings, s.opening, card + ": no call was journalled before its target");
+    } else if (it->second != line.call) {
+      Broken(findings, s.opening, card + ": the raw data's call " + line.call + " is not the journalled " + it->second);
+    }
+  }
+}
+
 std::string Progress(const Opening& o, const Closing& c) {
   const std::optional<TestKind> kind = KindOfCode(o.test);
   return std::to_string(c.done) + " of " + std::to_string(o.planned) +
@@ -246,6 +338,12 @@ void CheckSession(std::string_view dataPath, const Session& s, const RecordIds& 
   const Closing& c = *s.closing;
   if (CheckFile(dataPath, o.trialFile, c.trialSha256, o.trialFile, findings)) CheckCounts(dataPath, o, c, findings);
   if (!o.rawFile.empty()) CheckFile(dataPath, o.rawFile, c.rawSha256, o.trialFile, findings);
+  if (!o.decoyFile.empty()) CheckFile(dataPath, o.decoyFile, c.decoySha256, o.trialFile, findings);
+  const std::optional<TestKind> kind = KindOfCode(o.test);
+  const std::vector<CardLine> raw =
+      kind && CallsCards(*kind) ? ReadCardLines(dataPath, o.rawFile) : std::vector<CardLine>();
+  CheckCommitments(s, raw, findings);
+  CheckCalls(s, raw, findings);
   const std::string ended =
       EndingName(c.ended) + (c.detail.empty() ? "" : " (" + c.detail + ")") + ", " + Progress(o, c);
   if (c.ended == Ending::kInterrupted) {
@@ -272,6 +370,7 @@ bool Finding::IsDamage() const {
     case Kind::kCountsDiffer:
     case Kind::kRecordGap:
     case Kind::kClosingGone:
+    case Kind::kCommitmentBroken:
     case Kind::kStudyBroken: return true;
     default: return false;
   }

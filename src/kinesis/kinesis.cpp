@@ -27,9 +27,11 @@ struct Run {
   const Session& session;
   SessionFiles files;
   std::unique_ptr<rnd::Source> source;
+  std::unique_ptr<rnd::Source> decoys;  // the decoy runs: the session's negative control
   bool sourceFailed = false;
   int target = kHigh;
-  std::int32_t totals[3] = {};  // running totals of the HIGH and LOW trials
+  std::int32_t totals[3] = {};       // running totals of the HIGH and LOW trials
+  std::int32_t decoyTotals[3] = {};  // the same of the decoy runs
   int matches = 0;
   int trialsDone = 0;
 };
@@ -115,6 +117,7 @@ bool RunTrial(Run& s, int trial) {
   const Palette& colors = s.settings.colors;
   ShowTrialMessages(colors, trial, s.session.trialCount, s.matches);
   s.source->Reseed();
+  s.decoys->Reseed();
   s.target = s.target == kHigh ? kLow : kHigh;
   const std::string object[] = {"  OBJECT -------- > " + TargetName(s.target) + "  "};
   ShowCentred(8, colors[kBold], object, " Trial #" + DecimalText(trial) + " ");
@@ -123,11 +126,18 @@ bool RunTrial(Run& s, int trial) {
   static const std::string kGenerating[] = {"  GENERATING!  "};
   ShowCentred(11, colors[kWarning], kGenerating, "");
   pc::CheckDuringWork();
+  // The decoy run of the trial, drawn as it starts; its flips are never shown.
+  std::int64_t decoySum = 0;
+  s.sourceFailed = !s.decoys->FlipSum(s.settings.flipsPerTrial, decoySum);
+  if (s.sourceFailed) return false;
   const std::int32_t sum = FlipCoins(s, trial);
   // An unfinished trial gets no trial line.
   if (s.sourceFailed) return false;
   s.files.FlushRaw();
   s.files.WriteTrialLine(s.files.number, trial, sum, s.totals[s.target], Direction(s.target), s.settings.flipsPerTrial);
+  s.decoyTotals[s.target] += static_cast<std::int32_t>(decoySum);
+  s.files.WriteDecoyText(FormatTrialLine(s.files.number, trial, static_cast<std::int32_t>(decoySum),
+                                         s.decoyTotals[s.target], Direction(s.target), s.settings.flipsPerTrial));
   if (s.files.error != pc::kNoError) return false;
   s.trialsDone = trial;
   const int result = sum > 0 ? kHigh : kLow;
@@ -186,6 +196,7 @@ void PsychokinesisTest(const Settings& settings, Session& session, bool subjectC
   Run s(settings, session);
   s.source = OpenSessionSource(colors, choice);
   if (!s.source) return;
+  s.decoys = rnd::OpenDecoySource(*s.source, choice);
   s.source->Reseed();
   if (RecordSession(settings, session, TestKind::kPsychokinesis, s.files, choice.Name()) != pc::kNoError) return;
   s.sourceFailed = !s.source->Either(s.target);

@@ -95,6 +95,7 @@ std::string PlanPublication(const std::string& dataPath, const std::set<std::str
     if (published.count(journal::FileOnDisk(dataPath, s.opening.trialFile)) != 0) continue;
     AddSessionFile(dataPath, s.opening.trialFile, s.closing->trialSha256, plan);
     if (!s.opening.rawFile.empty()) AddSessionFile(dataPath, s.opening.rawFile, s.closing->rawSha256, plan);
+    if (!s.opening.decoyFile.empty()) AddSessionFile(dataPath, s.opening.decoyFile, s.closing->decoySha256, plan);
     plan.sessionNames.push_back(std::to_string(s.opening.session) + " (" + s.opening.trialFile + ")");
   }
   return {};

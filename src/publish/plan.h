@@ -24,7 +24,7 @@ struct SessionFile {
 
 struct Plan {
   std::vector<PublishedFile> tables;      // VTJOURNL.LOG (its whole lines), VTRECORD.TBL, VTSUBJCT.TBL
-  std::vector<SessionFile> sessions;      // trial and raw-data files of closed sessions
+  std::vector<SessionFile> sessions;      // trial data, raw-data and decoy files of closed sessions
   std::vector<std::string> sessionNames;  // "42 (CL000042.001)", one per session not yet published
   std::size_t stillOpen = 0;              // sessions left for a later publication
 };

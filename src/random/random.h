@@ -85,6 +85,14 @@ class Source {
 // device path that is missing or a directory among them).
 std::unique_ptr<Source> OpenSource(const SourceChoice& choice, std::string& why);
 
+// The source of a session's decoys (its negative control), drawn at the
+// moment of each target or trial and never shown: a true source gives them
+// itself, each draw right after the one it stands beside; the classic
+// generator's come from a second generator seeded from the operating
+// system's generator (at each Reseed), so that the classic targets and
+// flips stay what they are without decoys. `session` must outlive it.
+std::unique_ptr<Source> OpenDecoySource(Source& session, const SourceChoice& choice);
+
 // The start-up test of a true source, before its first session: 20,000
 // of its bits through the two health tests, then a frequency test (the
 // ones among them) and a runs test (the changes between neighbouring

@@ -197,7 +197,66 @@ class SystemReader : public ByteReader {
   }
 };
 
+// The classic generator's decoy stream: a generator of its own, seeded
+// from the operating system's generator at every reseeding (each seed in
+// 1 to 30000), so that it never follows the clock-seeded stream.
+class ClassicDecoySource : public Source {
+ public:
+  void Reseed() override {
+    std::uint16_t values[3] = {};
+    std::size_t got = 0;
+    std::string why;
+    SystemReader().Read(reinterpret_cast<std::uint8_t*>(values), sizeof values, got, why);
+    generator_ = RandomGenerator({values[0] % 30000 + 1, values[1] % 30000 + 1, values[2] % 30000 + 1});
+  }
+  bool Card(int& symbol) override {
+    symbol = static_cast<int>(std::floor(5.0f * generator_.NextRandom())) + 1;
+    return true;
+  }
+  bool Either(int& choice) override {
+    choice = static_cast<int>(std::floor(2.0f * generator_.NextRandom())) + 1;
+    return true;
+  }
+  bool FlipMasks(std::uint64_t* masks, std::int32_t n) override {
+    generator_.FlipMasks(masks, n);
+    return true;
+  }
+  bool FlipSum(std::int32_t n, std::int64_t& sum) override {
+    sum = generator_.FlipSum(n);
+    return true;
+  }
+  std::string Failure() const override { return {}; }
+
+ private:
+  RandomGenerator generator_;
+};
+
+// A true source's decoys: drawn from the session's own source, each right
+// after the draw it stands beside.
+class SharedSource : public Source {
+ public:
+  explicit SharedSource(Source& source) : source_(source) {}
+  void Reseed() override {}
+  bool Card(int& symbol) override { return source_.Card(symbol); }
+  bool Either(int& choice) override { return source_.Either(choice); }
+  bool FlipMasks(std::uint64_t* masks, std::int32_t n) override { return source_.FlipMasks(masks, n); }
+  bool FlipSum(std::int32_t n, std::int64_t& sum) override { return source_.FlipSum(n, sum); }
+  std::string Failure() const override { return source_.Failure(); }
+
+ private:
+  Source& source_;
+};
+
 }  // namespace
+
+std::unique_ptr<Source> OpenDecoySource(Source& session, const SourceChoice& choice) {
+  if (choice.kind == SourceChoice::Kind::kClassic) {
+    auto decoys = std::make_unique<ClassicDecoySource>();
+    decoys->Reseed();
+    return decoys;
+  }
+  return std::make_unique<SharedSource>(session);
+}
 
 std::unique_ptr<Source> MakeBitSource(std::unique_ptr<ByteReader> reader) {
   return std::make_unique<BitSource>(std::move(reader));

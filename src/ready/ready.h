@@ -42,8 +42,8 @@ struct Session {
 // The open output files of a recorded session. Trial data lines go to the
 // operating system as they are written; raw-data lines are collected and
 // handed over at the latest when FlushRaw is called (end of a card or
-// trial) and when the session closes. Both files are hashed as their bytes
-// are handed over, for the journal's closing entry.
+// trial) and when the session closes. They and the decoy file are hashed
+// as their bytes are handed over, for the journal's closing entry.
 //
 // The session also owns its record number in VTRECORD.TBL and its journal
 // entries: End writes the closing entry; a session dropped without End (the
@@ -58,6 +58,8 @@ struct SessionFiles {
   journal::HashedFile raw{true};  // the bulk of the bytes: hashed on a thread of its own
   bool rawOpen = false;
   std::string rawBuffer;
+  std::string decoyFileName;  // dataPath + the decoy file's name, when the session has decoys
+  journal::HashedFile decoy;
   int error = 0;                // the first file error met, 0 when none
   std::string errorFile;        // the file that error came from
   std::int32_t trialLines = 0;  // sets or trials with their line written
@@ -71,6 +73,8 @@ struct SessionFiles {
   // collected before it.
   void WriteRawNow(std::string_view text);
   void FlushRaw();
+  // Writes lines of the decoy file (see DecoyLines).
+  void WriteDecoyText(std::string_view text);
   void Close();
   // Closes the files and writes the journal's closing entry; returns the
   // journal's error (0 when written or not journalled).

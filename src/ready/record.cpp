@@ -13,7 +13,8 @@ namespace {
 constexpr int kSessionNumbers = 32001;
 
 bool SessionFilesExist(const std::string& dataPath, std::string_view trialName) {
-  return pc::FileExists(dataPath + std::string(trialName)) || pc::FileExists(dataPath + RawFileName(trialName));
+  return pc::FileExists(dataPath + std::string(trialName)) || pc::FileExists(dataPath + RawFileName(trialName)) ||
+         pc::FileExists(dataPath + DecoyFileName(trialName));
 }
 
 // Advances the session counter until the session's file names are free.
@@ -68,6 +69,7 @@ journal::Opening OpeningOf(const Settings& settings, const Session& session, Tes
   o.record = files.record;
   o.trialFile = files.trialFileName.substr(files.dataPath.size());
   if (files.rawOpen) o.rawFile = files.rawFileName.substr(files.dataPath.size());
+  if (files.decoy.IsOpen()) o.decoyFile = files.decoyFileName.substr(files.dataPath.size());
   o.planned = session.trialCount;
   if (FlipsCoins(kind)) o.flipsPerTrial = settings.flipsPerTrial;
   o.source = sourceName;
@@ -122,6 +124,11 @@ int NumberAndCreate(const Settings& settings, const Session& session, TestKind k
     if (int error = files.raw.Open(files.rawFileName, pc::File::Mode::kCreateNew)) return error;
     files.rawOpen = true;
   }
+  // Every session of a subject draws decoys beside its targets or flips.
+  if (kind != TestKind::kBaseline) {
+    files.decoyFileName = failedFile = dataPath + DecoyFileName(trialName);
+    if (int error = files.decoy.Open(files.decoyFileName, pc::File::Mode::kCreateNew)) return error;
+  }
   failedFile = dataPath + std::string(journal::kJournalFileName);
   return files.journal.Open(dataPath, OpeningOf(settings, session, kind, files, sourceName));
 }
@@ -158,10 +165,17 @@ void SessionFiles::WriteRawNow(std::string_view text) {
   rawBuffer.clear();
 }
 
+void SessionFiles::WriteDecoyText(std::string_view text) {
+  if (error != pc::kNoError || !decoy.IsOpen() || text.empty()) return;
+  error = decoy.Write(text);
+  if (error != pc::kNoError) errorFile = decoyFileName;
+}
+
 void SessionFiles::Close() {
   FlushRaw();
   trial.Close();
   raw.Close();
+  decoy.Close();
   rawOpen = false;
 }
 
@@ -175,6 +189,7 @@ int SessionFiles::End(journal::Ending ending, std::string detail) {
   closing.detail = std::move(detail);
   closing.trialSha256 = trial.HexDigest();
   if (!rawFileName.empty()) closing.rawSha256 = raw.HexDigest();
+  if (!decoyFileName.empty()) closing.decoySha256 = decoy.HexDigest();
   return journal.Close(closing);
 }
 

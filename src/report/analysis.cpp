@@ -187,10 +187,17 @@ struct Pool {
   std::int64_t n = 0, hits = 0;
   std::int64_t highN = 0, highHits = 0, lowN = 0, lowHits = 0, trialsDone = 0, trialsMatched = 0;
   std::vector<std::int64_t> flips, sums;  // baseline trials
+  bool hasDecoy = false;
+  std::int64_t decoyN = 0, decoyHits = 0;
 
   void Add(const SessionResult& r) {
     n += r.stats.n;
     hits += r.stats.hits;
+    if (r.decoy) {
+      hasDecoy = true;
+      decoyN += r.decoy->n;
+      decoyHits += r.decoy->hits;
+    }
     if (r.kinesis) {
       highN += r.kinesis->high.n;
       highHits += r.kinesis->high.hits;
@@ -298,6 +305,7 @@ GroupFigures FiguresOf(const Report& report, const std::vector<std::size_t>& mem
   }
   f.histogram = HistogramOf(report, members, test);
   f.robustness = RobustnessCurve(all.hits, all.n, p0, TwoSidedOnly(test) ? PriorSide::kBoth : report.options.side);
+  if (all.hasDecoy) f.decoy = cache.Get(all.decoyHits, all.decoyN, choices);
   return f;
 }
 
@@ -384,6 +392,7 @@ SessionResult AnalyseSession(SessionData data, BinomialCache& cache) {
   } else {
     AnalyseBaseline(r, cache);
   }
+  if (r.data.decoy) r.decoy = cache.Get(r.data.decoy->hits, r.data.decoy->n, Choices(r.data.test));
   return r;
 }
 

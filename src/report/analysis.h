@@ -46,6 +46,7 @@ struct SessionResult {
   // Over every session with data of its subject and test in the directory;
   // NaN for baseline runs (two-sided figures only) and sessions without data.
   double pHolm = 1;
+  std::optional<BinomialStats> decoy;  // the decoys against the same calls, when recorded
   std::vector<TrialPoint> trials;
   std::optional<SimultaneousBoundary> boundary;  // sessions with trials, when asked for
   std::vector<std::string> warnings;             // the reader's and the analysis's
@@ -88,6 +89,7 @@ struct GroupFigures {
   std::optional<Power> power;  // not for baseline runs
   Histogram histogram;
   std::vector<RobustnessPoint> robustness;
+  std::optional<BinomialStats> decoy;  // pooled over the sessions with decoys
 };
 
 struct SubjectResult {

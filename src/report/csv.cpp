@@ -82,6 +82,17 @@ void PutStats(Row& row, const BinomialStats& s, bool twoSidedOnly = false) {
   row.Real(s.bf10.size() > kReplication ? s.bf10[kReplication] : kNaN);
 }
 
+// The decoys beside the real figures; empty for a session without them.
+constexpr const char* kDecoyColumns[] = {"decoy_n", "decoy_hits", "decoy_hit_rate", "decoy_p_exact", "decoy_z"};
+
+void PutDecoy(Row& row, const std::optional<BinomialStats>& decoy) {
+  if (!decoy) {
+    for (std::size_t k = 0; k < std::size(kDecoyColumns); ++k) row.Text("");
+    return;
+  }
+  row.Int(decoy->n).Int(decoy->hits).Real(decoy->hitRate).Real(decoy->pExact).Real(decoy->z);
+}
+
 void PutEmptyStats(Row& row) {
   for (std::size_t k = 0; k < std::size(kStatsColumns); ++k) row.Text("");
 }
@@ -105,6 +116,7 @@ void SessionsHeader(std::ostream& out) {
   row.Text("dispersion_p_narrower").Text("dispersion_p_two_sided");
   row.Text("boundary_c").Text("boundary_crossing").Text("pointwise_crossing");
   row.Text("notes_begin").Text("notes_closing").Text("warnings");
+  for (const char* c : kDecoyColumns) row.Text(c);
   for (const char* c : {"journalled", "source", "journal_planned", "journal_done", "ended", "ended_detail"})
     row.Text(c);
 }
@@ -158,6 +170,7 @@ void WriteSessionsCsv(const Report& report, std::ostream& out) {
       row.Text("").Text("").Text("");
     }
     row.Text(s.beginNotes).Text(s.closingNotes).Text(JoinWarnings(r.warnings));
+    PutDecoy(row, r.decoy);
     PutJournal(row, s.journal);
   }
 }

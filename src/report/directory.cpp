@@ -275,6 +275,41 @@ std::vector<PublishedSite> PublishedSites(const std::string& dir) {
 
 namespace {
 
+// The tally of a decoy file: card lines in the raw data's layout, or trial
+// lines in the trial data's layout (each decoy run's sum and aim).
+DecoyTally TallyDecoys(std::string_view text, bool cards) {
+  DecoyTally tally;
+  if (cards) {
+    ParseRawText(
+        text, true,
+        [&](const RawLine& line) {
+          ++tally.n;
+          tally.hits += line.target == line.call;
+        },
+        [](std::size_t) {});
+    return tally;
+  }
+  ForEachLine(text, [&](std::string_view line, std::size_t) {
+    TrialLine t;
+    if (!ParseTrialLine(line, t) || t.f[6] < 0 || std::abs(t.f[3]) > t.f[6]) return;
+    tally.n += t.f[6];
+    tally.hits += (t.f[6] + (t.f[5] == 1 ? t.f[3] : -t.f[3])) / 2;
+  });
+  return tally;
+}
+
+void ReadDecoys(const std::string& dataPath, const NameIndex& names, SessionData& s) {
+  if (!IsCardTest(s.test) && s.test != "KN") return;
+  const std::string name = names.Find(DecoyFileName(s.file));
+  if (name.empty()) return;
+  const FileContents decoys = pc::host::ReadRegularFile(dataPath + name);
+  if (decoys.status != FileContents::Status::kRead) {
+    s.warnings.push_back("decoy file " + DecoyFileName(s.file) + ": " + ErrorText(decoys));
+    return;
+  }
+  s.decoy = TallyDecoys(decoys.bytes, IsCardTest(s.test));
+}
+
 void ReadSessionFiles(const std::string& dataPath, const NameIndex& names, const ReadOptions& options, SessionData& s) {
   const std::string trialName = names.Find(s.file);
   const FileContents trials = trialName.empty() ? Missing() : pc::host::ReadRegularFile(dataPath + trialName);
@@ -284,6 +319,7 @@ void ReadSessionFiles(const std::string& dataPath, const NameIndex& names, const
   }
   s.trialsRead = true;
   ReadTrialText(trials.bytes, s);
+  ReadDecoys(dataPath, names, s);
   if (!IsCardTest(s.test) && !options.allRaw) return;
   const std::string rawName = names.Find(RawFileName(s.file));
   if (rawName.empty()) return;

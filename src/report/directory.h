@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -33,9 +34,16 @@ struct JournalFacts {
   std::int32_t planned = 0;  // sets or trials, from the opening entry
   bool closed = false;       // a closing entry follows
   std::int32_t done = 0;     // sets or trials with their line, from the closing entry
-  std::string ended;         // "completed", "stopped", "interrupted", "file-error", "source-failure"
+  std::string ended;         // "completed", "stopped", "interrupted", "file-error", "source-failure", "link-lost"
   std::string detail;        // how, e.g. "Esc after trial 2"
   std::string study;         // the study it ran under (vsptest3 --study), empty for none
+};
+
+// A session's decoys (its negative control): the decoy targets against
+// the same calls, or the decoy runs' flips in the trials' aims.
+struct DecoyTally {
+  std::int64_t n = 0;     // cards called, or flips
+  std::int64_t hits = 0;  // decoys matching the call, or decoy flips in the aimed direction
 };
 
 // A session as its files give it. Texts are UTF-8 with trailing blanks and
@@ -57,6 +65,7 @@ struct SessionData {
   bool trialsRead = false;       // the trial data file was found and read
   bool rawRead = false;          // a raw-data file was found and read
   std::vector<RawLine> raw;
+  std::optional<DecoyTally> decoy;  // when the session's decoy file was read
   std::vector<std::string> warnings;
   JournalFacts journal;
 };

@@ -409,9 +409,23 @@ std::string FiltersText(const json& doc) {
   return text.empty() ? "all recorded sessions" : text;
 }
 
-std::string OverallRow(const json& o) {
-  return "<tr>" + Cell(Escaped(o, "test_name")) +
-         Cell(FormatFigure(Field(o, "sessions_with_data"), Figure::kCount), true) +
+constexpr const char* kDecoyNote =
+    "<p class=\"decoy\">Decoy: the session's decoy targets, drawn with every card from the same source at the same "
+    "moment and never shown, against the same calls (psychokinesis: a decoy run of the same length each trial): "
+    "what chance gives with the same source, calls and day.</p>\n";
+
+bool HasDecoy(const json& object) { return Field(object, "decoy").is_object(); }
+
+// The decoys' hits and p beside the real ones, where the report has them.
+std::string DecoyCells(const json& object) {
+  const json& decoy = Field(object, "decoy");
+  return Cell(FormatFigure(Field(decoy, "hits"), Figure::kCount), true) +
+         Cell(FormatFigure(Field(decoy, "p_exact"), Figure::kProbability), true);
+}
+
+// A test's cells of the overall table, its decoys' apart.
+std::string OverallCells(const json& o) {
+  return Cell(Escaped(o, "test_name")) + Cell(FormatFigure(Field(o, "sessions_with_data"), Figure::kCount), true) +
          Cell(FormatFigure(Field(o, "sessions_without_data"), Figure::kCount), true) +
          Cell(FormatFigure(Field(o, "subjects"), Figure::kCount), true) +
          Cell(FormatFigure(Field(o, "n"), Figure::kCount), true) +
@@ -419,18 +433,38 @@ std::string OverallRow(const json& o) {
          Cell(FormatFigure(Field(o, "hit_rate"), Figure::kDecimal), true) +
          Cell(FormatFigure(Field(o, "p_exact"), Figure::kProbability), true) +
          Cell(FormatFigure(Field(o, "stouffer_z"), Figure::kDecimal), true) +
-         Cell(FormatFigure(Field(o, "p_stouffer"), Figure::kProbability), true) + "</tr>\n";
+         Cell(FormatFigure(Field(o, "p_stouffer"), Figure::kProbability), true);
 }
 
-std::string OverallTable(const std::string& rows) {
-  if (rows.empty()) return "";
+// The overall table's parts, gathered one test at a time.
+struct OverallParts {
+  std::vector<std::string> rows;        // each test's cells
+  std::vector<std::string> decoyCells;  // each test's decoy cells, empty without decoys
+  std::string sections;
+};
+
+void AddOverall(OverallParts& parts, const json& o) {
+  parts.rows.push_back(OverallCells(o));
+  parts.decoyCells.push_back(HasDecoy(o) ? DecoyCells(o) : "");
+}
+
+std::string OverallTable(const OverallParts& parts) {
+  if (parts.rows.empty()) return "";
+  const bool decoys =
+      std::any_of(parts.decoyCells.begin(), parts.decoyCells.end(), [](const std::string& c) { return !c.empty(); });
   std::string html =
       "<h2>All subjects together</h2>\n<table class=\"overall\">\n<thead><tr><th scope=\"col\">Test</th>"
       "<th scope=\"col\">Sessions with data</th><th scope=\"col\">Without data</th><th scope=\"col\">Subjects</th><th "
       "scope=\"col\">N</th>"
       "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
-      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th></tr></thead>\n<tbody>\n";
-  return html + rows + "</tbody>\n</table>\n";
+      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th>" +
+      std::string(decoys ? "<th scope=\"col\">Decoy hits</th><th scope=\"col\">Decoy p exact</th>" : "") +
+      "</tr></thead>\n<tbody>\n";
+  for (std::size_t k = 0; k < parts.rows.size(); ++k) {
+    const std::string& decoy = parts.decoyCells[k];
+    html += "<tr>" + parts.rows[k] + (!decoys ? "" : decoy.empty() ? Cell("") + Cell("") : decoy) + "</tr>\n";
+  }
+  return html + "</tbody>\n</table>\n" + (decoys ? kDecoyNote : "");
 }
 
 std::string LeftOutGroups(const json& doc) {
@@ -466,10 +500,6 @@ size_t SubjectWarnings(const std::vector<SessionSummary>& sessions, const Layout
 
 // The index's part on the tests over every subject: the table's rows, and
 // each test's figures and charts.
-struct OverallParts {
-  std::string rows, sections;
-};
-
 // The subject's row of the index, up to its warnings.
 std::string SubjectRow(const json& s, const std::string& page) {
   return "<tr>" + Cell(Link("subjects/" + page + ".html", Escaped(s, "name"))) + Cell(Escaped(s, "code")) +
@@ -507,7 +537,7 @@ std::string IndexBody(const json& doc, const std::vector<SubjectSummary>& subjec
       FormatFigure(Field(doc, "group_family"), Figure::kCount) +
       " subject and test groups of the directory (baseline runs, two-sided, not among them), whatever the "
       "selection. Stouffer's Z weighs the sessions alike.</p>\n" +
-      LeftOutGroups(doc) + OverallTable(overall.rows) + overall.sections + DirectoryWarnings(doc);
+      LeftOutGroups(doc) + OverallTable(overall) + overall.sections + DirectoryWarnings(doc);
   std::vector<size_t> unlisted;
   for (size_t i = 0; i < layout.subjectOfSession.size(); ++i) {
     if (layout.subjectOfSession[i] < 0) unlisted.push_back(i);
@@ -541,9 +571,10 @@ std::string SubjectBody(const json& subject, const std::vector<const json*>& cha
   std::vector<std::pair<std::string, const json*>> columns = {{"All sessions", &subject}};
   if (Field(subject, "high").is_object()) columns.emplace_back("HIGH aim", &Field(subject, "high"));
   if (Field(subject, "low").is_object()) columns.emplace_back("LOW aim", &Field(subject, "low"));
+  if (HasDecoy(subject)) columns.emplace_back("Decoy", &Field(subject, "decoy"));
   html += PlotFigure(layout.subjectPages[index], plot, png);
-  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + DispersionTable(subject) + GroupTable(subject) +
-          ChartFigures(layout.subjectPages[index], charts);
+  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + (HasDecoy(subject) ? kDecoyNote : "") +
+          DispersionTable(subject) + GroupTable(subject) + ChartFigures(layout.subjectPages[index], charts);
   html += "<h2>Sessions</h2>\n" + SessionTable(SubjectRows(chained, index, layout), false);
   return html + "</main>\n";
 }
@@ -636,7 +667,9 @@ std::string SessionBody(const json& session, size_t index, const Layout& layout,
   std::vector<std::pair<std::string, const json*>> columns = {{"Session", &session}};
   if (Field(session, "high").is_object()) columns.emplace_back("HIGH aim", &Field(session, "high"));
   if (Field(session, "low").is_object()) columns.emplace_back("LOW aim", &Field(session, "low"));
-  html += "<h2>Results</h2>\n" + ResultsTable(columns) + DispersionTable(session);
+  if (HasDecoy(session)) columns.emplace_back("Decoy", &Field(session, "decoy"));
+  html +=
+      "<h2>Results</h2>\n" + ResultsTable(columns) + (HasDecoy(session) ? kDecoyNote : "") + DispersionTable(session);
   html += Notes(session) + TrialTable(session);
   return html + "</main>\n";
 }
@@ -727,7 +760,7 @@ bool WriteHtmlReport(const json& doc, const HtmlParts& parts, const fs::path& ou
     const std::string base = OverallBase(i, parts.overallCount, o);
     const std::vector<Chart> charts = ChartsOf(o, Text(o, "test_name") + ", all subjects");
     if (!WriteCharts(outDir, base, charts, error)) return false;
-    overall.rows += OverallRow(o);
+    AddOverall(overall, o);
     overall.sections += GroupTable(o, Escaped(o, "test_name") + ", all subjects") + ChartFigures(base, charts);
   }
   if (!WriteFile(outDir / "report.css", std::string(kReportStyle) + kPlotStyle + kChartStyle, error) ||

@@ -169,6 +169,7 @@ void PutFigures(json& j, const Report& report, const GroupFigures& f, const std:
   for (const RobustnessPoint& p : f.robustness)
     curve.push_back({{"sd", p.sd}, {"a", p.a}, {"b", p.b}, {"bf10", Number(p.bf10)}});
   j["robustness"] = {{"side", SideText(TwoSidedOnly(test) ? PriorSide::kBoth : report.options.side)}, {"curve", curve}};
+  j["decoy"] = f.decoy ? Stats(*f.decoy, test) : json(nullptr);
 }
 
 json Priors(const Report& report) {
@@ -248,6 +249,7 @@ json Session(const SessionResult& r, const JsonOptions& options) {
   PutKinesis(j, r.kinesis);
   PutDispersion(j, r.dispersion);
   j["boundary"] = Boundary(r.boundary);
+  j["decoy"] = r.decoy ? Stats(*r.decoy, s.test) : json(nullptr);
   j["warnings"] = r.warnings;
   j["journal"] = Journal(s.journal);
   if (options.trials) j["trials"] = Trials(r);

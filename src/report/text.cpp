@@ -109,6 +109,25 @@ std::string JournalLine(const JournalFacts& j) {
   return line + std::to_string(j.done) + " done, " + j.ended + (j.detail.empty() ? "" : " (" + j.detail + ")");
 }
 
+// The decoys under a session's row, whose real figures stand above them.
+std::string SessionDecoyLine(const BinomialStats& decoy) {
+  return Format("decoy %lld/%lld hits, rate %s%%, p %s", static_cast<long long>(decoy.hits),
+                static_cast<long long>(decoy.n), Fixed(100 * decoy.hitRate, 2).c_str(), P(decoy.pExact).c_str());
+}
+
+// The decoys beside the real figures: the same count, the decoys' hits.
+std::string DecoyLine(const BinomialStats& real, const BinomialStats& decoy) {
+  return SessionDecoyLine(decoy) + Format(" (real %lld/%lld, rate %s%%, p %s)", static_cast<long long>(real.hits),
+                                          static_cast<long long>(real.n), Fixed(100 * real.hitRate, 2).c_str(),
+                                          P(real.pExact).c_str());
+}
+
+bool AnyDecoy(const Report& report) {
+  for (const SessionResult& r : report.sessions)
+    if (r.decoy) return true;
+  return false;
+}
+
 void TrialRows(std::ostream& out, const SessionResult& r) {
   const bool cards = IsCardTest(r.data.test);
   for (const TrialPoint& t : r.trials) {
@@ -130,6 +149,7 @@ void SessionRow(std::ostream& out, const SessionResult& r, PriorSide side) {
                 Factor(twoSided ? st.bf10Uniform : st.bf10[DirectionalUniform(side)]).c_str());
   if (r.kinesis) Wrapped(out, kIndent, KinesisLine(*r.kinesis));
   if (r.dispersion) Wrapped(out, kIndent, DispersionLine(*r.dispersion));
+  if (r.decoy) Wrapped(out, kIndent, SessionDecoyLine(*r.decoy));
   Wrapped(out, kIndent, JournalLine(s.journal));
   for (const std::string& w : r.warnings) Wrapped(out, std::string(kIndent) + "!", w);
 }
@@ -238,6 +258,7 @@ void SubjectBlock(std::ostream& out, const Report& report, const SubjectResult& 
   FigureLines(out, report, g.figures, g.test, g.stats);
   if (g.kinesis) Wrapped(out, "  ", KinesisLine(*g.kinesis));
   if (g.dispersion) Wrapped(out, "  ", DispersionLine(*g.dispersion));
+  if (g.figures.decoy) Wrapped(out, "  ", DecoyLine(g.stats, *g.figures.decoy));
   if (g.stats.n > 0) Wrapped(out, "  ", Verdict(g, report));
   out << '\n';
 }
@@ -251,6 +272,7 @@ void OverallBlock(std::ostream& out, const Report& report, const OverallResult& 
               (none ? Format(" (%s without data)", Sessions(static_cast<std::size_t>(none)).c_str()) : ""));
   StatsLines(out, o.stats, o.test, report.options.side);
   FigureLines(out, report, o.figures, o.test, o.stats);
+  if (o.figures.decoy) Wrapped(out, "  ", DecoyLine(o.stats, *o.figures.decoy));
   out << '\n';
 }
 
@@ -295,6 +317,11 @@ void WriteTextReport(const Report& report, std::ostream& out, bool trials) {
               SideName(report.options.side) +
               " side of chance (uniform on both sides for baseline runs, which get two-sided figures only). "
               "Warnings are marked !.");
+  if (AnyDecoy(report)) {
+    Wrapped(out, "",
+            "decoy: the session's decoy targets against the same calls (psychokinesis: a decoy run of the same length "
+            "each trial), never shown to anyone; what chance gives with the same source, calls and day.");
+  }
   out << '\n';
   LeftOutLines(out, report);
   if (!report.leftOutGroups.empty()) out << '\n';

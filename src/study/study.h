@@ -87,6 +87,9 @@ enum class Decision { kContinue, kStopEffect, kStopChance, kComplete };
 std::string DecisionName(Decision decision);
 bool DecisionFromName(std::string_view name, Decision& decision);
 
+// Its implicit members hold a JSON value, whose noexcept moves clang-tidy
+// takes for throwing.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct Look {
   std::int32_t number = 0;            // 1 for the first look
   std::int32_t planned = 0;           // the admitted sessions the plan names for it

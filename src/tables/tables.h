@@ -187,6 +187,8 @@ inline constexpr FieldSpan kRecFileName{0, 12}, kRecSubjectName{12, 25}, kRecSes
 std::string TrialFileName(std::string_view testCode, std::int16_t session, std::string_view fileCode);
 // The raw-data name: second character replaced by "R".
 std::string RawFileName(std::string_view trialFileName);
+// The decoy file's name: the trial data file's with D as its second letter.
+std::string DecoyFileName(std::string_view trialFileName);
 // Six digits with leading zeros.
 std::string SessionDigits(std::int16_t session);
 

@@ -36,6 +36,16 @@ constexpr std::optional<TestKind> KindOfCode(std::string_view code) {
     if (info.code == code) return info.kind;
   return std::nullopt;
 }
+// The card symbols, 1 Cross to 5 Circle (entry 0 unused), as the card
+// screen, the raw-data and decoy files and the journal name them.
+inline constexpr std::array<std::string_view, 6> kCardNames = {"", "Cross", "Square", "Lines", "Star", "Circle"};
+// The symbol of a card name, 0 for any other text.
+constexpr int CardOfName(std::string_view name) {
+  for (std::size_t k = 1; k < kCardNames.size(); ++k)
+    if (kCardNames[k] == name) return static_cast<int>(k);
+  return 0;
+}
+
 // The card tests, whose trial lines are sets of 25 cards.
 constexpr bool CallsCards(TestKind kind) { return kind <= TestKind::kTelepathy; }
 // The sessions whose trial lines are coin-flip trials.

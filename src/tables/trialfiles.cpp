@@ -21,6 +21,12 @@ std::string RawFileName(std::string_view trialFileName) {
   return name;
 }
 
+std::string DecoyFileName(std::string_view trialFileName) {
+  std::string name(trialFileName);
+  if (name.size() >= 2) name[1] = 'D';
+  return name;
+}
+
 std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4, std::int32_t f5,
                             std::int32_t f6) {
   std::string line;

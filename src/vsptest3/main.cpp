@@ -1,106 +1,173 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "cardtest/remote.h"
 #include "platform/program.h"
 #include "random/random.h"
 #include "study/study.h"
+#include "tables/tables.h"
 #include "vsptest3/mainmenu.h"
 
 namespace {
 
-constexpr const char* kOwnUsage =
+constexpr const char* kOptionsUsage =
     "  --random=SOURCE  where the targets and flips come from: classic (the\n"
     "                   default generator), system (the operating system's),\n"
     "                   or device:PATH (a hardware generator)\n"
+    "  --sender [ADDRESS:PORT]\n"
+    "                   run the sender's station of a Telepathy test: listen\n"
+    "                   (on every address, port 47025, unless told) and show\n"
+    "                   the targets the subject's station sends\n"
+    "  --sender-at HOST:PORT\n"
+    "                   run the Telepathy test with the sender at that station\n"
+    "  --send-seconds=N how long the sender's station shows each card (1 to\n"
+    "                   600, default 5), with --sender-at\n"
+    "                   (with either, VESP_LINK_TRACE=FILE appends each\n"
+    "                   message the station receives to FILE, in hex)\n"
     "  --study=ID       run the sessions of the sealed study ID only (see\n"
-    "                   vspstudy): its test, subjects, source and length\n";
-
-constexpr const char* kPublishUsage =
+    "                   vspstudy): its test, subjects, source and length\n"
     "  --publish        after every session, publish the closed sessions with\n"
     "                   vspsync push (in the background; see vspsync init)\n";
 
-constexpr std::string_view kRandomOption = "--random=";
-constexpr std::string_view kStudyOption = "--study";
+// The options this program reads itself, before the platform's.
+struct Options {
+  rnd::SourceChoice source;
+  SenderChoice sender;
+  bool senderStation = false;
+  pc::NetAddress listenAt{"", telelink::kDefaultPort};
+  bool publish = false;
+  std::string studyId;
+};
 
-// Takes --publish out of the arguments; tells whether it was there.
-bool TakePublishOption(int& argc, char** argv) {
-  int kept = 1;
-  bool found = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--publish") {
-      found = true;
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-  argv[argc] = nullptr;
-  return found;
+bool Refuse(const std::string& why) {
+  std::fprintf(stderr, "vsptest3: %s\n", why.c_str());
+  return false;
 }
 
-// Takes --random=SOURCE out of the arguments; false with a message when
-// the source is not one the program knows.
-bool TakeRandomOption(int& argc, char** argv, rnd::SourceChoice& choice) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg.substr(0, kRandomOption.size()) != kRandomOption) {
-      argv[kept++] = argv[i];
-      continue;
-    }
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Takes the value of an option given as --name=VALUE or --name VALUE.
+bool TakeValue(int argc, char** argv, int& i, std::string_view name, std::string& value, bool optional) {
+  const std::string_view arg = argv[i];
+  if (arg.size() > name.size() && arg[name.size()] == '=') {
+    value = std::string(arg.substr(name.size() + 1));
+    return true;
+  }
+  if (i + 1 < argc && argv[i + 1][0] != '-') {
+    value = argv[++i];
+    return true;
+  }
+  value.clear();
+  return optional;
+}
+
+bool TakeOption(int argc, char** argv, int& i, Options& options) {
+  const std::string_view arg = argv[i];
+  std::string value;
+  if (StartsWith(arg, "--random=")) {
     std::string why;
-    if (!rnd::ParseSourceChoice(arg.substr(kRandomOption.size()), choice, why)) {
-      std::fprintf(stderr, "vsptest3: %s\n", why.c_str());
-      return false;
-    }
+    return rnd::ParseSourceChoice(arg.substr(9), options.source, why) || Refuse(why);
   }
-  argc = kept;
-  argv[argc] = nullptr;
+  if (arg == "--sender" || StartsWith(arg, "--sender=")) {
+    options.senderStation = true;
+    TakeValue(argc, argv, i, "--sender", value, true);
+    if (!value.empty() && !pc::ParseNetAddress(value, options.listenAt)) return Refuse("not an ADDRESS:PORT: " + value);
+    return true;
+  }
+  if (arg == "--sender-at" || StartsWith(arg, "--sender-at=")) {
+    pc::NetAddress address;
+    if (!TakeValue(argc, argv, i, "--sender-at", value, false)) return Refuse("--sender-at needs HOST:PORT");
+    if (!pc::ParseNetAddress(value, address) || address.host.empty() || address.port == 0) {
+      return Refuse("not a HOST:PORT: " + value);
+    }
+    options.sender.address = address;
+    return true;
+  }
+  if (arg == "--study" || StartsWith(arg, "--study=")) {
+    if (!TakeValue(argc, argv, i, "--study", options.studyId, false)) return Refuse("--study needs a study id");
+    if (!study::IsStudyId(options.studyId)) {
+      return Refuse("'" + options.studyId + "' is no study id (letters, digits and hyphens)");
+    }
+    return true;
+  }
+  if (arg == "--publish") {
+    options.publish = true;
+    return true;
+  }
+  if (StartsWith(arg, "--send-seconds=")) {
+    const int seconds = std::atoi(std::string(arg.substr(15)).c_str());
+    if (seconds < 1 || seconds > 600) return Refuse("--send-seconds takes 1 to 600");
+    options.sender.seconds = seconds;
+    return true;
+  }
   return true;
 }
 
-// Takes --study=ID or --study ID out of the arguments; false with a
-// message when the id is missing or not one a protocol can give.
-bool TakeStudyOption(int& argc, char** argv, std::string& studyId) {
+bool IsOwnOption(std::string_view arg) {
+  return StartsWith(arg, "--random=") || arg == "--sender" || StartsWith(arg, "--sender=") || arg == "--sender-at" ||
+         StartsWith(arg, "--sender-at=") || StartsWith(arg, "--send-seconds=") || arg == "--publish" ||
+         arg == "--study" || StartsWith(arg, "--study=");
+}
+
+// Takes this program's options out of the arguments; false with a message
+// for one it cannot use.
+bool TakeOptions(int& argc, char** argv, Options& options) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == kStudyOption && i + 1 < argc) {
-      studyId = argv[++i];
-    } else if (arg.starts_with(std::string(kStudyOption) + "=")) {
-      studyId = arg.substr(kStudyOption.size() + 1);
-    } else if (arg == kStudyOption) {
-      std::fprintf(stderr, "vsptest3: --study needs a study id\n");
-      return false;
-    } else {
+    if (!IsOwnOption(argv[i])) {
       argv[kept++] = argv[i];
       continue;
     }
-    if (!study::IsStudyId(studyId)) {
-      std::fprintf(stderr, "vsptest3: '%s' is no study id (letters, digits and hyphens)\n", studyId.c_str());
-      return false;
-    }
+    if (!TakeOption(argc, argv, i, options)) return false;
   }
   argc = kept;
   argv[argc] = nullptr;
+  if (options.senderStation && options.sender.address) return Refuse("--sender and --sender-at exclude each other");
   return true;
+}
+
+// The sender's station journals in the data directory of the setup file in
+// the current directory, or in the current directory without one; its
+// card picture takes the setup's graphic colours.
+void ReadStationSetup(SenderStation& station) {
+  SetupValues values;
+  SetupProblem problem;
+  if (ReadSetupFile(kSetupFileName, values) != pc::kNoError || FindSetupProblem(values, problem)) return;
+  const Settings settings = SettingsOf(values);
+  station.dataPath = settings.dataPath;
+  station.graphic = settings.colors[kGraphic];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  rnd::SourceChoice choice;
-  std::string studyId;
-  if (!TakeRandomOption(argc, argv, choice) || !TakeStudyOption(argc, argv, studyId)) return 2;
-  const bool publish = TakePublishOption(argc, argv);
-  static const std::string usage = std::string(kOwnUsage) + kPublishUsage;
-  return pc::RunProgram(
-      argc, argv, "vsptest3", [&choice, publish, &studyId] { MainMenu(choice, publish, studyId); },
+  Options options;
+  if (!TakeOptions(argc, argv, options)) return 2;
+  const char* trace = std::getenv("VESP_LINK_TRACE");
+  options.sender.trace = trace == nullptr ? "" : trace;
+  const char* summary =
       "The Vespran Tester: card-guessing tests (clairvoyance, precognition,\n"
       "telepathy), a psychokinesis test, baseline runs and plots of recorded sessions.\n"
       "Its settings are read from VSPSETUP.TBL in the current directory; the station's\n"
       "key for signing the session journal is kept in $XDG_CONFIG_HOME/vespran\n"
-      "(else $HOME/.config/vespran).",
-      pc::LastScreen::kClose, usage.c_str());
+      "(else $HOME/.config/vespran).";
+  if (!options.senderStation) {
+    return pc::RunProgram(
+        argc, argv, "vsptest3",
+        [&options] { MainMenu(options.source, options.sender, options.publish, options.studyId); }, summary,
+        pc::LastScreen::kClose, kOptionsUsage);
+  }
+  SenderStation station;
+  station.trace = options.sender.trace;
+  ReadStationSetup(station);
+  if (int err = station.listener.Listen(options.listenAt)) {
+    std::fprintf(stderr, "vsptest3: cannot listen on port %u: %s\n", options.listenAt.port,
+                 pc::NetErrorText(err).c_str());
+    return 1;
+  }
+  return pc::RunProgram(
+      argc, argv, "vsptest3", [&station] { RunSenderStation(station); }, summary, pc::LastScreen::kClose,
+      kOptionsUsage);
 }

@@ -74,7 +74,8 @@ bool PlanStudySession(const Settings& settings, const std::string& studyId, Test
 // The session the subject selection fills is kept from one test to the
 // next: the subject form offers its values again, the plot selection its
 // subject's file code.
-void RunAction(int choice, Settings& settings, Session& session, const rnd::SourceChoice& source) {
+void RunAction(int choice, Settings& settings, Session& session, const rnd::SourceChoice& source,
+               const SenderChoice& sender) {
   switch (choice) {
     case 1: CardTest(settings, session, TestKind::kClairvoyance, source); break;
     case 2: CardTest(settings, session, TestKind::kPrecognition, source); break;
@@ -83,7 +84,7 @@ void RunAction(int choice, Settings& settings, Session& session, const rnd::Sour
       PsychokinesisTest(settings, session, chosen, source);
       break;
     }
-    case 4: CardTest(settings, session, TestKind::kTelepathy, source); break;
+    case 4: CardTest(settings, session, TestKind::kTelepathy, source, sender); break;
     case 5: ProgramSetup(settings); break;
     case 6: VerifyGenerator(settings, session, source); break;
     case 7: ViewPlots(settings, session.subjectCode); break;
@@ -138,7 +139,7 @@ int ShowMainMenu(const Palette& colors) {
   StopProgram();
 }
 
-void MainMenu(const rnd::SourceChoice& source, bool publish, const std::string& studyId) {
+void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool publish, const std::string& studyId) {
   pc::SetScreenMode(pc::ScreenMode::kText);
   HelpIndex helpIndex;
   Settings settings = InitGlobals(helpIndex);
@@ -175,7 +176,7 @@ void MainMenu(const rnd::SourceChoice& source, bool publish, const std::string& 
     if (test && !studyId.empty() && !PlanStudySession(settings, studyId, *test, runSource, session)) {
       DrawMainScreen(settings.colors);
     } else if (choice >= 1 && choice <= 7) {
-      RunAction(choice, settings, session, runSource);
+      RunAction(choice, settings, session, runSource, sender);
       session.study = {};
       DrawMainScreen(settings.colors);
       if (RecordsSessions(choice)) publication.AfterSession(settings.dataPath);

@@ -120,4 +120,69 @@ TEST(RandomBytes, GivesTheCountAskedAndDiffersBetweenCalls) {
   EXPECT_FALSE(crypto::SameBytes(a, a.substr(1)));
 }
 
+// RFC 7748, section 5.2 (two single multiplications) and section 6.1 (a
+// key agreement).
+TEST(X25519, PublishedTestVectors) {
+  EXPECT_EQ(crypto::Hex(*crypto::X25519(Bytes("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4"),
+                                        Bytes("e6db6867583030db3594c1a424b15f7c726624ec26b3353b10a903a6d0ab1c4c"))),
+            "c3da55379de9c6908e94ea4df28d084f32eccf03491c71f754b4075577a28552");
+  EXPECT_EQ(crypto::Hex(*crypto::X25519(Bytes("4b66e9d4d1b4673c5ad22691957d6af5c11b6421e0ea01d42ca4169e7918ba0d"),
+                                        Bytes("e5210f12786811d3f4b7959d0538ae2c31dbe7106fc03c3efc4cd549c715a493"))),
+            "95cbde9476e8907d7aade45cb4b873f88b595a68799fa152e6f8f7647aac7957");
+  const std::string alice = Bytes("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
+  const std::string bob = Bytes("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
+  EXPECT_EQ(crypto::Hex(crypto::X25519PublicKey(alice)),
+            "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a");
+  EXPECT_EQ(crypto::Hex(crypto::X25519PublicKey(bob)),
+            "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f");
+  const char* shared = "4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742";
+  EXPECT_EQ(crypto::Hex(*crypto::X25519(alice, crypto::X25519PublicKey(bob))), shared);
+  EXPECT_EQ(crypto::Hex(*crypto::X25519(bob, crypto::X25519PublicKey(alice))), shared);
+}
+
+TEST(X25519, RefusesWrongSizesAndAPointOfSmallOrder) {
+  const std::string secret = crypto::RandomBytes(32);
+  EXPECT_FALSE(crypto::X25519(secret, std::string(31, '\x09')).has_value());
+  EXPECT_FALSE(crypto::X25519(secret.substr(1), crypto::X25519PublicKey(secret)).has_value());
+  // u = 0 and u = 1 have small order: every scalar gives the zero result.
+  EXPECT_FALSE(crypto::X25519(secret, std::string(32, '\0')).has_value());
+  EXPECT_FALSE(crypto::X25519(secret, std::string("\x01") + std::string(31, '\0')).has_value());
+}
+
+// RFC 5869, appendix A, test cases 1 and 3.
+TEST(HkdfSha256, PublishedTestVectors) {
+  const std::string secret(22, '\x0b');
+  EXPECT_EQ(
+      crypto::Hex(crypto::HkdfSha256(Bytes("000102030405060708090a0b0c"), secret, Bytes("f0f1f2f3f4f5f6f7f8f9"), 42)),
+      "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
+  EXPECT_EQ(crypto::Hex(crypto::HkdfSha256("", secret, "", 42)),
+            "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8");
+  EXPECT_EQ(crypto::HkdfSha256("s", secret, "i", 7), crypto::HkdfSha256("s", secret, "i", 42).substr(0, 7));
+}
+
+// RFC 8439, section 2.8.2.
+TEST(ChaCha20Poly1305, PublishedTestVectorAndAChangedByteRefused) {
+  const std::string key = Bytes("808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f");
+  const std::string nonce = Bytes("070000004041424344454647");
+  const std::string associated = Bytes("50515253c0c1c2c3c4c5c6c7");
+  const std::string plaintext =
+      "Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the future, sunscreen would be "
+      "it.";
+  const std::string sealed = crypto::SealChaCha20Poly1305(key, nonce, associated, plaintext);
+  EXPECT_EQ(
+      crypto::Hex(sealed),
+      "d31a8d34648e60db7b86afbc53ef7ec2a4aded51296e08fea9e2b5a736ee62d63dbea45e8ca9671282fafb69da92728b1a71de0a9e06"
+      "0b2905d6a5b67ecd3b3692ddbd7f2d778b8c9803aee328091b58fab324e4fad675945585808b4831d7bc3ff4def08e4b7a9de576d265"
+      "86cec64b6116"
+      "1ae10b594f09e26a7e902ecbd0600691");
+  EXPECT_EQ(crypto::OpenChaCha20Poly1305(key, nonce, associated, sealed), plaintext);
+  for (const std::size_t at : {std::size_t{0}, sealed.size() - 1}) {
+    std::string changed = sealed;
+    changed[at] ^= 1;
+    EXPECT_FALSE(crypto::OpenChaCha20Poly1305(key, nonce, associated, changed).has_value()) << at;
+  }
+  EXPECT_FALSE(crypto::OpenChaCha20Poly1305(key, nonce, "other", sealed).has_value());
+  EXPECT_FALSE(crypto::OpenChaCha20Poly1305(key, nonce, associated, sealed.substr(0, 15)).has_value());
+}
+
 }  // namespace

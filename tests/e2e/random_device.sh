@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # A psychokinesis session drawn from a device in the real program: a FIFO
-# that sends 2630 bytes of random data and then falls silent, as an unplugged
+# that sends 2760 bytes of random data and then falls silent, as an unplugged
 # serial generator would. The first 2500 bytes go to the source's start-up
 # test before the run's first session. The session must end one second
 # after the device stops, with its message, keeping the four trials the
-# remaining 1040 bits made (1 bit for the starting target, 255 flips a
-# trial), and the journal must say how it ended. An unknown source is
+# remaining 2080 bits made (1 bit for the starting target, a decoy run of
+# 255 flips and 255 flips a trial), and the journal must say how it ended. An unknown source is
 # refused before the screen starts.
 #   $1: the CMake binary directory (the program is $1/vsptest3).
 set -u
@@ -24,7 +24,7 @@ grep -q "unknown random source 'dice' (classic, system or device:PATH)" "$work/e
 printf '\r\n\r\n 255 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nN\r\n' >"$work/VSPSETUP.TBL"
 mkfifo "$work/rng"
 # Opening the FIFO for writing waits until the program opens it to read.
-(head -c 2630 /dev/urandom; sleep 60) >"$work/rng" &
+(head -c 2760 /dev/urandom; sleep 60) >"$work/rng" &
 feeder=$!
 trap 'kill "$feeder" 2>/dev/null; cleanup' EXIT
 

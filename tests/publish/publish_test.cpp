@@ -25,11 +25,15 @@ class Plan : public jfix::Journalled {
     for (const auto& f : files) names.insert(f.name);
     return names;
   }
-  // The trial and raw-data file names of the journal's opening entries.
-  std::vector<std::pair<std::string, std::string>> OpenedFiles() const {
-    std::vector<std::pair<std::string, std::string>> files;
+  // The trial data, raw-data and decoy file names of the journal's opening
+  // entries, the trial data file's first.
+  std::vector<std::vector<std::string>> OpenedFiles() const {
+    std::vector<std::vector<std::string>> files;
     for (const auto& e : Entries()) {
-      if (e["entry"] == "open") files.emplace_back(e["trialFile"], e["rawFile"].is_string() ? e["rawFile"] : "");
+      if (e["entry"] != "open") continue;
+      files.push_back({e["trialFile"]});
+      for (const char* key : {"rawFile", "decoyFile"})
+        if (e[key].is_string()) files.back().push_back(e[key]);
     }
     return files;
   }
@@ -42,10 +46,9 @@ TEST_F(Plan, HoldsTheTablesAndEveryClosedSessionsFilesAsTheyAre) {
   ASSERT_EQ(files.size(), 2u);
   const publish::Plan plan = Planned();
   std::set<std::string> expected;
-  for (const auto& [trial, raw] : files) {
-    expected.insert(trial);
-    ASSERT_FALSE(raw.empty());
-    expected.insert(raw);
+  for (const auto& names : files) {
+    ASSERT_EQ(names.size(), 3u);
+    expected.insert(names.begin(), names.end());
   }
   EXPECT_EQ(Names(plan.sessions), expected);
   for (const auto& f : plan.sessions) EXPECT_EQ(f.sha256, jfix::Sha256Sum(settings.dataPath + f.name)) << f.name;
@@ -61,17 +64,17 @@ TEST_F(Plan, LeavesOutWhatIsPublishedAndALineStillBeingWritten) {
   const auto files = OpenedFiles();
   const std::string whole = JournalText();
   testenv::WriteFile(JournalPath(), whole + "{\"entry\":\"open\"");
-  const publish::Plan plan = Planned({files[0].first});
-  EXPECT_EQ(Names(plan.sessions), (std::set<std::string>{files[1].first, files[1].second}));
+  const publish::Plan plan = Planned({files[0][0]});
+  EXPECT_EQ(Names(plan.sessions), (std::set<std::string>(files[1].begin(), files[1].end())));
   EXPECT_EQ(plan.tables.front().bytes, whole);
   ASSERT_EQ(plan.sessionNames.size(), 1u);
-  EXPECT_NE(plan.sessionNames[0].find(files[1].first), std::string::npos);
+  EXPECT_NE(plan.sessionNames[0].find(files[1][0]), std::string::npos);
 }
 
 TEST_F(Plan, CopiesOnlyTheBytesTheJournalHashedAndNamesAFileThatDiffers) {
   RunKinesis(2, 2);
   const publish::Plan plan = Planned();
-  ASSERT_EQ(plan.sessions.size(), 2u);
+  ASSERT_EQ(plan.sessions.size(), 3u);  // trial data, raw-data and decoy files
   const std::string to = dir / "copy/";
   std::filesystem::create_directory(to);
   for (const auto& file : plan.sessions) {

@@ -118,7 +118,8 @@ TEST_F(SourceSessions, ClairvoyanceFromTheSystemGeneratorKeepsTheLayouts) {
   EXPECT_EQ(DataFile("VTRECORD.TBL"),
             ExpectedRecord("CL000042.007", "000042", static_cast<std::int16_t>(matches), "c"));
   EXPECT_EQ(Entries()[0]["source"], "system");
-  EXPECT_EQ(Entries()[1]["hits"], matches);
+  EXPECT_EQ(Entries()[1]["entry"], "commit");
+  EXPECT_EQ(Entries().back()["hits"], matches);
   // The closing's counts are the trial data file's.
   const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
   EXPECT_TRUE(v.findings.empty()) << journal::FindingLine(v.findings.front());
@@ -160,14 +161,15 @@ rnd::SourceChoice TestedDevice(const std::string& path, bool& passed) {
 
 // All-zero bytes from a device that passed its start-up test earlier in
 // the run: 40 identical bits pass, the 41st fails the repetition count
-// test. The psychokinesis session draws its starting target (bit 1) and 5
-// flips a trial: trials 1 to 7 use bits 2 to 36, trial 8 breaks off at its
-// fifth flip and leaves no line, neither its trial line nor the raw lines
-// of its flips (drawn as one piece).
+// test. The psychokinesis session draws its starting target (bit 1), then
+// each trial its decoy run of 5 flips and its 5 flips: trials 1 to 3 use
+// bits 2 to 31, trial 4 its decoy run bits 32 to 36 and breaks off at its
+// fifth flip (bit 41), leaving no line, neither its trial line nor the raw
+// lines of its flips (drawn as one piece) nor a decoy line.
 TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
   session.trialCount = 10;
   h.keys.Key("\r");
-  for (int t = 1; t <= 7; ++t) h.keys.Wait(3000).Key(" ");
+  for (int t = 1; t <= 3; ++t) h.keys.Wait(3000).Key(" ");
   h.keys.Wait(3000).Then([] {
     EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
     EXPECT_EQ(pc::RowText(22).substr(2), "device:/dev/zero");
@@ -177,30 +179,31 @@ TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
   PsychokinesisTest(settings, session, true, TestedDevice("/dev/zero", passed));
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
-  EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 7u);
-  EXPECT_EQ(CrLfLines(DataFile("KR000042.007")).size(), 35u);
+  EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 3u);
+  EXPECT_EQ(CrLfLines(DataFile("KR000042.007")).size(), 15u);
+  EXPECT_EQ(CrLfLines(DataFile("KD000042.007")).size(), 3u);
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("KN000042.007", "000042", 0, ""));
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0]["source"], "device:/dev/zero");
   EXPECT_EQ(e[1]["ended"], "source-failure");
   EXPECT_EQ(e[1]["detail"], "failed the repetition count test");
-  EXPECT_EQ(e[1]["done"], 7);
+  EXPECT_EQ(e[1]["done"], 3);
   const journal::Verification v = journal::VerifyDataDirectory(settings.dataPath);
   EXPECT_EQ(v.ExitStatus(), 0);
   ASSERT_EQ(v.findings.size(), 1u);
   EXPECT_EQ(journal::FindingLine(v.findings[0]),
-            "KN000042.007: source-failure (failed the repetition count test), 7 of 10 trials");
+            "KN000042.007: source-failure (failed the repetition count test), 3 of 10 trials");
 }
 
-// A card set draws three bits a card: cards 1 to 13 use bits 1 to 39, card
-// 14 fails at its second bit (bit 41). Its 13 finished cards keep their raw
-// lines; the broken set has no line.
-TEST_F(SourceSessions, AFileOfZerosEndsACardSetAtItsFourteenthCard) {
+// A card set draws its 25 targets and their decoys before its first call,
+// three bits a draw, each decoy after its target: draws 1 to 13 use bits 1
+// to 39, draw 14 (the seventh decoy) fails at its second bit (bit 41). The
+// set ends before its first card: no raw lines, no set line, no commitment.
+TEST_F(SourceSessions, AFileOfZerosEndsACardSetBeforeItsFirstCard) {
   testenv::WriteFile(dir / "z", std::string(1024, '\0'));
   session.trialCount = 2;
   h.keys.Key("\r");
-  for (int card = 1; card <= 13; ++card) h.keys.Key("\r").Key(" ");
   h.keys.Then([] {
     EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
   });
@@ -208,10 +211,10 @@ TEST_F(SourceSessions, AFileOfZerosEndsACardSetAtItsFourteenthCard) {
   bool passed = false;
   RunCardSession(settings, session, TestKind::kClairvoyance, TestedDevice(dir / "z", passed));
   EXPECT_TRUE(h.keys.ScriptDone());
-  const std::vector<std::string> raw = CrLfLines(DataFile("CR000042.007"));
-  ASSERT_EQ(raw.size(), 13u);
-  for (const std::string& line : raw) EXPECT_NE(line.find("  Cross  Cross "), std::string::npos) << line;
+  EXPECT_EQ(DataFile("CR000042.007"), "");
+  EXPECT_EQ(DataFile("CD000042.007"), "");
   EXPECT_EQ(DataFile("CL000042.007"), "");
+  ASSERT_EQ(Entries().size(), 2u);
   EXPECT_EQ(Entries()[1]["ended"], "source-failure");
   EXPECT_EQ(Entries()[1]["done"], 0);
 }

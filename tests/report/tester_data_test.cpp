@@ -300,4 +300,78 @@ TEST_F(TesterData, ReadOnlyCopyReportsAlikeAndStaysUntouched) {
   chmod(copy.c_str(), 0755);
 }
 
+// P(X >= hits) for n attempts with chance p, summed term by term.
+double UpperTail(long long hits, long long n, double p) {
+  double total = 0;
+  for (long long k = hits; k <= n; ++k) {
+    total += std::exp(std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0) + k * std::log(p) +
+                      (n - k) * std::log(1 - p));
+  }
+  return std::min(total, 1.0);
+}
+
+// The decoys of the Clairvoyance and psychokinesis sessions, counted from
+// their decoy files here, beside the real figures in every format.
+TEST_F(TesterData, DecoysStandBesideTheRealFiguresInEveryFormat) {
+  long long cardDecoys = 0, cardDecoyHits = 0;
+  std::istringstream cards(DataFile("CD000042.001"));
+  for (std::string line; std::getline(cards, line);) {
+    std::istringstream fields(line);
+    std::string set, card, decoy, call;
+    ASSERT_TRUE(fields >> set >> card >> decoy >> call) << line;
+    ++cardDecoys;
+    cardDecoyHits += decoy == call;
+  }
+  EXPECT_EQ(cardDecoys, 35);
+  long long flips = 0, flipDecoyHits = 0;
+  for (const auto& f : TrialLines(DataFile("KD000043.002"))) {
+    flips += f[6];
+    flipDecoyHits += (f[6] + f[5] * f[3]) / 2;
+  }
+  EXPECT_EQ(flips, 20);
+
+  const json doc = json::parse(Report({"--format", "json", dir.path()}).out);
+  const json& cl = doc["sessions"][0]["decoy"];
+  EXPECT_EQ(cl["n"], cardDecoys);
+  EXPECT_EQ(cl["hits"], cardDecoyHits);
+  EXPECT_NEAR(cl["p_exact"].get<double>(), UpperTail(cardDecoyHits, cardDecoys, 0.2), 1e-9);
+  const json& kn = doc["sessions"][1]["decoy"];
+  EXPECT_EQ(kn["n"], flips);
+  EXPECT_EQ(kn["hits"], flipDecoyHits);
+  EXPECT_NEAR(kn["p_exact"].get<double>(), UpperTail(flipDecoyHits, flips, 0.5), 1e-9);
+  EXPECT_TRUE(doc["sessions"][2]["decoy"].is_null()) << "a baseline run has no decoys";
+  EXPECT_EQ(doc["subjects"][0]["decoy"]["hits"], cardDecoyHits);
+  EXPECT_EQ(doc["overall"][1]["decoy"]["n"], flips);
+
+  const std::string text = Report({dir.path()}).out;
+  const std::string real = std::to_string(doc["sessions"][0]["hits"].get<long long>()) + "/35";
+  EXPECT_NE(text.find("decoy " + std::to_string(cardDecoyHits) + "/35 hits"), std::string::npos) << text;
+  EXPECT_NE(text.find("(real " + real + ","), std::string::npos) << text;
+  // The note is wrapped at 80 columns: read with its line breaks as blanks.
+  const std::string flowing = std::regex_replace(text, std::regex("\\s+"), " ");
+  EXPECT_NE(flowing.find("what chance gives with the same source, calls and day"), std::string::npos);
+
+  const std::string out = Scratch("decoy-csv");
+  ASSERT_EQ(Report({"--format", "csv", "--out", out, data}).status, 0);
+  const auto rows = reporttest::CsvRecords(testenv::ReadFile(out + "/sessions.csv"));
+  EXPECT_EQ(rows[0].at("decoy_n"), "35");
+  EXPECT_EQ(rows[0].at("decoy_hits"), std::to_string(cardDecoyHits));
+  EXPECT_EQ(rows[1].at("decoy_hits"), std::to_string(flipDecoyHits));
+  EXPECT_EQ(rows[2].at("decoy_n"), "");
+
+  const std::string html = Scratch("decoy-html");
+  ASSERT_EQ(Report({"--format", "html", "--out", html, data}).status, 0);
+  const std::string index = testenv::ReadFile(html + "/index.html");
+  EXPECT_NE(index.find("<th scope=\"col\">Decoy hits</th>"), std::string::npos);
+  bool sessionPageHasDecoy = false;
+  for (const auto& e : std::filesystem::directory_iterator(html + "/sessions")) {
+    const std::string page = testenv::ReadFile(e.path().string());
+    if (page.find("CL000042.001") != std::string::npos) {
+      sessionPageHasDecoy = page.find("<th scope=\"col\">Decoy</th>") != std::string::npos &&
+                            page.find("what chance gives with the same source, calls and day") != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(sessionPageHasDecoy);
+}
+
 }  // namespace

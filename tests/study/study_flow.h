@@ -39,13 +39,17 @@ inline std::string TargetBytes(const std::vector<int>& bits) {
   for (std::size_t i = 0; i < bits.size(); ++i) bytes[i / 8] = static_cast<char>(bytes[i / 8] | bits[i] << (i % 8));
   return bytes;
 }
-// The cards a session draws from the file: the run's start-up test takes
-// its first bits, then each card is three bits, 5 to 7 drawn again.
+// The targets a session draws from the file: the run's start-up test
+// takes its first bits, then each card is three bits, 5 to 7 drawn again,
+// and each target is followed by its decoy, drawn from the same source.
 inline std::vector<int> SessionTargets(const std::vector<int>& bits) {
   std::vector<int> cards;
+  bool decoy = false;
   for (std::size_t at = rnd::StartupTest::kBits; at + 3 <= bits.size(); at += 3) {
     const int value = bits[at] << 2 | bits[at + 1] << 1 | bits[at + 2];
-    if (value < 5) cards.push_back(value + 1);
+    if (value >= 5) continue;
+    if (!decoy) cards.push_back(value + 1);
+    decoy = !decoy;
   }
   return cards;
 }
@@ -92,7 +96,7 @@ class StudyFlow : public ::testing::Test {
   // The tester until the script runs out (-1) or it ends (its status).
   int RunTester(const rnd::SourceChoice& source, const std::string& study) {
     try {
-      MainMenu(source, false, study);
+      MainMenu(source, {}, false, study);
     } catch (const pc::ProgramEnd& end) {
       return end.status;
     } catch (const pc::InputClosed&) {

@@ -1,0 +1,42 @@
+// Addresses and error texts of the network, the same on every host.
+#include "platform/net.h"
+
+#include <charconv>
+#include <utility>
+
+namespace pc {
+
+bool ParseNetAddress(std::string_view text, NetAddress& address) {
+  NetAddress parsed;
+  std::string_view port = text;
+  if (!text.empty() && text.front() == '[') {
+    const std::size_t close = text.find("]:");
+    if (close == std::string_view::npos || close == 1) return false;
+    parsed.host = std::string(text.substr(1, close - 1));
+    port = text.substr(close + 2);
+  } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+    parsed.host = std::string(text.substr(0, colon));
+    if (parsed.host.find(':') != std::string::npos) return false;
+    port = text.substr(colon + 1);
+  }
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value > 65535) return false;
+  parsed.port = static_cast<std::uint16_t>(value);
+  address = std::move(parsed);
+  return true;
+}
+
+std::string NetErrorText(int error) {
+  switch (error) {
+    case kNetTimedOut: return "no answer in time";
+    case kNetClosed: return "the connection was closed";
+    case kNetRefused: return "nobody listens there";
+    case kNetUnreachable: return "the host cannot be reached";
+    case kNetAddressInUse: return "the address is in use";
+    case kNetBadAddress: return "not an address";
+    default: return "the network failed";
+  }
+}
+
+}  // namespace pc
