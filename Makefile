@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run   - build and start the tester (the installer first, on a fresh directory)
 # make build - build both programs as build/vsptest3 and build/vssetup3
 # make test  - build everything and run every test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baseline run of the generator validation (100 trials of
 // settings.flipsPerTrial flips, with and without raw data) against the bare
 // generator steps of a run of the same size. With the real clock the run

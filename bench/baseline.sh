@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The baseline run against its references, all measured in this one run on
 # this machine, in rounds after a warm-up round:
 #   - without raw data, its CPU time (user + sys) against the bare generator

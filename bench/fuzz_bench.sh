@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every fuzz target for a set time, one after another, on a copy of its
 # seed corpus, and prints for each: the executions, executions per second,
 # the coverage (edges, "cov") and features ("ft") reached, and the corpus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the session journal of a data directory as the tester does at
 // every start (closing the sessions a station left open) and as the report
 // does: journals of 1000 and of 32000 closed sessions, two entries each,

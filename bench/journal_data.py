@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a session journal of closed sessions for the start bench: each
 session an opening and a closing entry in the tester's form, every line
 carrying the SHA-256 of the line before it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tester's start with a long session journal: the time from starting the
 # program to its main menu (in a pseudo-terminal nobody answers on) and its
 # resident memory there, in a data directory whose journal holds 32000

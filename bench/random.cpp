@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator's step and a coin flip, against the bare arithmetic of one
 // step written inline as the floor to compare with.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raw-data line writer alone: the lines of a baseline trial from bit
 // masks, handed to a sink that keeps nothing, against copying the same
 // bytes as the floor to compare with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot selection's search of a VTRECORD.TBL of 32000 records: opening
 // the table, reading it and matching every record, newest first; against
 // the plain scan of the same table (the same reads, one byte compared per

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # vspreport over a data directory of 32,000 sessions (the most the session
 # counter gives: card sessions of 4 sets and psychokinesis sessions of 10
 # trials), against cat reading the same files into /dev/null, all in this

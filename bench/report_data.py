@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a data directory of recorded sessions for the report bench: card
 sessions of 4 sets and psychokinesis sessions of 10 trials of 501 flips,
 spread over 200 subjects, in the tester's file layouts.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # vspreport --format html over a data directory of recorded sessions (card
 # sessions of 4 sets and psychokinesis sessions of 10 trials), against
 # --format csv --trials of the same directory, both in this one run on this

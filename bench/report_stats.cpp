@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics of one session (tails, interval, two-sided p, Bayes
 // factors) for 25 cards up to 10^8 flips: exact tails must stay fast.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the terminal backend emits for the main screen: the bytes for moving
 // the main menu's highlight by one item, the bytes of a full repaint (with
 // blanks written, and erased as on a terminal with bce), and the CPU time

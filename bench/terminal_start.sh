@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tester's start in a terminal that answers none of its queries (a
 # pseudo-terminal nobody replies on): the time from starting the program to
 # its main menu on the screen, its resident memory there and the shared

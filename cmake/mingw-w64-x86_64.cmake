@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building for 64-bit Windows with Debian's mingw-w64 (posix threads,
 # for std::thread) and a static runtime: the programs need no DLL beyond
 # the system's own.

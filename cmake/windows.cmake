@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the Windows build takes from the build machine: the header-only
 # libraries. Their folders are reached through an include directory of the
 # build's own that links to them alone, so that no header of the build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The counter file: any contents give counters, the next session number
 // follows the stored one (a negative one counts as 0), and subject codes
 // stay within 001 to 201.

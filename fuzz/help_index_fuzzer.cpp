@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help index loader: any bytes fill at most 50 topics of 20-byte keys.
 #include <algorithm>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help viewer reading a topic: any help file and any line range of
 // the index show in the box without a crash, and leave the screen under
 // the box as it was. The input is the first and last line (4 bytes each,

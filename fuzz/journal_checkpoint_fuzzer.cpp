@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start's reading of the journal from its checkpoint against the
 // reading of the whole journal. The input's parts, split at the marker
 // "\n=====\n", are a journal, the lines appended to it after a first start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one reader of journal entries, on one line: whatever the bytes, it
 // gives an entry or the reason it is none; a signed entry's signed text is
 // the line without its signature, and what a key announcement names is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session journal's readers on a data directory made from the input:
 // its parts, split at the marker "\n=====\n", are VTJOURNL.LOG,
 // VTRECORD.TBL and the files KN000042.007 and KR000042.007. Whatever the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal's fast line reader against the full JSON parser: whatever
 // the bytes, a line the fast reader takes is one the full parser reads as
 // the same object, member for member and in the same order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's reader of what another station sends: any bytes, cut into
 // frames, opened as sealed frames of a paired link and read as messages.
 // Frames stay within their bound, a sealed frame that was not made with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real plot selection (type menu, criteria form, session list, detail
 // window, scale menu and the plot) over a fuzzed VTRECORD.TBL and trial
 // data file, driven by a short fuzzed key script. Whatever the files hold

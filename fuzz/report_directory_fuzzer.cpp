@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report's directory reader on a data directory made from the input:
 // the input's parts, split at the marker "\n=====\n", are VTRECORD.TBL,
 // VTSUBJCT.TBL, then the trial data file and the raw-data file of record 1,

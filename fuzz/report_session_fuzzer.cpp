@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One session read from memory: the input's first 202 bytes are its test
 // record, the rest up to the marker "\n=====\n" its trial data file, what
 // follows its raw-data file. Reading and analysing finish for any bytes,

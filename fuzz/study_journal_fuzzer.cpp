@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A study's state from any journal lines: the sessions are sorted into
 // their roles and the counts agree with them, whatever the lines hold;
 // and --verify's checks of study entries read the same journal to the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The protocol reader: any bytes give faults or a protocol, and a protocol
 // read without a fault holds what the checks promise.
 #include <algorithm>

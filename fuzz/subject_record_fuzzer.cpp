@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subject table: any file is counted, every record reads as 85 bytes,
 // and rewriting a record's name keeps its other bytes and the file length.
 #include "fuzzsupport.h"

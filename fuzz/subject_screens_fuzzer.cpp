@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real subject list and entry form over a fuzzed VTSUBJCT.TBL, driven
 // by a short fuzzed key script. Whatever the table holds and whatever is
 // typed, the screens end (or wait for more keys), and the table afterwards

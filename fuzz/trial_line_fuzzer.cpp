@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trial data line parser and the test record fields: any line reads
 // as six 32-bit numbers or is refused, and what is read writes back to the
 // same numbers.

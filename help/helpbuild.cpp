@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds VESPRAN.HLP and VESPRAN.INX from the readable help source.
 //
 // The source is a text file of topics. A line "@ NAME" starts the topic

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `make package` (the package target): two Debian packages of everything
 # `cmake --install` installs, under /usr, their dependencies found by
 # dpkg-shlibdeps (see shlibdeps.cmake). Included last, when every target

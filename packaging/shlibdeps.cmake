@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Included by cpack before it builds the packages: each package's
 # dependencies, found by dpkg-shlibdeps from the shared libraries its files
 # need. The programs' become Depends; those of a module the tester loads

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows archive build-windows/vespran-VERSION-windows-x64.zip: the
 # programs, the help files and the manuals, a README-WINDOWS.txt, the
 # licences. The help files are built by the Linux build (VESP_LINUX_BUILD),

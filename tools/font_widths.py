@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints the advance widths of a TrueType font's characters (in font units,
 with the font's units per em), read from its cmap and hmtx tables, as the
 C++ table of src/report/text_widths.cpp.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang in build/fuzz and runs each one for a
 # short, bounded time on a copy of its seed corpus (fuzz/corpus/<name>).
 # Prints one line per target; exits non-zero when one of them crashed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package as a distribution builds one: for /usr, with
 # the compiler and linker flags of dpkg-buildflags (hardening included),
 # stripped as dh_strip strips, and reproducibly: the time stamps of the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the tester in its own working directory (run/ unless RUNDIR says
 # otherwise). The first time, when that directory holds no setup file yet,
 # the installer runs first; answering its first directory question with an

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs clang-tidy with the tree's .clang-tidy over every C++ file of src/,
 # tests/, bench/ and help/ that the build directory compiles (the
 # boundary probes aside: they are meant not to build), four at a time.

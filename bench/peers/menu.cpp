@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The peer of the start-up benchmark: an ncurses program that draws a
 // framed menu of eight items on a cleared screen and waits for a key.
 #include <curses.h>

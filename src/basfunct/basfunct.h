@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The common routines of both programs: the key wait, the warning tone, the
 // work area, the message area and key legend, the form field editor and
 // the random-number generator. The numbers, dates and error texts they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form field editor: edits one field in place on the text screen.
 //
 // Extended keys outside the editor's vocabulary (End, F11, F12, the shifted,

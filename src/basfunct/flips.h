@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Coin flips as bit masks, worked out many steps of the generator at once.
 // The flips are exactly those FlipCoin draws one step at a time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flip kernel for processors with AVX2 and FMA (this file is built
 // with them where the compiler has them).
 #include "basfunct/flips_kernels.h"

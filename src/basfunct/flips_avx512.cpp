@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flip kernel for processors with AVX-512 (this file is built with it
 // where the compiler has it).
 #include "basfunct/flips_kernels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The body of every flip kernel, compiled once per instruction set (see
 // flips_portable.cpp, flips_avx2.cpp, flips_avx512.cpp). Everything here
 // has internal linkage, so that no function built for a wider instruction

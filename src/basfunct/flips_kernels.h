@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flip kernels, one per instruction set: 64 * words flips into masks
 // from seeds that are in range, the seeds advanced past them. A kernel the
 // compiler could not build is null.

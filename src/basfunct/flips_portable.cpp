@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flip kernel for any processor, in the vectors the compiler can make
 // of the baseline instruction set.
 #include "basfunct/flips_kernel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Wichmann-Hill generator (three multiplicative congruential
 // generators combined) and its seeding from the clock and the date.
 #include <algorithm>

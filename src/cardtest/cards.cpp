@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The card pictures of the card screen and the selection mark under a card.
 #include <string>
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The card tests: sets of 25 cards, the target drawn before or after the
 // subject's call, revealed by copying its reference card onto the target
 // place.

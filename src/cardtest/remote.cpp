@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subject's station's side of the link to the sender's station.
 #include "cardtest/remote.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Telepathy test with the sender at a station of its own: the
 // subject's station's side of the link, and the sender's station.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sender's station of the Telepathy test: the pairing code while it
 // waits for the subject's station, then each target card in the card
 // picture for the time the subject's station asked, with its set and card.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line conventions of the programs that take their options
 // with CLI11: -h and --help, --version, help that fits 80 columns, every
 // error as "program: message", status 0 done, 2 a usage error. A program

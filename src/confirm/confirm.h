@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The confirmatory side of a sealed study: its rule's statistic and
 // decision at a planned look, the look itself (journalled), its status,
 // the study's report, and the checks of --verify on study entries. The

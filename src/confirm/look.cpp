@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Looks at a study, its status, and the checks of its entries.
 #include <algorithm>
 #include <map>

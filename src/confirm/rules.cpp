@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three rules: a fixed test's exact p, Wald's SPRT and sequential
 // Bayes factors, each decided on the counts of one planned look.
 #include <algorithm>

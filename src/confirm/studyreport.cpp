@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vspreport --study: the confirmatory report of one sealed study, built as
 // one JSON document (the schema's studyReport) that the text, CSV and HTML
 // outputs are written from.

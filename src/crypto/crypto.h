@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hashes, message authentication, signatures and strong random bytes, over
 // libgcrypt (which builds for Linux and for Windows alike). Byte strings are
 // held in std::string; Hex turns them into lower-case hex digits.

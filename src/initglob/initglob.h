@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the main program: the setup file, the help index, and the
 // start-up error handler.
 #pragma once

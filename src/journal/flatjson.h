@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fast reading of the journal's own lines. The journal writes each entry
 // as one flat JSON object (strings, integers and nulls, no blanks), and a
 // general JSON parser spends most of a long journal's reading on them: this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output files hashed as they are written, on this thread or on one of their own.
 #include <condition_variable>
 #include <deque>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session journal VTJOURNL.LOG in the data directory: one JSON line per
 // entry, each carrying the SHA-256 of the line before it, an opening entry
 // before a session's first card or trial and a closing entry when it ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's key and its journals file, in the user's configuration directory.
 #include "journal/station.h"
 

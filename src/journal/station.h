@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a station keeps of its own, outside every data directory: its
 // signing key and the journals it has written into. Both live in the
 // user's configuration directory ($XDG_CONFIG_HOME/vespran/, else

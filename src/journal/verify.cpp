@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Verification of a data directory against its journal.
 #include <algorithm>
 #include <cctype>

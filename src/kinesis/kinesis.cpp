@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The psychokinesis test: trials of coin flips aimed at HIGH or LOW.
 #include "kinesis/kinesis.h"
 

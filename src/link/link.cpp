@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames, pairing and the sealed messages of the link between two stations.
 #include "link/link.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link between the subject's station and the sender's station for the
 // Telepathy test with the sender at a station of its own.
 //

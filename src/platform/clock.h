@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's clock: local time of day and date. Tests replace it with a
 // controlled clock (see platform/internal/backends/headless.h).
 #pragma once

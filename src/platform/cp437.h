@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 437, the PC's character set, and its Unicode forms. The program
 // works in CP437 bytes everywhere; only the backends translate.
 #pragma once

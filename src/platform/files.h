@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files and directories, with the PC's error numbers instead of errno.
 //
 // Names are DOS-style texts: "\" is read as "/", and an existing file or

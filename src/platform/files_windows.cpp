@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer (platform/files.h) on Windows: UTF-8 names converted to
 // UTF-16 for the wide Win32 calls, regular files only, byte-range locks
 // with LockFileEx.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graphics modes' drawing operations, in BASIC's manner.
 //
 // While a viewport is set every drawing operation (block copies included)

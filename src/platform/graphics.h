@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two CGA graphics modes, with BASIC-like drawing operations.
 //
 // 320 x 200 with four colours (colour 0 the background colour, colours 1-3

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's services beyond the emulated PC, for the journal, the random
 // sources and the report: the machine's name and the process, wall-clock
 // time stamps, a directory's names, a regular file read whole, the

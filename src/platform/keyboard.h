@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard: keys arrive as the text the PC's BIOS gives them, one
 // character for an ordinary key, or a zero character followed by the scan
 // code for an extended key (arrows, function keys, ...).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Addresses and error texts of the network, the same on every host.
 #include "platform/net.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TCP connections between stations of a lab. The DOS machine had no network,
 // so these error numbers are the platform's own, past the DOS ones
 // (kNoError, from files.h, when all went well).

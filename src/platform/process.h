@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another program run in the background, beside the emulated PC: its
 // standard input and output go nowhere, its error output is kept for its
 // caller, and it never holds up the screens.

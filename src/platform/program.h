@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running one of the programs: picks the backend from the command line
 // (--terminal, default, or --window), answers --help and --version, runs
 // the body, restores the host on every way out and, as a DOS program would,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's text screen: 25 rows of 80 cells, each a code page 437 byte and a
 // colour attribute. Rows and columns count from 1, as on the PC.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A session's cumulative-deviation plot in the 640 x 200 mode.
 #pragma once
 

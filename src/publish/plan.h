@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a publication holds of a data directory: the journal's whole lines,
 // the record and subject tables, and the files of every session the journal
 // has closed, each copied only when its bytes are those whose hash the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Born-open publication of a data directory to a git remote, through
 // libgit2: a working copy of its own (never inside the data directory)
 // holding one folder per site, sites/<site>/data (the published files) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A hardware generator read as a device: raw mode for a terminal line,
 // a one-second limit on every wait.
 #include "platform/host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the outcomes of a session come from: the classic generator (seeded
 // from the clock, as the tests always drew), the operating system's
 // generator, or a hardware generator that appears as a character device.

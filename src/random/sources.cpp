@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The classic generator as a source, and the true sources' bits.
 #include <algorithm>
 #include <cmath>

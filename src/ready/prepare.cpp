@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screens that open a session: the preparation screen and, for the
 // Telepathy test, the reminder.
 #include <array>

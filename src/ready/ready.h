@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Session preparation, recording and the result summary, shared by the tests.
 #pragma once
 

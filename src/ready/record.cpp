@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbering a session, its record in VTRECORD.TBL and its two output files.
 #include <exception>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result summary: score, percentage, verdict and the closing notes.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics of a report: per session, per subject and test (pooled,
 // with Stouffer's Z, a random-effects meta-analysis, power and Holm's
 // adjustment over every session of the subject and test in the directory),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simultaneous boundary of a cumulative-deviation plot: the band
 // +-c sqrt(n p q) around chance, looked at after every set or trial, whose
 // width c is the least that the walk of hits under chance leaves with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small charts of a group's figures (a subject and test, or a test over
 // every subject), drawn as SVG from its object in the report document:
 //   forest:     each session's effect size z/sqrt(N) with its 95 % interval,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV files of a report: RFC 4180 (CR LF rows, fields quoted where they
 // hold a comma, a quote or a line break), UTF-8, "." decimals whatever the
 // locale, a header row.

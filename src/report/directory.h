@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a data directory as it is, without writing anything into it: the
 // test record table, the subject table, and each selected session's trial
 // data file (and raw-data file). Damaged data never stops the reading: each

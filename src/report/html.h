@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The static HTML report: index.html with the subjects and their pooled
 // results, a page per subject and a page per session, each with its
 // cumulative-deviation plot drawn in the page as SVG, and beside it as an

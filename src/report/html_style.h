@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stylesheet of the HTML report, written beside index.html as report.css:
 // the pages' rules, then the plots' (which each SVG file carries too).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text pieces of the HTML report: markup escaping, safe file names and the
 // way figures are written. Shared by the pages and the SVG plots.
 #pragma once

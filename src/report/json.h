@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report as one JSON document, in the layout doc/vspreport.schema.json
 // describes. This is the one builder of that document: the json format
 // writes it, and other outputs may read their data from it.

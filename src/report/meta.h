@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Meta-analysis of sessions: each session's effect size z / sqrt(N) with its
 // standard error 1 / sqrt(N) (the spread of the effect size under chance),
 // pooled with fixed and DerSimonian-Laird random effects, and Egger's test of

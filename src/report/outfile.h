@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files the report writes into its --out directory: each created (or
 // emptied) without following a symbolic link, so that a link planted under
 // an output's name (into the data directory, say) is refused, never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing of the cumulative-deviation plots: one layout for the SVG and, where
 // the build has cairo, the PNG.
 #include "report/plot.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cumulative-deviation plots of recorded sessions: the running sum of hits
 // minus the hits chance expects, against the cards called or flips made, with
 // the 95 % envelope of chance. Written as SVG by the report's own writer and,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The points of the plots, taken from the session and subject objects of the report.
 #include <map>
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A progress bar on stderr for long runs: drawn only when stderr is a
 // terminal and the run has taken more than a second, redrawn at most ten
 // times a second, and wiped when the run ends.

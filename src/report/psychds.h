@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report's data as a Psych-DS dataset: dataset_description.json
 // (schema.org Dataset with every column in variableMeasured), data/ with one
 // CSV of trial rows per subject and session, named by keyword-value pairs and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole run of vspreport: read, analyse, write the chosen format.
 #pragma once
 

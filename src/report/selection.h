@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which sessions a report covers: the selection options of the command line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report of a publication repository (or a clone of it): every site's
 // own report, whether its journal and files are whole, and per test the
 // sites' pooled effect sizes with random effects across sites.

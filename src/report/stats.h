@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics of hits among independent attempts with a fixed chance,
 // from Boost.Math's distributions. Tails are exact (regularised incomplete
 // beta functions), and stay fast for millions of attempts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small SVG writer for the report's pictures: elements appended to one
 // string as they are made, coordinates rounded to a tenth of a pixel, text
 // as <text> elements (selectable, searchable) whose look comes from CSS

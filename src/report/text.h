@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report as an 80-column table for the terminal: the sessions with
 // their p values and warnings, then each subject and test pooled, with a
 // plain-language line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widths of text in DejaVu Sans, the plots' font, from the font's own
 // advance widths (tools/font_widths.py writes the table below from the
 // font files), for builds without cairo to measure text with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The width of UTF-8 text set in DejaVu Sans, for laying out the plots
 // where cairo is not there to measure it (the Windows build). Each
 // character's advance is rounded to whole pixels, as cairo's text does;

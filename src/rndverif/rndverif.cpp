@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator validation: 100 trials of coin flips recorded as a
 // baseline session, then its plot.
 #include "rndverif/rndverif.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen library of both programs: framed windows, saving and restoring
 // an area of the screen, the menu selector, the No/Yes question, the list
 // browser and the help viewer.

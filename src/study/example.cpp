@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The example protocol `vspstudy init` writes (doc/study-example.toml is
 // the same text).
 #include "study/study.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a protocol file with toml++ and checking it: every fault found
 // becomes one message, with the line it is on.
 #include <toml++/toml.h>

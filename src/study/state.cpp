@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sealed study as the journal tells it: its seal, its sessions sorted
 // into admitted, excluded and outside the plan, its looks.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Studies: a protocol written before the data (a TOML file), sealed into
 // the session journal, and the state of a sealed study as the journal
 // tells it: which sessions it admits, which it leaves out and why, the

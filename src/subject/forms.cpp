@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "subject/forms.h"
 
 #include "basfunct/basfunct.h"

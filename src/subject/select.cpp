@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Subject selection and entry: the operator picks a subject from the
 // subject table or adds one, then fills in the particulars of the session.
 //

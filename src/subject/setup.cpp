@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program setup screen: edits working copies of the settings and
 // writes them to the setup file on commit.
 //

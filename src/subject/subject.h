@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Subject selection and entry, and the program setup screen.
 #pragma once
 

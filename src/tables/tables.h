@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layouts of the system's files and the small file layer every module
 // uses for them: fixed-length records, number texts, print zones and CR LF
 // lines. File errors come back as the PC's error numbers (0 = none).

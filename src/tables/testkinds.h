@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kinds of session the tester records: each names its files with its
 // code, has its own help topic, title and name, and its type number.
 #pragma once

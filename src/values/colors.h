@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's colours: six foreground and background pairs, one for each
 // role a text plays on the screen, as the setup file holds them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dates: date texts (month, day, year separated by "-" or "/") and day
 // numbers (year * 1000 + day of the year).
 //

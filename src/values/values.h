@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain values both programs and the report share, without any screen:
 // number texts and readings, trimmed and completed texts, dates and day
 // numbers, and the texts of the PC's error numbers. The colour palette

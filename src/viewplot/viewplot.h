@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plot selection: test type, criteria, the list of sessions, the detail
 // window and the vertical scale.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vspreport: statistics, exports and plots of the sessions in a data directory.
 #include <iostream>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vspstudy: study protocols written, checked and sealed before the data,
 // their progress, and their looks taken only where the plan puts them.
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vspsync: publishes a data directory's closed sessions to a git remote.
 #include <iostream>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main program's body: start-up, main screen and main menu.
 #pragma once
 

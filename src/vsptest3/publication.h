@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Publication after each session (vsptest3 --publish): vspsync push runs in
 // the background, so that no screen waits for the network; a push that
 // failed is tried again after the next session and told once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installer: asks for the program and data directories and the kind of
 // monitor, makes sure both directories can hold files, and writes the setup
 // file and the counter file the main program needs.

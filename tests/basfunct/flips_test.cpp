@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every flip kernel against the generator stepped one flip at a time.
 #include "basfunct/flips.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flip kernel's source at the AVX-512 width (16 lanes in each of its
 // rows), built here with the portable instruction set, so that a processor without AVX-512 checks everything
 // of that kernel but its mask instruction.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The host boundary, enforced: no module above the platform includes a
 # host's own headers; it reaches the host through platform/host.h and the
 # platform's other public headers. Usage: host_includes.sh SOURCE_DIR

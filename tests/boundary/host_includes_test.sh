@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The host-boundary probe on a copy of the source tree with deliberate
 # wrong includes: it must fail, naming each of them, and none of the
 # platform's own includes. Usage: host_includes_test.sh SOURCE_DIR

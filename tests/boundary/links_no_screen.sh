@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A program that draws no PC screen links no screen routine: none of the
 # message area, key legend, work area or field editor, nor the text
 # screen's cursor, printing and colours. Usage: links_no_screen.sh PROGRAM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiled as a file of scrwind: its own header, the modules it is built
 // on and the platform's public headers are all in sight.
 #include "basfunct/basfunct.h"

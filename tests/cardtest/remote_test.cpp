@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subject's station of a Telepathy test with the sender at a station of
 // its own, run by script against a sender on loopback: nothing the
 // subject's screen shows or sounds at a call depends on the target, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One Clairvoyance set of 25 cards, played by keys in the real program in a
 # tmux pane: a new subject, one set, closing notes, exit. Then the record
 # in VTRECORD.TBL and the trial data file are checked.

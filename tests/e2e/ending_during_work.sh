@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # SIGTERM, SIGHUP and a closed terminal in the middle of long work (the
 # baseline run of 100 trials of 99999 flips with raw data) end the real
 # program at once, with only whole lines in its files: fewer than the 100

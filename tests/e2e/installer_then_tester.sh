@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A first installation in a real terminal (tmux, 80 x 25): the installer
 # runs in a fresh directory (Y to the space question, an empty executable
 # directory, the default DATABASE\ created on Yes, a colour monitor) and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A session killed in the middle (kill -9, no chance to write its close) is
 # closed as interrupted by the next start of the tester, with the hashes of
 # what its files hold; vspreport --verify lists it and exits 0, and exits 1

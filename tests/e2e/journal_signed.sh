@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The signed journal with the real programs: two psychokinesis sessions from
 # the system's generator (the source's start-up test before the first),
 # then vspreport --head, --verify with the anchor and the station's own

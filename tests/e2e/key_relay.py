@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs a program on a pseudo-terminal of its own inside the terminal this
 script runs in (an xterm of the end-to-end runs), passing everything
 through both ways. The inner terminal gets the outer one's size, pixels

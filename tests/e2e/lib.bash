@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared pieces of the end-to-end runs: the programs in a tmux pane of their
 # own tmux server, a fresh working directory, and a screen that is polled
 # with time limits. Source it after setting $build to the CMake binary dir.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Which libraries the tester maps: in a terminal (tmux) none of the
 # window's (SDL2, X11, xcb, Wayland, audio), read from /proc/PID/maps at the
 # main menu; with --window under Xvfb the window module and SDL2, and the

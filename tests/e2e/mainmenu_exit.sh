@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main program in a real terminal (tmux, 80 x 25, xterm-256color): the
 # banner comes up, E Enter opens the exit question, Down Enter answers Yes;
 # the program ends with status 0 and leaves the terminal as it found it

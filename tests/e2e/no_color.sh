@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # NO_COLOR in a real terminal (tmux, 80 x 25): the tester's main menu shows
 # in monochrome attributes only (bold banner and frame, the highlighted
 # item in reverse video) and no colour at all; without it, the same screen

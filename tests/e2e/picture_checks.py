@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks on a screenshot of an xterm showing a graphics screen of the
 tester, from what a CGA monitor showed: the picture 4:3 (the 640 mode's
 pixels 2.4 times as tall as wide, the 320 mode's 1.2 times), centred in the

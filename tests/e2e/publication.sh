@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Born-open publication with the real programs: two sites, each a tester in
 # tmux making baseline runs in a data directory of its own, publish with
 # vspsync to one remote, a bare repository on the file system for one and a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A psychokinesis session drawn from a device in the real program: a FIFO
 # that sends 2760 bytes of random data and then falls silent, as an unplugged
 # serial generator would. The first 2500 bytes go to the source's start-up

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # vspreport as a user runs it: over a data directory of 400 sessions in a
 # real terminal (tmux, 80 x 25) the table comes up and the run ends with
 # status 0; with stderr not a terminal nothing but warnings reach it (no

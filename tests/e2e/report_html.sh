@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The HTML report of a data directory that the real tester wrote: one
 # Clairvoyance set played by keys in a tmux pane by a subject whose name
 # holds markup characters, then `vspreport --format html --out DIR`, whose

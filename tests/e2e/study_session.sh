@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tester under a study in a tmux pane, as a researcher runs it: a
 # protocol sealed with vspstudy, an unsealed id stopped at the start, a
 # test the study does not run refused in the message area, one

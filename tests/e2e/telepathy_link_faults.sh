@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The faults of the two-station Telepathy test, in real testers on
 # loopback: a wrong pairing code is refused at both stations and spends the
 # code; a sender's station lost in the second set ends the session at the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared pieces of the two-station Telepathy runs: a sender's station and
 # subject's stations in tmux sessions of their own, each in a directory of
 # its own, with the messages each station received traced to a file.

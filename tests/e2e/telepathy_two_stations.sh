@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Telepathy test with the sender at a station of its own: two real
 # testers on loopback, the sender's station and the subject's. A whole set
 # of 25 cards; the messages the subject's station received are exactly the

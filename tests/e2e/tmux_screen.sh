@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tester in a tmux pane larger than 80 x 25 (100 x 30): the text screen
 # in the middle (10 columns and 2 rows of margin before it, rounded down),
 # the margins black, and the pane's title what it was before the run, while

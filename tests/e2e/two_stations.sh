@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two real testers on one data directory, started side by side in two tmux
 # windows, each running five baseline runs with the keys sent to both at the
 # same moment. Every run must get a session number of its own, its own

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command-line conventions of every program in the build (every
 # vs* executable): -h is --help, whose lines fit 80 columns; --version
 # gives "name version"; --version takes no other argument, --help none but

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tester in a window whose X server goes away in the middle of a
 # session (a long baseline run) ends within seconds, says so as its own
 # error, and closes the session in the journal as SIGTERM does; it does

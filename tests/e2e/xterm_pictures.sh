@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The graphics screens in real terminal emulators under Xvfb: xterm as a
 # VT340 with sixel graphics and as a VT100 with text only, kitty with its
 # graphics protocol and mlterm with its 256 colours where they are

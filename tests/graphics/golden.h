@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Comparing the screen with a golden PNG image of tests/golden/.
 #pragma once
 

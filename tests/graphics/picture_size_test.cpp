@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The size a screen is shown at and how its image is scaled there, for
 // the window and the terminal pictures alike.
 #include <gtest/gtest.h>

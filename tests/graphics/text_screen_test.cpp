@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text screen's own rules, as the PC's text screen keeps them: the
 // cursor waiting in column 80, the scroll below row 25, colour numbers
 // kept to the attribute's bits, and the cursor kept on the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help source describes the screens it is shown on.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Targets committed before the calls, Precognition calls journalled before
 // their targets, and the decoy files, in real sessions run by script; the
 // expected hashes and counts are worked out here from the files' layouts.

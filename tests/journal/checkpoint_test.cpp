@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal's checkpoint: where a start begins reading, what vouches for
 // it, and that the start closes what reading the whole journal would close.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast line reader takes only the writer's own form and reads it as the
 // full JSON parser does; every other text is left to the full parser.
 #include "journal/flatjson.h"

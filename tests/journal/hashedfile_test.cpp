@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output files hashed as their bytes are handed to them, on the writer's
 // thread and on a thread of their own.
 #include <gtest/gtest.h>

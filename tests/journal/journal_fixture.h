@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Journalled sessions for headless tests: the recorded-session setting,
 // real psychokinesis sessions run by script, the journal's entries as JSON,
 // and SHA-256 worked out by the system's own sha256sum.

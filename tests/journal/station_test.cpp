@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's key in the user's configuration directory, and the faults
 // of the journal's writer and reader mended with it: each with the case
 // that showed it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several stations on one data directory: the recording path run in forked
 // processes at once, round after round, and locks another station holds.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tampering with a journalled data directory, as an attacker with the data
 // directory but not the station's key would (and, for the checks a key
 // cannot hide, as one with it): each of 27 cases with what verification

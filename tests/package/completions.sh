@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Bash completion: every program in the build (every vs* executable) has
 # its file in packaging/completions, which completes every option its
 # --help lists (and its subcommands with the options of theirs), and the

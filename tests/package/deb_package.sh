@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages, built from the sources as `make package` builds
 # them (tools/package.sh), twice in two build directories, byte for byte
 # the same: vespran (the tester, the installer, the window) and

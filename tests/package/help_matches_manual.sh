@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Each program's --help and its manual page list the same options, and the
 # page's environment section names what --help names.
 # Usage: help_matches_manual.sh <cmake binary dir> <source dir>

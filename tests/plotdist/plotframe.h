@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graphics screen as a compact text, for golden frames: the characters
 // of the 8 x 8 text cells, then for each pixel row the runs of lit pixels.
 // Pixels of cells that hold a character are left out (their glyphs come

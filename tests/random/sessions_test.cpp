@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sessions drawn from the true sources: the usual files and records with
 // the system's generator, and a device stand-in that fails its health test.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An independent model of what a session draws and writes, for the tests of
 // the card and psychokinesis tests: the seeds taken from a clock, the
 // generator's steps, targets and flips, and the file lines.

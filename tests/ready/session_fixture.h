@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recorded-session setting for headless tests: a program directory with
 // SESSION.TBL, a separate data directory, the settings, the session as the
 // subject selection leaves it, and a clock standing at a chosen time.

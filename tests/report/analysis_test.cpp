@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One session's figures from its trial and raw-data lines, against counts
 // worked out by hand from the flips and cards the lines stand for.
 #include "report/analysis.h"

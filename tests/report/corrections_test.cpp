@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures a reviewer would reject, each with the directory that showed
 // it wrong: a Holm family that followed the filters, subjects the dates
 // dropped without a word, overall counts of sessions without data, raw rows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directories put together byte by byte: damaged files that must become
 // warnings of their sessions, files copied from DOS, and the selection
 // options with their exit statuses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal in the report: --verify's listing and exit status, and each
 // session's journal facts in the text, CSV and JSON reports.
 #include <gtest/gtest.h>

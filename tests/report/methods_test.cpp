@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The methods around the numbers against models of their own: the spread of
 // baseline trials by enumerating every flip, the walk's simultaneous boundary
 // by enumerating every outcome of its sets, the meta-analysis and Egger's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One subject's sessions pooled: one lucky set among three is seen for what
 // it is once Holm's adjustment is applied. Expected values by hand: the
 // critical ratios are (9 - 5) / 2 = 2, 0 and -1, Stouffer's Z with the

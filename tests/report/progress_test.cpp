@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress bar: silent off a terminal and during the first second,
 // then drawn at most ten times a second (and always at the end), wiped
 // when it goes.

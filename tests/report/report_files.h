@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the report tests: running the report in-process, reading its
 // CSV back, and snapshots of a directory's files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics against values worked out by hand or by brute force:
 // the binomial terms are summed one by one here, the Bayes factors are
 // integrated numerically over the prior, none of it through the library's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A data directory written by the tester itself in a headless run (a
 // Clairvoyance session with a set cut short, a psychokinesis session and a
 // baseline run), reported in every format and read back: the CSV parsed,

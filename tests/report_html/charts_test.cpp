@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The charts of a group read back from their SVG: one row or point per
 // session where the figures put it, the diamond spanning the random-effects
 // interval, bars as tall as their counts, and the robustness curve rising

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks a directory written by the HTML report, or a screenshot of a page.
 
 check_report.py DIR: every .html page must be an HTML5 document whose

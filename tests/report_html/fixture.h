@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small report document written by hand, in the layout of the report's
 // JSON Schema, with names and file names chosen to trouble a page writer.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Opens an HTML report in headless chromium: its index, one session page and
 # one subject page are loaded from disk, their DOM is checked for the tables,
 # the plot with its boundary and the group's charts, screenshots of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page set of the HTML report, its links, its escaping and its structure.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The points of the plots and the SVG and PNG files drawn from them.
 #include "report/plot.h"
 

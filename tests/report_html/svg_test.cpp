@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report's SVG writer: numbers, paths, elements, escaping and the two forms.
 #include "report/svg.h"
 

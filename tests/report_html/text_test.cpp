@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Markup escaping, file-name pieces and the writing of figures.
 #include <gtest/gtest.h>
 

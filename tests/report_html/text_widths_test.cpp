@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plots' text widths from DejaVu Sans's advance widths (the builds
 // without cairo lay out their plots with them) against cairo's measure of
 // the same text, which lays out the plots elsewhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading protocols: the example is sound and is the documented one; each
 // broken protocol of the table gets its one message, at its line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules' statistics and decisions against values worked out here: the
 // Bayes factors by numerical integration, Wald's bounds from their
 // definition, the exact p by summing the binomial terms.

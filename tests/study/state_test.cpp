@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sealed study's state from journal lines written here: each session's
 // role and why, the looks due, and what the tester refuses.
 #include <gtest/gtest.h>

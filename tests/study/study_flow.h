@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole study in real processes: the tester driven headless by script
 // under --study (a data directory of its own, a controlled clock, targets
 // from a device file whose cards are known), vspstudy and vspreport run as

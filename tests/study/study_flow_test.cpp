@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole studies end to end: sealed, run headless under --study with its
 // refusals, looked at only at their planned counts, decided as worked out
 // here, reported and verified.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer's guards: only regular files are opened, and never with a
 // wait; writes stay inside the directory a name points into; new files are
 // created exclusively; a torn line is cut back; a deleted file is noticed.

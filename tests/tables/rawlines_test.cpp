@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raw-data line writer against the lines' format: each number as the
 // PC prints it (sign position, digits, one blank), CR LF at the end.
 #include <gtest/gtest.h>

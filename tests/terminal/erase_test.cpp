@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renderer for terminals whose erase sequences keep the background
 // (bce): its bytes, played on a model of such a terminal, show the frame,
 // and runs of blanks cost an erase instead of a blank per cell.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless backend's clock and key script, which every headless test
 // relies on.
 #include "platform/internal/backends/headless.h"

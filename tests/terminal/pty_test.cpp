@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal backend on a real pseudo-terminal: this test plays the
 // terminal (answers the DA1 query, types keys, sends signals) and checks
 // what the backend wrote and the terminal modes it left behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop window, checked against the headless frame images. Runs on
 // the display in DISPLAY, or on a private Xvfb server started for the
 // test when there is none; skipped when neither can be had.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer on Windows: UTF-8 names, names whatever their case, DOS
 // separators, regular files only, appends at the file's end, and the
 // station locks' byte ranges with LockFileEx.

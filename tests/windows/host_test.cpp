@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's services on Windows: the machine and process, time stamps, a
 // directory's names, regular files read whole, the system's generator.
 #include "platform/host.h"

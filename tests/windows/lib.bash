@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared pieces of the Windows runs: the check for mingw-w64 and wine, and
 # wine in a prefix of the run's own. Source it after tests/e2e/lib.bash
 # where both are used (its $work and fail are taken then).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes a station lock as the programs do (pc::FileLock) and says what
 // came of it, for the runs that lock one directory from Windows and Linux.
 //   lock_probe FILE OFFSET LENGTH WAIT_MS [HOLD_MS]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # vspreport.exe under wine against the Linux vspreport on the same data:
 # a directory the Linux tester recorded in tmux (a new subject's
 # Clairvoyance set with its raw data and the journal), and the report

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Compares two report files of the same data written by two builds: JSON
 documents with the same objects, keys in the same order, the same
 strings, integers and booleans (the "created" time stamp left out); CSV

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The station locks between a Windows program under wine and a Linux
 # process on one directory. Wine takes LockFileEx ranges as POSIX record
 # locks on the file, so the two exclude each other: a whole-file lock on

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build's unit tests and the tester's and the installer's
 # headless screen flows (tests/windows/CMakeLists.txt) run under wine; then
 # the tester and the installer started as programs: --help answers, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the Windows programs, their unit tests and the archive with
 # mingw-w64 into one tree, which the other Windows runs use; then checks
 # that the programs need no DLL beyond Windows' own.

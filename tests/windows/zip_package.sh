@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows archive: its entries listed against what it must hold (and
 # nothing else), then unpacked into a fresh folder and the program started
 # from there under wine: --version, --help, a report written from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filling a buffer by calls of the host that may give fewer bytes than
 // asked, or be interrupted by a signal before giving any (EINTR): both are
 // made again for the rest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code page 437 console fonts the screens are drawn with, read at run
 // time from the system's console fonts (PSF1 or PSF2, gzip-compressed or
 // plain): 8 x 16 cells for the text mode and 8 x 8 cells for the graphics

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the PC's screen shows, as an RGB image: the text mode as 640 x 400
 // (80 x 25 cells of the 8 x 16 font, cell colours from the PC palette), the
 // graphics modes at their own size (320 x 200 or 640 x 200).

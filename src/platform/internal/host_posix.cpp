@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's services (platform/host.h) on a POSIX system.
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's services (platform/host.h) on Windows.
 #include <windows.h>
 // After windows.h, which it needs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated PC as a whole: the state every service of the platform works
 // on, the backend that shows it and the clock it keeps. Only the platform
 // and the tests that drive it see this; the application modules use the

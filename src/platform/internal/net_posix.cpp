@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TCP connections over POSIX sockets.
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TCP connections over Windows sockets (Winsock 2). A SOCKET is kept in the
 // int the POSIX side uses for its descriptor: Windows documents handles as
 // fitting in 32 bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RGB images and their PNG form (8-bit RGB, no interlace), for the golden
 // screen images of the tests and for screenshots.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another program in the background (platform/process.h) on Windows: a
 // process of its own console group, its standard input and output on NUL,
 // its error output through a pipe this side reads without waiting.

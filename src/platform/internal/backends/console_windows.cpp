@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal backend's place on Windows. The Windows console (virtual
 // terminal mode) has no backend yet: the programs that need a screen say
 // so and end, while the headless backend runs their screens in the tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless PC, for tests: keys come from a script, the clock moves only
 // when the program sleeps or waits, and the screen is read straight from
 // the machine's cells. When the script runs out the program's next wait for

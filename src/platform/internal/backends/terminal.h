@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal backend: the emulated PC shown in the controlling terminal.
 //
 // - The terminal is taken over in raw mode on the alternate screen with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the terminal can show, learned by asking it (with a timeout and a
 // DA1 sentinel), with the environment and the terminfo entry as hints.
 #pragma once

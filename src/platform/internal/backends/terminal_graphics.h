@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graphics modes in a terminal: as Unicode braille cells with their
 // colours where the terminal shows only text, or as the exact picture in
 // sixel or the kitty graphics protocol where it shows pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes typed into a terminal turned into the PC's key texts.
 //
 // The decoder is a pure function of the bytes and of the times they arrived

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames for the terminal: a grid of cells the size of the terminal, and
 // the renderer that brings the terminal from the last frame it emitted to
 // the next one, writing only the cells that changed.

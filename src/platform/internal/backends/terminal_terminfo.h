@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the terminal's terminfo entry (through libtinfo) adds: the key
 // sequences this terminal sends, whether it can place the cursor, and its
 // colours.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controlling terminal: raw mode and the other modes the backend turns
 // on, kept as a stack of undo steps that is unwound on every way out, and
 // the signals that concern a full-screen program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop window backend (SDL2): the PC's screens drawn pixel-exact
 // from code page 437 fonts.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop window backend is a module of its own (with SDL2 and the
 // display and audio libraries it brings), loaded only when a window is
 // asked for, so that the program in a terminal maps none of them.
