@@ -341,7 +341,9 @@ bool WriteFile(const fs::path& path, const std::string& text, std::ostream& err)
 // ---- A study run at several sites, read from their publication ----------
 
 // One site of the publication: its study report when it sealed the study,
-// and whether its sessions are pooled.
+// and whether its sessions are pooled. Its implicit members hold a JSON
+// value, whose noexcept moves clang-tidy takes for throwing.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct SiteStudy {
   std::string name, dataPath;
   bool sealed = false, pooled = false;

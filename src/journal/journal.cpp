@@ -639,7 +639,7 @@ int Writer::Append(std::string_view kind, const std::vector<std::pair<std::strin
   for (const auto& [name, text] : texts) entry[name] = text;
   pc::FileLock lock;
   if (int err = LockDataDirectory(dataPath_, lock)) return err;
-  return AppendEntry(dataPath_, std::move(entry));
+  return AppendEntry(dataPath_, entry);
 }
 
 int Writer::Commit(const Commitment& commitment) {
@@ -673,10 +673,10 @@ int Writer::Close(Closing closing) {
 
 namespace {
 
-int AppendLocked(std::string_view dataPath, Json entry) {
+int AppendLocked(std::string_view dataPath, const Json& entry) {
   pc::FileLock lock;
   if (int err = LockDataDirectory(dataPath, lock)) return err;
-  return AppendEntry(dataPath, std::move(entry));
+  return AppendEntry(dataPath, entry);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct TestSender {
     port = listener.Port();
   }
   // Pairs the next station with the code on a thread of its own.
-  std::future<int> PairInBackground(std::string code, telelink::Link& link) {
+  std::future<int> PairInBackground(const std::string& code, telelink::Link& link) {
     return std::async(std::launch::async, [this, code, &link] {
       std::string peer;
       return listener.PairNext(5000, code, link, peer);
