@@ -116,36 +116,41 @@ int RefusedReference(const char* /*name*/, const char* status, void* payload) {
   return 0;
 }
 
+// The publication's remote; none (with libgit2's reason) when it is gone.
+Remote LookupRemote(git_repository* repo) {
+  git_remote* remote = nullptr;
+  git_remote_lookup(&remote, repo, kRemoteName);
+  return Remote(remote);
+}
+
 // Fetches the remote's branch; gives what went wrong, or an empty text.
 std::string Fetch(git_repository* repo) {
-  git_remote* remote = nullptr;
-  if (git_remote_lookup(&remote, repo, kRemoteName) != 0) return LastError("no remote");
-  Remote owned(remote);
+  const Remote remote = LookupRemote(repo);
+  if (!remote) return LastError("no remote");
   Callbacks callbacks;
   git_fetch_options options;
   git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION);
   options.callbacks.credentials = Credentials;
   options.callbacks.payload = &callbacks;
-  if (git_remote_fetch(remote, nullptr, &options, "vspsync: fetch") != 0) return LastError("fetch");
+  if (git_remote_fetch(remote.get(), nullptr, &options, "vspsync: fetch") != 0) return LastError("fetch");
   return {};
 }
 
 // Pushes the branch; `rejected` tells a remote that moved on meanwhile.
 std::string PushBranch(git_repository* repo, bool& rejected) {
   rejected = false;
-  git_remote* remote = nullptr;
-  if (git_remote_lookup(&remote, repo, kRemoteName) != 0) return LastError("no remote");
-  Remote owned(remote);
+  const Remote remote = LookupRemote(repo);
+  if (!remote) return LastError("no remote");
   Callbacks callbacks;
   git_push_options options;
   git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION);
   options.callbacks.credentials = Credentials;
   options.callbacks.push_update_reference = RefusedReference;
   options.callbacks.payload = &callbacks;
-  char spec[] = "refs/heads/main:refs/heads/main";
-  char* specs[] = {spec};
-  const git_strarray refspecs = {specs, 1};
-  const int err = git_remote_push(remote, &refspecs, &options);
+  char refspec[] = "refs/heads/main:refs/heads/main";
+  char* refspecList[] = {refspec};
+  const git_strarray refspecs = {refspecList, 1};
+  const int err = git_remote_push(remote.get(), &refspecs, &options);
   if (err == GIT_ENONFASTFORWARD || (err == 0 && !callbacks.refusal.empty())) {
     rejected = true;
     return "the remote moved on meanwhile" +

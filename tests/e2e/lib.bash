@@ -113,3 +113,18 @@ add_subject() {
   text "$3"                                  # number of sets or trials
   keys F3
 }
+
+# From the preparation screen: starts the set and calls each of its 25
+# cards with the card under the mark, up to the closing notes.
+play_card_set() {
+  expect "PREPARE YOURSELF"
+  keys Enter
+  local card
+  for card in $(seq 1 25); do
+    expect "Card +$card( |\$)"
+    keys Enter
+    expect "Press +Any +Key"
+    keys Space
+  done
+  expect "Closing Notes:"
+}

@@ -21,15 +21,7 @@ pass_help_question
 expect "Main Menu"
 keys Enter                                   # Clairvoyance Test
 add_subject "ANN <B> & O'NEIL" F 1 "Clairvoyance Test"
-expect "PREPARE YOURSELF"
-keys Enter
-for card in $(seq 1 25); do
-  expect "Card +$card( |\$)"
-  keys Enter
-  expect "Press +Any +Key"
-  keys Space
-done
-expect "Closing Notes:"
+play_card_set
 text "calm & <quiet>"
 keys Enter
 expect "Main Menu"

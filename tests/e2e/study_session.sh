@@ -57,15 +57,7 @@ expect "Main Menu"
 
 keys Enter                                   # Clairvoyance Test
 add_subject "STUDY TESTER" F 1 "Clairvoyance Test"
-expect "PREPARE YOURSELF"
-keys Enter
-for card in $(seq 1 25); do
-  expect "Card +$card( |\$)"
-  keys Enter
-  expect "Press +Any +Key"
-  keys Space
-done
-expect "Closing Notes:"
+play_card_set
 text "under the study"
 keys Enter
 expect "Main Menu"
