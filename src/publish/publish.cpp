@@ -471,7 +471,7 @@ std::string OpenSite(const std::string& repository, Site& site) {
   UseLibgit2();
   git_repository* repo = nullptr;
   if (git_repository_open_ext(&repo, repository.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
-    return repository + ": no publication repository (vspsync init sets one up)";
+    return "no publication repository (vspsync init sets one up) at " + repository;
   }
   Repository owned(repo);
   git_config* config = nullptr;

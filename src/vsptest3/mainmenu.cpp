@@ -92,6 +92,19 @@ void RunAction(int choice, Settings& settings, Session& session, const rnd::Sour
   }
 }
 
+// A failed publication in the message area: its reason, and that it is
+// tried again; a reason too long for one line goes on over both.
+void ShowPublicationFailure(const Palette& colors, const std::string& failure) {
+  constexpr std::size_t kWidth = 77;
+  if (failure.size() <= kWidth) {
+    ShowMessage(colors, failure, "It is tried again after the next session.");
+    return;
+  }
+  std::size_t cut = failure.rfind(' ', kWidth);
+  if (cut == std::string::npos || cut == 0) cut = kWidth;
+  ShowMessage(colors, failure.substr(0, cut), failure.substr(failure[cut] == ' ' ? cut + 1 : cut, kWidth));
+}
+
 // The menu items that record sessions (all but the setup and the plots).
 bool RecordsSessions(int choice) { return choice != 5 && choice != 7; }
 
@@ -170,7 +183,7 @@ void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool 
   Publication publication(publish);
   for (;;) {
     if (const std::string failure = publication.Failure(); !failure.empty()) {
-      ShowMessage(settings.colors, failure.substr(0, 77), "It is tried again after the next session.");
+      ShowPublicationFailure(settings.colors, failure);
     }
     int choice = ShowMainMenu(settings.colors);
     const std::optional<TestKind> test = TestOfItem(choice);
