@@ -213,7 +213,7 @@ void CheckStudies(const std::string& dataPath, std::vector<journal::Finding>& fi
   std::map<std::string, std::size_t> sealedAt;
   for (const journal::OtherEntry& e : journal::EntriesOfKind(lines, study::kSealEntry))
     sealedAt.emplace(TextMember(e.members, "study"), e.line);
-  for (const journal::Session& s : journal::SessionsOf(lines)) {
+  for (const journal::SessionEntries& s : journal::SessionsOf(lines)) {
     if (s.opening.study.empty()) continue;
     const auto seal = sealedAt.find(s.opening.study);
     if (seal == sealedAt.end() || seal->second > s.openLine) {

@@ -515,7 +515,7 @@ class Pairing {
     } else if (e.kind == Entry::Kind::kCommit || e.kind == Entry::Kind::kCall) {
       const auto it = open_.find(Key(e.record, e.trialFile));
       if (it == open_.end() || it->second.empty()) return;
-      Session& s = sessions_[it->second.back()];
+      SessionEntries& s = sessions_[it->second.back()];
       if (e.kind == Entry::Kind::kCommit) {
         s.commits.emplace_back(e.set, std::move(e.commitment));
       } else {
@@ -532,22 +532,22 @@ class Pairing {
   }
   // No session waits for its closing.
   bool AllClosed() const { return openCount_ == 0; }
-  std::vector<Session>& sessions() { return sessions_; }
+  std::vector<SessionEntries>& sessions() { return sessions_; }
 
  private:
   static std::string Key(std::int32_t record, const std::string& trialFile) {
     return std::to_string(record) + '\0' + trialFile;
   }
-  std::vector<Session> sessions_;
+  std::vector<SessionEntries> sessions_;
   std::unordered_map<std::string, std::vector<std::size_t>> open_;
   std::size_t openCount_ = 0;
 };
 
 }  // namespace
 
-std::vector<Session> SessionsOf(const std::vector<Line>& lines) { return SessionsOf(EntriesOf(lines)); }
+std::vector<SessionEntries> SessionsOf(const std::vector<Line>& lines) { return SessionsOf(EntriesOf(lines)); }
 
-std::vector<Session> SessionsOf(std::vector<Entry> entries) {
+std::vector<SessionEntries> SessionsOf(std::vector<Entry> entries) {
   Pairing pairing;
   for (std::size_t k = 0; k < entries.size(); ++k) pairing.Add(entries[k], k);
   return std::move(pairing.sessions());
@@ -820,7 +820,7 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
     if (!pairing.sessions()[k].closing) open.push_back(k);
   }
   for (const std::size_t k : open) {
-    const Session& s = pairing.sessions()[k];
+    const SessionEntries& s = pairing.sessions()[k];
     pc::FileLock mark;
     if (TakeMark(dataPath, s.opening.record, mark, 0) != pc::kNoError) continue;  // its station is running it
     Closing c;

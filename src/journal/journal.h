@@ -162,7 +162,9 @@ std::vector<Entry> EntriesOf(const std::vector<Line>& lines);
 // Whether an entry's signature is the key's over its text.
 bool SignatureHolds(const Entry& entry, std::string_view publicKey);
 
-struct Session {
+// One session as the journal holds it: its opening, its closing once
+// written, and the commitments and calls between them.
+struct SessionEntries {
   Opening opening;
   std::optional<Closing> closing;
   // The "commit" entries (set, SHA-256) and "call" entries, in journal order.
@@ -171,8 +173,8 @@ struct Session {
   std::size_t openLine = 0;  // index of its opening entry among the lines
 };
 // The sessions of the journal's whole entries, in the order they opened.
-std::vector<Session> SessionsOf(const std::vector<Line>& lines);
-std::vector<Session> SessionsOf(std::vector<Entry> entries);
+std::vector<SessionEntries> SessionsOf(const std::vector<Line>& lines);
+std::vector<SessionEntries> SessionsOf(std::vector<Entry> entries);
 
 // An entry of a kind that is not a session's (a study's seal or look), as
 // read: the index of its line and its members.

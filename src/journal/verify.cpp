@@ -253,7 +253,7 @@ void Broken(std::vector<Finding>& findings, const Opening& o, std::string text) 
 
 // Every revealed set against the commitment made before it and against the
 // targets its raw data name; every committed set revealed.
-void CheckCommitments(const Session& s, const std::vector<CardLine>& raw, std::vector<Finding>& findings) {
+void CheckCommitments(const SessionEntries& s, const std::vector<CardLine>& raw, std::vector<Finding>& findings) {
   const Opening& o = s.opening;
   std::map<std::int32_t, std::string> committed(s.commits.begin(), s.commits.end());
   std::map<std::int32_t, std::string> revealed;
@@ -294,7 +294,7 @@ void CheckCommitments(const Session& s, const std::vector<CardLine>& raw, std::v
 
 // Each card of the raw data against the call journalled before its target
 // was drawn (Precognition).
-void CheckCalls(const Session& s, const std::vector<CardLine>& raw, std::vector<Finding>& findings) {
+void CheckCalls(const SessionEntries& s, const std::vector<CardLine>& raw, std::vector<Finding>& findings) {
   if (s.calls.empty()) return;
   std::map<std::pair<std::int32_t, std::int32_t>, std::string> calls;
   for (const Call& c : s.calls) calls.emplace(std::make_pair(c.set, c.card), c.call);
@@ -315,7 +315,7 @@ std::string Progress(const Opening& o, const Closing& c) {
          (kind && FlipsCoins(*kind) ? " trials" : " sets");
 }
 
-void CheckSession(std::string_view dataPath, const Session& s, const RecordIds& ids, std::vector<Finding>& findings) {
+void CheckSession(std::string_view dataPath, const SessionEntries& s, const RecordIds& ids, std::vector<Finding>& findings) {
   const Opening& o = s.opening;
   if (!RecordMatches(ids, o)) {
     findings.push_back({Finding::Kind::kRecordGone, o.trialFile,
@@ -429,7 +429,7 @@ Verification VerifyDataDirectory(std::string_view dataPath, const VerifyOptions&
     v.findings.push_back({Finding::Kind::kRecordGone, std::string(kRecordFileName), "cannot be read"});
   }
   std::set<std::int32_t> journalled;
-  for (const Session& s : SessionsOf(entries)) {
+  for (const SessionEntries& s : SessionsOf(entries)) {
     CheckSession(dataPath, s, ids, v.findings);
     if (RecordMatches(ids, s.opening)) journalled.insert(s.opening.record);
   }

@@ -88,7 +88,7 @@ std::string PlanPublication(const std::string& dataPath, const std::set<std::str
   for (std::string_view table : {kRecordFileName, kSubjectFileName}) {
     if (std::string problem = AddTable(dataPath, table, plan); !problem.empty()) return problem;
   }
-  for (const journal::Session& s : journal::SessionsOf(lines)) {
+  for (const journal::SessionEntries& s : journal::SessionsOf(lines)) {
     if (!s.closing) {
       ++plan.stillOpen;
       continue;

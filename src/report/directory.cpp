@@ -393,11 +393,11 @@ std::set<std::string> DecidedStudies(const std::vector<journal::Line>& lines) {
 
 // The journal's facts of one session, matched by record number and file
 // name; a session of a study no look has ended is told so.
-void AddJournalFacts(const std::map<std::pair<std::int32_t, std::string>, journal::Session>& byRecord,
+void AddJournalFacts(const std::map<std::pair<std::int32_t, std::string>, journal::SessionEntries>& byRecord,
                      const std::set<std::string>& decided, SessionData& s) {
   const auto found = byRecord.find({s.record, Upper(s.file)});
   if (found == byRecord.end()) return;
-  const journal::Session& j = found->second;
+  const journal::SessionEntries& j = found->second;
   s.journal.journalled = true;
   s.journal.source = j.opening.source;
   s.journal.planned = j.opening.planned;
@@ -422,8 +422,8 @@ void ReadJournal(const std::string& dataPath, std::vector<SessionData>& sessions
     warnings.push_back(std::string(journal::kJournalFileName) + " cannot be read");
     return;
   }
-  std::map<std::pair<std::int32_t, std::string>, journal::Session> byRecord;
-  for (journal::Session& j : journal::SessionsOf(lines)) {
+  std::map<std::pair<std::int32_t, std::string>, journal::SessionEntries> byRecord;
+  for (journal::SessionEntries& j : journal::SessionsOf(lines)) {
     const auto key = std::pair{j.opening.record, Upper(j.opening.trialFile)};
     byRecord[key] = std::move(j);
   }

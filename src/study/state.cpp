@@ -74,7 +74,7 @@ void SortSessions(const std::vector<journal::Line>& lines, State& s) {
   const std::optional<std::size_t> end = EndLine(s.looks);
   const std::int32_t lastLook = p.looks.empty() ? 0 : p.looks.back();
   int started = 0, admitted = 0;
-  for (journal::Session& js : journal::SessionsOf(lines)) {
+  for (journal::SessionEntries& js : journal::SessionsOf(lines)) {
     if (js.opening.study != s.id) continue;
     StudySession ss;
     ss.session = std::move(js);
@@ -249,7 +249,7 @@ int SealProtocol(std::string_view dataPath, const Protocol& protocol, std::strin
     error = "study '" + protocol.id + "' is sealed already; a sealed protocol is never replaced";
     return 1;
   }
-  for (const journal::Session& s : journal::SessionsOf(lines)) {
+  for (const journal::SessionEntries& s : journal::SessionsOf(lines)) {
     if (s.opening.study == protocol.id) {
       error = "session " + s.opening.trialFile + " already carries study id '" + protocol.id + "'; nothing was sealed";
       return 1;

@@ -104,7 +104,7 @@ struct Look {
 enum class Role { kAdmitted, kExcluded, kOutside, kRunning };
 
 struct StudySession {
-  journal::Session session;
+  journal::SessionEntries session;
   Role role = Role::kAdmitted;
   std::string why;  // for the excluded and the sessions outside the plan
 };

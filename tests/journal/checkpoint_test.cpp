@@ -75,7 +75,7 @@ class JournalCheckpoint : public jfix::Journalled {
     std::vector<journal::Line> lines;
     EXPECT_EQ(journal::ReadLines(settings.dataPath, lines), 0);
     std::vector<int> records;
-    for (const journal::Session& s : journal::SessionsOf(lines)) {
+    for (const journal::SessionEntries& s : journal::SessionsOf(lines)) {
       if (!s.closing) records.push_back(s.opening.record);
     }
     return records;

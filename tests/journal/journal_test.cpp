@@ -367,9 +367,9 @@ TEST(JournalSessions, AClosingClosesTheNewestOpenSessionOfItsRecordAndFile) {
        {false}},
   };
   for (const Case& c : cases) {
-    const std::vector<journal::Session> sessions = journal::SessionsOf(c.lines);
+    const std::vector<journal::SessionEntries> sessions = journal::SessionsOf(c.lines);
     std::vector<bool> closed;
-    for (const journal::Session& s : sessions) closed.push_back(s.closing.has_value());
+    for (const journal::SessionEntries& s : sessions) closed.push_back(s.closing.has_value());
     EXPECT_EQ(closed, c.closed) << c.what;
   }
 }

@@ -171,7 +171,7 @@ TEST_F(Station, ASessionLeftOpenIsClosedOnceWhateverItsFileIsNamed) {
   EXPECT_EQ(e[1]["hits"], 1);
   std::vector<journal::Line> lines;
   ASSERT_EQ(journal::ReadLines(settings.dataPath, lines), 0);
-  const std::vector<journal::Session> sessions = journal::SessionsOf(lines);
+  const std::vector<journal::SessionEntries> sessions = journal::SessionsOf(lines);
   ASSERT_EQ(sessions.size(), 1u);
   EXPECT_TRUE(sessions[0].closing.has_value());
 }
