@@ -31,6 +31,14 @@
 #include "random/classic.h"
 #include "random/flips.h"
 
+using baseline::VerifyGenerator;
+using datafiles::kRawPiece;
+using datafiles::RawLineWriter;
+using datafiles::Settings;
+using rnd::MaskWords;
+using rnd::RandomGenerator;
+using session::Session;
+
 namespace {
 
 constexpr int kTrials = 100;

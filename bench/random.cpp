@@ -9,6 +9,13 @@
 #include "random/classic.h"
 #include "random/flips.h"
 
+using rnd::FlipCoin;
+using rnd::FlipKernel;
+using rnd::FlipMasksWith;
+using rnd::KernelRuns;
+using rnd::NextRandom;
+using rnd::RandomGenerator;
+
 namespace {
 
 void BM_NextRandom(benchmark::State& state) {

@@ -13,6 +13,11 @@
 #include "random/classic.h"
 #include "random/flips.h"
 
+using datafiles::kRawPiece;
+using datafiles::RawLineWriter;
+using rnd::MaskWords;
+using rnd::RandomGenerator;
+
 namespace {
 
 constexpr std::int32_t kFlips = 99999;

@@ -16,6 +16,20 @@
 #include "platform/internal/backends/headless.h"
 #include "plotselect/plotselect.h"
 
+using datafiles::kRecBeginNotes;
+using datafiles::kRecFileName;
+using datafiles::kRecSessionNumber;
+using datafiles::kRecSubjectName;
+using datafiles::kRecTestDate;
+using datafiles::kRecTestTime;
+using datafiles::kRecTrials;
+using datafiles::kTestRecordLength;
+using datafiles::PutInt16;
+using datafiles::PutText;
+using plotselect::FindSessions;
+using plotselect::PlotCriteria;
+using plotselect::SessionMatches;
+
 namespace {
 
 constexpr int kRecords = 32000;

@@ -23,6 +23,9 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
+using vsptest3::DrawMainScreen;
+using vsptest3::ShowMainMenu;
+
 namespace {
 
 using Screen = std::array<pc::Cell, pc::kRows * pc::kCols>;

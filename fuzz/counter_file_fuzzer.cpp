@@ -5,6 +5,11 @@
 #include "datafiles/datafiles.h"
 #include "fuzzsupport.h"
 
+using datafiles::GetInt16;
+using datafiles::NextSessionNumber;
+using datafiles::NextSubjectCode;
+using datafiles::ReadCounter;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes = fuzz::Bytes(data, size);
   const std::string& dir = fuzz::WorkDirectory();

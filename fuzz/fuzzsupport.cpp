@@ -13,6 +13,8 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 
+using datafiles::Settings;
+
 namespace fuzz {
 
 const std::string& WorkDirectory() {

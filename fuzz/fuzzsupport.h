@@ -35,7 +35,7 @@ ScreenInput SplitScreenInput(std::string_view bytes);
 // Ins, Del, Backspace) or a typed character. Gives the settings to run the
 // screens with: the colour defaults, the program and data directories both
 // the work directory.
-Settings StartScreens(std::string_view keys);
+datafiles::Settings StartScreens(std::string_view keys);
 // Runs a screen flow until it ends or its script runs out.
 void RunScreens(const std::function<void()>& flow);
 

@@ -7,6 +7,12 @@
 #include "fuzzsupport.h"
 #include "startup/startup.h"
 
+using datafiles::HelpIndexEntry;
+using datafiles::kHelpIndexRecordLength;
+using datafiles::kMaxHelpTopics;
+using datafiles::RecordCount;
+using startup::LoadHelpIndex;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<HelpIndexEntry> entries = LoadHelpIndex(fuzz::Bytes(data, size));
   std::int32_t records = RecordCount(static_cast<std::int64_t>(size), kHelpIndexRecordLength);

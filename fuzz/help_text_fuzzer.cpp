@@ -10,6 +10,11 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+using datafiles::GetInt32;
+using datafiles::kHelpTextName;
+using dialogs::HelpIndex;
+using dialogs::ShowHelp;
+
 namespace {
 
 std::string WholeScreen() {

@@ -10,6 +10,10 @@
 #include "fuzzsupport.h"
 #include "plotselect/plotselect.h"
 
+using datafiles::kRecordFileName;
+using datafiles::Settings;
+using plotselect::ViewPlots;
+
 namespace {
 
 // The trial data file every seed's records name.

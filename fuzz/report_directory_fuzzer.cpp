@@ -15,6 +15,9 @@
 #include "report/json.h"
 #include "report/text.h"
 
+using datafiles::kTestRecordLength;
+using datafiles::RawFileName;
+
 namespace {
 
 constexpr std::string_view kMarker = "\n=====\n";

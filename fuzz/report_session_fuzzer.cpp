@@ -9,6 +9,8 @@
 #include "report/analysis.h"
 #include "report/json.h"
 
+using datafiles::kTestRecordLength;
+
 namespace {
 
 bool IsProbability(double p) { return std::isnan(p) || (p >= 0 && p <= 1); }

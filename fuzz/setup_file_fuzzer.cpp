@@ -4,6 +4,11 @@
 #include "datafiles/datafiles.h"
 #include "fuzzsupport.h"
 
+using datafiles::ParseSetupText;
+using datafiles::SetupFileText;
+using datafiles::SetupLayout;
+using datafiles::SetupValues;
+
 namespace {
 
 bool Same(const SetupValues& a, const SetupValues& b) {

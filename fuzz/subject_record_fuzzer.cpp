@@ -4,6 +4,14 @@
 #include "datafiles/datafiles.h"
 #include "fuzzsupport.h"
 
+using datafiles::GetText;
+using datafiles::kSubjectName;
+using datafiles::kSubjectRecordLength;
+using datafiles::kSubjectReserved;
+using datafiles::PutText;
+using datafiles::RecordCount;
+using datafiles::RecordFile;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::PutFile("VTSUBJCT.TBL", fuzz::Bytes(data, size));
   RecordFile table;

@@ -11,6 +11,16 @@
 #include "fuzzsupport.h"
 #include "subjects/subjects.h"
 
+using datafiles::kSessionFileName;
+using datafiles::kSessionRecordLength;
+using datafiles::kSubjectFileName;
+using datafiles::kSubjectRecordLength;
+using datafiles::RecordCount;
+using datafiles::Settings;
+using datafiles::TestKind;
+using session::Session;
+using subjects::SelectSubject;
+
 namespace {
 
 bool IsDigits(const std::string& code) {

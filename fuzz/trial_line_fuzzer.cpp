@@ -5,6 +5,14 @@
 #include "datafiles/datafiles.h"
 #include "fuzzsupport.h"
 
+using datafiles::FormatTrialLine;
+using datafiles::GetText;
+using datafiles::kRecClosingNotes;
+using datafiles::kRecFileName;
+using datafiles::kTestRecordLength;
+using datafiles::ParseTrialLine;
+using datafiles::TrialLine;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes = fuzz::Bytes(data, size);
   TrialLine line;

@@ -16,6 +16,14 @@
 #include "datafiles/datafiles.h"
 #include "platform/files.h"
 
+using datafiles::HelpIndexRecord;
+using datafiles::HelpLineRecord;
+using datafiles::kHelpIndexName;
+using datafiles::kHelpLineLength;
+using datafiles::kHelpTextName;
+using datafiles::kMaxHelpTopicLines;
+using datafiles::kMaxHelpTopics;
+
 namespace {
 
 constexpr std::size_t kKeyWidth = 20;

@@ -20,6 +20,27 @@
 #include "session/session.h"
 #include "summary/summary.h"
 
+using datafiles::InfoOf;
+using datafiles::kRecordFileName;
+using datafiles::RawLineWriter;
+using datafiles::Settings;
+using datafiles::TestKind;
+using dialogs::AskInErrorColours;
+using dialogs::DrawWindow;
+using dialogs::HelpTopic;
+using mainscreen::ClearWorkArea;
+using mainscreen::WarnFileError;
+using plot::DrawPlot;
+using session::EndSession;
+using session::OpenSessionSource;
+using session::RecordSession;
+using session::Session;
+using session::SessionFiles;
+using session::WarnSourceFailure;
+using summary::CompleteRecord;
+
+namespace baseline {
+
 namespace {
 
 constexpr std::int32_t kTrials = 100;
@@ -146,3 +167,5 @@ void VerifyGenerator(const Settings& settings, Session& session, const rnd::Sour
   }
   ClearWorkArea(settings.colors, 7);
 }
+
+}  // namespace baseline

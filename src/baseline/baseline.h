@@ -7,7 +7,12 @@
 #include "random/random.h"
 #include "session/session.h"
 
+namespace baseline {
+
 // The run's flips come from the chosen source (the classic generator
 // unless told otherwise): a true source's baseline run is its control run.
 // The session keeps the run's date, time and number of trials.
-void VerifyGenerator(const Settings& settings, Session& session, const rnd::SourceChoice& choice = {});
+void VerifyGenerator(const datafiles::Settings& settings, session::Session& session,
+                     const rnd::SourceChoice& choice = {});
+
+}  // namespace baseline

@@ -8,6 +8,8 @@
 #include "platform/graphics.h"
 #include "platform/screen.h"
 
+namespace cards {
+
 namespace {
 
 constexpr int kInk = 3;
@@ -79,3 +81,5 @@ void MarkCard(int place, int color) {
   pc::BoxOutline(x + 53, y + 72, x + 2, y + 85, color);
   pc::Paint(x + 1, y + 84, color, color);
 }
+
+}  // namespace cards

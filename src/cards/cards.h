@@ -14,6 +14,8 @@
 #include "random/random.h"
 #include "session/session.h"
 
+namespace cards {
+
 // The top left corners of the card places on the card screen: the five
 // reference cards, then the target place (entry 0 unused).
 struct CardPlace {
@@ -26,15 +28,17 @@ inline constexpr std::array<CardPlace, 7> kCardPlaces = {
 // The card symbols are drawn from the chosen source. A Telepathy test with
 // a sender's station pairs with it before the session is recorded, sends
 // it each target and takes the call before the target is shown.
-void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {},
-              const SenderChoice& sender = {});
+void CardTest(const datafiles::Settings& settings, session::Session& session, datafiles::TestKind kind,
+              const rnd::SourceChoice& choice = {}, const SenderChoice& sender = {});
 // The session of a card test once its subject is chosen: preparation,
 // recording, the sets.
-void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {},
-                    const SenderChoice& sender = {});
+void RunCardSession(const datafiles::Settings& settings, session::Session& session, datafiles::TestKind kind,
+                    const rnd::SourceChoice& choice = {}, const SenderChoice& sender = {});
 void DrawCard(int place, int picture);
 void MarkCard(int place, int color);
 // Shows "SELECTING...." for a second while `draw` draws the target (or
 // takes the one drawn before the set); false when the draw failed.
 bool SelectTarget(const std::function<bool()>& draw);
 void ChooseCard(int& call);
+
+}  // namespace cards

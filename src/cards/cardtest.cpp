@@ -19,6 +19,29 @@
 #include "subjects/subjects.h"
 #include "summary/summary.h"
 
+using datafiles::InfoOf;
+using datafiles::kCardNames;
+using datafiles::RawLineWriter;
+using datafiles::Settings;
+using datafiles::TestKind;
+using dialogs::HelpTopic;
+using dialogs::ShowTextWindow;
+using mainscreen::WaitKey;
+using session::EndSession;
+using session::OpenSessionSource;
+using session::PrepareScreen;
+using session::RecordSession;
+using session::Session;
+using session::SessionFiles;
+using session::ShowReminder;
+using session::WarnSourceFailure;
+using subjects::SelectSubject;
+using summary::kCardChance;
+using summary::kSummaryHelpTopic;
+using summary::ShowSummary;
+
+namespace cards {
+
 namespace {
 
 constexpr int kCardsPerSet = 25;
@@ -330,3 +353,5 @@ void CardTest(const Settings& settings, Session& session, TestKind kind, const r
               const SenderChoice& sender) {
   if (SelectSubject(settings, kind, session)) RunCardSession(settings, session, kind, choice, sender);
 }
+
+}  // namespace cards

@@ -11,6 +11,16 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
+using dialogs::DrawWindow;
+using mainscreen::Beep;
+using mainscreen::ClearWorkArea;
+using mainscreen::EditFields;
+using mainscreen::FieldEdit;
+using mainscreen::ShowMessage;
+using mainscreen::WaitKey;
+
+namespace cards {
+
 namespace {
 
 constexpr int kWaitStepMilliseconds = 100;
@@ -121,3 +131,5 @@ void WarnLinkLost(const Palette& colors, const std::string& why) {
               "The set in progress is not recorded; the session has ended.");
   WaitKey();
 }
+
+}  // namespace cards

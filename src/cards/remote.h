@@ -10,6 +10,8 @@
 #include "platform/net.h"
 #include "values/colors.h"
 
+namespace cards {
+
 // Where the Telepathy test's sender is. No address: at the subject's
 // station, as the DOS program runs it.
 struct SenderChoice {
@@ -42,3 +44,5 @@ struct SenderStation {
   ColorPair graphic;
 };
 void RunSenderStation(SenderStation& station);
+
+}  // namespace cards

@@ -15,6 +15,10 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
+using datafiles::kCardNames;
+
+namespace cards {
+
 namespace {
 
 constexpr int kTargetPlace = 6;
@@ -180,3 +184,5 @@ void RunSenderStation(SenderStation& station) {
     note = "Session " + std::to_string(session) + " ended: " + end.ended;
   }
 }
+
+}  // namespace cards

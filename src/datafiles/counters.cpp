@@ -4,6 +4,8 @@
 
 #include "datafiles/datafiles.h"
 
+namespace datafiles {
+
 namespace {
 
 constexpr int kLastSessionRecord = 1;
@@ -104,3 +106,5 @@ pc::ErrorNumber ReadCounter(std::string_view programPath, int k, std::int16_t& v
   value = GetInt16(std::string_view(bytes, 2), 0);
   return pc::kNoError;
 }
+
+}  // namespace datafiles

@@ -16,6 +16,8 @@
 #include "platform/files.h"
 #include "values/colors.h"
 
+namespace datafiles {
+
 inline constexpr std::string_view kCrLf = "\r\n";
 
 // ---- Text lines ----------------------------------------------------------
@@ -263,3 +265,5 @@ HelpIndexEntry ParseHelpIndexRecord(std::string_view record);
 std::string HelpIndexRecord(std::string_view key, std::int32_t first, std::int32_t last);
 // A 70-byte help text record: the text cut or blank-filled.
 std::string HelpLineRecord(std::string_view text);
+
+}  // namespace datafiles

@@ -3,6 +3,8 @@
 
 #include "datafiles/datafiles.h"
 
+namespace datafiles {
+
 namespace {
 
 constexpr std::size_t kKeyWidth = 20;
@@ -32,3 +34,5 @@ std::string HelpLineRecord(std::string_view text) {
   PutText(record, 0, kHelpLineLength, text);
   return record;
 }
+
+}  // namespace datafiles

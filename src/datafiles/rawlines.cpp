@@ -6,6 +6,8 @@
 
 #include "datafiles/datafiles.h"
 
+namespace datafiles {
+
 namespace {
 
 // A number's text is built from groups of four digits: the leading group
@@ -202,3 +204,5 @@ std::string FlipLineText(std::int32_t trial, std::int32_t flip, std::int32_t val
   char line[kLongestLine];
   return std::string(line, PutFlipLine(line, trial, flip, value, sum, total));
 }
+
+}  // namespace datafiles

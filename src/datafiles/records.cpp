@@ -5,6 +5,8 @@
 
 #include "datafiles/datafiles.h"
 
+namespace datafiles {
+
 std::int32_t RecordCount(std::int64_t fileLength, int recordLength) {
   if (fileLength <= 0 || recordLength <= 0) return 0;
   std::int64_t quotient = fileLength / recordLength;
@@ -82,3 +84,5 @@ void PutText(std::string& record, std::size_t offset, std::size_t width, std::st
   field.resize(width, ' ');
   record.replace(offset, width, field);
 }
+
+}  // namespace datafiles

@@ -5,6 +5,8 @@
 #include "datafiles/datafiles.h"
 #include "values/values.h"
 
+namespace datafiles {
+
 namespace {
 
 // Stores a number read from the file into an integer variable of type T:
@@ -139,3 +141,5 @@ bool FindSetupProblem(const SetupValues& values, SetupProblem& problem) {
   }
   return false;
 }
+
+}  // namespace datafiles

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+namespace datafiles {
+
 // The type numbers of the three card tests and the psychokinesis test, as
 // the subject form and the card screen know them; the baseline run is
 // the generator's own session.
@@ -51,3 +53,5 @@ constexpr int CardOfName(std::string_view name) {
 constexpr bool CallsCards(TestKind kind) { return kind <= TestKind::kTelepathy; }
 // The sessions whose trial lines are coin-flip trials.
 constexpr bool FlipsCoins(TestKind kind) { return kind == TestKind::kPsychokinesis || kind == TestKind::kBaseline; }
+
+}  // namespace datafiles

@@ -6,6 +6,8 @@
 #include "datafiles/datafiles.h"
 #include "values/values.h"
 
+namespace datafiles {
+
 void AppendNumber(std::string& line, long long n) { line += NumberText(n); }
 
 void AppendZonedNumber(std::string& line, long long n) {
@@ -94,3 +96,5 @@ bool RoundedInRange(double value, long long lowest, long long highest, long long
   rounded = RoundHalfEven(value);
   return rounded >= lowest && rounded <= highest;
 }
+
+}  // namespace datafiles

@@ -6,6 +6,8 @@
 #include "datafiles/datafiles.h"
 #include "values/values.h"
 
+namespace datafiles {
+
 std::string SessionDigits(std::int16_t session) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%06d", static_cast<int>(session));
@@ -61,3 +63,5 @@ bool ParseTrialLine(std::string_view line, TrialLine& out) {
   }
   return true;
 }
+
+}  // namespace datafiles

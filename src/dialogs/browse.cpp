@@ -7,6 +7,12 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
+using mainscreen::ShowMessage;
+using mainscreen::WaitKey;
+using mainscreen::Warn;
+
+namespace dialogs {
+
 namespace {
 
 constexpr int kLeft = 4, kRight = 76, kTextCol = 6, kTextWidth = 70;
@@ -79,3 +85,5 @@ void BrowseList(const Palette& colors, int top, int n, const std::vector<std::st
   }
   RestoreScreen(under);
 }
+
+}  // namespace dialogs

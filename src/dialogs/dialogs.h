@@ -14,6 +14,8 @@
 #include "datafiles/datafiles.h"
 #include "values/colors.h"
 
+namespace dialogs {
+
 // The lines of a window or the items of a menu, first line first.
 using Lines = std::span<const std::string>;
 
@@ -56,7 +58,7 @@ void BrowseList(const Palette& colors, int top, int n, const std::vector<std::st
 // where the help text is read too, and its entries in the order of the file.
 struct HelpIndex {
   std::string directory;
-  std::vector<HelpIndexEntry> entries;
+  std::vector<datafiles::HelpIndexEntry> entries;
 };
 
 // The help key handler's body: the lines of the first entry whose key
@@ -78,3 +80,5 @@ class HelpTopic {
   std::string previous_;
 };
 const std::string& CurrentHelpTopic();
+
+}  // namespace dialogs

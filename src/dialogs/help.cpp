@@ -9,6 +9,15 @@
 #include "mainscreen/mainscreen.h"
 #include "platform/files.h"
 
+using datafiles::HelpIndexEntry;
+using datafiles::kHelpLineLength;
+using datafiles::kHelpTextName;
+using datafiles::kMaxHelpTopicLines;
+using mainscreen::ShowMessage;
+using mainscreen::Warn;
+
+namespace dialogs {
+
 namespace {
 
 std::string& Topic() {
@@ -57,3 +66,5 @@ void ShowHelp(const Palette& colors, const HelpIndex& index, std::string_view to
   text.Close();
   BrowseList(colors, 5, static_cast<int>(lines.size()) - 1, lines);
 }
+
+}  // namespace dialogs

@@ -9,6 +9,13 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
+using mainscreen::Beep;
+using mainscreen::ShowMessage;
+using mainscreen::WaitKey;
+using mainscreen::Warn;
+
+namespace dialogs {
+
 namespace {
 
 char FirstLetter(const std::string& item) {
@@ -196,3 +203,5 @@ int AskYesNo(const Palette& colors, int top, int col, ColorPair frame, ColorPair
 int AskInErrorColours(const Palette& colors, int top, Lines lines) {
   return AskYesNo(colors, top, 0, colors[kError], colors[kError], lines);
 }
+
+}  // namespace dialogs

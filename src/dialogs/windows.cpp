@@ -6,6 +6,8 @@
 #include "mainscreen/mainscreen.h"
 #include "platform/screen.h"
 
+namespace dialogs {
+
 namespace {
 
 constexpr char kTopLeft = '\xC9', kHorizontal = '\xCD', kTopRight = '\xBB', kVertical = '\xBA', kBottomLeft = '\xC8',
@@ -107,3 +109,5 @@ void RestoreScreen(const SavedArea& area) {
     }
   }
 }
+
+}  // namespace dialogs

@@ -18,6 +18,13 @@
 #include "platform/cp437.h"
 #include "platform/host.h"
 
+using datafiles::KindOfCode;
+using datafiles::kLockWaitMilliseconds;
+using datafiles::kRecordFileName;
+using datafiles::ParseTrialLine;
+using datafiles::TestKind;
+using datafiles::TrialLine;
+
 namespace journal {
 
 namespace {

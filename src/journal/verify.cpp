@@ -16,6 +16,21 @@
 #include "journal/station.h"
 #include "platform/cp437.h"
 
+using datafiles::CallsCards;
+using datafiles::CardOfName;
+using datafiles::FlipsCoins;
+using datafiles::GetText;
+using datafiles::kCardNames;
+using datafiles::KindOfCode;
+using datafiles::kRecClosingNotes;
+using datafiles::kRecFileName;
+using datafiles::kRecordFileName;
+using datafiles::kRecSessionNumber;
+using datafiles::kTestRecordLength;
+using datafiles::RecordCount;
+using datafiles::SessionDigits;
+using datafiles::TestKind;
+
 namespace journal {
 
 namespace {
@@ -315,7 +330,8 @@ std::string Progress(const Opening& o, const Closing& c) {
          (kind && FlipsCoins(*kind) ? " trials" : " sets");
 }
 
-void CheckSession(std::string_view dataPath, const SessionEntries& s, const RecordIds& ids, std::vector<Finding>& findings) {
+void CheckSession(std::string_view dataPath, const SessionEntries& s, const RecordIds& ids,
+                  std::vector<Finding>& findings) {
   const Opening& o = s.opening;
   if (!RecordMatches(ids, o)) {
     findings.push_back({Finding::Kind::kRecordGone, o.trialFile,

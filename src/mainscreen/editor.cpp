@@ -11,6 +11,8 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
+namespace mainscreen {
+
 namespace {
 
 constexpr std::string_view kNumberCharacters = "01234567890.,-+()/:";
@@ -199,3 +201,5 @@ FieldEdit EditFields(const Palette& colors, int row, int col, int length, int fi
   PrintAt(row, col, edit.value, f.fg, f.bg);
   return edit;
 }
+
+}  // namespace mainscreen

@@ -12,6 +12,8 @@
 #include "values/colors.h"
 #include "values/values.h"
 
+namespace mainscreen {
+
 // Screen helpers, in the palette's colours: the work area in Normal, the
 // message area in Warning, the key legend in Bold.
 std::string WaitKey();
@@ -36,3 +38,5 @@ struct FieldEdit {
   std::string value;
 };
 FieldEdit EditFields(const Palette& colors, int row, int col, int length, int fieldType);
+
+}  // namespace mainscreen

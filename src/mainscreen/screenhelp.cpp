@@ -7,6 +7,8 @@
 #include "platform/screen.h"
 #include "platform/speaker.h"
 
+namespace mainscreen {
+
 std::string WaitKey() {
   for (;;) {
     std::string key = pc::InKey();
@@ -72,3 +74,5 @@ void ShowFileError(int error) {
   pc::Print(ErrorText(error));
   pc::NewLine();
 }
+
+}  // namespace mainscreen

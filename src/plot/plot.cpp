@@ -13,6 +13,12 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
+using datafiles::ParseTrialLine;
+using datafiles::TrialLine;
+using mainscreen::WaitKey;
+
+namespace plot {
+
 namespace {
 
 constexpr int kForeground = 1;
@@ -136,3 +142,5 @@ void DrawPlot(std::string_view fileName, std::int32_t trialCount, std::int16_t s
   pc::SetScreenMode(pc::ScreenMode::kText);
   pc::ArmHelpKey(true);
 }
+
+}  // namespace plot

@@ -6,5 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+namespace plot {
+
 void DrawPlot(std::string_view fileName, std::int32_t trialCount, std::int16_t scale, std::int16_t filter,
               std::string_view title);
+
+}  // namespace plot

@@ -12,6 +12,35 @@
 #include "platform/screen.h"
 #include "plot/plot.h"
 
+using datafiles::FieldSpan;
+using datafiles::GetInt16;
+using datafiles::kRecBeginNotes;
+using datafiles::kRecClosingNotes;
+using datafiles::kRecFileName;
+using datafiles::kRecordFileName;
+using datafiles::kRecSessionNumber;
+using datafiles::kRecSubjectName;
+using datafiles::kRecTestDate;
+using datafiles::kRecTestTime;
+using datafiles::kRecTrials;
+using datafiles::kTestRecordLength;
+using datafiles::RecordCount;
+using datafiles::Settings;
+using dialogs::DrawWindow;
+using dialogs::HelpTopic;
+using dialogs::MenuSelect;
+using dialogs::ShowTextWindow;
+using mainscreen::Beep;
+using mainscreen::ClearWorkArea;
+using mainscreen::EditFields;
+using mainscreen::ShowKeyLegend;
+using mainscreen::ShowMessage;
+using mainscreen::WaitKey;
+using mainscreen::WarnFileError;
+using plot::DrawPlot;
+
+namespace plotselect {
+
 namespace {
 
 std::string_view Field(std::string_view record, FieldSpan field) { return record.substr(field.offset, field.width); }
@@ -286,3 +315,5 @@ void ViewPlots(const Settings& settings, std::string_view lastFileCode) {
     return;
   }
 }
+
+}  // namespace plotselect

@@ -13,9 +13,11 @@
 #include "datafiles/datafiles.h"
 #include "platform/files.h"
 
+namespace plotselect {
+
 // The plot of a recorded session chosen by its kind, dates and subject;
 // the search offers the file code of the subject last chosen.
-void ViewPlots(const Settings& settings, std::string_view lastFileCode);
+void ViewPlots(const datafiles::Settings& settings, std::string_view lastFileCode);
 
 // What a search of VTRECORD.TBL looks for; testCode "??" takes any kind.
 // The description heads the plot: "Single " and the kind's name.
@@ -43,3 +45,5 @@ struct SessionMatches {
 
 // Scans the open record table from its last record back to the first.
 [[nodiscard]] SessionMatches FindSessions(pc::File& table, const PlotCriteria& criteria);
+
+}  // namespace plotselect

@@ -17,6 +17,30 @@
 #include "session/session.h"
 #include "summary/summary.h"
 
+using datafiles::FormatTrialLine;
+using datafiles::InfoOf;
+using datafiles::RawLineWriter;
+using datafiles::Settings;
+using datafiles::TestKind;
+using dialogs::HelpTopic;
+using dialogs::Lines;
+using dialogs::ShowTextWindow;
+using mainscreen::ClearWorkArea;
+using mainscreen::ShowMessage;
+using mainscreen::WaitKey;
+using session::DecimalText;
+using session::EndSession;
+using session::OpenSessionSource;
+using session::PrepareScreen;
+using session::RecordSession;
+using session::Session;
+using session::SessionFiles;
+using session::WarnSourceFailure;
+using summary::kCoinChance;
+using summary::ShowSummary;
+
+namespace psychokinesis {
+
 namespace {
 
 enum Target { kHigh = 1, kLow = 2 };
@@ -211,3 +235,5 @@ void PsychokinesisTest(const Settings& settings, Session& session, bool subjectC
   ShowSummary(settings, session, static_cast<std::int16_t>(s.matches), static_cast<std::int16_t>(s.trialsDone),
               kCoinChance, s.files.record);
 }
+
+}  // namespace psychokinesis

@@ -7,9 +7,13 @@
 #include "random/random.h"
 #include "session/session.h"
 
+namespace psychokinesis {
+
 // The session of a subject just chosen (subjectChosen false when the
 // selection was left: the screen is cleared and nothing is run). The flips
 // are drawn from the chosen source (the classic generator unless told
 // otherwise).
-void PsychokinesisTest(const Settings& settings, Session& session, bool subjectChosen,
+void PsychokinesisTest(const datafiles::Settings& settings, session::Session& session, bool subjectChosen,
                        const rnd::SourceChoice& choice = {});
+
+}  // namespace psychokinesis

@@ -6,6 +6,9 @@
 #include "journal/journal.h"
 #include "platform/files.h"
 
+using datafiles::kRecordFileName;
+using datafiles::kSubjectFileName;
+
 namespace publish {
 namespace {
 

@@ -16,6 +16,8 @@
 #include "random/flips_kernels.h"
 #include "values/values.h"
 
+namespace rnd {
+
 namespace {
 
 // One component: seed <- a * (seed mod q) - r * (seed div q), the modulus
@@ -155,11 +157,11 @@ void NextRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, f
 
 float RandomGenerator::NextRandom() {
   float u = 0;
-  ::NextRandom(seeds_[0], seeds_[1], seeds_[2], u);
+  rnd::NextRandom(seeds_[0], seeds_[1], seeds_[2], u);
   return u;
 }
 
-int RandomGenerator::FlipCoin() { return ::FlipCoin(seeds_[0], seeds_[1], seeds_[2]); }
+int RandomGenerator::FlipCoin() { return rnd::FlipCoin(seeds_[0], seeds_[1], seeds_[2]); }
 
 std::string SingleText(float value) {
   char digits[32];
@@ -206,3 +208,5 @@ void RandomGenerator::SeedRandom() {
   lastFromClock_ = seeds;
   seeds_ = seeds;
 }
+
+}  // namespace rnd

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace rnd {
+
 // One step of the Wichmann-Hill generator on the caller's seeds.
 void NextRandom(std::int32_t& seed1, std::int32_t& seed2, std::int32_t& seed3, float& u);
 // The text form of a single-precision number: a blank (or "-"), at most 7
@@ -51,3 +53,5 @@ class RandomGenerator {
   Seeds seeds_{};
   std::optional<Seeds> lastFromClock_;
 };
+
+}  // namespace rnd

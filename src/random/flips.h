@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace rnd {
+
 // Where flips go: bit i % 64 of masks[i / 64] is flip i, set for +1 (HIGH)
 // and clear for -1 (LOW). Bits past the last flip are clear.
 inline bool FlipBit(const std::uint64_t* masks, std::int64_t i) { return (masks[i / 64] >> (i % 64)) & 1; }
@@ -18,3 +20,5 @@ bool KernelRuns(FlipKernel kernel);
 // the seeds advanced by n steps; it must be a kernel KernelRuns accepts.
 void FlipMasksWith(FlipKernel kernel, std::int32_t& s1, std::int32_t& s2, std::int32_t& s3, std::uint64_t* masks,
                    std::int64_t n);
+
+}  // namespace rnd

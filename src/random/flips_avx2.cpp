@@ -5,8 +5,14 @@
 
 #if defined(__AVX2__) && defined(__FMA__)
 #include "random/flips_kernel.h"
+#endif
 
+namespace rnd {
+
+#if defined(__AVX2__) && defined(__FMA__)
 MaskKernel Avx2FlipKernel() { return KernelMasks; }
 #else
 MaskKernel Avx2FlipKernel() { return nullptr; }
 #endif
+
+}  // namespace rnd

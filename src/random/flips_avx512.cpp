@@ -5,8 +5,14 @@
 
 #if defined(__AVX512F__)
 #include "random/flips_kernel.h"
+#endif
 
+namespace rnd {
+
+#if defined(__AVX512F__)
 MaskKernel Avx512FlipKernel() { return KernelMasks; }
 #else
 MaskKernel Avx512FlipKernel() { return nullptr; }
 #endif
+
+}  // namespace rnd

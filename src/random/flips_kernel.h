@@ -25,6 +25,8 @@
 #include <immintrin.h>
 #endif
 
+namespace rnd {
+
 namespace {
 
 #if defined(VESP_FLIP_LANES)
@@ -207,3 +209,5 @@ void KernelMasks(std::int32_t (&s)[3], std::uint64_t* masks, std::int64_t words)
 }
 
 }  // namespace
+
+}  // namespace rnd

@@ -6,8 +6,12 @@
 
 #include <cstdint>
 
+namespace rnd {
+
 using MaskKernel = void (*)(std::int32_t (&seeds)[3], std::uint64_t* masks, std::int64_t words);
 
 void PortableFlipMasks(std::int32_t (&seeds)[3], std::uint64_t* masks, std::int64_t words);
 MaskKernel Avx2FlipKernel();
 MaskKernel Avx512FlipKernel();
+
+}  // namespace rnd

@@ -4,6 +4,10 @@
 #include "random/flips_kernel.h"
 #include "random/flips_kernels.h"
 
+namespace rnd {
+
 void PortableFlipMasks(std::int32_t (&seeds)[3], std::uint64_t* masks, std::int64_t words) {
   KernelMasks(seeds, masks, words);
 }
+
+}  // namespace rnd

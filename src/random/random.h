@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-class RandomGenerator;
-
 namespace rnd {
+
+class RandomGenerator;
 
 // What --random= names.
 struct SourceChoice {

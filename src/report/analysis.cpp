@@ -9,6 +9,8 @@
 #include <set>
 #include <tuple>
 
+using datafiles::TrialLine;
+
 namespace report {
 
 namespace {

@@ -11,6 +11,35 @@
 #include "platform/cp437.h"
 #include "platform/host.h"
 
+using datafiles::DecoyFileName;
+using datafiles::FieldSpan;
+using datafiles::GetInt16;
+using datafiles::GetText;
+using datafiles::kRecBeginNotes;
+using datafiles::kRecClosingNotes;
+using datafiles::kRecCorrect;
+using datafiles::kRecFileName;
+using datafiles::kRecordFileName;
+using datafiles::kRecSessionNumber;
+using datafiles::kRecSubjectName;
+using datafiles::kRecTestDate;
+using datafiles::kRecTestTime;
+using datafiles::kRecTrials;
+using datafiles::kSetupFileName;
+using datafiles::kSubjectFileCode;
+using datafiles::kSubjectFileName;
+using datafiles::kSubjectName;
+using datafiles::kSubjectRecordLength;
+using datafiles::kTestRecordLength;
+using datafiles::ParseNumberToken;
+using datafiles::ParseTrialLine;
+using datafiles::RawFileName;
+using datafiles::ReadSetupFile;
+using datafiles::RecordCount;
+using datafiles::RoundedInRange;
+using datafiles::SetupValues;
+using datafiles::TrialLine;
+
 namespace report {
 
 namespace {

@@ -62,9 +62,9 @@ struct SessionData {
   std::int32_t correctCalls = 0;  // as the record holds it
   bool summarySaved = false;      // closing notes written (not the zero bytes of a new record)
   std::string beginNotes, closingNotes;
-  std::vector<TrialLine> lines;  // the trial lines that read as six numbers, in file order
-  bool trialsRead = false;       // the trial data file was found and read
-  bool rawRead = false;          // a raw-data file was found and read
+  std::vector<datafiles::TrialLine> lines;  // the trial lines that read as six numbers, in file order
+  bool trialsRead = false;                  // the trial data file was found and read
+  bool rawRead = false;                     // a raw-data file was found and read
   std::vector<RawLine> raw;
   std::optional<DecoyTally> decoy;  // when the session's decoy file was read
   std::vector<std::string> warnings;

@@ -8,6 +8,10 @@
 #include "datafiles/testkinds.h"
 #include "values/values.h"
 
+using datafiles::CallsCards;
+using datafiles::KindOfCode;
+using datafiles::TestKind;
+
 namespace report {
 
 bool Selection::TakesTest(const std::string& test) const {

@@ -9,6 +9,13 @@
 #include "platform/keyboard.h"
 #include "session/session.h"
 
+using dialogs::ShowTextWindow;
+using mainscreen::ClearWorkArea;
+using mainscreen::ShowKeyLegend;
+using mainscreen::WaitKey;
+
+namespace session {
+
 namespace {
 
 using ThreeLines = std::array<const char*, 3>;
@@ -50,3 +57,5 @@ bool PrepareScreen(const Palette& colors, Session& session) {
 bool ShowReminder(const Palette& colors, Session& session) {
   return ShowOpeningScreen(colors, session, kReminderLines);
 }
+
+}  // namespace session

@@ -8,6 +8,36 @@
 #include "session/session.h"
 #include "study/study.h"
 
+using datafiles::DecoyFileName;
+using datafiles::FlipsCoins;
+using datafiles::FormatTrialLine;
+using datafiles::InfoOf;
+using datafiles::kRecBeginNotes;
+using datafiles::kRecFileName;
+using datafiles::kRecordFileName;
+using datafiles::kRecSessionNumber;
+using datafiles::kRecSubjectName;
+using datafiles::kRecTestDate;
+using datafiles::kRecTestTime;
+using datafiles::kRecTrials;
+using datafiles::kSessionFileName;
+using datafiles::kTestRecordLength;
+using datafiles::NextSessionNumber;
+using datafiles::PutInt16;
+using datafiles::PutText;
+using datafiles::RawFileName;
+using datafiles::RecordFile;
+using datafiles::SessionDigits;
+using datafiles::Settings;
+using datafiles::TestKind;
+using datafiles::TrialFileName;
+using mainscreen::Beep;
+using mainscreen::ShowMessage;
+using mainscreen::WaitKey;
+using mainscreen::WarnFileError;
+
+namespace session {
+
 namespace {
 
 // Every session number 0 to 32000 once, then the search gives up.
@@ -266,3 +296,5 @@ std::string DecimalText(long long n) {
   text.pop_back();
   return text;
 }
+
+}  // namespace session

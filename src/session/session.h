@@ -17,6 +17,8 @@
 #include "random/random.h"
 #include "values/colors.h"
 
+namespace session {
+
 // The sealed study a session runs under (vsptest3 --study): its id and
 // protocol hash go into the journal's opening entry; the subject form
 // offers its sets or trials and takes only its subjects. An empty id: the
@@ -112,8 +114,8 @@ bool ShowReminder(const Palette& colors, Session& session);
 // that lock; when the study no longer takes it (stopped, complete or full
 // since the test was chosen) nothing is recorded and the message area says
 // why.
-[[nodiscard]] int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
-                                std::string_view sourceName = "classic");
+[[nodiscard]] int RecordSession(const datafiles::Settings& settings, const Session& session, datafiles::TestKind kind,
+                                SessionFiles& files, std::string_view sourceName = "classic");
 // Ends a session: its closing entry, then the first file error met (the
 // session's own, else the journal's) in the message area.
 void EndSession(const Palette& colors, SessionFiles& files, journal::Ending ending, std::string detail);
@@ -130,3 +132,5 @@ std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd:
 // A number as a window or message text shows it: a blank (or "-") and
 // the digits, no trailing blank.
 std::string DecimalText(long long n);
+
+}  // namespace session

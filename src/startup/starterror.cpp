@@ -10,6 +10,13 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+using datafiles::kHelpIndexName;
+using datafiles::kSetupFileName;
+using dialogs::DrawWindow;
+using mainscreen::ShowFileError;
+
+namespace startup {
+
 namespace {
 
 constexpr std::string_view kRunInstaller = "RUN 'VSSETUP3' TO SET UP DIRECTORIES!";
@@ -65,3 +72,5 @@ void StartupError(int e, ErrorRegion region, std::string_view programPath) {
   }
   UnexpectedError(e);
 }
+
+}  // namespace startup

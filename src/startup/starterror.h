@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace startup {
+
 enum class ErrorRegion { kSetup, kIndex };
 
 // Handles error e met in region: the two installation problems end the
@@ -16,3 +18,5 @@ enum class ErrorRegion { kSetup, kIndex };
 [[noreturn]] void SetupValueError(std::string_view fileName, std::string_view setting, std::string_view rule);
 // Writes the stop notice and ends the program with status 1.
 [[noreturn]] void StopProgram();
+
+}  // namespace startup

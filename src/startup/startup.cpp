@@ -9,6 +9,26 @@
 #include "mainscreen/mainscreen.h"
 #include "startup/starterror.h"
 
+using datafiles::FindSetupProblem;
+using datafiles::HelpIndexEntry;
+using datafiles::kHelpIndexName;
+using datafiles::kHelpIndexRecordLength;
+using datafiles::kMaxHelpTopics;
+using datafiles::kSetupFileName;
+using datafiles::ParseHelpIndexRecord;
+using datafiles::ReadSetupFile;
+using datafiles::RecordCount;
+using datafiles::RecordFile;
+using datafiles::Settings;
+using datafiles::SettingsOf;
+using datafiles::SetupProblem;
+using datafiles::SetupValues;
+using dialogs::AskInErrorColours;
+using dialogs::HelpIndex;
+using mainscreen::ClearWorkArea;
+
+namespace startup {
+
 namespace {
 
 // The index of the first installed directory that has one with records,
@@ -84,3 +104,5 @@ Settings InitGlobals(HelpIndex& help) {
   if (help.entries.empty()) AskToGoOnWithoutHelp(settings.colors);
   return settings;
 }
+
+}  // namespace startup

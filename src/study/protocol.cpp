@@ -13,6 +13,10 @@
 #include "datafiles/testkinds.h"
 #include "study/study.h"
 
+using datafiles::InfoOf;
+using datafiles::KindOfCode;
+using datafiles::TestKind;
+
 namespace study {
 
 namespace {

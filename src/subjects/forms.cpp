@@ -5,6 +5,13 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
+using mainscreen::Beep;
+using mainscreen::EditFields;
+using mainscreen::FieldEdit;
+using mainscreen::ShowMessage;
+
+namespace subjects {
+
 namespace forms {
 
 void Edit(const Palette& colors, const Field& field, int& key, bool& changed, std::string& value) {
@@ -31,3 +38,5 @@ void PrintAt(int row, int col, std::string_view text, ColorPair colours) {
 }
 
 }  // namespace forms
+
+}  // namespace subjects

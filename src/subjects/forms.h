@@ -7,6 +7,8 @@
 
 #include "values/colors.h"
 
+namespace subjects {
+
 namespace forms {
 
 struct Field {
@@ -32,3 +34,5 @@ int NextField(int current, int key, int count);
 void PrintAt(int row, int col, std::string_view text, ColorPair colours);
 
 }  // namespace forms
+
+}  // namespace subjects

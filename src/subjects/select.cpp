@@ -20,6 +20,39 @@
 #include "subjects/forms.h"
 #include "subjects/subjects.h"
 
+using datafiles::FieldSpan;
+using datafiles::GetText;
+using datafiles::InfoOf;
+using datafiles::kCrLf;
+using datafiles::kLockWaitMilliseconds;
+using datafiles::kSessionFileName;
+using datafiles::kSubjectBirthday;
+using datafiles::kSubjectFileCode;
+using datafiles::kSubjectFileName;
+using datafiles::kSubjectLastDate;
+using datafiles::kSubjectLastTime;
+using datafiles::kSubjectLineEnd;
+using datafiles::kSubjectName;
+using datafiles::kSubjectRecordLength;
+using datafiles::kSubjectSex;
+using datafiles::NextSubjectCode;
+using datafiles::PutText;
+using datafiles::RecordFile;
+using datafiles::Settings;
+using datafiles::TestKind;
+using dialogs::DrawWindow;
+using dialogs::HelpTopic;
+using dialogs::MenuSelect;
+using mainscreen::ClearWorkArea;
+using mainscreen::ShowKeyLegend;
+using mainscreen::ShowMessage;
+using mainscreen::WaitKey;
+using mainscreen::WarnFileError;
+using session::Session;
+using session::StudyPlan;
+
+namespace subjects {
+
 namespace {
 
 using forms::Refusal;
@@ -352,3 +385,5 @@ bool SelectSubject(const Settings& settings, TestKind kind, Session& session) {
   session.testTime = CurrentTime();
   return EditForm(e) && Commit(e);
 }
+
+}  // namespace subjects

@@ -23,6 +23,25 @@
 #include "subjects/forms.h"
 #include "subjects/subjects.h"
 
+using datafiles::kSetupFileName;
+using datafiles::Settings;
+using datafiles::SettingsOf;
+using datafiles::SetupLayout;
+using datafiles::SetupValues;
+using datafiles::SetupValuesOf;
+using datafiles::WriteSetupFile;
+using dialogs::AskInErrorColours;
+using dialogs::DrawWindow;
+using dialogs::HelpTopic;
+using mainscreen::Beep;
+using mainscreen::ClearWorkArea;
+using mainscreen::ShowKeyLegend;
+using mainscreen::ShowMessage;
+using mainscreen::WarnFileError;
+using startup::LoadSetup;
+
+namespace subjects {
+
 namespace {
 
 using forms::Refusal;
@@ -210,3 +229,5 @@ void ProgramSetup(Settings& settings) {
   Outcome outcome = EditScreen(settings, working, changed);
   if (outcome == Outcome::kCommitted || (changed && AskToSave(settings.colors))) Commit(settings, fileName, working);
 }
+
+}  // namespace subjects

@@ -12,6 +12,27 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
+using datafiles::kRecClosingNotes;
+using datafiles::kRecCorrect;
+using datafiles::kRecordFileName;
+using datafiles::kTestRecordLength;
+using datafiles::PutInt16;
+using datafiles::PutText;
+using datafiles::RecordFile;
+using datafiles::Settings;
+using dialogs::DrawWindow;
+using dialogs::HelpTopic;
+using mainscreen::ClearWorkArea;
+using mainscreen::EditFields;
+using mainscreen::FieldEdit;
+using mainscreen::ShowKeyLegend;
+using mainscreen::ShowMessage;
+using mainscreen::WarnFileError;
+using session::DecimalText;
+using session::Session;
+
+namespace summary {
+
 namespace {
 
 constexpr std::int16_t kMinimumTrials = 100;
@@ -102,3 +123,5 @@ void ShowSummary(const Settings& settings, const Session& session, std::int16_t 
   ShowKeyLegend(colors, 0);
   ClearWorkArea(colors, 8);
 }
+
+}  // namespace summary

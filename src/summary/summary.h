@@ -10,6 +10,8 @@
 #include "datafiles/datafiles.h"
 #include "session/session.h"
 
+namespace summary {
+
 // The chance levels the verdict is judged against, in percent.
 inline constexpr float kCardChance = 20.0f;  // one of five symbols
 inline constexpr float kCoinChance = 50.0f;  // HIGH or LOW
@@ -17,10 +19,12 @@ inline constexpr float kCoinChance = 50.0f;  // HIGH or LOW
 // The summary of a set or session, judged against the test's chance level;
 // the notes go into the session's own record.
 inline constexpr const char* kSummaryHelpTopic = "SUMMARY";
-void ShowSummary(const Settings& settings, const Session& session, std::int16_t correct, std::int16_t attempts,
-                 float chanceLevel, std::int32_t record);
+void ShowSummary(const datafiles::Settings& settings, const session::Session& session, std::int16_t correct,
+                 std::int16_t attempts, float chanceLevel, std::int32_t record);
 // Rewrites record k's correct calls and closing notes in place.
 [[nodiscard]] int CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct,
                                  std::string_view closingNotes);
 // The verdict line of the summary for a percentage and a chance level.
 const char* Verdict(float percentage, float chanceLevel, std::int16_t trialCount);
+
+}  // namespace summary

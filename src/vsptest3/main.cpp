@@ -11,6 +11,18 @@
 #include "study/study.h"
 #include "vsptest3/mainmenu.h"
 
+using cards::RunSenderStation;
+using cards::SenderChoice;
+using cards::SenderStation;
+using datafiles::FindSetupProblem;
+using datafiles::kSetupFileName;
+using datafiles::ReadSetupFile;
+using datafiles::Settings;
+using datafiles::SettingsOf;
+using datafiles::SetupProblem;
+using datafiles::SetupValues;
+using vsptest3::MainMenu;
+
 namespace {
 
 constexpr const char* kOptionsUsage =

@@ -21,6 +21,35 @@
 #include "subjects/subjects.h"
 #include "vsptest3/publication.h"
 
+using baseline::VerifyGenerator;
+using cards::CardTest;
+using cards::SenderChoice;
+using datafiles::InfoOf;
+using datafiles::Settings;
+using datafiles::TestKind;
+using dialogs::AskInErrorColours;
+using dialogs::CurrentHelpTopic;
+using dialogs::DrawWindow;
+using dialogs::HelpIndex;
+using dialogs::HelpTopic;
+using dialogs::MenuSelect;
+using dialogs::ShowHelp;
+using mainscreen::Beep;
+using mainscreen::ClearWorkArea;
+using mainscreen::ShowKeyLegend;
+using mainscreen::ShowMessage;
+using mainscreen::WaitKey;
+using plotselect::ViewPlots;
+using psychokinesis::PsychokinesisTest;
+using rnd::RandomGenerator;
+using session::Session;
+using startup::InitGlobals;
+using startup::StopProgram;
+using subjects::ProgramSetup;
+using subjects::SelectSubject;
+
+namespace vsptest3 {
+
 namespace {
 
 const std::string kMenuItems[] = {
@@ -201,3 +230,5 @@ void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool 
     }
   }
 }
+
+}  // namespace vsptest3

@@ -8,13 +8,17 @@
 #include "random/random.h"
 #include "values/colors.h"
 
+namespace vsptest3 {
+
 // The tests draw from the chosen source (the classic generator unless
 // told otherwise); the Telepathy test's sender is at the subject's
 // station unless a sender's station is given; with publish, vspsync
 // publishes after every session. With a study id (vsptest3 --study), the
 // card and psychokinesis tests run that sealed study's sessions only.
-void MainMenu(const rnd::SourceChoice& source = {}, const SenderChoice& sender = {}, bool publish = false,
+void MainMenu(const rnd::SourceChoice& source = {}, const cards::SenderChoice& sender = {}, bool publish = false,
               const std::string& studyId = {});
 void DrawMainScreen(const Palette& colors);
 // The main menu over the main screen; the item chosen, 0 for Esc.
 int ShowMainMenu(const Palette& colors);
+
+}  // namespace vsptest3

@@ -3,6 +3,8 @@
 
 #include "platform/files.h"
 
+namespace vsptest3 {
+
 namespace {
 
 // vspsync beside the tester (a build or an installation), else from PATH.
@@ -58,3 +60,5 @@ std::string Publication::Failure() {
   told_ = true;
   return "Publication failed: " + lastFailure_;
 }
+
+}  // namespace vsptest3

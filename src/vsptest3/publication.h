@@ -8,6 +8,8 @@
 
 #include "platform/process.h"
 
+namespace vsptest3 {
+
 class Publication {
  public:
   explicit Publication(bool enabled) : enabled_(enabled) {}
@@ -28,3 +30,5 @@ class Publication {
   std::string lastFailure_;  // empty while the pushes succeed
   bool told_ = false;
 };
+
+}  // namespace vsptest3

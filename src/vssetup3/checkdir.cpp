@@ -11,6 +11,12 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+using dialogs::AskYesNo;
+using dialogs::ShowTextWindow;
+using mainscreen::Beep;
+
+namespace vssetup3 {
+
 namespace {
 
 constexpr std::array<int, 10> kTrappedErrors = {52, 53, 54, 57, 63, 64, 68, 71, 75, 76};
@@ -113,3 +119,5 @@ DirectoryCheck CheckDirectory(const std::string& d) {
     default: EndWithText("Error Encountered: " + NumberText(error));
   }
 }
+
+}  // namespace vssetup3

@@ -6,6 +6,8 @@
 
 #include "values/colors.h"
 
+namespace vssetup3 {
+
 // The installer shows every text white on black.
 inline constexpr ColorPair kInstallerText{7, 0};
 inline constexpr Palette kInstallerColors{
@@ -27,3 +29,5 @@ DirectoryCheck CheckDirectory(const std::string& d);
 int TrapDirectoryError(int error);
 // Blanks rows 13 to 23.
 void ClearLowerRows();
+
+}  // namespace vssetup3

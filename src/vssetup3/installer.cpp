@@ -20,6 +20,21 @@
 #include "platform/screen.h"
 #include "vssetup3/checkdir.h"
 
+using datafiles::InitialiseCounters;
+using datafiles::kSetupFileName;
+using datafiles::SetupLayout;
+using datafiles::SetupValues;
+using datafiles::WriteSetupFile;
+using dialogs::DrawWindow;
+using dialogs::Lines;
+using dialogs::ShowTextWindow;
+using mainscreen::Beep;
+using mainscreen::EditFields;
+using mainscreen::FieldEdit;
+using mainscreen::ShowFileError;
+
+namespace vssetup3 {
+
 namespace {
 
 constexpr int kDirectoryFieldLength = 35;
@@ -148,3 +163,5 @@ void InstallerMain() {
   WriteInstallation(executableDir, dataDir, colour == "Y");
   ShowCompletion();
 }
+
+}  // namespace vssetup3

@@ -2,4 +2,8 @@
 // The installer's body.
 #pragma once
 
+namespace vssetup3 {
+
 void InstallerMain();
+
+}  // namespace vssetup3

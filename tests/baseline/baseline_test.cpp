@@ -19,6 +19,17 @@
 #include "random/random.h"
 #include "support/testenv.h"
 
+using baseline::VerifyGenerator;
+using datafiles::GetInt16;
+using datafiles::GetText;
+using datafiles::Settings;
+using datafiles::SettingsOf;
+using datafiles::SetupValues;
+using datafiles::SetupValuesOf;
+using dialogs::CurrentHelpTopic;
+using rnd::RandomGenerator;
+using session::Session;
+
 namespace {
 
 // A clock that stands still until the program sleeps; every sleep moves it

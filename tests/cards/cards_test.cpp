@@ -12,6 +12,12 @@
 #include "platform/screen.h"
 #include "session/session_fixture.h"
 
+using cards::CardTest;
+using cards::kCardPlaces;
+using cards::RunCardSession;
+using datafiles::InfoOf;
+using datafiles::TestKind;
+
 using testenv::Row;
 
 namespace {

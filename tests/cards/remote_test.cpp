@@ -14,6 +14,10 @@
 #include "platform/screen.h"
 #include "session/session_fixture.h"
 
+using cards::RunCardSession;
+using cards::SenderChoice;
+using datafiles::TestKind;
+
 using testenv::Row;
 
 namespace {

@@ -5,6 +5,13 @@
 #include "platform/files.h"
 #include "support/testenv.h"
 
+using datafiles::InitialiseCounters;
+using datafiles::NextSessionNumber;
+using datafiles::NextSubjectCode;
+using datafiles::PutInt16;
+using datafiles::ReadCounter;
+using datafiles::TrialFileName;
+
 namespace {
 
 // A SESSION.TBL with the given counters in their records.

@@ -10,6 +10,10 @@
 
 #include "datafiles/datafiles.h"
 
+using datafiles::FlipLineText;
+using datafiles::kRawPiece;
+using datafiles::RawLineWriter;
+
 namespace {
 
 std::string PcNumber(long long n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " "; }

@@ -4,6 +4,15 @@
 #include "datafiles/datafiles.h"
 #include "support/testenv.h"
 
+using datafiles::GetInt16;
+using datafiles::GetInt32;
+using datafiles::GetText;
+using datafiles::PutInt16;
+using datafiles::PutInt32;
+using datafiles::PutText;
+using datafiles::RecordCount;
+using datafiles::RecordFile;
+
 namespace {
 
 struct CountCase {

@@ -6,6 +6,17 @@
 #include "datafiles/datafiles.h"
 #include "support/testenv.h"
 
+using datafiles::AppendZonedNumber;
+using datafiles::FindSetupProblem;
+using datafiles::kSetupFileReadLimit;
+using datafiles::ParseSetupText;
+using datafiles::ReadSetupFile;
+using datafiles::SetupFileText;
+using datafiles::SetupLayout;
+using datafiles::SetupProblem;
+using datafiles::SetupValues;
+using datafiles::WriteSetupFile;
+
 namespace {
 
 SetupValues Sample(std::string programPath, std::array<std::int16_t, 6> fg, std::array<std::int16_t, 6> bg) {

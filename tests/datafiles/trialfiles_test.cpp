@@ -4,6 +4,16 @@
 #include "datafiles/datafiles.h"
 #include "support/testenv.h"
 
+using datafiles::FormatTrialLine;
+using datafiles::HelpIndexEntry;
+using datafiles::HelpIndexRecord;
+using datafiles::ParseHelpIndexRecord;
+using datafiles::ParseTrialLine;
+using datafiles::RawFileName;
+using datafiles::SessionDigits;
+using datafiles::TrialFileName;
+using datafiles::TrialLine;
+
 namespace {
 
 TEST(TrialFiles, NamesFromCodeSessionAndFileCode) {

@@ -9,6 +9,8 @@
 #include "platform/screen.h"
 #include "support/testenv.h"
 
+using dialogs::BrowseList;
+
 namespace {
 
 constexpr const char* kHigher = "I can't move any higher.";

@@ -10,6 +10,12 @@
 #include "platform/screen.h"
 #include "support/testenv.h"
 
+using dialogs::CurrentHelpTopic;
+using dialogs::HelpIndex;
+using dialogs::HelpTopic;
+using dialogs::ShowHelp;
+using mainscreen::WaitKey;
+
 namespace {
 
 std::string HelpText(int n) {

@@ -5,6 +5,9 @@
 #include "platform/screen.h"
 #include "support/testenv.h"
 
+using dialogs::AskYesNo;
+using dialogs::MenuSelect;
+
 namespace {
 
 constexpr ColorPair kItems{14, 0}, kRed{4, 0};

@@ -5,6 +5,12 @@
 #include "platform/screen.h"
 #include "support/testenv.h"
 
+using dialogs::DrawWindow;
+using dialogs::RestoreScreen;
+using dialogs::SavedArea;
+using dialogs::SaveScreen;
+using dialogs::ShowTextWindow;
+
 using testenv::Row;
 
 namespace {

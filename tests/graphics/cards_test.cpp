@@ -12,6 +12,10 @@
 #include "platform/screen.h"
 #include "support/testenv.h"
 
+using cards::DrawCard;
+using cards::MarkCard;
+using datafiles::kCardNames;
+
 namespace {
 
 constexpr int kPlaces[7][2] = {{0, 0}, {0, 12}, {65, 12}, {127, 12}, {189, 12}, {251, 12}, {165, 110}};

@@ -10,6 +10,9 @@
 #include "cards/cards.h"
 #include "journal/journal_fixture.h"
 
+using cards::RunCardSession;
+using datafiles::TestKind;
+
 namespace {
 
 // The words of each line of a text file.

@@ -63,7 +63,7 @@ class Journalled : public fixture::Session {
     h.keys.Key("\r");
     for (int t = 1; t <= done; ++t) h.keys.Wait(3000).Key(t == done && done < planned ? "\x1b" : " ");
     h.keys.Type("ok").Key("\r");
-    PsychokinesisTest(settings, session, true, choice);
+    psychokinesis::PsychokinesisTest(settings, session, true, choice);
     ASSERT_TRUE(h.keys.ScriptDone());
   }
 

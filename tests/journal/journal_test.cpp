@@ -14,6 +14,13 @@
 #include "platform/screen.h"
 #include "session/session.h"
 
+using datafiles::FormatTrialLine;
+using datafiles::GetInt16;
+using datafiles::TestKind;
+using psychokinesis::PsychokinesisTest;
+using session::RecordSession;
+using session::SessionFiles;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -15,6 +15,10 @@
 #include "platform/screen.h"
 #include "session/session.h"
 
+using datafiles::TestKind;
+using session::RecordSession;
+using session::SessionFiles;
+
 namespace {
 
 namespace fs = std::filesystem;

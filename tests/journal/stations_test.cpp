@@ -15,6 +15,16 @@
 #include "subjects/subjects.h"
 #include "summary/summary.h"
 
+using datafiles::GetInt16;
+using datafiles::NextSubjectCode;
+using datafiles::ReadCounter;
+using datafiles::TestKind;
+using session::RecordSession;
+using session::SessionFiles;
+using subjects::SelectSubject;
+using summary::kCoinChance;
+using summary::ShowSummary;
+
 namespace {
 
 constexpr int kStations = 6;

@@ -10,6 +10,8 @@
 #include "platform/screen.h"
 #include "support/testenv.h"
 
+using mainscreen::EditFields;
+
 namespace {
 
 using pc::ExtendedKey;

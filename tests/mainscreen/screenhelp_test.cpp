@@ -8,6 +8,13 @@
 #include "platform/screen.h"
 #include "support/testenv.h"
 
+using mainscreen::ClearWorkArea;
+using mainscreen::ShowFileError;
+using mainscreen::ShowKeyLegend;
+using mainscreen::ShowMessage;
+using mainscreen::WaitKey;
+using mainscreen::WarnFileError;
+
 namespace {
 
 class ScreenHelpers : public ::testing::Test {

@@ -13,6 +13,8 @@
 #include "plotframe.h"
 #include "support/testenv.h"
 
+using plot::DrawPlot;
+
 namespace {
 
 std::string Number(long long n) { return (n < 0 ? "-" + std::to_string(-n) : " " + std::to_string(n)) + " "; }

@@ -18,6 +18,14 @@
 #include "platform/screen.h"
 #include "support/testenv.h"
 
+using datafiles::Settings;
+using dialogs::CurrentHelpTopic;
+using plotselect::FindSessions;
+using plotselect::PlotCriteria;
+using plotselect::SelectPlotCriteria;
+using plotselect::SessionMatches;
+using plotselect::ViewPlots;
+
 namespace {
 
 struct Session {

@@ -12,6 +12,9 @@
 #include "platform/screen.h"
 #include "session/session_fixture.h"
 
+using mainscreen::ShowMessage;
+using psychokinesis::PsychokinesisTest;
+
 using testenv::Row;
 
 namespace {

@@ -11,6 +11,11 @@
 #include "platform/internal/machine.h"
 #include "support/testenv.h"
 
+using rnd::FlipCoin;
+using rnd::NextRandom;
+using rnd::RandomGenerator;
+using rnd::SingleText;
+
 namespace {
 
 struct Seeds {

@@ -11,6 +11,15 @@
 
 #include "random/classic.h"
 
+using rnd::FlipBit;
+using rnd::FlipCoin;
+using rnd::FlipKernel;
+using rnd::FlipMasksWith;
+using rnd::KernelRuns;
+using rnd::MaskWords;
+using rnd::NextRandom;
+using rnd::RandomGenerator;
+
 namespace {
 
 struct Seeds {

@@ -11,6 +11,10 @@
 #include "random/classic.h"
 #include "random/flips_kernel.h"
 
+using rnd::FlipCoin;
+using rnd::KernelMasks;
+using rnd::kLanes;
+
 namespace {
 
 static_assert(kLanes == 16);

@@ -24,6 +24,10 @@
 #include "random/flips.h"
 #include "support/testenv.h"
 
+using rnd::FlipBit;
+using rnd::MaskWords;
+using rnd::RandomGenerator;
+
 namespace {
 
 // How many calls of getrandom below are yet to be interrupted by a signal.

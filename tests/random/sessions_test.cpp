@@ -11,6 +11,11 @@
 #include "journal/journal_fixture.h"
 #include "platform/screen.h"
 
+using baseline::VerifyGenerator;
+using cards::RunCardSession;
+using datafiles::TestKind;
+using psychokinesis::PsychokinesisTest;
+
 namespace {
 
 using testenv::Row;

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using datafiles::TrialLine;
+
 namespace {
 
 constexpr int kHigh = 1, kLow = -1;

@@ -13,6 +13,10 @@
 #include "report/json.h"
 #include "report_files.h"
 
+using datafiles::SetupLayout;
+using datafiles::SetupValues;
+using datafiles::WriteSetupFile;
+
 namespace {
 
 using nlohmann::json;

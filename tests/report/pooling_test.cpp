@@ -13,6 +13,8 @@
 #include "report/analysis.h"
 #include "report/text.h"
 
+using datafiles::TrialLine;
+
 namespace {
 
 report::SessionData CardSession(std::int32_t record, const std::string& date, int matches) {

@@ -23,6 +23,15 @@
 #include "session/session_fixture.h"
 #include "subjects/subjects.h"
 
+using baseline::VerifyGenerator;
+using cards::CardTest;
+using datafiles::SetupLayout;
+using datafiles::SetupValues;
+using datafiles::TestKind;
+using datafiles::WriteSetupFile;
+using psychokinesis::PsychokinesisTest;
+using subjects::SelectSubject;
+
 namespace {
 
 using nlohmann::json;

@@ -37,7 +37,7 @@ inline void LimitFileSize(long long bytes) {
 
 inline std::string CounterFile(std::int16_t lastSession) {
   std::string bytes(256, '\0');
-  PutInt16(bytes, 0, lastSession);
+  datafiles::PutInt16(bytes, 0, lastSession);
   return bytes;
 }
 
@@ -47,8 +47,8 @@ class Session : public ::testing::Test {
   pc::Headless h = testenv::StartSession(kNoon);
   ref::Seeder seeder;
   std::string data = dir / "DATA";
-  Settings settings{dir.path() + "/", data + "/", 5, true, testenv::kColours};
-  ::Session session{kSubjectName, "007", 1990123, "12:00", 3, kNotes, 0, {}};
+  datafiles::Settings settings{dir.path() + "/", data + "/", 5, true, testenv::kColours};
+  session::Session session{kSubjectName, "007", 1990123, "12:00", 3, kNotes, 0, {}};
 
   void SetUp() override {
     std::filesystem::create_directory(data);
@@ -56,7 +56,9 @@ class Session : public ::testing::Test {
   }
 
   std::string DataFile(const std::string& name) const { return testenv::ReadFile(settings.dataPath + name); }
-  std::int16_t LastSession() const { return GetInt16(testenv::ReadFile(settings.programPath + "SESSION.TBL"), 0); }
+  std::int16_t LastSession() const {
+    return datafiles::GetInt16(testenv::ReadFile(settings.programPath + "SESSION.TBL"), 0);
+  }
 
   // The record a session of this setting leaves, as built from its parts.
   std::string ExpectedRecord(const std::string& fileName, const std::string& digits, std::int16_t correct,

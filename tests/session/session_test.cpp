@@ -11,6 +11,19 @@
 #include "platform/screen.h"
 #include "session/session_fixture.h"
 
+using datafiles::FlipLineText;
+using datafiles::kTestRecordLength;
+using datafiles::SettingsOf;
+using datafiles::SetupValues;
+using datafiles::SetupValuesOf;
+using datafiles::TestKind;
+using dialogs::CurrentHelpTopic;
+using dialogs::HelpTopic;
+using session::PrepareScreen;
+using session::RecordSession;
+using session::SessionFiles;
+using session::ShowReminder;
+
 using testenv::Row;
 
 namespace {
@@ -20,7 +33,7 @@ class Ready : public fixture::Session {};
 // ---- Preparation screens ---------------------------------------------------
 
 struct OpeningCase {
-  bool (*screen)(const Palette&, ::Session&);
+  bool (*screen)(const Palette&, session::Session&);
   const char* line1;
   const char* line3;
 };

@@ -7,6 +7,9 @@
 #include "startup/startup.h"
 #include "support/testenv.h"
 
+using datafiles::HelpIndexEntry;
+using startup::LoadHelpIndex;
+
 namespace {
 
 const char* const kTopics[] = {"MAIN MENU",

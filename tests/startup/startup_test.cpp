@@ -13,6 +13,17 @@
 #include "platform/screen.h"
 #include "support/testenv.h"
 
+using datafiles::HelpIndexRecord;
+using datafiles::Settings;
+using datafiles::SetupFileText;
+using datafiles::SetupLayout;
+using datafiles::SetupValues;
+using datafiles::WriteSetupFile;
+using dialogs::HelpIndex;
+using startup::InitGlobals;
+using startup::InstalledHelpDirectories;
+using startup::LoadSetup;
+
 namespace {
 
 constexpr int kReturnedNormally = -1;

@@ -97,7 +97,7 @@ class StudyFlow : public ::testing::Test {
   // The tester until the script runs out (-1) or it ends (its status).
   int RunTester(const rnd::SourceChoice& source, const std::string& study) {
     try {
-      MainMenu(source, {}, false, study);
+      vsptest3::MainMenu(source, {}, false, study);
     } catch (const pc::ProgramEnd& end) {
       return end.status;
     } catch (const pc::InputClosed&) {

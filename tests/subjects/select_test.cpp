@@ -12,6 +12,14 @@
 #include "subjects/subjects.h"
 #include "support/testenv.h"
 
+using datafiles::ReadCounter;
+using datafiles::Settings;
+using datafiles::TestKind;
+using dialogs::CurrentHelpTopic;
+using dialogs::Lines;
+using session::Session;
+using subjects::SelectSubject;
+
 namespace {
 
 std::string Padded(std::string text, std::size_t width) {

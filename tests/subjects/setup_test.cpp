@@ -14,6 +14,15 @@
 #include "subjects/subjects.h"
 #include "support/testenv.h"
 
+using datafiles::Settings;
+using datafiles::SetupFileText;
+using datafiles::SetupLayout;
+using datafiles::SetupValues;
+using datafiles::WriteSetupFile;
+using dialogs::CurrentHelpTopic;
+using dialogs::Lines;
+using subjects::ProgramSetup;
+
 namespace {
 
 std::string Trimmed(std::string text) {

@@ -5,10 +5,19 @@
 
 #include <cmath>
 
+#include "dialogs/dialogs.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "session/session_fixture.h"
-#include "dialogs/dialogs.h"
+
+using datafiles::TestKind;
+using dialogs::CurrentHelpTopic;
+using session::RecordSession;
+using session::SessionFiles;
+using summary::kCardChance;
+using summary::kCoinChance;
+using summary::ShowSummary;
+using summary::Verdict;
 
 using testenv::Row;
 

@@ -28,6 +28,8 @@
 #include "platform/program.h"
 #include "plot/plot.h"
 
+using plot::DrawPlot;
+
 namespace {
 
 constexpr int kWaitMs = 5000;

@@ -11,6 +11,9 @@
 #include "platform/screen.h"
 #include "support/testenv.h"
 
+using dialogs::CurrentHelpTopic;
+using vsptest3::MainMenu;
+
 namespace {
 
 using testenv::Bg;

@@ -19,6 +19,12 @@
 #include "support/testenv.h"
 #include "vssetup3/checkdir.h"
 
+using vssetup3::CheckDirectory;
+using vssetup3::ClearLowerRows;
+using vssetup3::DirectoryCheck;
+using vssetup3::InstallerMain;
+using vssetup3::TrapDirectoryError;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -34,6 +34,9 @@
 #include "support/testenv.h"
 #include "vsptest3/mainmenu.h"
 
+using cards::DrawCard;
+using vsptest3::MainMenu;
+
 // The X11, GL and D-Bus libraries behind SDL keep some allocations until the
 // process ends, which the leak checker would report as this program's.
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the sanitizer looks for.
