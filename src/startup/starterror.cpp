@@ -35,7 +35,7 @@ constexpr std::string_view kRunInstaller = "RUN 'VSSETUP3' TO SET UP DIRECTORIES
 
 [[noreturn]] void UnexpectedError(int e) {
   pc::Cls();
-  pc::Print("Unexpected Error Encountered-- Number" + NumberText(e));
+  pc::Print("Unexpected Error Encountered-- Number" + PrintedNumber(e));
   pc::NewLine();
   ShowFileError(e);
   StopProgram();

@@ -92,7 +92,7 @@ std::vector<HelpIndexEntry> LoadHelpIndex(std::string_view indexBytes) {
   return entries;
 }
 
-Settings InitGlobals(HelpIndex& help) {
+Settings LoadSetupAndHelp(HelpIndex& help) {
   Settings settings = LoadSetup("");
   help = HelpIndex{settings.programPath, {}};
   std::string indexBytes = ReadProgramIndex(settings.programPath);

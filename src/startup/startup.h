@@ -13,10 +13,13 @@
 
 namespace startup {
 
-// The settings of the setup file in the current directory; help gets the
-// help index of the program directory they name (or of the copies
-// installed with the program). Asks whether to go on when there is no help.
-datafiles::Settings InitGlobals(dialogs::HelpIndex& help);
+// The start-up of the main program (InitGlobals of the DOS program): the
+// settings of the setup file in the current directory; help gets the help
+// index of the program directory they name (or of the copies installed
+// with the program). The start-up checks run on the way: a setup file or
+// program directory that cannot be had ends the program (StartupError,
+// SetupValueError); with no help it asks whether to go on.
+datafiles::Settings LoadSetupAndHelp(dialogs::HelpIndex& help);
 // The settings of the setup file in programPath; a file that cannot be
 // read, or holds a value the setup screen would refuse, ends the program.
 datafiles::Settings LoadSetup(std::string_view programPath);

@@ -43,7 +43,7 @@ using plotselect::ViewPlots;
 using psychokinesis::PsychokinesisTest;
 using rnd::RandomGenerator;
 using session::Session;
-using startup::InitGlobals;
+using startup::LoadSetupAndHelp;
 using startup::StopProgram;
 using subjects::ProgramSetup;
 using subjects::SelectSubject;
@@ -186,7 +186,7 @@ int ShowMainMenu(const Palette& colors) {
 void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool publish, const std::string& studyId) {
   pc::SetScreenMode(pc::ScreenMode::kText);
   HelpIndex helpIndex;
-  Settings settings = InitGlobals(helpIndex);
+  Settings settings = LoadSetupAndHelp(helpIndex);
   if (!studyId.empty()) {
     study::State state;
     std::string error;

@@ -20,9 +20,9 @@ using datafiles::SetupLayout;
 using datafiles::SetupValues;
 using datafiles::WriteSetupFile;
 using dialogs::HelpIndex;
-using startup::InitGlobals;
 using startup::InstalledHelpDirectories;
 using startup::LoadSetup;
+using startup::LoadSetupAndHelp;
 
 namespace {
 
@@ -79,7 +79,7 @@ void ExpectInstructionWindow() {
   EXPECT_EQ(pc::RowText(14), "");
 }
 
-class InitGlobalsTest : public ::testing::Test {
+class LoadSetupAndHelpTest : public ::testing::Test {
  protected:
   testenv::TempDir dir;
   pc::Headless h = testenv::StartSession();
@@ -87,7 +87,7 @@ class InitGlobalsTest : public ::testing::Test {
   HelpIndex help;     // and the help index it loaded
   // The start-up's exit status, or kReturnedNormally with its settings.
   int Start() {
-    return ExitStatus([this] { settings = InitGlobals(help); });
+    return ExitStatus([this] { settings = LoadSetupAndHelp(help); });
   }
   int HelpTopicCount() const { return static_cast<int>(help.entries.size()); }
   const std::string& HelpKey(int k) const { return help.entries.at(static_cast<std::size_t>(k - 1)).key; }
@@ -95,7 +95,7 @@ class InitGlobalsTest : public ::testing::Test {
   std::int32_t HelpLast(int k) const { return help.entries.at(static_cast<std::size_t>(k - 1)).last; }
 };
 
-TEST_F(InitGlobalsTest, LoadsSetupAndIndex) {
+TEST_F(LoadSetupAndHelpTest, LoadsSetupAndIndex) {
   WriteSetup(ColourSetup(""));
   testenv::WriteFile("VESPRAN.INX", IndexOf(3));
   ASSERT_EQ(Start(), kReturnedNormally);
@@ -112,7 +112,7 @@ TEST_F(InitGlobalsTest, LoadsSetupAndIndex) {
   EXPECT_EQ(help.directory, "");
 }
 
-TEST_F(InitGlobalsTest, TablesComeFromTheDirectoryOnLineOne) {
+TEST_F(LoadSetupAndHelpTest, TablesComeFromTheDirectoryOnLineOne) {
   std::filesystem::create_directory("prog");
   WriteSetup(ColourSetup("prog/"));
   testenv::WriteFile("prog/VESPRAN.INX", IndexOf(2));
@@ -122,7 +122,7 @@ TEST_F(InitGlobalsTest, TablesComeFromTheDirectoryOnLineOne) {
   EXPECT_EQ(HelpTopicCount(), 2);
 }
 
-TEST_F(InitGlobalsTest, MissingSetupFileTellsToRunTheInstaller) {
+TEST_F(LoadSetupAndHelpTest, MissingSetupFileTellsToRunTheInstaller) {
   ASSERT_EQ(Start(), 0);
   ExpectInstructionWindow();
   EXPECT_EQ(pc::ScreenText(10, 15, 40), "CANNOT FIND SETUP FILE ---> VSPSETUP.TBL");
@@ -130,7 +130,7 @@ TEST_F(InitGlobalsTest, MissingSetupFileTellsToRunTheInstaller) {
   EXPECT_EQ(pc::ScreenChar(12, 19), ' ');
 }
 
-TEST_F(InitGlobalsTest, MissingProgramDirectoryTellsToRunTheInstaller) {
+TEST_F(LoadSetupAndHelpTest, MissingProgramDirectoryTellsToRunTheInstaller) {
   WriteSetup(ColourSetup("NOSUCHDIR/"));
   ASSERT_EQ(Start(), 0);
   ExpectInstructionWindow();
@@ -138,7 +138,7 @@ TEST_F(InitGlobalsTest, MissingProgramDirectoryTellsToRunTheInstaller) {
   EXPECT_EQ(pc::ScreenText(12, 18, 37), "RUN 'VSSETUP3' TO SET UP DIRECTORIES!");
 }
 
-TEST_F(InitGlobalsTest, ProgramDirectoryThatIsAFileIsAMissingPath) {
+TEST_F(LoadSetupAndHelpTest, ProgramDirectoryThatIsAFileIsAMissingPath) {
   testenv::WriteFile("plainfile", "x");
   WriteSetup(ColourSetup("plainfile/"));
   ASSERT_EQ(Start(), 0);
@@ -147,7 +147,7 @@ TEST_F(InitGlobalsTest, ProgramDirectoryThatIsAFileIsAMissingPath) {
 
 // An index that is there but no plain file was told with an empty path
 // (the program directory being the current one): it names the file.
-TEST_F(InitGlobalsTest, AnIndexThatIsNoPlainFileIsNamed) {
+TEST_F(LoadSetupAndHelpTest, AnIndexThatIsNoPlainFileIsNamed) {
   for (const char* kind : {"directory", "fifo"}) {
     std::filesystem::remove_all("VESPRAN.INX");
     if (std::string(kind) == "directory") {
@@ -162,7 +162,7 @@ TEST_F(InitGlobalsTest, AnIndexThatIsNoPlainFileIsNamed) {
   }
 }
 
-TEST_F(InitGlobalsTest, ProgramDirectoryRefusingFilesTellsToRunTheInstaller) {
+TEST_F(LoadSetupAndHelpTest, ProgramDirectoryRefusingFilesTellsToRunTheInstaller) {
   pc::File probe;
   if (probe.Open("/sys/VESPRAN.INX", pc::File::Mode::kRandom) != pc::kPathFileAccessError)
     GTEST_SKIP() << "no directory here refuses new files with an access error";
@@ -172,7 +172,7 @@ TEST_F(InitGlobalsTest, ProgramDirectoryRefusingFilesTellsToRunTheInstaller) {
   EXPECT_EQ(pc::ScreenText(10, 15, 28), "CANNOT FIND PATH ---> /sys/ ");
 }
 
-TEST_F(InitGlobalsTest, FiveLineSetupFileStopsWithError62) {
+TEST_F(LoadSetupAndHelpTest, FiveLineSetupFileStopsWithError62) {
   std::string text = SetupFileText(ColourSetup(""), SetupLayout::kPrintZones);
   text.resize(text.rfind("N\r\n"));
   testenv::WriteFile("VSPSETUP.TBL", text);
@@ -184,7 +184,7 @@ TEST_F(InitGlobalsTest, FiveLineSetupFileStopsWithError62) {
   EXPECT_EQ(pc::RowText(4), "STOP");
 }
 
-TEST_F(InitGlobalsTest, UnreadableNumberStopsWithItsNumber) {
+TEST_F(LoadSetupAndHelpTest, UnreadableNumberStopsWithItsNumber) {
   testenv::WriteFile("VSPSETUP.TBL", "\r\nD/\r\nfive hundred\r\n");
   ASSERT_EQ(Start(), 1);
   EXPECT_EQ(pc::RowText(1), "Unexpected Error Encountered-- Number 13");
@@ -194,7 +194,7 @@ TEST_F(InitGlobalsTest, UnreadableNumberStopsWithItsNumber) {
 
 // A FIFO or a directory in place of the setup file is refused at once with
 // the access error; opening a FIFO for reading would wait for a writer.
-TEST_F(InitGlobalsTest, SetupFileThatIsNoRegularFileStopsWithError75) {
+TEST_F(LoadSetupAndHelpTest, SetupFileThatIsNoRegularFileStopsWithError75) {
   for (bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "FIFO" : "directory");
     std::filesystem::remove_all("VSPSETUP.TBL");
@@ -211,7 +211,7 @@ TEST_F(InitGlobalsTest, SetupFileThatIsNoRegularFileStopsWithError75) {
 
 // A value the setup screen would refuse stops the start-up with the file,
 // the value and the rule; nothing of the file is taken over.
-TEST_F(InitGlobalsTest, OutOfRangeSetupValueStopsWithAClearText) {
+TEST_F(LoadSetupAndHelpTest, OutOfRangeSetupValueStopsWithAClearText) {
   const struct {
     void (*change)(SetupValues&);
     const char* setting;
@@ -243,7 +243,7 @@ TEST_F(InitGlobalsTest, OutOfRangeSetupValueStopsWithAClearText) {
   }
 }
 
-TEST_F(InitGlobalsTest, SetupFileDeletedWhileRunningEndsAtTheNextLoad) {
+TEST_F(LoadSetupAndHelpTest, SetupFileDeletedWhileRunningEndsAtTheNextLoad) {
   std::filesystem::create_directory("prog");
   WriteSetup(ColourSetup("prog/"));
   testenv::WriteFile("prog/VESPRAN.INX", IndexOf(1));
@@ -257,7 +257,7 @@ struct CountCase {
   int topics;
 };
 
-class IndexLength : public InitGlobalsTest, public ::testing::WithParamInterface<CountCase> {};
+class IndexLength : public LoadSetupAndHelpTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(IndexLength, TopicCountIsTheRoundedQuotient) {
   WriteSetup(ColourSetup(""));
@@ -278,7 +278,7 @@ struct PartialCase {
   std::int32_t first, last;
 };
 
-class PartialRecord : public InitGlobalsTest, public ::testing::WithParamInterface<PartialCase> {};
+class PartialRecord : public LoadSetupAndHelpTest, public ::testing::WithParamInterface<PartialCase> {};
 
 TEST_P(PartialRecord, MissingBytesOfTheLastRecordReadAsZero) {
   WriteSetup(ColourSetup(""));
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PartialRecord,
                                            PartialCase{3 * 28 + 14, "TOPIC 4       " + std::string(6, '\0'), 0,
                                                        0}));  // 14 key bytes
 
-TEST_F(InitGlobalsTest, IndexOfMoreThanFiftyRecordsLoadsTheFirstFifty) {
+TEST_F(LoadSetupAndHelpTest, IndexOfMoreThanFiftyRecordsLoadsTheFirstFifty) {
   WriteSetup(ColourSetup(""));
   testenv::WriteFile("VESPRAN.INX", IndexOf(60));
   ASSERT_EQ(Start(), kReturnedNormally);
@@ -307,7 +307,7 @@ TEST_F(InitGlobalsTest, IndexOfMoreThanFiftyRecordsLoadsTheFirstFifty) {
   EXPECT_EQ(HelpLast(50), 51);
 }
 
-TEST_F(InitGlobalsTest, NoHelpIndexAsksAndNoStops) {
+TEST_F(LoadSetupAndHelpTest, NoHelpIndexAsksAndNoStops) {
   SKIP_IF_HELP_INSTALLED();
   WriteSetup(ColourSetup(""));
   bool asked = false;
@@ -327,7 +327,7 @@ TEST_F(InitGlobalsTest, NoHelpIndexAsksAndNoStops) {
   EXPECT_EQ(testenv::ReadFile("VESPRAN.INX"), "");
 }
 
-class GoOnWithoutHelp : public InitGlobalsTest, public ::testing::WithParamInterface<std::string> {};
+class GoOnWithoutHelp : public LoadSetupAndHelpTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(GoOnWithoutHelp, YesOrEscCarriesOnWithNoTopics) {
   SKIP_IF_HELP_INSTALLED();
@@ -350,7 +350,7 @@ TEST_P(GoOnWithoutHelp, YesOrEscCarriesOnWithNoTopics) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, GoOnWithoutHelp, ::testing::Values("v\r", "\x1b"));
 
-TEST_F(InitGlobalsTest, EmptyIndexFallsBackToTheCopiesBesideTheProgram) {
+TEST_F(LoadSetupAndHelpTest, EmptyIndexFallsBackToTheCopiesBesideTheProgram) {
   SKIP_IF_HELP_INSTALLED();
   std::string besideProgram = pc::ProgramDirectory() + "VESPRAN.INX";
   ASSERT_FALSE(pc::ProgramDirectory().empty());
