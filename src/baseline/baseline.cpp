@@ -118,7 +118,7 @@ bool RunTrials(std::int32_t flipsPerTrial, SessionFiles& files, rnd::Source& sou
   for (std::int32_t trial = 1; trial <= kTrials; ++trial) {
     source.Reseed();
     pc::Locate(kCounterRow, kCounterCol);
-    pc::Print(NumberText(trial));
+    pc::Print(PrintedNumber(trial));
     // Shown now: the trial runs without a pause that would show it; and a
     // SIGTERM or a closed terminal ends the run here.
     pc::CheckDuringWork();

@@ -225,7 +225,7 @@ SetResult PlaySet(const Palette& colors, TestKind kind, int set, SessionFiles& f
   int decoyMatches = 0;
   for (int card = 1; card <= kCardsPerSet; ++card) {
     result.card = card;
-    pc::PrintAt(24, 1, "Trial" + NumberText(set) + "Card" + NumberText(card));
+    pc::PrintAt(24, 1, "Trial" + PrintedNumber(set) + "Card" + PrintedNumber(card));
     pc::PrintAt(1, 21, title);
     int target = 0, decoy = 0;
     if (!PlayCard(context, target, decoy, result)) break;

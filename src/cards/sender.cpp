@@ -89,7 +89,7 @@ telelink::Message Numbered(telelink::Message::Kind kind, int set, int card) {
 int ShowTarget(SenderStation& station, telelink::Link& link, const telelink::Message& target, int seconds) {
   const auto sentAt = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   if (int err = link.Send(Numbered(telelink::Message::Kind::kSending, target.set, target.card))) return err;
-  pc::PrintAt(24, 1, "Set" + NumberText(target.set) + "Card" + NumberText(target.card) + "  ");
+  pc::PrintAt(24, 1, "Set" + PrintedNumber(target.set) + "Card" + PrintedNumber(target.card) + "  ");
   DrawCard(kTargetPlace, kBlankArea);
   DrawCard(kTargetPlace, target.symbol);
   pc::PrintAt(17, 30, kCardNames[static_cast<std::size_t>(target.symbol)]);

@@ -91,7 +91,7 @@ std::string SetupFileText(const SetupValues& values, SetupLayout layout) {
   };
   line(values.programPath);
   line(values.dataPath);
-  line(NumberText(values.flipsPerTrial));
+  line(PrintedNumber(values.flipsPerTrial));
   line(ColourLine(values.fg, layout));
   line(ColourLine(values.bg, layout));
   line(values.recordRawData);
@@ -115,7 +115,7 @@ bool ColourProblem(const std::array<std::int16_t, 6>& colours, std::string_view 
     const int highest = p == kGraphicPair ? 7 : 15;
     const std::int16_t c = colours[static_cast<std::size_t>(p)];
     if (c >= 0 && c <= highest) continue;
-    problem.setting = std::string(kPairNames[p]) + " " + std::string(side) + " colour:" + NumberText(c);
+    problem.setting = std::string(kPairNames[p]) + " " + std::string(side) + " colour:" + PrintedNumber(c);
     problem.rule =
         p == kGraphicPair ? "The Graphic colours must be between 0 and 7." : "Colours must be between 0 and 15.";
     return true;
@@ -128,7 +128,7 @@ bool ColourProblem(const std::array<std::int16_t, 6>& colours, std::string_view 
 bool FindSetupProblem(const SetupValues& values, SetupProblem& problem) {
   const std::int32_t flips = values.flipsPerTrial;
   if (flips < 1 || flips > kMostFlips || flips % 2 == 0) {
-    problem.setting = "Number of Flips per Trial (PK only):" + NumberText(flips);
+    problem.setting = "Number of Flips per Trial (PK only):" + PrintedNumber(flips);
     problem.rule = "The number of flips must be odd, between 1 and 99999.";
     return true;
   }

@@ -8,7 +8,7 @@
 
 namespace datafiles {
 
-void AppendNumber(std::string& line, long long n) { line += NumberText(n); }
+void AppendNumber(std::string& line, long long n) { line += PrintedNumber(n); }
 
 void AppendZonedNumber(std::string& line, long long n) {
   constexpr std::size_t kZoneWidth = 14;

@@ -103,10 +103,10 @@ bool PlotLines(pc::File& file, Curve& curve) {
 void DrawFrame(std::int32_t width, std::int32_t s, std::string_view title) {
   pc::SetViewport(20, 10, 620, 180);
   pc::SetWindow(0, -s, width, s);
-  pc::PrintAt(1, 1, NumberText(s));
-  pc::PrintAt(24, 1, NumberText(-s));
+  pc::PrintAt(1, 1, PrintedNumber(s));
+  pc::PrintAt(24, 1, PrintedNumber(-s));
   pc::PrintAt(12, 1, "0");
-  pc::PrintAt(1, 55, "Trial Scale: 0 -" + NumberText(width));
+  pc::PrintAt(1, 55, "Trial Scale: 0 -" + PrintedNumber(width));
   pc::PrintAt(1, 20, title);
   pc::PlotLine(0, -s, 0, s, kForeground);
   pc::PlotLine(0, 0, width, 0, kForeground);

@@ -109,11 +109,6 @@ constexpr int kBaseLineItem = 7;
 constexpr const char* kCriteriaTopic = "VIEW PLOT--Selection";
 constexpr const char* kFileCodePrompt = "Enter subject's File Code.  Three characters maximum.";
 
-std::string TrimRight(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 struct CriteriaForm {
@@ -131,7 +126,7 @@ int EditCriterion(const Palette& colors, int k, CriteriaForm& form) {
   const auto [exitKey, value] = EditFields(colors, kRows[k], 47, kLengths[k], kTypes[k]);
   if (k == 1) form.beginDate = IsBlank(value) ? 0 : DateToNumber(value);
   if (k == 2) form.endDate = IsBlank(value) ? 99999999 : DateToNumber(value);
-  if (k == 3) form.fileCode = TrimRight(value);
+  if (k == 3) form.fileCode = Trim(value, TrimEnds::kTrailing);
   return std::abs(exitKey);
 }
 
@@ -191,7 +186,7 @@ void ShowSessionDetail(const Palette& colors, std::string_view record) {
   pc::PrintAt(
       4, 45,
       "Test Date: " + std::string(Field(record, kRecTestDate)) + "  Time: " + std::string(Field(record, kRecTestTime)));
-  pc::PrintAt(5, 3, "Number of Trials: " + NumberText(GetInt16(record, kRecTrials.offset)));
+  pc::PrintAt(5, 3, "Number of Trials: " + PrintedNumber(GetInt16(record, kRecTrials.offset)));
   pc::PrintAt(5, 45, "File Name: " + std::string(Field(record, kRecFileName)));
   pc::PrintAt(6, 3, "Begining Notes: ");
   pc::PrintAt(7, 6, Field(record, kRecBeginNotes));

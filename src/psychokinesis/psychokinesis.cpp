@@ -28,7 +28,6 @@ using dialogs::ShowTextWindow;
 using mainscreen::ClearWorkArea;
 using mainscreen::ShowMessage;
 using mainscreen::WaitKey;
-using session::DecimalText;
 using session::EndSession;
 using session::OpenSessionSource;
 using session::PrepareScreen;
@@ -78,22 +77,22 @@ void ShowCentred(int top, ColorPair pair, Lines lines, std::string_view title) {
 void ShowSubjectWindow(const Palette& colors, const Session& session) {
   ClearWorkArea(colors, 3);
   const std::string lines[] = {"  Subject Name: " + session.subjectName + "  Subject File Code: " + session.subjectCode,
-                               "  Number of Trials: " + DecimalText(session.trialCount)};
+                               "  Number of Trials: " + SignedDigits(session.trialCount)};
   ShowWindow(3, 2, colors[kNormal], lines, " Psychokinesis Test ");
 }
 
 void ShowTrialMessages(const Palette& colors, int trial, int trials, int matches) {
   if (trial < trials) {
-    ShowMessage(colors, "This is for trial number" + DecimalText(trial) + ".",
-                "So far you have" + DecimalText(matches) + ".");
+    ShowMessage(colors, "This is for trial number" + SignedDigits(trial) + ".",
+                "So far you have" + SignedDigits(matches) + ".");
   } else {
-    ShowMessage(colors, "This is the last trial.", "So far you have" + DecimalText(matches));
+    ShowMessage(colors, "This is the last trial.", "So far you have" + SignedDigits(matches));
   }
 }
 
 void CountDown(const Palette& colors) {
   for (int n = kCountdownSeconds; n >= 1; --n) {
-    const std::string line[] = {"  Beginning in" + DecimalText(n) + " seconds."};
+    const std::string line[] = {"  Beginning in" + SignedDigits(n) + " seconds."};
     ShowCentred(11, colors[kBold], line, "");
     pc::WaitSeconds(1);
   }
@@ -147,7 +146,7 @@ bool RunTrial(Run& s, int trial) {
   s.decoys->Reseed();
   s.target = s.target == kHigh ? kLow : kHigh;
   const std::string object[] = {"  OBJECT -------- > " + TargetName(s.target) + "  "};
-  ShowCentred(8, colors[kBold], object, " Trial #" + DecimalText(trial) + " ");
+  ShowCentred(8, colors[kBold], object, " Trial #" + SignedDigits(trial) + " ");
   CountDown(colors);
   ClearWorkArea(colors, 11);
   static const std::string kGenerating[] = {"  GENERATING!  "};

@@ -17,7 +17,7 @@ std::string CsvField(std::string_view text) {
   return quoted + '"';
 }
 
-std::string NumberText(double value) {
+std::string ShortestText(double value) {
   if (!std::isfinite(value)) return {};
   char text[32];
   auto result = std::to_chars(text, text + sizeof text, value);
@@ -33,7 +33,7 @@ class Row {
   ~Row() { out_ << line_ << "\r\n"; }
   Row& Text(std::string_view text) { return Put(CsvField(text)); }
   Row& Int(std::int64_t value) { return Put(std::to_string(value)); }
-  Row& Real(double value) { return Put(NumberText(value)); }
+  Row& Real(double value) { return Put(ShortestText(value)); }
 
  private:
   Row& Put(const std::string& field) {

@@ -25,8 +25,8 @@ void WriteRawCsv(const Report& report, std::ostream& out);
 
 // One field, quoted when it needs to be.
 std::string CsvField(std::string_view text);
-// A number as its shortest text that reads back the same, "." decimals;
-// empty for NaN and infinities.
-std::string NumberText(double value);
+// A number as the shortest text that reads back as the same double, "."
+// decimals; empty for NaN and infinities.
+std::string ShortestText(double value);
 
 }  // namespace report

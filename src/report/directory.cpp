@@ -10,6 +10,7 @@
 #include "journal/journal.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
+#include "values/values.h"
 
 using datafiles::DecoyFileName;
 using datafiles::FieldSpan;
@@ -47,18 +48,13 @@ namespace {
 // Warnings about unreadable lines stop after this many per file.
 constexpr int kMaxLineWarnings = 5;
 
-std::string TrimEnd(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-  return text;
-}
+// The blanks and zero bytes a record's text fields are padded with.
+constexpr std::string_view kFieldPadding{" \0", 2};
 
-std::string TrimBoth(std::string text) {
-  text = TrimEnd(std::move(text));
-  std::size_t start = text.find_first_not_of(' ');
-  return start == std::string::npos ? std::string() : text.substr(start);
-}
+// A field's text without the padding after it.
+std::string Unpadded(std::string_view text) { return Trim(text, TrimEnds::kTrailing, kFieldPadding); }
 
-std::string FieldText(std::string_view record, FieldSpan f) { return pc::Cp437ToUtf8(TrimEnd(GetText(record, f))); }
+std::string FieldText(std::string_view record, FieldSpan f) { return pc::Cp437ToUtf8(Unpadded(GetText(record, f))); }
 
 std::string WithSlash(std::string dir) {
   if (dir.empty()) return "./";
@@ -187,12 +183,12 @@ bool RawDataReader::ForEach(const SessionData& session, const std::function<void
 SessionData SessionFromRecord(std::string_view record, std::int32_t number) {
   SessionData s;
   s.record = number;
-  s.file = TrimBoth(GetText(record, kRecFileName));
+  s.file = Trim(Unpadded(GetText(record, kRecFileName)));
   s.test = Upper(s.file.substr(0, std::min<std::size_t>(2, s.file.size())));
   std::size_t point = s.file.find('.');
   s.code = point == std::string::npos ? std::string() : s.file.substr(point + 1);
   s.subject = FieldText(record, kRecSubjectName);
-  const std::string digits = TrimBoth(GetText(record, kRecSessionNumber));
+  const std::string digits = Trim(Unpadded(GetText(record, kRecSessionNumber)));
   std::int32_t session = 0;
   if (IsNumberToken(digits, session)) {
     s.session = session;
@@ -201,7 +197,7 @@ SessionData SessionFromRecord(std::string_view record, std::int32_t number) {
   } else {
     s.warnings.push_back("the record's session number \"" + pc::Cp437ToUtf8(digits) + "\" cannot be read");
   }
-  const std::string dateText = TrimBoth(GetText(record, kRecTestDate));
+  const std::string dateText = Trim(Unpadded(GetText(record, kRecTestDate)));
   if (auto iso = IsoDate(dateText)) {
     s.date = *iso;
   } else {
@@ -253,7 +249,7 @@ std::string DataDirectoryOfSetup(const std::string& base, const std::string& set
   }
   std::string data = setup.dataPath;
   std::replace(data.begin(), data.end(), '\\', '/');
-  data = TrimBoth(data);
+  data = Trim(Unpadded(data));
   if (data.size() >= 2 && data[1] == ':') {
     error = base + setupName + " names the data directory " + setup.dataPath +
             ", a DOS drive; give the data directory itself";
@@ -374,7 +370,7 @@ std::map<std::string, std::string> SubjectNames(const std::string& path, std::ve
   for (std::int32_t k = 0; k < count; ++k) {
     std::string_view record = std::string_view(table).substr(static_cast<std::size_t>(k) * kSubjectRecordLength);
     record = record.substr(0, kSubjectRecordLength);
-    names.emplace(TrimBoth(GetText(record, kSubjectFileCode)), FieldText(record, kSubjectName));
+    names.emplace(Trim(Unpadded(GetText(record, kSubjectFileCode))), FieldText(record, kSubjectName));
   }
   return names;
 }

@@ -78,8 +78,8 @@ std::string TrialRows(const SessionResult& r) {
             (t.target == 1    ? "HIGH"
              : t.target == -1 ? "LOW"
                               : "") +
-            "," + std::to_string(t.flips) + "," + std::to_string(t.hits) + "," + NumberText(chance) + "," +
-            NumberText(t.deviation) + "," + NumberText(t.running) + "\r\n";
+            "," + std::to_string(t.flips) + "," + std::to_string(t.hits) + "," + ShortestText(chance) + "," +
+            ShortestText(t.deviation) + "," + ShortestText(t.running) + "\r\n";
   }
   return rows;
 }

@@ -36,7 +36,7 @@ constexpr ThreeLines kReminderLines = {
 // key; false when it is Esc.
 bool ShowOpeningScreen(const Palette& colors, Session& session, const ThreeLines& lines) {
   session.testNumber = 1;
-  const std::string title = "  Test Number" + DecimalText(session.testNumber) + "  ";
+  const std::string title = "  Test Number" + SignedDigits(session.testNumber) + "  ";
   ClearWorkArea(colors, 9);
   const std::string shown[] = {lines[0], lines[1], lines[2]};
   ShowTextWindow(9, 0, colors[kWarning], colors[kWarning], shown, title);

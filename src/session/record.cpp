@@ -85,17 +85,12 @@ int InUse(const Palette& colors, int error) {
   return error;
 }
 
-std::string WithoutTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 journal::Opening OpeningOf(const Settings& settings, const Session& session, TestKind kind, const SessionFiles& files,
                            std::string_view sourceName) {
   journal::Opening o;
   o.test = InfoOf(kind).code;
-  o.subjectCode = WithoutTrailingBlanks(session.subjectCode);
-  o.subjectName = WithoutTrailingBlanks(session.subjectName);
+  o.subjectCode = Trim(session.subjectCode, TrimEnds::kTrailing);
+  o.subjectName = Trim(session.subjectName, TrimEnds::kTrailing);
   o.session = files.number;
   o.record = files.record;
   o.trialFile = files.trialFileName.substr(files.dataPath.size());
@@ -289,12 +284,6 @@ std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd:
   }
   if (choice.startupPassed != nullptr) *choice.startupPassed = true;
   return source;
-}
-
-std::string DecimalText(long long n) {
-  std::string text = NumberText(n);
-  text.pop_back();
-  return text;
 }
 
 }  // namespace session

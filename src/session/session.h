@@ -129,8 +129,4 @@ void WarnSourceFailure(const Palette& colors, const rnd::Source& source, const r
 // refused with the test and the source named.
 std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd::SourceChoice& choice);
 
-// A number as a window or message text shows it: a blank (or "-") and
-// the digits, no trailing blank.
-std::string DecimalText(long long n);
-
 }  // namespace session

@@ -170,7 +170,7 @@ void DrawForm(const Entry& e) {
   forms::PrintAt(4, 3, "Sex (M/F): " + e.Get(kSubjectSex), normal);
   forms::PrintAt(4, 20, "Birthday: " + e.Get(kSubjectBirthday), normal);
   forms::PrintAt(4, 45, "Test Date: " + Today() + "  Time: " + CurrentTime(), normal);
-  forms::PrintAt(5, 3, "Number of Trials:" + NumberText(e.session.trialCount), normal);
+  forms::PrintAt(5, 3, "Number of Trials:" + PrintedNumber(e.session.trialCount), normal);
   forms::PrintAt(6, 3, "Notes: " + e.session.notes, normal);
 }
 
@@ -213,18 +213,13 @@ std::optional<Refusal> Check(int field, std::string_view value, TestKind kind) {
   }
 }
 
-std::string WithoutTrailingBlanks(std::string_view text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
 void Store(Entry& e, int field, const std::string& value) {
   switch (field) {
     case kName: e.record.replace(kSubjectName.offset, kEditedNameLength, value); break;
     case kSex: e.Put(kSubjectSex, value); break;
     case kBirthday: e.Put(kSubjectBirthday, value); break;
     case kTestDate: e.session.testDate = DateToNumber(value); break;
-    case kTime: e.session.testTime = WithoutTrailingBlanks(value); break;
+    case kTime: e.session.testTime = Trim(value, TrimEnds::kTrailing); break;
     case kTrials: e.session.trialCount = static_cast<std::int16_t>(RoundHalfEven(FieldValue(value))); break;
     case kNotes: e.session.notes = value; break;
   }
@@ -360,7 +355,7 @@ bool ChooseSubject(Entry& e) {
     WaitKey();
     return false;
   }
-  const std::string code = Capitals(WithoutTrailingBlanks(e.Get(kSubjectFileCode)));
+  const std::string code = Capitals(Trim(e.Get(kSubjectFileCode), TrimEnds::kTrailing));
   if (!admitted.empty() && std::find(admitted.begin(), admitted.end(), code) == admitted.end())
     return RefuseForStudy(colors, "Subject " + code + " is not in this study. It takes:", admitted);
   return true;

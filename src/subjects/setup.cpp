@@ -82,13 +82,13 @@ void DrawScreen(const Palette& colors, const SetupValues& v) {
   DrawWindow(3, 2, 15, 79, normal, " Program Setup ");
   forms::PrintAt(3, 3, "Data Base Path Name: " + ShownDirectory(v.dataPath), normal);
   forms::PrintAt(4, 3, "Executable and Table Path Name: " + ShownDirectory(v.programPath), normal);
-  forms::PrintAt(5, 3, "Number of Flips per Trial (PK only):" + NumberText(v.flipsPerTrial), normal);
+  forms::PrintAt(5, 3, "Number of Flips per Trial (PK only):" + PrintedNumber(v.flipsPerTrial), normal);
   forms::PrintAt(6, 3, "Record Raw Data? (Y/N): " + v.recordRawData, normal);
   forms::PrintAt(8, 3, "COLORS:  Foreground  Background", normal);
   forms::PrintAt(9, 12, "----------  ----------", normal);
   for (int p = 0; p < kColourPairs; ++p) {
-    forms::PrintAt(10 + p, 5, std::string(kPairLabels[p]) + NumberText(v.fg[p]), normal);
-    forms::PrintAt(10 + p, 27, NumberText(v.bg[p]), normal);
+    forms::PrintAt(10 + p, 5, std::string(kPairLabels[p]) + PrintedNumber(v.fg[p]), normal);
+    forms::PrintAt(10 + p, 27, PrintedNumber(v.bg[p]), normal);
   }
   for (int r = 0; r < 8; ++r) forms::PrintAt(8 + r, 47, kColourLegend[r], normal);
   ShowKeyLegend(colors, 1);

@@ -28,7 +28,6 @@ using mainscreen::FieldEdit;
 using mainscreen::ShowKeyLegend;
 using mainscreen::ShowMessage;
 using mainscreen::WarnFileError;
-using session::DecimalText;
 using session::Session;
 
 namespace summary {
@@ -56,11 +55,11 @@ std::string PercentageLine(float percentage) {
 void ShowScore(const Palette& colors, const Session& session, std::int16_t correct, std::int16_t attempts,
                float chanceLevel) {
   ClearWorkArea(colors, 8);
-  DrawWindow(8, 4, 11, 76, colors[kNormal], "  Results for Test Number" + DecimalText(session.testNumber) + "  ");
+  DrawWindow(8, 4, 11, 76, colors[kNormal], "  Results for Test Number" + SignedDigits(session.testNumber) + "  ");
   SetColors(colors[kNormal]);
   const float percentage = static_cast<float>(correct) / static_cast<float>(attempts) * 100.0f;
-  pc::PrintAt(8, 8, "Number of Correct Calls:" + NumberText(correct));
-  pc::PrintAt(9, 8, "Total Attempts:" + NumberText(attempts));
+  pc::PrintAt(8, 8, "Number of Correct Calls:" + PrintedNumber(correct));
+  pc::PrintAt(9, 8, "Total Attempts:" + PrintedNumber(attempts));
   pc::PrintAt(10, 8, PercentageLine(percentage));
   pc::PrintAt(11, 8, Verdict(percentage, chanceLevel, session.trialCount));
 }

@@ -48,10 +48,10 @@ double FieldValue(std::string_view text) {
   return LeadingNumber(packed);
 }
 
-std::string Trim(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(' ');
+std::string Trim(std::string_view text, TrimEnds ends, std::string_view characters) {
+  const std::size_t last = text.find_last_not_of(characters);
+  if (last == std::string_view::npos) return {};
+  const std::size_t first = ends == TrimEnds::kBoth ? text.find_first_not_of(characters) : 0;
   return std::string(text.substr(first, last - first + 1));
 }
 
@@ -65,10 +65,11 @@ std::string CompleteDirectory(std::string_view text) {
   return directory;
 }
 
-std::string NumberText(long long n) {
+std::string SignedDigits(long long n) {
   std::string text = n < 0 ? "-" : " ";
   unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
   text += std::to_string(magnitude);
-  text += ' ';
   return text;
 }
+
+std::string PrintedNumber(long long n) { return SignedDigits(n) + ' '; }

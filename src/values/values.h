@@ -9,8 +9,11 @@
 #include <string>
 #include <string_view>
 
-// The text without blanks at either end.
-std::string Trim(std::string_view text);
+// The ends of a text Trim takes characters from.
+enum class TrimEnds { kBoth, kTrailing };
+// The text without the given characters (blanks unless told otherwise) at
+// its ends: at both, or only after its last other character.
+std::string Trim(std::string_view text, TrimEnds ends = TrimEnds::kBoth, std::string_view characters = " ");
 // A directory text as both programs complete it: trimmed; a text that is
 // not empty and does not end in "\" gets one ("DATA/" too, read as
 // "DATA//" on this system, which is the same directory).
@@ -21,8 +24,12 @@ std::string CompleteDirectory(std::string_view text);
 // a double quote.
 bool SetupFileCanHold(std::string_view directory);
 
-// Number text: the sign position (a blank or "-"), the digits, one blank.
-std::string NumberText(long long n);
+// A number as a window or message text shows it: the sign position (a
+// blank or "-") and the digits.
+std::string SignedDigits(long long n);
+// A number as the PC prints it into a file or onto the screen: its
+// SignedDigits and one blank.
+std::string PrintedNumber(long long n);
 // Rounds to the nearest integer, an exact half to the even neighbour.
 long long RoundHalfEven(double value);
 // Reading a number from text: leading blanks skipped, then the longest

@@ -99,7 +99,7 @@ void ClearLowerRows() {
 
 int TrapDirectoryError(int error) {
   if (std::find(kTrappedErrors.begin(), kTrappedErrors.end(), error) != kTrappedErrors.end()) return error;
-  EndWithText(error == pc::kDiskFull ? std::string("Disk is Full") : "Error " + NumberText(error));
+  EndWithText(error == pc::kDiskFull ? std::string("Disk is Full") : "Error " + PrintedNumber(error));
 }
 
 DirectoryCheck CheckDirectory(const std::string& d) {
@@ -116,7 +116,7 @@ DirectoryCheck CheckDirectory(const std::string& d) {
     case pc::kPathNotFound:
     case pc::kBadRecordNumber:
     case pc::kBadFileName: return OfferToCreate(d, error);
-    default: EndWithText("Error Encountered: " + NumberText(error));
+    default: EndWithText("Error Encountered: " + PrintedNumber(error));
   }
 }
 

@@ -95,7 +95,7 @@ void ShowBanner() {
 [[noreturn]] void EndWithFileError(int error) {
   pc::Color(7, 0);
   pc::Cls();
-  pc::Print("Error Encountered: " + NumberText(error));
+  pc::Print("Error Encountered: " + PrintedNumber(error));
   pc::NewLine();
   ShowFileError(error);
   pc::EndProgram(1);
