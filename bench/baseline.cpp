@@ -38,6 +38,11 @@ using datafiles::Settings;
 using rnd::MaskWords;
 using rnd::RandomGenerator;
 using session::Session;
+using values::kBold;
+using values::kError;
+using values::kMenu;
+using values::kNormal;
+using values::kWarning;
 
 namespace {
 

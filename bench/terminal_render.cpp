@@ -23,6 +23,12 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
+using values::kBold;
+using values::kError;
+using values::kMenu;
+using values::kNormal;
+using values::kWarning;
+using values::Palette;
 using vsptest3::DrawMainScreen;
 using vsptest3::ShowMainMenu;
 

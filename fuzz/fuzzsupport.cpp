@@ -14,6 +14,11 @@
 #include "platform/program.h"
 
 using datafiles::Settings;
+using values::kBold;
+using values::kError;
+using values::kMenu;
+using values::kNormal;
+using values::kWarning;
 
 namespace fuzz {
 

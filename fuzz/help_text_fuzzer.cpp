@@ -14,6 +14,8 @@ using datafiles::GetInt32;
 using datafiles::kHelpTextName;
 using dialogs::HelpIndex;
 using dialogs::ShowHelp;
+using values::ColorPair;
+using values::Palette;
 
 namespace {
 

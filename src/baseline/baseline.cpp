@@ -38,6 +38,12 @@ using session::Session;
 using session::SessionFiles;
 using session::WarnSourceFailure;
 using summary::CompleteRecord;
+using values::ColorPair;
+using values::DateToNumber;
+using values::kNormal;
+using values::kWarning;
+using values::Palette;
+using values::PrintedNumber;
 
 namespace baseline {
 

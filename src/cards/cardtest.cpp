@@ -39,6 +39,11 @@ using subjects::SelectSubject;
 using summary::kCardChance;
 using summary::kSummaryHelpTopic;
 using summary::ShowSummary;
+using values::ColorPair;
+using values::kGraphic;
+using values::kWarning;
+using values::Palette;
+using values::PrintedNumber;
 
 namespace cards {
 

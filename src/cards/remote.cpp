@@ -18,6 +18,9 @@ using mainscreen::EditFields;
 using mainscreen::FieldEdit;
 using mainscreen::ShowMessage;
 using mainscreen::WaitKey;
+using values::kWarning;
+using values::Palette;
+using values::Trim;
 
 namespace cards {
 

@@ -22,7 +22,7 @@ struct SenderChoice {
 
 // The subject's station: asks for the pairing code and pairs; false with
 // the reason in the message area (nothing is recorded then).
-bool PairWithSender(const Palette& colors, const SenderChoice& sender, telelink::Link& link);
+bool PairWithSender(const values::Palette& colors, const SenderChoice& sender, telelink::Link& link);
 // Tells the sender the session and waits for its answer.
 int StartRemoteSession(telelink::Link& link, int session, int sets, int seconds);
 // Sends the card's target and shows "SENDING...." until the sender says it
@@ -32,7 +32,7 @@ int SendTarget(telelink::Link& link, int set, int card, int target, int seconds)
 void EndRemoteSession(telelink::Link& link, const std::string& why);
 // The message area after the link was lost: the reason, and that the set
 // in progress is not recorded.
-void WarnLinkLost(const Palette& colors, const std::string& why);
+void WarnLinkLost(const values::Palette& colors, const std::string& why);
 
 // The sender's station: listens on the address and runs one session after
 // another, each with a new pairing code, until Esc. The journal of its
@@ -41,7 +41,7 @@ struct SenderStation {
   telelink::Listener listener;
   std::string dataPath;
   std::string trace;
-  ColorPair graphic;
+  values::ColorPair graphic;
 };
 void RunSenderStation(SenderStation& station);
 

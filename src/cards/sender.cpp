@@ -16,6 +16,8 @@
 #include "platform/screen.h"
 
 using datafiles::kCardNames;
+using values::ColorPair;
+using values::PrintedNumber;
 
 namespace cards {
 

@@ -79,7 +79,7 @@ struct Settings {
   std::string dataPath;     // where the sessions are recorded
   std::int32_t flipsPerTrial = 501;
   bool recordRawData = false;
-  Palette colors;
+  values::Palette colors;
 };
 Settings SettingsOf(const SetupValues& values);
 SetupValues SetupValuesOf(const Settings& settings);

@@ -5,6 +5,8 @@
 #include "datafiles/datafiles.h"
 #include "values/values.h"
 
+using values::PrintedNumber;
+
 namespace datafiles {
 
 namespace {

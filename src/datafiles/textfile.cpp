@@ -6,6 +6,9 @@
 #include "datafiles/datafiles.h"
 #include "values/values.h"
 
+using values::PrintedNumber;
+using values::RoundHalfEven;
+
 namespace datafiles {
 
 void AppendNumber(std::string& line, long long n) { line += PrintedNumber(n); }

@@ -10,6 +10,9 @@
 using mainscreen::ShowMessage;
 using mainscreen::WaitKey;
 using mainscreen::Warn;
+using values::ColorPair;
+using values::kMenu;
+using values::Palette;
 
 namespace dialogs {
 

@@ -19,11 +19,12 @@ namespace dialogs {
 // The lines of a window or the items of a menu, first line first.
 using Lines = std::span<const std::string>;
 
-void DrawWindow(int top, int left, int bottom, int right, ColorPair frame, std::string_view windowText);
+void DrawWindow(int top, int left, int bottom, int right, values::ColorPair frame, std::string_view windowText);
 // A window around the lines, one line a row from top, at column col. Column
 // 0 centres the window and each line in it, -1 centres the window only.
 // Gives the window's left column.
-int ShowTextWindow(int top, int col, ColorPair frame, ColorPair text, Lines lines, std::string_view windowText);
+int ShowTextWindow(int top, int col, values::ColorPair frame, values::ColorPair text, Lines lines,
+                   std::string_view windowText);
 
 // An area of the screen as SaveScreen found it: its first 1600 cells, row
 // by row.
@@ -42,16 +43,17 @@ void RestoreScreen(const SavedArea& area);
 // ShowTextWindow places it; the window holds the first `visible`. Gives
 // the item chosen (1 for the first), 0 on Esc. Its warnings go to the
 // message area in the palette's colours.
-[[nodiscard]] int MenuSelect(const Palette& colors, int top, int col, ColorPair frame, ColorPair item, Lines items,
-                             int visible, std::string_view windowText);
+[[nodiscard]] int MenuSelect(const values::Palette& colors, int top, int col, values::ColorPair frame,
+                             values::ColorPair item, Lines items, int visible, std::string_view windowText);
 // The lines, then No and Yes below them; gives 1 No, 2 Yes, 0 Esc.
-[[nodiscard]] int AskYesNo(const Palette& colors, int top, int col, ColorPair frame, ColorPair text, Lines lines);
+[[nodiscard]] int AskYesNo(const values::Palette& colors, int top, int col, values::ColorPair frame,
+                           values::ColorPair text, Lines lines);
 // The program's warning question: the lines centred, frame and text in
 // the Error colours; gives AskYesNo's answer.
-int AskInErrorColours(const Palette& colors, int top, Lines lines);
+int AskInErrorColours(const values::Palette& colors, int top, Lines lines);
 
 // Shows lines[1..n] (entry 0 unused) in the scrolling box.
-void BrowseList(const Palette& colors, int top, int n, const std::vector<std::string>& lines);
+void BrowseList(const values::Palette& colors, int top, int n, const std::vector<std::string>& lines);
 
 // The help index loaded at start-up: the directory it was found in (the
 // program directory, or that of the copies installed with the program),
@@ -64,7 +66,7 @@ struct HelpIndex {
 // The help key handler's body: the lines of the first entry whose key
 // begins with the topic, in the list browser; "No Help Available." when
 // no entry does.
-void ShowHelp(const Palette& colors, const HelpIndex& index, std::string_view topic);
+void ShowHelp(const values::Palette& colors, const HelpIndex& index, std::string_view topic);
 
 // The topic the help key shows for as long as the object lives: a screen
 // names its topic before it waits for keys, and the one before comes back

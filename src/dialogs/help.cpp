@@ -15,6 +15,7 @@ using datafiles::kHelpTextName;
 using datafiles::kMaxHelpTopicLines;
 using mainscreen::ShowMessage;
 using mainscreen::Warn;
+using values::Palette;
 
 namespace dialogs {
 

@@ -13,6 +13,9 @@ using mainscreen::Beep;
 using mainscreen::ShowMessage;
 using mainscreen::WaitKey;
 using mainscreen::Warn;
+using values::ColorPair;
+using values::kError;
+using values::Palette;
 
 namespace dialogs {
 

@@ -6,6 +6,9 @@
 #include "mainscreen/mainscreen.h"
 #include "platform/screen.h"
 
+using values::ColorPair;
+using values::RoundHalfEven;
+
 namespace dialogs {
 
 namespace {

@@ -11,6 +11,10 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
+using values::ColorPair;
+using values::kBold;
+using values::Palette;
+
 namespace mainscreen {
 
 namespace {

@@ -18,16 +18,16 @@ namespace mainscreen {
 // message area in Warning, the key legend in Bold.
 std::string WaitKey();
 void Beep();
-void ClearWorkArea(const Palette& colors, int row);
-void ShowMessage(const Palette& colors, std::string_view first, std::string_view second);
-void ShowKeyLegend(const Palette& colors, int commit);
+void ClearWorkArea(const values::Palette& colors, int row);
+void ShowMessage(const values::Palette& colors, std::string_view first, std::string_view second);
+void ShowKeyLegend(const values::Palette& colors, int commit);
 // A warning: the tone, and the text on the first line of the message area
 // with an empty second line.
-void Warn(const Palette& colors, std::string_view text);
+void Warn(const values::Palette& colors, std::string_view text);
 void ShowFileError(int error);
 // A file that could not be opened, read or written: the tone, the error's
 // text and the file's name in the message area, until the next key.
-void WarnFileError(const Palette& colors, int error, std::string_view fileName);
+void WarnFileError(const values::Palette& colors, int error, std::string_view fileName);
 
 // The form field editor over the field's text on the screen. Field types:
 // 0 any character, 1 letters made capitals, 3 only "01234567890.,-+()/:".
@@ -37,6 +37,6 @@ struct FieldEdit {
   int exitKey = 0;
   std::string value;
 };
-FieldEdit EditFields(const Palette& colors, int row, int col, int length, int fieldType);
+FieldEdit EditFields(const values::Palette& colors, int row, int col, int length, int fieldType);
 
 }  // namespace mainscreen

@@ -7,6 +7,12 @@
 #include "platform/screen.h"
 #include "platform/speaker.h"
 
+using values::ErrorText;
+using values::kBold;
+using values::kNormal;
+using values::kWarning;
+using values::Palette;
+
 namespace mainscreen {
 
 std::string WaitKey() {

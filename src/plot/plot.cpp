@@ -16,6 +16,8 @@
 using datafiles::ParseTrialLine;
 using datafiles::TrialLine;
 using mainscreen::WaitKey;
+using values::PrintedNumber;
+using values::RoundHalfEven;
 
 namespace plot {
 

@@ -38,6 +38,16 @@ using mainscreen::ShowMessage;
 using mainscreen::WaitKey;
 using mainscreen::WarnFileError;
 using plot::DrawPlot;
+using values::ColorPair;
+using values::DateToNumber;
+using values::kBold;
+using values::kMenu;
+using values::kNormal;
+using values::Palette;
+using values::PrintedNumber;
+using values::ReadNumberPrefix;
+using values::Trim;
+using values::TrimEnds;
 
 namespace plotselect {
 

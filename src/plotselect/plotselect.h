@@ -31,7 +31,8 @@ struct PlotCriteria {
 
 // The type-of-test menu and the criteria form; nothing when either was
 // left with Esc.
-[[nodiscard]] std::optional<PlotCriteria> SelectPlotCriteria(const Palette& colors, std::string_view lastFileCode);
+[[nodiscard]] std::optional<PlotCriteria> SelectPlotCriteria(const values::Palette& colors,
+                                                             std::string_view lastFileCode);
 
 inline constexpr int kMaxPlotMatches = 200;
 

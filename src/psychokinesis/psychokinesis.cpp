@@ -37,6 +37,12 @@ using session::SessionFiles;
 using session::WarnSourceFailure;
 using summary::kCoinChance;
 using summary::ShowSummary;
+using values::ColorPair;
+using values::kBold;
+using values::kNormal;
+using values::kWarning;
+using values::Palette;
+using values::SignedDigits;
 
 namespace psychokinesis {
 

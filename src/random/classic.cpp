@@ -16,6 +16,10 @@
 #include "random/flips_kernels.h"
 #include "values/values.h"
 
+using values::DateToNumber;
+using values::ReadNumberPrefix;
+using values::RoundHalfEven;
+
 namespace rnd {
 
 namespace {

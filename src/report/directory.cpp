@@ -40,6 +40,9 @@ using datafiles::RecordCount;
 using datafiles::RoundedInRange;
 using datafiles::SetupValues;
 using datafiles::TrialLine;
+using values::ErrorText;
+using values::Trim;
+using values::TrimEnds;
 
 namespace report {
 

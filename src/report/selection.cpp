@@ -11,6 +11,7 @@
 using datafiles::CallsCards;
 using datafiles::KindOfCode;
 using datafiles::TestKind;
+using values::IsCalendarDate;
 
 namespace report {
 

@@ -13,6 +13,10 @@ using dialogs::ShowTextWindow;
 using mainscreen::ClearWorkArea;
 using mainscreen::ShowKeyLegend;
 using mainscreen::WaitKey;
+using values::kBold;
+using values::kWarning;
+using values::Palette;
+using values::SignedDigits;
 
 namespace session {
 

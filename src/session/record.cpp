@@ -35,6 +35,10 @@ using mainscreen::Beep;
 using mainscreen::ShowMessage;
 using mainscreen::WaitKey;
 using mainscreen::WarnFileError;
+using values::NumberToDate;
+using values::Palette;
+using values::Trim;
+using values::TrimEnds;
 
 namespace session {
 

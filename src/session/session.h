@@ -93,8 +93,8 @@ struct SessionFiles {
 // The preparation screen (the reminder for the Telepathy test), the
 // session's test number set to 1; false when the operator stopped the
 // session there with Esc.
-bool PrepareScreen(const Palette& colors, Session& session);
-bool ShowReminder(const Palette& colors, Session& session);
+bool PrepareScreen(const values::Palette& colors, Session& session);
+bool ShowReminder(const values::Palette& colors, Session& session);
 // Numbers the session, appends its record and opens its files. Returns an
 // error number (0 when the session is recorded); on an error the message
 // area shows its text and the caller ends the test.
@@ -118,15 +118,15 @@ bool ShowReminder(const Palette& colors, Session& session);
                                 SessionFiles& files, std::string_view sourceName = "classic");
 // Ends a session: its closing entry, then the first file error met (the
 // session's own, else the journal's) in the message area.
-void EndSession(const Palette& colors, SessionFiles& files, journal::Ending ending, std::string detail);
+void EndSession(const values::Palette& colors, SessionFiles& files, journal::Ending ending, std::string detail);
 // The message area after the random source failed (the session is over):
 // the failure, and the source's name on the second line.
-void WarnSourceFailure(const Palette& colors, const rnd::Source& source, const rnd::SourceChoice& choice);
+void WarnSourceFailure(const values::Palette& colors, const rnd::Source& source, const rnd::SourceChoice& choice);
 // Opens the session's random source; null, with the reason in the message
 // area, when it cannot be had (nothing is recorded then). A true source
 // passes its start-up test first, once in the run that owns the choice's
 // flag (before every session without one); a source that fails it is
 // refused with the test and the source named.
-std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd::SourceChoice& choice);
+std::unique_ptr<rnd::Source> OpenSessionSource(const values::Palette& colors, const rnd::SourceChoice& choice);
 
 }  // namespace session

@@ -14,6 +14,7 @@ using datafiles::kHelpIndexName;
 using datafiles::kSetupFileName;
 using dialogs::DrawWindow;
 using mainscreen::ShowFileError;
+using values::PrintedNumber;
 
 namespace startup {
 

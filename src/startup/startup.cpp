@@ -26,6 +26,7 @@ using datafiles::SetupValues;
 using dialogs::AskInErrorColours;
 using dialogs::HelpIndex;
 using mainscreen::ClearWorkArea;
+using values::Palette;
 
 namespace startup {
 

@@ -9,6 +9,8 @@ using mainscreen::Beep;
 using mainscreen::EditFields;
 using mainscreen::FieldEdit;
 using mainscreen::ShowMessage;
+using values::ColorPair;
+using values::Palette;
 
 namespace subjects {
 

@@ -21,17 +21,17 @@ struct Refusal {
 };
 
 // Refuses a value: the tone and the refusal's lines in the message area.
-void Refuse(const Palette& colors, const Refusal& refusal);
+void Refuse(const values::Palette& colors, const Refusal& refusal);
 
 // Edits one field; key gets the magnitude of the exit key, changed whether
 // the field was changed.
-void Edit(const Palette& colors, const Field& field, int& key, bool& changed, std::string& value);
+void Edit(const values::Palette& colors, const Field& field, int& key, bool& changed, std::string& value);
 
 // The field after an edit ended with key: Up goes back, every other key
 // on, the fields forming a ring of count.
 int NextField(int current, int key, int count);
 
-void PrintAt(int row, int col, std::string_view text, ColorPair colours);
+void PrintAt(int row, int col, std::string_view text, values::ColorPair colours);
 
 }  // namespace forms
 

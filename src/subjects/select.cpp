@@ -50,6 +50,18 @@ using mainscreen::WaitKey;
 using mainscreen::WarnFileError;
 using session::Session;
 using session::StudyPlan;
+using values::ColorPair;
+using values::DateToNumber;
+using values::FieldValue;
+using values::IsCalendarDate;
+using values::kMenu;
+using values::kNormal;
+using values::NumberToDate;
+using values::Palette;
+using values::PrintedNumber;
+using values::RoundHalfEven;
+using values::Trim;
+using values::TrimEnds;
 
 namespace subjects {
 

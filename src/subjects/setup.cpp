@@ -39,6 +39,16 @@ using mainscreen::ShowKeyLegend;
 using mainscreen::ShowMessage;
 using mainscreen::WarnFileError;
 using startup::LoadSetup;
+using values::ColorPair;
+using values::CompleteDirectory;
+using values::FieldValue;
+using values::kError;
+using values::kGraphic;
+using values::kNormal;
+using values::Palette;
+using values::PrintedNumber;
+using values::RoundHalfEven;
+using values::SetupFileCanHold;
 
 namespace subjects {
 

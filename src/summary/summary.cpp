@@ -29,6 +29,13 @@ using mainscreen::ShowKeyLegend;
 using mainscreen::ShowMessage;
 using mainscreen::WarnFileError;
 using session::Session;
+using values::ColorPair;
+using values::kBold;
+using values::kNormal;
+using values::kWarning;
+using values::Palette;
+using values::PrintedNumber;
+using values::SignedDigits;
 
 namespace summary {
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace values {
+
 enum ColorRole { kNormal = 1, kBold, kWarning, kMenu, kError, kGraphic };
 
 struct ColorPair {
@@ -24,3 +26,5 @@ struct Palette {
   const ColorPair& operator[](ColorRole role) const { return pairs[static_cast<std::size_t>(role - 1)]; }
   bool operator==(const Palette&) const = default;
 };
+
+}  // namespace values

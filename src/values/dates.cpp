@@ -16,6 +16,8 @@
 
 #include "values/values.h"
 
+namespace values {
+
 namespace {
 
 // Days before each month of a common year, three digits per month from
@@ -183,3 +185,5 @@ std::string DayToDate(std::int16_t dayOfYear, std::int16_t year) {
   if (m == 0) days = 0;
   return TwoDigits(m) + "-" + TwoDigits(days) + "-" + LastFour(year);
 }
+
+}  // namespace values

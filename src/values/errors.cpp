@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "values/values.h"
 
+namespace values {
+
 const char* ErrorText(int error) {
   switch (error) {
     case 6: return "Overflow";
@@ -31,3 +33,5 @@ const char* ErrorText(int error) {
     default: return " ";
   }
 }
+
+}  // namespace values

@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "values/values.h"
 
+namespace values {
+
 long long RoundHalfEven(double value) { return static_cast<long long>(std::nearbyint(value)); }
 
 namespace {
@@ -73,3 +75,5 @@ std::string SignedDigits(long long n) {
 }
 
 std::string PrintedNumber(long long n) { return SignedDigits(n) + ' '; }
+
+}  // namespace values

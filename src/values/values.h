@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace values {
+
 // The ends of a text Trim takes characters from.
 enum class TrimEnds { kBoth, kTrailing };
 // The text without the given characters (blanks unless told otherwise) at
@@ -54,3 +56,5 @@ std::string DayToDate(std::int16_t dayOfYear, std::int16_t year);
 // The text of a PC error number as the error report gives it; " " for a
 // number it has no text for.
 const char* ErrorText(int error);
+
+}  // namespace values

@@ -21,6 +21,7 @@ using datafiles::Settings;
 using datafiles::SettingsOf;
 using datafiles::SetupProblem;
 using datafiles::SetupValues;
+using values::kGraphic;
 using vsptest3::MainMenu;
 
 namespace {

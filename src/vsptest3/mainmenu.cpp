@@ -47,6 +47,11 @@ using startup::LoadSetupAndHelp;
 using startup::StopProgram;
 using subjects::ProgramSetup;
 using subjects::SelectSubject;
+using values::kBold;
+using values::kMenu;
+using values::kNormal;
+using values::kWarning;
+using values::Palette;
 
 namespace vsptest3 {
 

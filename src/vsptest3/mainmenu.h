@@ -17,8 +17,8 @@ namespace vsptest3 {
 // card and psychokinesis tests run that sealed study's sessions only.
 void MainMenu(const rnd::SourceChoice& source = {}, const cards::SenderChoice& sender = {}, bool publish = false,
               const std::string& studyId = {});
-void DrawMainScreen(const Palette& colors);
+void DrawMainScreen(const values::Palette& colors);
 // The main menu over the main screen; the item chosen, 0 for Esc.
-int ShowMainMenu(const Palette& colors);
+int ShowMainMenu(const values::Palette& colors);
 
 }  // namespace vsptest3

@@ -14,6 +14,8 @@
 using dialogs::AskYesNo;
 using dialogs::ShowTextWindow;
 using mainscreen::Beep;
+using values::PrintedNumber;
+using values::SetupFileCanHold;
 
 namespace vssetup3 {
 

@@ -9,9 +9,9 @@
 namespace vssetup3 {
 
 // The installer shows every text white on black.
-inline constexpr ColorPair kInstallerText{7, 0};
-inline constexpr Palette kInstallerColors{
-    {kInstallerText, kInstallerText, kInstallerText, kInstallerText, kInstallerText, ColorPair{}}};
+inline constexpr values::ColorPair kInstallerText{7, 0};
+inline constexpr values::Palette kInstallerColors{
+    {kInstallerText, kInstallerText, kInstallerText, kInstallerText, kInstallerText, values::ColorPair{}}};
 
 // What the directory test found.
 struct DirectoryCheck {

@@ -32,6 +32,8 @@ using mainscreen::Beep;
 using mainscreen::EditFields;
 using mainscreen::FieldEdit;
 using mainscreen::ShowFileError;
+using values::CompleteDirectory;
+using values::PrintedNumber;
 
 namespace vssetup3 {
 

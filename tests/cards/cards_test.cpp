@@ -17,7 +17,6 @@ using cards::kCardPlaces;
 using cards::RunCardSession;
 using datafiles::InfoOf;
 using datafiles::TestKind;
-
 using testenv::Row;
 
 namespace {

@@ -17,7 +17,6 @@
 using cards::RunCardSession;
 using cards::SenderChoice;
 using datafiles::TestKind;
-
 using testenv::Row;
 
 namespace {

@@ -7,6 +7,7 @@
 
 using dialogs::AskYesNo;
 using dialogs::MenuSelect;
+using values::ColorPair;
 
 namespace {
 

@@ -10,8 +10,8 @@ using dialogs::RestoreScreen;
 using dialogs::SavedArea;
 using dialogs::SaveScreen;
 using dialogs::ShowTextWindow;
-
 using testenv::Row;
+using values::ColorPair;
 
 namespace {
 

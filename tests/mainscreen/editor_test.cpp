@@ -11,6 +11,7 @@
 #include "support/testenv.h"
 
 using mainscreen::EditFields;
+using values::kBold;
 
 namespace {
 

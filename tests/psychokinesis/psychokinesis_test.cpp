@@ -14,8 +14,9 @@
 
 using mainscreen::ShowMessage;
 using psychokinesis::PsychokinesisTest;
-
 using testenv::Row;
+using values::kBold;
+using values::kNormal;
 
 namespace {
 

@@ -20,10 +20,9 @@ using datafiles::WriteSetupFile;
 namespace {
 
 using nlohmann::json;
-using reporttest::Report;
-
 using reporttest::Line;
 using reporttest::Record;
+using reporttest::Report;
 
 class DamagedDirectory : public ::testing::Test {
  protected:

@@ -23,8 +23,10 @@ using session::PrepareScreen;
 using session::RecordSession;
 using session::SessionFiles;
 using session::ShowReminder;
-
 using testenv::Row;
+using values::kBold;
+using values::kWarning;
+using values::Palette;
 
 namespace {
 

@@ -23,6 +23,8 @@ using dialogs::HelpIndex;
 using startup::InstalledHelpDirectories;
 using startup::LoadSetup;
 using startup::LoadSetupAndHelp;
+using values::kBold;
+using values::kError;
 
 namespace {
 

@@ -22,6 +22,8 @@ using datafiles::WriteSetupFile;
 using dialogs::CurrentHelpTopic;
 using dialogs::Lines;
 using subjects::ProgramSetup;
+using values::kGraphic;
+using values::kNormal;
 
 namespace {
 

@@ -18,7 +18,6 @@ using summary::kCardChance;
 using summary::kCoinChance;
 using summary::ShowSummary;
 using summary::Verdict;
-
 using testenv::Row;
 
 namespace {

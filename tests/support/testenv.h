@@ -32,8 +32,8 @@ class TempDir {
 };
 
 // The colours of a colour installation.
-inline constexpr Palette kColours{
-    {ColorPair{7, 0}, ColorPair{14, 1}, ColorPair{2, 0}, ColorPair{14, 0}, ColorPair{4, 0}, ColorPair{0, 0}}};
+inline constexpr values::Palette kColours{{values::ColorPair{7, 0}, values::ColorPair{14, 1}, values::ColorPair{2, 0},
+                                           values::ColorPair{14, 0}, values::ColorPair{4, 0}, values::ColorPair{0, 0}}};
 
 // A fresh headless PC, its clock standing at start.
 pc::Headless StartSession(pc::LocalTime start = pc::LocalTime{1990, 5, 3, 12, 0, 0, 0});

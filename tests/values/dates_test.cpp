@@ -7,6 +7,13 @@
 
 #include "values/values.h"
 
+using values::DateToNumber;
+using values::DayOfYear;
+using values::DayToDate;
+using values::IsCalendarDate;
+using values::IsLeapYear;
+using values::NumberToDate;
+
 namespace {
 
 TEST(Dates, DateToNumberCases) {

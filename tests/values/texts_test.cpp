@@ -7,6 +7,11 @@
 
 #include "values/values.h"
 
+using values::PrintedNumber;
+using values::SignedDigits;
+using values::Trim;
+using values::TrimEnds;
+
 namespace {
 
 using namespace std::string_literals;
@@ -35,8 +40,7 @@ TEST(Trim, TakesTheGivenCharactersFromTheEndsItIsTold) {
       // Blanks inside the text are kept.
       {" A  B ", TrimEnds::kBoth, " ", "A  B"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(Trim(c.text, c.ends, c.characters), c.trimmed) << "[" << c.text << "]";
+  for (const auto& c : cases) EXPECT_EQ(Trim(c.text, c.ends, c.characters), c.trimmed) << "[" << c.text << "]";
 }
 
 TEST(NumberTexts, SignPositionDigitsAndThePrintedBlank) {
