@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
 #include "platform/graphics.h"
 #include "platform/screen.h"
 #include "support/testenv.h"

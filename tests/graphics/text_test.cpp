@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
 #include "platform/graphics.h"
 #include "platform/internal/font.h"
 #include "platform/internal/frame_image.h"

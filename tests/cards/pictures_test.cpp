@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "golden.h"
+#include "support/golden.h"
 #include "platform/graphics.h"
 #include "platform/internal/machine.h"
 #include "platform/screen.h"

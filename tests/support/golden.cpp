@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "golden.h"
+#include "support/golden.h"
 
 #include <cstdlib>
 #include <cstring>
