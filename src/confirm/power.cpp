@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The power of a protocol's plan: the cumulative hit count walked from
+// look to look, the distribution of its value carried term by term, the
+// study's own rule applied at every hit count of every look. What a look
+// stops leaves the walk; the rest goes on to the next look.
+#include "confirm/power.h"
+
+#include <algorithm>
+#include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/normal.hpp>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "confirm/confirm.h"
+#include "report/stats.h"
+
+namespace confirm {
+
+namespace {
+
+namespace bm = boost::math;
+
+// An increment's terms are kept within this many standard deviations of
+// its mean; the mass beyond is left out and counted.
+constexpr double kWindowSd = 10;
+// Hit counts at either end of the walk below this probability are left
+// out and counted.
+constexpr double kNegligible = 1e-20;
+// Lattice points across the widest look under the normal approximation.
+constexpr double kNormalPoints = 2000;
+// The single fixed look is planned for this power.
+constexpr double kTargetPower = 0.8;
+
+// The distribution of the cumulative hit count: mass[i] at base + i * step.
+struct Lattice {
+  std::int64_t base = 0, step = 1;
+  std::vector<double> mass;
+};
+
+// The distribution of an increment's hits on the lattice: mass[m] at
+// first + m * step, and the mass that was left out.
+struct Kernel {
+  std::int64_t first = 0;
+  std::vector<double> mass;
+  double leftOut = 0;
+};
+
+double StandardDeviation(std::int64_t n, double p) { return std::sqrt(static_cast<double>(n) * p * (1 - p)); }
+
+// The hit counts an increment of n attempts carries at either method.
+double Width(std::int64_t n, double p) {
+  return std::min(static_cast<double>(n) + 1, 2 * kWindowSd * StandardDeviation(n, p) + 3);
+}
+
+// The binomial terms of n attempts at rate p, term by term.
+Kernel ExactKernel(std::int64_t n, double p) {
+  const bm::binomial_distribution<double> d(static_cast<double>(n), p);
+  const double mean = static_cast<double>(n) * p, reach = kWindowSd * StandardDeviation(n, p) + 1;
+  const auto lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(mean - reach)));
+  const auto hi = std::min<std::int64_t>(n, static_cast<std::int64_t>(std::ceil(mean + reach)));
+  Kernel k;
+  k.first = lo;
+  for (std::int64_t j = lo; j <= hi; ++j) k.mass.push_back(bm::pdf(d, static_cast<double>(j)));
+  if (lo > 0) k.leftOut += bm::cdf(d, static_cast<double>(lo - 1));
+  if (hi < n) k.leftOut += bm::cdf(bm::complement(d, static_cast<double>(hi)));
+  return k;
+}
+
+// The normal density's mass on each lattice cell of `step` hit counts,
+// with the binomial's mean and variance.
+Kernel NormalKernel(std::int64_t n, double p, std::int64_t step) {
+  const bm::normal_distribution<double> normal;
+  const double mean = static_cast<double>(n) * p, sd = StandardDeviation(n, p), s = static_cast<double>(step);
+  const auto lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((mean - kWindowSd * sd) / s)));
+  const auto hi = static_cast<std::int64_t>(std::ceil((mean + kWindowSd * sd) / s));
+  auto below = [&](double edge) { return bm::cdf(normal, (edge - mean) / sd); };
+  Kernel k;
+  k.first = lo * step;
+  for (std::int64_t m = lo; m <= hi; ++m) {
+    const double centre = static_cast<double>(m) * s;
+    k.mass.push_back(below(centre + s / 2) - below(centre - s / 2));
+  }
+  k.leftOut = below(static_cast<double>(lo) * s - s / 2) + (1 - below(static_cast<double>(hi) * s + s / 2));
+  return k;
+}
+
+Lattice Convolve(const Lattice& walk, const Kernel& kernel) {
+  Lattice next{walk.base + kernel.first, walk.step, std::vector<double>(walk.mass.size() + kernel.mass.size() - 1)};
+  for (std::size_t i = 0; i < walk.mass.size(); ++i) {
+    const double m = walk.mass[i];
+    if (m == 0) continue;
+    for (std::size_t j = 0; j < kernel.mass.size(); ++j) next.mass[i + j] += m * kernel.mass[j];
+  }
+  return next;
+}
+
+// Drops the negligible hit counts at both ends; their mass.
+double Trim(Lattice& walk) {
+  double dropped = 0;
+  std::size_t from = 0, to = walk.mass.size();
+  while (from < to && walk.mass[from] < kNegligible) dropped += walk.mass[from++];
+  while (to > from && walk.mass[to - 1] < kNegligible) dropped += walk.mass[--to];
+  walk.mass = std::vector<double>(walk.mass.begin() + static_cast<std::ptrdiff_t>(from),
+                                  walk.mass.begin() + static_cast<std::ptrdiff_t>(to));
+  walk.base += static_cast<std::int64_t>(from) * walk.step;
+  return dropped;
+}
+
+enum class Outcome { kGoesOn, kEffect, kChance };
+
+// The rule's verdict on these counts, as a look would journal it: an
+// effect is a stop for it, or the fixed rule's significant result.
+Outcome OutcomeAt(const study::Protocol& protocol, const Counts& counts, bool lastLook) {
+  const RuleResult r = ApplyRule(protocol, counts, lastLook);
+  if (r.decision == study::Decision::kStopEffect || Member(r.figures, "significant") == true) return Outcome::kEffect;
+  return r.decision == study::Decision::kStopChance ? Outcome::kChance : Outcome::kGoesOn;
+}
+
+// What applying the rule at one hit count costs, in multiply-adds of the
+// walk: the Bayes factors' integrals cost the most.
+double RuleCost(const study::Protocol& protocol) {
+  return protocol.rule == study::Rule::kSequentialBayes ? 5000.0 * static_cast<double>(protocol.priors.size()) : 1000;
+}
+
+// The operations of the exact walk at rate p: the multiply-adds of each
+// look's increment, and the rule at each hit count it carries.
+double WalkWork(const study::Protocol& protocol, double p) {
+  const std::int64_t perSession = AttemptsPerSession(protocol);
+  double work = 0;
+  std::int64_t before = 0;
+  for (std::int32_t sessions : protocol.looks) {
+    const std::int64_t attempts = perSession * sessions;
+    work += Width(before, p) * Width(attempts - before, p) + RuleCost(protocol) * Width(attempts, p);
+    before = attempts;
+  }
+  return work;
+}
+
+// The exact power of one fixed look of n attempts at alpha on the study's
+// side; a two-sided study's by the walk of that one look.
+double SingleLookPower(const study::Protocol& protocol, std::int32_t sessions, double alternative, double alpha) {
+  const std::int64_t n = AttemptsPerSession(protocol) * sessions;
+  const double p0 = protocol.Chance();
+  switch (protocol.direction) {
+    case study::Direction::kHitting: return report::ExactPower(n, p0, alternative, alpha);
+    // Misses of the missing side are hits of the other: X <= k is n - X >= n - k.
+    case study::Direction::kMissing: return report::ExactPower(n, 1 - p0, 1 - alternative, alpha);
+    case study::Direction::kTwoSided: break;
+  }
+  study::Protocol single = protocol;
+  single.rule = study::Rule::kFixed;
+  single.alpha = alpha;
+  single.looks = {sessions};
+  single.maxSessions = sessions;
+  return WalkPlan(single, alternative, WalkMethod::kExact, 1).effect;
+}
+
+std::string Figure(double value, const char* format = "%.4g") {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Unit(const study::Protocol& protocol) { return protocol.test == "KN" ? "flips" : "cards"; }
+
+void WriteOdds(const study::Protocol& protocol, const PlanOdds& odds, bool underChance, std::ostream& out) {
+  const bool stopsForChance = protocol.rule != study::Rule::kFixed;
+  for (std::size_t j = 0; j < odds.looks.size(); ++j) {
+    const LookOdds& look = odds.looks[j];
+    out << "    look " << j + 1 << " at " << look.sessions << " sessions (" << look.attempts << " " << Unit(protocol)
+        << "): effect " << Figure(look.effect);
+    if (stopsForChance) out << ", stop for chance " << Figure(look.chance);
+    out << "\n";
+  }
+  out << "    overall: effect " << Figure(odds.effect);
+  if (underChance && protocol.rule != study::Rule::kSequentialBayes) out << " (nominal alpha " << Figure(protocol.alpha) << ")";
+  if (stopsForChance) {
+    out << ", stop for chance " << Figure(odds.chance) << ", neither "
+        << Figure(std::max(0.0, 1 - odds.effect - odds.chance - odds.leftOut));
+  }
+  out << "; " << Figure(odds.expectedSessions, "%.1f") << " sessions expected\n";
+}
+
+}  // namespace
+
+std::int64_t AttemptsPerSession(const study::Protocol& protocol) {
+  const std::int64_t trials = protocol.trialsPerSession;
+  return protocol.test == "KN" ? trials * protocol.flipsPerTrial : trials * 25;
+}
+
+PlanOdds WalkPlan(const study::Protocol& protocol, double rate, WalkMethod method, std::int64_t latticeStep) {
+  PlanOdds odds;
+  odds.rate = rate;
+  const std::int64_t perSession = AttemptsPerSession(protocol);
+  Lattice walk{0, method == WalkMethod::kExact ? 1 : latticeStep, {1.0}};
+  std::int64_t before = 0;
+  std::int32_t sessionsBefore = 0;
+  double going = 1;  // P(the study reaches this look)
+  for (std::size_t j = 0; j < protocol.looks.size(); ++j) {
+    LookOdds look{protocol.looks[j], perSession * protocol.looks[j]};
+    odds.expectedSessions += going * (look.sessions - sessionsBefore);
+    const Kernel kernel = method == WalkMethod::kExact ? ExactKernel(look.attempts - before, rate)
+                                                       : NormalKernel(look.attempts - before, rate, walk.step);
+    walk = Convolve(walk, kernel);
+    odds.leftOut += kernel.leftOut;
+    const bool last = j + 1 == protocol.looks.size();
+    for (std::size_t i = 0; i < walk.mass.size(); ++i) {
+      if (walk.mass[i] == 0) continue;
+      const std::int64_t hits =
+          std::clamp<std::int64_t>(walk.base + static_cast<std::int64_t>(i) * walk.step, 0, look.attempts);
+      const Outcome outcome = OutcomeAt(protocol, {look.sessions, look.attempts, hits}, last);
+      if (outcome == Outcome::kGoesOn) continue;
+      (outcome == Outcome::kEffect ? look.effect : look.chance) += walk.mass[i];
+      walk.mass[i] = 0;
+    }
+    odds.leftOut += Trim(walk);
+    going = 0;
+    for (double m : walk.mass) going += m;
+    odds.effect += look.effect;
+    odds.chance += look.chance;
+    odds.looks.push_back(look);
+    before = look.attempts;
+    sessionsBefore = look.sessions;
+  }
+  return odds;
+}
+
+PlanPower PowerOfPlan(const study::Protocol& protocol, double rate) {
+  PlanPower power;
+  const double p0 = protocol.Chance();
+  power.rate = rate;
+  power.alternative = protocol.direction == study::Direction::kMissing ? 2 * p0 - rate : rate;
+  power.attemptsPerSession = AttemptsPerSession(protocol);
+  power.work = std::max(WalkWork(protocol, power.alternative), WalkWork(protocol, p0));
+  if (power.work > kExactWalkWork) {
+    power.method = WalkMethod::kNormal;
+    const std::int64_t last = power.attemptsPerSession * protocol.looks.back();
+    power.latticeStep = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(Width(last, 0.5) / kNormalPoints)));
+  }
+  power.underEffect = WalkPlan(protocol, power.alternative, power.method, power.latticeStep);
+  power.underChance = WalkPlan(protocol, p0, power.method, power.latticeStep);
+
+  power.singleLookAlpha = protocol.rule == study::Rule::kSequentialBayes ? 0.05 : protocol.alpha;
+  const double alpha = power.singleLookAlpha;
+  switch (protocol.direction) {
+    case study::Direction::kHitting: power.singleLookAttempts = report::AttemptsForPower(p0, rate, kTargetPower, alpha); break;
+    case study::Direction::kMissing:
+      power.singleLookAttempts = report::AttemptsForPower(1 - p0, 1 - power.alternative, kTargetPower, alpha);
+      break;
+    // Each side at alpha / 2; the far side adds almost nothing.
+    case study::Direction::kTwoSided:
+      power.singleLookAttempts = report::AttemptsForPower(p0, rate, kTargetPower, alpha / 2);
+      break;
+  }
+  const std::int64_t perSession = std::max<std::int64_t>(1, power.attemptsPerSession);
+  power.singleLookSessions = static_cast<std::int32_t>((power.singleLookAttempts + perSession - 1) / perSession);
+  power.singleLookPower = SingleLookPower(protocol, power.singleLookSessions, power.alternative, alpha);
+  return power;
+}
+
+void WritePowerText(const study::Protocol& protocol, const PlanPower& power, const char* option, std::ostream& out) {
+  out << "Power of the plan (" << study::DirectionName(protocol.direction) << ", " << study::RuleName(protocol.rule)
+      << ", " << power.attemptsPerSession << " " << Unit(protocol) << " a session, every session as planned)\n";
+  out << "  at a hit rate of " << Figure(power.alternative);
+  if (power.alternative != power.rate) {
+    out << " (" << Figure(power.rate) << " from " << option << ", mirrored about chance for a missing study)";
+  } else {
+    out << " (" << option << ")";
+  }
+  out << ", the power:\n";
+  WriteOdds(protocol, power.underEffect, false, out);
+  out << "  under chance (" << Figure(protocol.Chance()) << "), the plan's real type I error:\n";
+  WriteOdds(protocol, power.underChance, true, out);
+  out << "  a single fixed look, the exact " << study::DirectionName(protocol.direction) << " test at alpha "
+      << Figure(power.singleLookAlpha) << ", for 80 % power:\n    " << power.singleLookAttempts << " "
+      << Unit(protocol) << " (normal approximation), " << power.singleLookSessions
+      << " sessions, whose exact power is " << Figure(power.singleLookPower) << "\n";
+  if (power.method == WalkMethod::kExact) {
+    out << "  worked out exactly: the binomial walk over the looks' cumulative counts, the rule\n"
+           "    applied at every hit count of every look (probability left out: at most "
+        << Figure(std::max(power.underEffect.leftOut, power.underChance.leftOut), "%.1e") << ")\n";
+  } else {
+    out << "  worked out by a normal approximation (the exact walk would take " << Figure(power.work, "%.2g")
+        << " operations,\n    above " << Figure(kExactWalkWork, "%.2g") << "): normal increments on a lattice of "
+        << power.latticeStep << " hit counts, the rule applied at each point\n";
+  }
+}
+
+}  // namespace confirm
