@@ -117,6 +117,28 @@ Outcome OutcomeAt(const study::Protocol& protocol, const Counts& counts, bool la
   return r.decision == study::Decision::kStopChance ? Outcome::kChance : Outcome::kGoesOn;
 }
 
+// How the rule sends a lattice cell of `step` hit counts around
+// counts.hits: the verdicts at its first and last count, and where they
+// differ, the count where the verdict changes (found by bisection) splits
+// the cell's mass in proportion. A cell of one count has one verdict.
+std::vector<std::pair<Outcome, double>> CellShares(const study::Protocol& protocol, const Counts& counts,
+                                                   std::int64_t step, bool lastLook) {
+  const std::int64_t first = std::clamp<std::int64_t>(counts.hits - step / 2, 0, counts.n);
+  const std::int64_t last = std::clamp<std::int64_t>(counts.hits - step / 2 + step - 1, 0, counts.n);
+  auto at = [&](std::int64_t hits) { return OutcomeAt(protocol, {counts.sessions, counts.n, hits}, lastLook); };
+  const Outcome low = at(first);
+  if (last == first) return {{low, 1.0}};
+  const Outcome high = at(last);
+  if (high == low) return {{low, 1.0}};
+  std::int64_t below = first, above = last;  // the verdicts low and high
+  while (above - below > 1) {
+    const std::int64_t middle = below + (above - below) / 2;
+    (at(middle) == low ? below : above) = middle;
+  }
+  const double lowShare = static_cast<double>(above - first) / static_cast<double>(last - first + 1);
+  return {{low, lowShare}, {high, 1 - lowShare}};
+}
+
 // What applying the rule at one hit count costs, in multiply-adds of the
 // walk: the Bayes factors' integrals cost the most.
 double RuleCost(const study::Protocol& protocol) {
@@ -174,7 +196,8 @@ void WriteOdds(const study::Protocol& protocol, const PlanOdds& odds, bool under
     out << "\n";
   }
   out << "    overall: effect " << Figure(odds.effect);
-  if (underChance && protocol.rule != study::Rule::kSequentialBayes) out << " (nominal alpha " << Figure(protocol.alpha) << ")";
+  if (underChance && protocol.rule != study::Rule::kSequentialBayes)
+    out << " (nominal alpha " << Figure(protocol.alpha) << ")";
   if (stopsForChance) {
     out << ", stop for chance " << Figure(odds.chance) << ", neither "
         << Figure(std::max(0.0, 1 - odds.effect - odds.chance - odds.leftOut));
@@ -207,12 +230,13 @@ PlanOdds WalkPlan(const study::Protocol& protocol, double rate, WalkMethod metho
     const bool last = j + 1 == protocol.looks.size();
     for (std::size_t i = 0; i < walk.mass.size(); ++i) {
       if (walk.mass[i] == 0) continue;
-      const std::int64_t hits =
-          std::clamp<std::int64_t>(walk.base + static_cast<std::int64_t>(i) * walk.step, 0, look.attempts);
-      const Outcome outcome = OutcomeAt(protocol, {look.sessions, look.attempts, hits}, last);
-      if (outcome == Outcome::kGoesOn) continue;
-      (outcome == Outcome::kEffect ? look.effect : look.chance) += walk.mass[i];
-      walk.mass[i] = 0;
+      const std::int64_t at = walk.base + static_cast<std::int64_t>(i) * walk.step;
+      const double mass = walk.mass[i];
+      for (const auto& [outcome, share] : CellShares(protocol, {look.sessions, look.attempts, at}, walk.step, last)) {
+        if (outcome == Outcome::kGoesOn) continue;
+        (outcome == Outcome::kEffect ? look.effect : look.chance) += share * mass;
+        walk.mass[i] -= share * mass;
+      }
     }
     odds.leftOut += Trim(walk);
     going = 0;
@@ -236,7 +260,8 @@ PlanPower PowerOfPlan(const study::Protocol& protocol, double rate) {
   if (power.work > kExactWalkWork) {
     power.method = WalkMethod::kNormal;
     const std::int64_t last = power.attemptsPerSession * protocol.looks.back();
-    power.latticeStep = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(Width(last, 0.5) / kNormalPoints)));
+    power.latticeStep =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(Width(last, 0.5) / kNormalPoints)));
   }
   power.underEffect = WalkPlan(protocol, power.alternative, power.method, power.latticeStep);
   power.underChance = WalkPlan(protocol, p0, power.method, power.latticeStep);
@@ -244,7 +269,9 @@ PlanPower PowerOfPlan(const study::Protocol& protocol, double rate) {
   power.singleLookAlpha = protocol.rule == study::Rule::kSequentialBayes ? 0.05 : protocol.alpha;
   const double alpha = power.singleLookAlpha;
   switch (protocol.direction) {
-    case study::Direction::kHitting: power.singleLookAttempts = report::AttemptsForPower(p0, rate, kTargetPower, alpha); break;
+    case study::Direction::kHitting:
+      power.singleLookAttempts = report::AttemptsForPower(p0, rate, kTargetPower, alpha);
+      break;
     case study::Direction::kMissing:
       power.singleLookAttempts = report::AttemptsForPower(1 - p0, 1 - power.alternative, kTargetPower, alpha);
       break;
@@ -273,9 +300,9 @@ void WritePowerText(const study::Protocol& protocol, const PlanPower& power, con
   out << "  under chance (" << Figure(protocol.Chance()) << "), the plan's real type I error:\n";
   WriteOdds(protocol, power.underChance, true, out);
   out << "  a single fixed look, the exact " << study::DirectionName(protocol.direction) << " test at alpha "
-      << Figure(power.singleLookAlpha) << ", for 80 % power:\n    " << power.singleLookAttempts << " "
-      << Unit(protocol) << " (normal approximation), " << power.singleLookSessions
-      << " sessions, whose exact power is " << Figure(power.singleLookPower) << "\n";
+      << Figure(power.singleLookAlpha) << ", for 80 % power:\n    " << power.singleLookAttempts << " " << Unit(protocol)
+      << " (normal approximation), " << power.singleLookSessions << " sessions, whose exact power is "
+      << Figure(power.singleLookPower) << "\n";
   if (power.method == WalkMethod::kExact) {
     out << "  worked out exactly: the binomial walk over the looks' cumulative counts, the rule\n"
            "    applied at every hit count of every look (probability left out: at most "
