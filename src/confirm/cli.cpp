@@ -181,7 +181,7 @@ int RunStudyProgram(int argc, const char* const* argv, std::ostream& out, std::o
   std::string file, dir = ".", id, format = "text";
   CLI::App* init = app.add_subcommand("init", "write the commented example protocol into FILE");
   init->add_option("FILE", file, "the protocol file to write (must not exist)")->required()->type_name("");
-  CLI::App* check = app.add_subcommand("check", "check FILE, one message per fault");
+  CLI::App* check = app.add_subcommand("check", "check FILE, one message per fault; the plan's power");
   check->add_option("FILE", file, "the protocol file")->required()->type_name("");
   PowerRates rates;
   check

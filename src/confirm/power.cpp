@@ -310,7 +310,7 @@ void WritePowerText(const study::Protocol& protocol, const PlanPower& power, con
   } else {
     out << "  worked out by a normal approximation (the exact walk would take " << Figure(power.work, "%.2g")
         << " operations,\n    above " << Figure(kExactWalkWork, "%.2g") << "): normal increments on a lattice of "
-        << power.latticeStep << " hit counts, the rule applied at each point\n";
+        << power.latticeStep << " hit counts,\n    each cell split where the rule's verdict changes in it\n";
   }
 }
 

@@ -4,14 +4,14 @@
 // SPRT from its thresholds found by hand, an SPRT plan's error rates by
 // simulation, a two-look Bayes plan with the factors integrated
 // numerically, the single fixed look's count by the textbook formula.
+#include "confirm/power.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <random>
 #include <vector>
-
-#include "confirm/power.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ using Sided = std::function<bool(long k, long n)>;
 // P(X = k) of Bin(n, p) from the log of the binomial coefficient.
 double Term(long k, long n, double p) {
   const long double logTerm = std::lgamma(n + 1.0L) - std::lgamma(k + 1.0L) - std::lgamma(n - k + 1.0L) +
-                              k * std::log(static_cast<long double>(p)) + (n - k) * std::log1p(-static_cast<long double>(p));
+                              k * std::log(static_cast<long double>(p)) +
+                              (n - k) * std::log1p(-static_cast<long double>(p));
   return static_cast<double>(std::exp(logTerm));
 }
 
@@ -79,11 +80,11 @@ TEST(PlanPower, OneFixedLookIsTheExactTestSummedTermByTerm) {
     std::int32_t trials, flips, sessions;
     double alpha, rate;
   } cases[] = {
-      {"CL", study::Direction::kHitting, 1, 0, 4, 0.05, 0.3},       // 100 cards
-      {"PC", study::Direction::kTwoSided, 2, 0, 4, 0.01, 0.27},     // 200 cards
-      {"KN", study::Direction::kMissing, 2, 101, 3, 0.05, 0.45},    // 606 flips, rate below chance
-      {"KN", study::Direction::kTwoSided, 2, 51, 2, 0.05, 0.56},    // 204 flips
-      {"TL", study::Direction::kMissing, 1, 0, 1, 0.05, 0.1},       // 25 cards
+      {"CL", study::Direction::kHitting, 1, 0, 4, 0.05, 0.3},     // 100 cards
+      {"PC", study::Direction::kTwoSided, 2, 0, 4, 0.01, 0.27},   // 200 cards
+      {"KN", study::Direction::kMissing, 2, 101, 3, 0.05, 0.45},  // 606 flips, rate below chance
+      {"KN", study::Direction::kTwoSided, 2, 51, 2, 0.05, 0.56},  // 204 flips
+      {"TL", study::Direction::kMissing, 1, 0, 1, 0.05, 0.1},     // 25 cards
   };
   for (const Case& c : cases) {
     study::Protocol p = Plan(c.test, study::Rule::kFixed, {c.sessions}, c.trials, c.flips);
