@@ -27,8 +27,12 @@ constexpr double kWindowSd = 10;
 // Hit counts at either end of the walk below this probability are left
 // out and counted.
 constexpr double kNegligible = 1e-20;
-// Lattice points across the widest look under the normal approximation.
-constexpr double kNormalPoints = 2000;
+// Under the normal approximation the walk starts on single hit counts and
+// doubles its step whenever it, or the next increment, would span more
+// lattice points than this: fewer for plans of very many looks (the rule
+// is applied at both ends of every cell of every look), never fewer than
+// the least.
+constexpr std::size_t kNormalPoints = 2000, kLeastNormalPoints = 50;
 // The single fixed look is planned for this power.
 constexpr double kTargetPower = 0.8;
 
@@ -107,6 +111,23 @@ double Trim(Lattice& walk) {
   return dropped;
 }
 
+// Doubles the lattice's step: a point on the new lattice keeps its own
+// mass, a point between two shares its mass half and half (the mean stays,
+// the variance grows by a quarter of the old step squared on those).
+void Coarsen(Lattice& walk) {
+  std::vector<double> coarse(walk.mass.size() / 2 + 1);
+  for (std::size_t i = 0; i < walk.mass.size(); ++i) {
+    if (i % 2 == 0) {
+      coarse[i / 2] += walk.mass[i];
+    } else {
+      coarse[i / 2] += walk.mass[i] / 2;
+      coarse[i / 2 + 1] += walk.mass[i] / 2;
+    }
+  }
+  walk.mass = std::move(coarse);
+  walk.step *= 2;
+}
+
 enum class Outcome { kGoesOn, kEffect, kChance };
 
 // The rule's verdict on these counts, as a look would journal it: an
@@ -117,14 +138,16 @@ Outcome OutcomeAt(const study::Protocol& protocol, const Counts& counts, bool la
   return r.decision == study::Decision::kStopChance ? Outcome::kChance : Outcome::kGoesOn;
 }
 
-// How the rule sends a lattice cell of `step` hit counts around
-// counts.hits: the verdicts at its first and last count, and where they
-// differ, the count where the verdict changes (found by bisection) splits
-// the cell's mass in proportion. A cell of one count has one verdict.
+// How the rule sends a lattice cell around counts.hits: the cell spans
+// `step` hit counts' widths centred on it (the count k spans k - 1/2 to
+// k + 1/2), so its first and last counts may lie half in it. The verdicts
+// at those two; where they differ, the count where the verdict changes
+// (found by bisection) splits the cell's mass in proportion. A cell of one
+// count has one verdict.
 std::vector<std::pair<Outcome, double>> CellShares(const study::Protocol& protocol, const Counts& counts,
                                                    std::int64_t step, bool lastLook) {
   const std::int64_t first = std::clamp<std::int64_t>(counts.hits - step / 2, 0, counts.n);
-  const std::int64_t last = std::clamp<std::int64_t>(counts.hits - step / 2 + step - 1, 0, counts.n);
+  const std::int64_t last = std::clamp<std::int64_t>(counts.hits + step / 2, 0, counts.n);
   auto at = [&](std::int64_t hits) { return OutcomeAt(protocol, {counts.sessions, counts.n, hits}, lastLook); };
   const Outcome low = at(first);
   if (last == first) return {{low, 1.0}};
@@ -135,7 +158,8 @@ std::vector<std::pair<Outcome, double>> CellShares(const study::Protocol& protoc
     const std::int64_t middle = below + (above - below) / 2;
     (at(middle) == low ? below : above) = middle;
   }
-  const double lowShare = static_cast<double>(above - first) / static_cast<double>(last - first + 1);
+  const double s = static_cast<double>(step), start = static_cast<double>(counts.hits) - s / 2;
+  const double lowShare = std::clamp((static_cast<double>(above) - 0.5 - start) / s, 0.0, 1.0);
   return {{low, lowShare}, {high, 1 - lowShare}};
 }
 
@@ -159,6 +183,16 @@ double WalkWork(const study::Protocol& protocol, double p) {
   return work;
 }
 
+// The most lattice points of the normal approximation: a look costs about
+// points^2 multiply-adds and the rule at 4 points per lattice point.
+std::size_t NormalPoints(const study::Protocol& protocol) {
+  const double looks = static_cast<double>(protocol.looks.size());
+  std::size_t points = kNormalPoints;
+  auto work = [&](double n) { return looks * (n * n + 4 * n * RuleCost(protocol)); };
+  while (points > kLeastNormalPoints && work(static_cast<double>(points)) > kExactWalkWork) points = points * 4 / 5;
+  return std::max(points, kLeastNormalPoints);
+}
+
 // The exact power of one fixed look of n attempts at alpha on the study's
 // side; a two-sided study's by the walk of that one look.
 double SingleLookPower(const study::Protocol& protocol, std::int32_t sessions, double alternative, double alpha) {
@@ -175,7 +209,7 @@ double SingleLookPower(const study::Protocol& protocol, std::int32_t sessions, d
   single.alpha = alpha;
   single.looks = {sessions};
   single.maxSessions = sessions;
-  return WalkPlan(single, alternative, WalkMethod::kExact, 1).effect;
+  return WalkPlan(single, alternative, WalkMethod::kExact, 0).effect;
 }
 
 std::string Figure(double value, const char* format = "%.4g") {
@@ -212,19 +246,24 @@ std::int64_t AttemptsPerSession(const study::Protocol& protocol) {
   return protocol.test == "KN" ? trials * protocol.flipsPerTrial : trials * 25;
 }
 
-PlanOdds WalkPlan(const study::Protocol& protocol, double rate, WalkMethod method, std::int64_t latticeStep) {
+PlanOdds WalkPlan(const study::Protocol& protocol, double rate, WalkMethod method, std::size_t points) {
   PlanOdds odds;
   odds.rate = rate;
   const std::int64_t perSession = AttemptsPerSession(protocol);
-  Lattice walk{0, method == WalkMethod::kExact ? 1 : latticeStep, {1.0}};
+  Lattice walk{0, 1, {1.0}};
   std::int64_t before = 0;
   std::int32_t sessionsBefore = 0;
   double going = 1;  // P(the study reaches this look)
   for (std::size_t j = 0; j < protocol.looks.size(); ++j) {
     LookOdds look{protocol.looks[j], perSession * protocol.looks[j]};
     odds.expectedSessions += going * (look.sessions - sessionsBefore);
-    const Kernel kernel = method == WalkMethod::kExact ? ExactKernel(look.attempts - before, rate)
-                                                       : NormalKernel(look.attempts - before, rate, walk.step);
+    const std::int64_t increment = look.attempts - before;
+    if (method == WalkMethod::kNormal) {
+      auto spans = [&](double width) { return width / static_cast<double>(walk.step) > static_cast<double>(points); };
+      while (spans(static_cast<double>(walk.mass.size() * walk.step)) || spans(Width(increment, rate))) Coarsen(walk);
+    }
+    const Kernel kernel = walk.step == 1 ? ExactKernel(increment, rate) : NormalKernel(increment, rate, walk.step);
+    odds.largestStep = std::max(odds.largestStep, walk.step);
     walk = Convolve(walk, kernel);
     odds.leftOut += kernel.leftOut;
     const bool last = j + 1 == protocol.looks.size();
@@ -257,14 +296,10 @@ PlanPower PowerOfPlan(const study::Protocol& protocol, double rate) {
   power.alternative = protocol.direction == study::Direction::kMissing ? 2 * p0 - rate : rate;
   power.attemptsPerSession = AttemptsPerSession(protocol);
   power.work = std::max(WalkWork(protocol, power.alternative), WalkWork(protocol, p0));
-  if (power.work > kExactWalkWork) {
-    power.method = WalkMethod::kNormal;
-    const std::int64_t last = power.attemptsPerSession * protocol.looks.back();
-    power.latticeStep =
-        std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(Width(last, 0.5) / kNormalPoints)));
-  }
-  power.underEffect = WalkPlan(protocol, power.alternative, power.method, power.latticeStep);
-  power.underChance = WalkPlan(protocol, p0, power.method, power.latticeStep);
+  const std::size_t points = power.work > kExactWalkWork ? NormalPoints(protocol) : 0;
+  if (points > 0) power.method = WalkMethod::kNormal;
+  power.underEffect = WalkPlan(protocol, power.alternative, power.method, points);
+  power.underChance = WalkPlan(protocol, p0, power.method, points);
 
   power.singleLookAlpha = protocol.rule == study::Rule::kSequentialBayes ? 0.05 : protocol.alpha;
   const double alpha = power.singleLookAlpha;
@@ -309,8 +344,9 @@ void WritePowerText(const study::Protocol& protocol, const PlanPower& power, con
         << Figure(std::max(power.underEffect.leftOut, power.underChance.leftOut), "%.1e") << ")\n";
   } else {
     out << "  worked out by a normal approximation (the exact walk would take " << Figure(power.work, "%.2g")
-        << " operations,\n    above " << Figure(kExactWalkWork, "%.2g") << "): normal increments on a lattice of "
-        << power.latticeStep << " hit counts,\n    each cell split where the rule's verdict changes in it\n";
+        << " operations,\n    above " << Figure(kExactWalkWork, "%.2g") << "): normal increments on a lattice of up to "
+        << std::max(power.underEffect.largestStep, power.underChance.largestStep)
+        << " hit counts a point,\n    each cell split where the rule's verdict changes in it\n";
   }
 }
 

@@ -29,10 +29,12 @@ struct PlanOdds {
   double effect = 0, chance = 0;  // over all looks
   double expectedSessions = 0;    // admitted sessions before the study ends
   double leftOut = 0;             // probability left out of the walk, at most
+  std::int64_t largestStep = 1;   // hit counts per lattice point at the last look
 };
 
 // How the walk was worked out: term by term over every hit count, or, for
-// plans above kExactWalkWork, with normal increments on a coarser lattice.
+// plans above kExactWalkWork, on a lattice whose step doubles as the walk
+// widens, with normal increments once it is coarser than one hit count.
 enum class WalkMethod { kExact, kNormal };
 // The operations of the exact walk (multiply-adds, the rule at each hit
 // count weighed as a thousand or more) beyond which the normal
@@ -44,8 +46,7 @@ struct PlanPower {
   double alternative = 0;  // the hit rate on the study's side: mirrored about chance for a missing study
   std::int64_t attemptsPerSession = 0;
   WalkMethod method = WalkMethod::kExact;
-  std::int64_t latticeStep = 1;  // hit counts per lattice point of the walk
-  double work = 0;               // operations the exact walk takes
+  double work = 0;  // operations the exact walk takes
   PlanOdds underEffect, underChance;
   // A single fixed look (the exact binomial test of the study's direction)
   // at alpha: the attempts for 80 % power by the normal approximation, in
@@ -60,8 +61,9 @@ struct PlanPower {
 std::int64_t AttemptsPerSession(const study::Protocol& protocol);
 
 // The walk of the protocol's rule over its looks when each attempt hits
-// with probability `rate`, every session as long as planned.
-PlanOdds WalkPlan(const study::Protocol& protocol, double rate, WalkMethod method, std::int64_t latticeStep);
+// with probability `rate`, every session as long as planned; `points`:
+// the most lattice points of the normal approximation.
+PlanOdds WalkPlan(const study::Protocol& protocol, double rate, WalkMethod method, std::size_t points);
 
 // The power of the plan at `rate`, a hit rate above chance.
 PlanPower PowerOfPlan(const study::Protocol& protocol, double rate);

@@ -95,7 +95,7 @@ TEST(PlanPower, OneFixedLookIsTheExactTestSummedTermByTerm) {
     const double p0 = p.Chance();
     auto significant = [&](long k) { return Significant(k, n, p0, c.alpha, c.direction); };
     for (const double rate : {c.rate, p0}) {
-      const confirm::PlanOdds odds = confirm::WalkPlan(p, rate, confirm::WalkMethod::kExact, 1);
+      const confirm::PlanOdds odds = confirm::WalkPlan(p, rate, confirm::WalkMethod::kExact, 0);
       const double expected = SumWhere(n, rate, significant);
       ASSERT_EQ(odds.looks.size(), 1u);
       EXPECT_NEAR(odds.effect, expected, 1e-12) << c.test << " n " << n << " at " << rate;
@@ -140,7 +140,7 @@ TEST(PlanPower, TwoLookSprtWorkedByHandExceedsItsNominalAlpha) {
       atSecond += Term(k1, 25, rate) * SumWhere(25, rate, [&](long d) { return k1 + d >= 15; });
       chanceSecond += Term(k1, 25, rate) * SumWhere(25, rate, [&](long d) { return k1 + d <= 12; });
     }
-    const confirm::PlanOdds odds = confirm::WalkPlan(p, rate, confirm::WalkMethod::kExact, 1);
+    const confirm::PlanOdds odds = confirm::WalkPlan(p, rate, confirm::WalkMethod::kExact, 0);
     ASSERT_EQ(odds.looks.size(), 2u);
     EXPECT_NEAR(odds.looks[0].effect, atFirst, 1e-12);
     EXPECT_NEAR(odds.looks[0].chance, chanceFirst, 1e-12);
@@ -185,7 +185,7 @@ TEST(PlanPower, SprtErrorRatesAgreeWithSimulation) {
         }
       }
     }
-    const confirm::PlanOdds odds = confirm::WalkPlan(p, rate, confirm::WalkMethod::kExact, 1);
+    const confirm::PlanOdds odds = confirm::WalkPlan(p, rate, confirm::WalkMethod::kExact, 0);
     for (int look = 0; look < 3; ++look) {
       const double seEffect = std::sqrt(effect[look] * (1 - effect[look]) / kStudies) + 1e-6;
       const double seChance = std::sqrt(chance[look] * (1 - chance[look]) / kStudies) + 1e-6;
@@ -235,7 +235,7 @@ TEST(PlanPower, TwoLookBayesPlanAgreesWithIntegratedFactors) {
         }
       }
     }
-    const confirm::PlanOdds odds = confirm::WalkPlan(p, rate, confirm::WalkMethod::kExact, 1);
+    const confirm::PlanOdds odds = confirm::WalkPlan(p, rate, confirm::WalkMethod::kExact, 0);
     EXPECT_NEAR(odds.looks[0].effect, effect1, 1e-12) << rate;
     EXPECT_NEAR(odds.looks[0].chance, chance1, 1e-12) << rate;
     EXPECT_NEAR(odds.looks[1].effect, effect2, 1e-12) << rate;
@@ -301,13 +301,13 @@ TEST(PlanPower, NormalApproximationAgreesWithTheExactWalk) {
   p.beta = 0.2;
   p.p1 = 0.51;
   for (const double rate : {0.5, 0.505}) {
-    const confirm::PlanOdds exact = confirm::WalkPlan(p, rate, confirm::WalkMethod::kExact, 1);
-    const confirm::PlanOdds normal = confirm::WalkPlan(p, rate, confirm::WalkMethod::kNormal, 5);
+    const confirm::PlanOdds exact = confirm::WalkPlan(p, rate, confirm::WalkMethod::kExact, 0);
+    const confirm::PlanOdds normal = confirm::WalkPlan(p, rate, confirm::WalkMethod::kNormal, 400);
     for (std::size_t j = 0; j < 3; ++j) {
-      EXPECT_NEAR(normal.looks[j].effect, exact.looks[j].effect, 1e-3) << j << " at " << rate;
-      EXPECT_NEAR(normal.looks[j].chance, exact.looks[j].chance, 1e-3) << j << " at " << rate;
+      EXPECT_NEAR(normal.looks[j].effect, exact.looks[j].effect, 3e-4) << j << " at " << rate;
+      EXPECT_NEAR(normal.looks[j].chance, exact.looks[j].chance, 3e-4) << j << " at " << rate;
     }
-    EXPECT_NEAR(normal.expectedSessions, exact.expectedSessions, 0.02);
+    EXPECT_NEAR(normal.expectedSessions, exact.expectedSessions, 0.01);
   }
   EXPECT_EQ(confirm::PowerOfPlan(p, 0.505).method, confirm::WalkMethod::kExact);
   // 100 million flips a session: the exact walk would take far too long.
@@ -318,7 +318,7 @@ TEST(PlanPower, NormalApproximationAgreesWithTheExactWalk) {
   const confirm::PlanPower power = confirm::PowerOfPlan(huge, 0.5001);
   EXPECT_EQ(power.method, confirm::WalkMethod::kNormal);
   EXPECT_GT(power.work, confirm::kExactWalkWork);
-  EXPECT_GT(power.latticeStep, 1);
+  EXPECT_GT(power.underChance.largestStep, 1);
   // The first look is one normal tail on each side, with the continuity
   // correction: its thresholds from Wald's bounds.
   const double a = std::log(0.5001 / 0.5), b = std::log(0.4999 / 0.5), n = 99999e3;
