@@ -336,7 +336,8 @@ void WritePowerText(const study::Protocol& protocol, const PlanPower& power, con
   WriteOdds(protocol, power.underChance, true, out);
   out << "  a single fixed look, the exact " << study::DirectionName(protocol.direction) << " test at alpha "
       << Figure(power.singleLookAlpha) << ", for 80 % power:\n    " << power.singleLookAttempts << " " << Unit(protocol)
-      << " (normal approximation), " << power.singleLookSessions << " sessions, whose exact power is "
+      << " (normal approximation), " << power.singleLookSessions
+      << (power.singleLookSessions == 1 ? " session" : " sessions") << ", whose exact power is "
       << Figure(power.singleLookPower) << "\n";
   if (power.method == WalkMethod::kExact) {
     out << "  worked out exactly: the binomial walk over the looks' cumulative counts, the rule\n"
