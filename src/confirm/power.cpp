@@ -27,7 +27,10 @@ constexpr double kWindowSd = 10;
 // Hit counts at either end of the walk below this probability are left
 // out and counted.
 constexpr double kNegligible = 1e-20;
-// Under the normal approximation the walk starts on single hit counts and
+// Increments of up to this many terms are summed term by term into the
+// lattice's cells; wider ones, near normal, take the normal's cell masses.
+constexpr double kBinnedTerms = 65536;
+// On the coarse lattice the walk starts on single hit counts and
 // doubles its step whenever it, or the next increment, would span more
 // lattice points than this: fewer for plans of very many looks (the rule
 // is applied at both ends of every cell of every look), never fewer than
@@ -57,17 +60,55 @@ double Width(std::int64_t n, double p) {
   return std::min(static_cast<double>(n) + 1, 2 * kWindowSd * StandardDeviation(n, p) + 3);
 }
 
-// The binomial terms of n attempts at rate p, term by term.
+// The binomial terms of n attempts at rate p, term by term: the mode's
+// term, and from it outwards the ratio of neighbouring terms.
 Kernel ExactKernel(std::int64_t n, double p) {
   const bm::binomial_distribution<double> d(static_cast<double>(n), p);
   const double mean = static_cast<double>(n) * p, reach = kWindowSd * StandardDeviation(n, p) + 1;
   const auto lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(mean - reach)));
   const auto hi = std::min<std::int64_t>(n, static_cast<std::int64_t>(std::ceil(mean + reach)));
+  const auto mode = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(mean + p)), lo, hi);
+  const double odds = p / (1 - p);
   Kernel k;
   k.first = lo;
-  for (std::int64_t j = lo; j <= hi; ++j) k.mass.push_back(bm::pdf(d, static_cast<double>(j)));
+  k.mass.assign(static_cast<std::size_t>(hi - lo + 1), 0.0);
+  auto at = [&](std::int64_t j) -> double& { return k.mass[static_cast<std::size_t>(j - lo)]; };
+  at(mode) = bm::pdf(d, static_cast<double>(mode));
+  for (std::int64_t j = mode; j < hi; ++j)
+    at(j + 1) = at(j) * static_cast<double>(n - j) / static_cast<double>(j + 1) * odds;
+  for (std::int64_t j = mode; j > lo; --j)
+    at(j - 1) = at(j) * static_cast<double>(j) / static_cast<double>(n - j + 1) / odds;
   if (lo > 0) k.leftOut += bm::cdf(d, static_cast<double>(lo - 1));
   if (hi < n) k.leftOut += bm::cdf(bm::complement(d, static_cast<double>(hi)));
+  return k;
+}
+
+// The binomial terms summed into the lattice's cells of `step` hit counts
+// centred on multiples of the step; a term halfway between two cells goes
+// half to each.
+Kernel BinnedKernel(std::int64_t n, double p, std::int64_t step) {
+  const Kernel terms = ExactKernel(n, p);
+  Kernel k;
+  const std::int64_t firstCell = terms.first / step + (2 * (terms.first % step) > step ? 1 : 0);
+  k.first = firstCell * step;
+  k.leftOut = terms.leftOut;
+  for (std::size_t i = 0; i < terms.mass.size(); ++i) {
+    const std::int64_t count = terms.first + static_cast<std::int64_t>(i), below = count / step;
+    const std::int64_t twice = 2 * (count % step);
+    auto add = [&](std::int64_t cell, double mass) {
+      const auto at = static_cast<std::size_t>(cell - firstCell);
+      if (k.mass.size() <= at) k.mass.resize(at + 1, 0.0);
+      k.mass[at] += mass;
+    };
+    if (twice < step) {
+      add(below, terms.mass[i]);
+    } else if (twice > step) {
+      add(below + 1, terms.mass[i]);
+    } else {
+      add(below, terms.mass[i] / 2);
+      add(below + 1, terms.mass[i] / 2);
+    }
+  }
   return k;
 }
 
@@ -169,21 +210,7 @@ double RuleCost(const study::Protocol& protocol) {
   return protocol.rule == study::Rule::kSequentialBayes ? 5000.0 * static_cast<double>(protocol.priors.size()) : 1000;
 }
 
-// The operations of the exact walk at rate p: the multiply-adds of each
-// look's increment, and the rule at each hit count it carries.
-double WalkWork(const study::Protocol& protocol, double p) {
-  const std::int64_t perSession = AttemptsPerSession(protocol);
-  double work = 0;
-  std::int64_t before = 0;
-  for (std::int32_t sessions : protocol.looks) {
-    const std::int64_t attempts = perSession * sessions;
-    work += Width(before, p) * Width(attempts - before, p) + RuleCost(protocol) * Width(attempts, p);
-    before = attempts;
-  }
-  return work;
-}
-
-// The most lattice points of the normal approximation: a look costs about
+// The most points of the coarse lattice: a look costs about
 // points^2 multiply-adds and the rule at 4 points per lattice point.
 std::size_t NormalPoints(const study::Protocol& protocol) {
   const double looks = static_cast<double>(protocol.looks.size());
@@ -246,6 +273,18 @@ std::int64_t AttemptsPerSession(const study::Protocol& protocol) {
   return protocol.test == "KN" ? trials * protocol.flipsPerTrial : trials * 25;
 }
 
+double WalkOperations(const study::Protocol& protocol, double p) {
+  const std::int64_t perSession = AttemptsPerSession(protocol);
+  double work = 0;
+  std::int64_t before = 0;
+  for (std::int32_t sessions : protocol.looks) {
+    const std::int64_t attempts = perSession * sessions;
+    work += Width(before, p) * Width(attempts - before, p) + RuleCost(protocol) * Width(attempts, p);
+    before = attempts;
+  }
+  return work;
+}
+
 PlanOdds WalkPlan(const study::Protocol& protocol, double rate, WalkMethod method, std::size_t points) {
   PlanOdds odds;
   odds.rate = rate;
@@ -258,11 +297,13 @@ PlanOdds WalkPlan(const study::Protocol& protocol, double rate, WalkMethod metho
     LookOdds look{protocol.looks[j], perSession * protocol.looks[j]};
     odds.expectedSessions += going * (look.sessions - sessionsBefore);
     const std::int64_t increment = look.attempts - before;
-    if (method == WalkMethod::kNormal) {
+    if (method == WalkMethod::kCoarse) {
       auto spans = [&](double width) { return width / static_cast<double>(walk.step) > static_cast<double>(points); };
       while (spans(static_cast<double>(walk.mass.size() * walk.step)) || spans(Width(increment, rate))) Coarsen(walk);
     }
-    const Kernel kernel = walk.step == 1 ? ExactKernel(increment, rate) : NormalKernel(increment, rate, walk.step);
+    const Kernel kernel = walk.step == 1                           ? ExactKernel(increment, rate)
+                          : Width(increment, rate) <= kBinnedTerms ? BinnedKernel(increment, rate, walk.step)
+                                                                   : NormalKernel(increment, rate, walk.step);
     odds.largestStep = std::max(odds.largestStep, walk.step);
     walk = Convolve(walk, kernel);
     odds.leftOut += kernel.leftOut;
@@ -295,9 +336,9 @@ PlanPower PowerOfPlan(const study::Protocol& protocol, double rate) {
   power.rate = rate;
   power.alternative = protocol.direction == study::Direction::kMissing ? 2 * p0 - rate : rate;
   power.attemptsPerSession = AttemptsPerSession(protocol);
-  power.work = std::max(WalkWork(protocol, power.alternative), WalkWork(protocol, p0));
+  power.work = std::max(WalkOperations(protocol, power.alternative), WalkOperations(protocol, p0));
   const std::size_t points = power.work > kExactWalkWork ? NormalPoints(protocol) : 0;
-  if (points > 0) power.method = WalkMethod::kNormal;
+  if (points > 0) power.method = WalkMethod::kCoarse;
   power.underEffect = WalkPlan(protocol, power.alternative, power.method, points);
   power.underChance = WalkPlan(protocol, p0, power.method, points);
 
@@ -344,10 +385,11 @@ void WritePowerText(const study::Protocol& protocol, const PlanPower& power, con
            "    applied at every hit count of every look (probability left out: at most "
         << Figure(std::max(power.underEffect.leftOut, power.underChance.leftOut), "%.1e") << ")\n";
   } else {
-    out << "  worked out by a normal approximation (the exact walk would take " << Figure(power.work, "%.2g")
-        << " operations,\n    above " << Figure(kExactWalkWork, "%.2g") << "): normal increments on a lattice of up to "
+    out << "  worked out approximately (the exact walk would take " << Figure(power.work, "%.2g")
+        << " operations, above " << Figure(kExactWalkWork, "%.2g") << "):\n    on a lattice of up to "
         << std::max(power.underEffect.largestStep, power.underChance.largestStep)
-        << " hit counts a point,\n    each cell split where the rule's verdict changes in it\n";
+        << " hit counts a point, each increment's binomial terms\n    summed into its cells (normal masses beyond "
+        << Figure(kBinnedTerms, "%.0f") << " terms), each cell split where\n    the rule's verdict changes\n";
   }
 }
 

@@ -29,16 +29,16 @@ struct PlanOdds {
   double effect = 0, chance = 0;  // over all looks
   double expectedSessions = 0;    // admitted sessions before the study ends
   double leftOut = 0;             // probability left out of the walk, at most
-  std::int64_t largestStep = 1;   // hit counts per lattice point at the last look
+  std::int64_t largestStep = 1;   // the most hit counts a lattice point held
 };
 
 // How the walk was worked out: term by term over every hit count, or, for
 // plans above kExactWalkWork, on a lattice whose step doubles as the walk
-// widens, with normal increments once it is coarser than one hit count.
-enum class WalkMethod { kExact, kNormal };
+// widens, the increments summed into its cells (normal for the widest).
+enum class WalkMethod { kExact, kCoarse };
 // The operations of the exact walk (multiply-adds, the rule at each hit
-// count weighed as a thousand or more) beyond which the normal
-// approximation is taken: about a second's work.
+// count weighed as a thousand or more) beyond which the coarse lattice
+// is taken: about a second's work.
 inline constexpr double kExactWalkWork = 2e9;
 
 struct PlanPower {
@@ -60,9 +60,13 @@ struct PlanPower {
 // The cards or flips of one session the protocol plans.
 std::int64_t AttemptsPerSession(const study::Protocol& protocol);
 
+// The operations of the exact walk at hit rate p: the multiply-adds of
+// each look's increment, and the rule at each hit count it carries.
+double WalkOperations(const study::Protocol& protocol, double p);
+
 // The walk of the protocol's rule over its looks when each attempt hits
 // with probability `rate`, every session as long as planned; `points`:
-// the most lattice points of the normal approximation.
+// the most points of the coarse lattice.
 PlanOdds WalkPlan(const study::Protocol& protocol, double rate, WalkMethod method, std::size_t points);
 
 // The power of the plan at `rate`, a hit rate above chance.

@@ -293,7 +293,7 @@ TEST(PlanPower, SingleFixedLookCountAndItsExactPower) {
   }
 }
 
-// The normal approximation, kept for plans too large to walk exactly,
+// The coarse lattice, kept for plans too large to walk exactly,
 // against the exact walk of a plan of 80080 flips.
 TEST(PlanPower, NormalApproximationAgreesWithTheExactWalk) {
   study::Protocol p = Plan("KN", study::Rule::kSprt, {10, 20, 40}, 2, 1001);
@@ -302,7 +302,7 @@ TEST(PlanPower, NormalApproximationAgreesWithTheExactWalk) {
   p.p1 = 0.51;
   for (const double rate : {0.5, 0.505}) {
     const confirm::PlanOdds exact = confirm::WalkPlan(p, rate, confirm::WalkMethod::kExact, 0);
-    const confirm::PlanOdds normal = confirm::WalkPlan(p, rate, confirm::WalkMethod::kNormal, 400);
+    const confirm::PlanOdds normal = confirm::WalkPlan(p, rate, confirm::WalkMethod::kCoarse, 400);
     for (std::size_t j = 0; j < 3; ++j) {
       EXPECT_NEAR(normal.looks[j].effect, exact.looks[j].effect, 3e-4) << j << " at " << rate;
       EXPECT_NEAR(normal.looks[j].chance, exact.looks[j].chance, 3e-4) << j << " at " << rate;
@@ -316,7 +316,7 @@ TEST(PlanPower, NormalApproximationAgreesWithTheExactWalk) {
   huge.beta = 0.2;
   huge.p1 = 0.5001;
   const confirm::PlanPower power = confirm::PowerOfPlan(huge, 0.5001);
-  EXPECT_EQ(power.method, confirm::WalkMethod::kNormal);
+  EXPECT_EQ(power.method, confirm::WalkMethod::kCoarse);
   EXPECT_GT(power.work, confirm::kExactWalkWork);
   EXPECT_GT(power.underChance.largestStep, 1);
   // The first look is one normal tail on each side, with the continuity
