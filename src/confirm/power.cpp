@@ -247,7 +247,7 @@ std::string Figure(double value, const char* format = "%.4g") {
 
 std::string Unit(const study::Protocol& protocol) { return protocol.test == "KN" ? "flips" : "cards"; }
 
-void WriteOdds(const study::Protocol& protocol, const PlanOdds& odds, bool underChance, std::ostream& out) {
+void WriteOdds(const study::Protocol& protocol, const PlanOdds& odds, std::ostream& out) {
   const bool stopsForChance = protocol.rule != study::Rule::kFixed;
   for (std::size_t j = 0; j < odds.looks.size(); ++j) {
     const LookOdds& look = odds.looks[j];
@@ -257,13 +257,11 @@ void WriteOdds(const study::Protocol& protocol, const PlanOdds& odds, bool under
     out << "\n";
   }
   out << "    overall: effect " << Figure(odds.effect);
-  if (underChance && protocol.rule != study::Rule::kSequentialBayes)
-    out << " (nominal alpha " << Figure(protocol.alpha) << ")";
   if (stopsForChance) {
     out << ", stop for chance " << Figure(odds.chance) << ", neither "
         << Figure(std::max(0.0, 1 - odds.effect - odds.chance - odds.leftOut));
   }
-  out << "; " << Figure(odds.expectedSessions, "%.1f") << " sessions expected\n";
+  out << "\n    sessions expected: " << Figure(odds.expectedSessions, "%.1f") << "\n";
 }
 
 }  // namespace
@@ -364,7 +362,7 @@ PlanPower PowerOfPlan(const study::Protocol& protocol, double rate) {
 
 void WritePowerText(const study::Protocol& protocol, const PlanPower& power, const char* option, std::ostream& out) {
   out << "Power of the plan (" << study::DirectionName(protocol.direction) << ", " << study::RuleName(protocol.rule)
-      << ", " << power.attemptsPerSession << " " << Unit(protocol) << " a session, every session as planned)\n";
+      << ", " << power.attemptsPerSession << " " << Unit(protocol) << " a session, each as planned)\n";
   out << "  at a hit rate of " << Figure(power.alternative);
   if (power.alternative != power.rate) {
     out << " (" << Figure(power.rate) << " from " << option << ", mirrored about chance for a missing study)";
@@ -372,24 +370,26 @@ void WritePowerText(const study::Protocol& protocol, const PlanPower& power, con
     out << " (" << option << ")";
   }
   out << ", the power:\n";
-  WriteOdds(protocol, power.underEffect, false, out);
-  out << "  under chance (" << Figure(protocol.Chance()) << "), the plan's real type I error:\n";
-  WriteOdds(protocol, power.underChance, true, out);
+  WriteOdds(protocol, power.underEffect, out);
+  out << "  under chance (" << Figure(protocol.Chance()) << "), the plan's real type I error";
+  if (protocol.rule != study::Rule::kSequentialBayes) out << " (nominal alpha " << Figure(protocol.alpha) << ")";
+  out << ":\n";
+  WriteOdds(protocol, power.underChance, out);
   out << "  a single fixed look, the exact " << study::DirectionName(protocol.direction) << " test at alpha "
       << Figure(power.singleLookAlpha) << ", for 80 % power:\n    " << power.singleLookAttempts << " " << Unit(protocol)
       << " (normal approximation), " << power.singleLookSessions
       << (power.singleLookSessions == 1 ? " session" : " sessions") << ", whose exact power is "
       << Figure(power.singleLookPower) << "\n";
   if (power.method == WalkMethod::kExact) {
-    out << "  worked out exactly: the binomial walk over the looks' cumulative counts, the rule\n"
-           "    applied at every hit count of every look (probability left out: at most "
+    out << "  worked out exactly: the binomial walk over the looks' cumulative counts,\n"
+           "    the rule applied at every hit count of every look (left out: at most "
         << Figure(std::max(power.underEffect.leftOut, power.underChance.leftOut), "%.1e") << ")\n";
   } else {
     out << "  worked out approximately (the exact walk would take " << Figure(power.work, "%.2g")
-        << " operations, above " << Figure(kExactWalkWork, "%.2g") << "):\n    on a lattice of up to "
+        << " operations,\n    above " << Figure(kExactWalkWork, "%.2g") << "): on a lattice of up to "
         << std::max(power.underEffect.largestStep, power.underChance.largestStep)
-        << " hit counts a point, each increment's binomial terms\n    summed into its cells (normal masses beyond "
-        << Figure(kBinnedTerms, "%.0f") << " terms), each cell split where\n    the rule's verdict changes\n";
+        << " hit counts a point,\n    each increment's binomial terms summed into its cells (normal masses\n    beyond "
+        << Figure(kBinnedTerms, "%.0f") << " terms), each cell split where the rule's verdict changes\n";
   }
 }
 

@@ -39,7 +39,8 @@ check() {
 "$build/vspstudy" init "$work/example.toml" >/dev/null || fail "init"
 check "$work/example.toml" || fail "check of the example: $(cat "$work/out")"
 grep -q "^$work/example.toml: study clairvoyance-2027 is sound" "$work/out" || fail "the finding is not first: $(cat "$work/out")"
-grep -q "^Power of the plan (hitting, sprt, 100 cards a session" "$work/out" || fail "no power heading: $(cat "$work/out")"
+grep -q "^Power of the plan (hitting, sprt, 100 cards a session, each as planned)$" "$work/out" ||
+  fail "no power heading: $(cat "$work/out")"
 grep -q "at a hit rate of 0.21 (--power-cards), the power:" "$work/out" || fail "the default rate is not named: $(cat "$work/out")"
 grep -q "worked out exactly: the binomial walk" "$work/out" || fail "the method is not named: $(cat "$work/out")"
 python3 "$here/study_power_model.py" "$work/out" sprt hitting 0.2 100 10,20,30 0.21 0.05 0.2 0.25 || fail "the example's figures"
@@ -79,8 +80,8 @@ beta = 0.8
 p1 = 0.3'
 check "$work/wide.toml" || fail "check of the two-look plan: $(cat "$work/out")"
 python3 "$here/study_power_model.py" "$work/out" sprt hitting 0.2 25 1,2 0.21 0.05 0.8 0.3 || fail "the two-look plan's figures"
-grep -Eq "^    overall: effect 0\.080[12][0-9]* \(nominal alpha 0\.05\)" "$work/out" ||
-  fail "the two-look plan's type I error: $(cat "$work/out")"
+grep -A3 "under chance (0.2), the plan's real type I error (nominal alpha 0.05):" "$work/out" |
+  grep -Eq "^    overall: effect 0\.080[12][0-9]*," || fail "the two-look plan's type I error: $(cat "$work/out")"
 
 # The rates' mistakes: usage errors, nothing else printed.
 for wrong in "--power-cards 0.2:must lie above chance (0.2)" "--power-cards 0.1:must lie above chance (0.2)" \

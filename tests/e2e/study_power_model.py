@@ -94,7 +94,7 @@ def main():
     rate, alpha = float(sys.argv[7]), float(sys.argv[8])
     beta, p1 = (float(sys.argv[9]), float(sys.argv[10])) if rule == "sprt" else (0, 0)
     status = 0
-    for heading, p in (("the power:", rate), ("the plan's real type I error:", chance)):
+    for heading, p in (("the power:", rate), ("the plan's real type I error", chance)):
         want = walk(rule, direction, chance, per_session, looks, p, alpha, beta, p1)
         got = printed(output, heading)
         if len(got) != len(want):
