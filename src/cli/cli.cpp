@@ -144,11 +144,11 @@ CLI::Validator HitRateAbove(double chance) {
         }
         std::ostringstream message;
         if (used == 0 || used != text.size()) {
-          message << "the hit rate '" << text << "' is no number";
+          message << "'" << text << "' is no number";
         } else if (!(rate > 0 && rate < 1)) {
-          message << "the hit rate " << text << " must lie between 0 and 1";
+          message << text << " must lie between 0 and 1";
         } else if (rate <= chance) {
-          message << "the hit rate " << text << " must lie above chance (" << chance << ")";
+          message << text << " must lie above chance (" << chance << ")";
         }
         return message.str();
       },

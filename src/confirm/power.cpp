@@ -10,6 +10,7 @@
 #include <boost/math/distributions/normal.hpp>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "confirm/confirm.h"
@@ -247,20 +248,32 @@ std::string Figure(double value, const char* format = "%.4g") {
 
 std::string Unit(const study::Protocol& protocol) { return protocol.test == "KN" ? "flips" : "cards"; }
 
+// One row of the table: look, sessions, attempts, effect, stop for chance.
+void WriteRow(const std::string& look, const std::string& sessions, const std::string& attempts, double effect,
+              std::optional<double> chance, std::ostream& out) {
+  char row[128];
+  std::snprintf(row, sizeof row, "    %4s %9s %12s %11s", look.c_str(), sessions.c_str(), attempts.c_str(),
+                Figure(effect).c_str());
+  out << row;
+  if (chance) {
+    std::snprintf(row, sizeof row, " %16s", Figure(*chance).c_str());
+    out << row;
+  }
+}
+
 void WriteOdds(const study::Protocol& protocol, const PlanOdds& odds, std::ostream& out) {
   const bool stopsForChance = protocol.rule != study::Rule::kFixed;
+  auto chanceOf = [&](double chance) { return stopsForChance ? std::optional<double>(chance) : std::nullopt; };
+  out << "    look  sessions " << std::string(12 - Unit(protocol).size(), ' ') << Unit(protocol) << "      effect"
+      << (stopsForChance ? "  stop for chance" : "") << "\n";
   for (std::size_t j = 0; j < odds.looks.size(); ++j) {
     const LookOdds& look = odds.looks[j];
-    out << "    look " << j + 1 << " at " << look.sessions << " sessions (" << look.attempts << " " << Unit(protocol)
-        << "): effect " << Figure(look.effect);
-    if (stopsForChance) out << ", stop for chance " << Figure(look.chance);
+    WriteRow(std::to_string(j + 1), std::to_string(look.sessions), std::to_string(look.attempts), look.effect,
+             chanceOf(look.chance), out);
     out << "\n";
   }
-  out << "    overall: effect " << Figure(odds.effect);
-  if (stopsForChance) {
-    out << ", stop for chance " << Figure(odds.chance) << ", neither "
-        << Figure(std::max(0.0, 1 - odds.effect - odds.chance - odds.leftOut));
-  }
+  WriteRow("all", "", "", odds.effect, chanceOf(odds.chance), out);
+  if (stopsForChance) out << "  neither " << Figure(std::max(0.0, 1 - odds.effect - odds.chance - odds.leftOut));
   out << "\n    sessions expected: " << Figure(odds.expectedSessions, "%.1f") << "\n";
 }
 
@@ -365,11 +378,11 @@ void WritePowerText(const study::Protocol& protocol, const PlanPower& power, con
       << ", " << power.attemptsPerSession << " " << Unit(protocol) << " a session, each as planned)\n";
   out << "  at a hit rate of " << Figure(power.alternative);
   if (power.alternative != power.rate) {
-    out << " (" << Figure(power.rate) << " from " << option << ", mirrored about chance for a missing study)";
+    out << " (" << Figure(power.rate) << " of " << option << " on the missing side)";
   } else {
     out << " (" << option << ")";
   }
-  out << ", the power:\n";
+  out << ":\n";
   WriteOdds(protocol, power.underEffect, out);
   out << "  under chance (" << Figure(protocol.Chance()) << "), the plan's real type I error";
   if (protocol.rule != study::Rule::kSequentialBayes) out << " (nominal alpha " << Figure(protocol.alpha) << ")";
@@ -377,12 +390,12 @@ void WritePowerText(const study::Protocol& protocol, const PlanPower& power, con
   WriteOdds(protocol, power.underChance, out);
   out << "  a single fixed look, the exact " << study::DirectionName(protocol.direction) << " test at alpha "
       << Figure(power.singleLookAlpha) << ", for 80 % power:\n    " << power.singleLookAttempts << " " << Unit(protocol)
-      << " (normal approximation), " << power.singleLookSessions
-      << (power.singleLookSessions == 1 ? " session" : " sessions") << ", whose exact power is "
-      << Figure(power.singleLookPower) << "\n";
+      << " by the normal approximation: " << power.singleLookSessions
+      << (power.singleLookSessions == 1 ? " session" : " sessions") << ", exact power " << Figure(power.singleLookPower)
+      << "\n";
   if (power.method == WalkMethod::kExact) {
     out << "  worked out exactly: the binomial walk over the looks' cumulative counts,\n"
-           "    the rule applied at every hit count of every look (left out: at most "
+           "    the rule at every hit count of every look (left out: at most "
         << Figure(std::max(power.underEffect.leftOut, power.underChance.leftOut), "%.1e") << ")\n";
   } else {
     out << "  worked out approximately (the exact walk would take " << Figure(power.work, "%.2g")

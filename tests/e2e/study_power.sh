@@ -41,11 +41,11 @@ check "$work/example.toml" || fail "check of the example: $(cat "$work/out")"
 grep -q "^$work/example.toml: study clairvoyance-2027 is sound" "$work/out" || fail "the finding is not first: $(cat "$work/out")"
 grep -q "^Power of the plan (hitting, sprt, 100 cards a session, each as planned)$" "$work/out" ||
   fail "no power heading: $(cat "$work/out")"
-grep -q "at a hit rate of 0.21 (--power-cards), the power:" "$work/out" || fail "the default rate is not named: $(cat "$work/out")"
+grep -q "^  at a hit rate of 0.21 (--power-cards):$" "$work/out" || fail "the default rate is not named: $(cat "$work/out")"
 grep -q "worked out exactly: the binomial walk" "$work/out" || fail "the method is not named: $(cat "$work/out")"
 python3 "$here/study_power_model.py" "$work/out" sprt hitting 0.2 100 10,20,30 0.21 0.05 0.2 0.25 || fail "the example's figures"
 # The single fixed look: ((1.6449 sqrt(0.16) + 0.8416 sqrt(0.21 x 0.79)) / 0.01)^2 = 10014.3.
-grep -q "^    10015 cards (normal approximation), 101 sessions, whose exact power is 0\.8" "$work/out" ||
+grep -q "^    10015 cards by the normal approximation: 101 sessions, exact power 0\.8" "$work/out" ||
   fail "the single fixed look: $(grep -A1 'single fixed look' "$work/out")"
 
 # The same at the SPRT's own p1, given with --power-cards.
@@ -62,7 +62,7 @@ looks = [4]
 max_sessions = 4
 alpha = 0.05'
 check --power-flips 0.53 "$work/kn.toml" || fail "check of the psychokinesis plan: $(cat "$work/out")"
-grep -q "at a hit rate of 0.47 (0.53 from --power-flips, mirrored about chance for a missing study)" "$work/out" ||
+grep -q "^  at a hit rate of 0.47 (0.53 of --power-flips on the missing side):$" "$work/out" ||
   fail "the mirrored rate: $(cat "$work/out")"
 python3 "$here/study_power_model.py" "$work/out" fixed missing 0.5 102 4 0.47 0.05 || fail "the psychokinesis plan's figures"
 grep -q "stop for chance" "$work/out" && fail "a fixed plan shows stops for chance: $(cat "$work/out")"
@@ -80,8 +80,8 @@ beta = 0.8
 p1 = 0.3'
 check "$work/wide.toml" || fail "check of the two-look plan: $(cat "$work/out")"
 python3 "$here/study_power_model.py" "$work/out" sprt hitting 0.2 25 1,2 0.21 0.05 0.8 0.3 || fail "the two-look plan's figures"
-grep -A3 "under chance (0.2), the plan's real type I error (nominal alpha 0.05):" "$work/out" |
-  grep -Eq "^    overall: effect 0\.080[12][0-9]*," || fail "the two-look plan's type I error: $(cat "$work/out")"
+grep -A4 "under chance (0.2), the plan's real type I error (nominal alpha 0.05):" "$work/out" |
+  grep -Eq "^ +all +0\.080[12][0-9]* " || fail "the two-look plan's type I error: $(cat "$work/out")"
 
 # The rates' mistakes: usage errors, nothing else printed.
 for wrong in "--power-cards 0.2:must lie above chance (0.2)" "--power-cards 0.1:must lie above chance (0.2)" \

@@ -71,15 +71,19 @@ def walk(rule, direction, chance, per_session, looks, rate, alpha, beta, p1):
 
 
 def printed(output, heading):
-    """The (effect, chance) of every look line under a heading's block."""
-    block = output.split(heading, 1)[1]
-    found = []
-    for line in block.splitlines()[1:]:
-        m = re.match(r"\s+look \d+ at \d+ sessions \(\d+ \w+\): effect ([0-9.e+-]+)(?:, stop for chance ([0-9.e+-]+))?$", line)
+    """The (effect, chance) of every look's row in a heading's table, and the row of all."""
+    block = output.split(heading, 1)[1].splitlines()[1:]
+    if not block or not re.match(r"\s+look\s+sessions\s+(cards|flips)\s+effect", block[0]):
+        return [], None
+    found, total = [], None
+    for line in block[1:]:
+        m = re.match(r"\s+\d+\s+\d+\s+\d+\s+([0-9.e+-]+)(?:\s+([0-9.e+-]+))?$", line)
         if not m:
+            m = re.match(r"\s+all\s+([0-9.e+-]+)", line)
+            total = float(m.group(1)) if m else None
             break
         found.append((float(m.group(1)), float(m.group(2) or 0)))
-    return found
+    return found, total
 
 
 def agrees(got, want):
@@ -94,9 +98,9 @@ def main():
     rate, alpha = float(sys.argv[7]), float(sys.argv[8])
     beta, p1 = (float(sys.argv[9]), float(sys.argv[10])) if rule == "sprt" else (0, 0)
     status = 0
-    for heading, p in (("the power:", rate), ("the plan's real type I error", chance)):
+    for heading, p in (("at a hit rate of", rate), ("the plan's real type I error", chance)):
         want = walk(rule, direction, chance, per_session, looks, p, alpha, beta, p1)
-        got = printed(output, heading)
+        got, printed_total = printed(output, heading)
         if len(got) != len(want):
             print(f"FAIL: {len(got)} looks printed under '{heading}', the plan has {len(want)}")
             return 1
@@ -105,9 +109,8 @@ def main():
                 print(f"FAIL: look {j + 1} at {p}: printed effect {ge} chance {gc}, the model gives {we:.6g} {wc:.6g}")
                 status = 1
         total = sum(e for e, _ in want)
-        m = re.search(re.escape(heading) + r"(?:.*\n)*?\s+overall: effect ([0-9.e+-]+)", output)
-        if not m or not agrees(float(m.group(1)), total):
-            print(f"FAIL: overall effect at {p}: printed {m and m.group(1)}, the model gives {total:.6g}")
+        if printed_total is None or not agrees(printed_total, total):
+            print(f"FAIL: overall effect at {p}: printed {printed_total}, the model gives {total:.6g}")
             status = 1
     return status
 
