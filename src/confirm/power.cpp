@@ -36,7 +36,7 @@ constexpr double kBinnedTerms = 65536;
 // lattice points than this: fewer for plans of very many looks (the rule
 // is applied at both ends of every cell of every look), never fewer than
 // the least.
-constexpr std::size_t kNormalPoints = 2000, kLeastNormalPoints = 50;
+constexpr std::size_t kCoarsePoints = 2000, kLeastCoarsePoints = 50;
 // The single fixed look is planned for this power.
 constexpr double kTargetPower = 0.8;
 
@@ -213,12 +213,12 @@ double RuleCost(const study::Protocol& protocol) {
 
 // The most points of the coarse lattice: a look costs about
 // points^2 multiply-adds and the rule at 4 points per lattice point.
-std::size_t NormalPoints(const study::Protocol& protocol) {
+std::size_t CoarsePoints(const study::Protocol& protocol) {
   const double looks = static_cast<double>(protocol.looks.size());
-  std::size_t points = kNormalPoints;
+  std::size_t points = kCoarsePoints;
   auto work = [&](double n) { return looks * (n * n + 4 * n * RuleCost(protocol)); };
-  while (points > kLeastNormalPoints && work(static_cast<double>(points)) > kExactWalkWork) points = points * 4 / 5;
-  return std::max(points, kLeastNormalPoints);
+  while (points > kLeastCoarsePoints && work(static_cast<double>(points)) > kExactWalkWork) points = points * 4 / 5;
+  return std::max(points, kLeastCoarsePoints);
 }
 
 // The exact power of one fixed look of n attempts at alpha on the study's
@@ -348,7 +348,7 @@ PlanPower PowerOfPlan(const study::Protocol& protocol, double rate) {
   power.alternative = protocol.direction == study::Direction::kMissing ? 2 * p0 - rate : rate;
   power.attemptsPerSession = AttemptsPerSession(protocol);
   power.work = std::max(WalkOperations(protocol, power.alternative), WalkOperations(protocol, p0));
-  const std::size_t points = power.work > kExactWalkWork ? NormalPoints(protocol) : 0;
+  const std::size_t points = power.work > kExactWalkWork ? CoarsePoints(protocol) : 0;
   if (points > 0) power.method = WalkMethod::kCoarse;
   power.underEffect = WalkPlan(protocol, power.alternative, power.method, points);
   power.underChance = WalkPlan(protocol, p0, power.method, points);
