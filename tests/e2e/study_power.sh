@@ -12,7 +12,7 @@ set -u
 build=${1:?usage: study_power.sh <cmake binary dir>}
 here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$build/vspstudy" ] || { echo "SKIP: $build/vspstudy is not built"; exit 0; }
-command -v python3 >/dev/null || { echo "FAIL: python3 is not installed"; exit 1; }
+command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/.home" XDG_CONFIG_HOME="$work/.config"
