@@ -36,10 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   study::Protocol p;
   if (!study::ReadProtocol(fuzz::Bytes(data, size), p).empty() || p.looks.size() > kMostLooks) return 0;
   const double rate = p.test == "KN" ? 0.501 : 0.21;
+  bool small = true;
   for (const double r : {rate, p.Chance()}) {
     RequireSound(p, confirm::WalkPlan(p, r, confirm::WalkMethod::kCoarse, kLatticePoints));
-    if (confirm::WalkOperations(p, r) <= kMostOperations)
-      RequireSound(p, confirm::WalkPlan(p, r, confirm::WalkMethod::kExact, 0));
+    small = small && confirm::WalkOperations(p, r) <= kMostOperations;
+    if (small) RequireSound(p, confirm::WalkPlan(p, r, confirm::WalkMethod::kExact, 0));
   }
+  if (!small) return 0;
+  const confirm::PlanPower power = confirm::PowerOfPlan(p, rate);
+  fuzz::Require(power.method == confirm::WalkMethod::kExact, "a small plan not walked exactly");
+  fuzz::Require(power.singleLookSessions >= 1 && power.singleLookAttempts >= 1, "no single look");
+  fuzz::Require(power.singleLookPower >= 0.5 && power.singleLookPower <= 1 + kSlack,
+                "the single look's power far from the 80 % it is planned for");
   return 0;
 }

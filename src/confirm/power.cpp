@@ -222,22 +222,18 @@ std::size_t CoarsePoints(const study::Protocol& protocol) {
 }
 
 // The exact power of one fixed look of n attempts at alpha on the study's
-// side; a two-sided study's by the walk of that one look.
-double SingleLookPower(const study::Protocol& protocol, std::int32_t sessions, double alternative, double alpha) {
+// side; a two-sided study's with each side at alpha / 2.
+double SingleLookPower(const study::Protocol& protocol, std::int64_t sessions, double alternative, double alpha) {
   const std::int64_t n = AttemptsPerSession(protocol) * sessions;
   const double p0 = protocol.Chance();
+  // Misses of the missing side are hits of the other: X <= k is n - X >= n - k.
+  auto missing = [&](double level) { return report::ExactPower(n, 1 - p0, 1 - alternative, level); };
   switch (protocol.direction) {
     case study::Direction::kHitting: return report::ExactPower(n, p0, alternative, alpha);
-    // Misses of the missing side are hits of the other: X <= k is n - X >= n - k.
-    case study::Direction::kMissing: return report::ExactPower(n, 1 - p0, 1 - alternative, alpha);
+    case study::Direction::kMissing: return missing(alpha);
     case study::Direction::kTwoSided: break;
   }
-  study::Protocol single = protocol;
-  single.rule = study::Rule::kFixed;
-  single.alpha = alpha;
-  single.looks = {sessions};
-  single.maxSessions = sessions;
-  return WalkPlan(single, alternative, WalkMethod::kExact, 0).effect;
+  return report::ExactPower(n, p0, alternative, alpha / 2) + missing(alpha / 2);
 }
 
 std::string Figure(double value, const char* format = "%.4g") {
@@ -368,7 +364,7 @@ PlanPower PowerOfPlan(const study::Protocol& protocol, double rate) {
       break;
   }
   const std::int64_t perSession = std::max<std::int64_t>(1, power.attemptsPerSession);
-  power.singleLookSessions = static_cast<std::int32_t>((power.singleLookAttempts + perSession - 1) / perSession);
+  power.singleLookSessions = (power.singleLookAttempts + perSession - 1) / perSession;
   power.singleLookPower = SingleLookPower(protocol, power.singleLookSessions, power.alternative, alpha);
   return power;
 }
@@ -388,8 +384,11 @@ void WritePowerText(const study::Protocol& protocol, const PlanPower& power, con
   if (protocol.rule != study::Rule::kSequentialBayes) out << " (nominal alpha " << Figure(protocol.alpha) << ")";
   out << ":\n";
   WriteOdds(protocol, power.underChance, out);
-  out << "  a single fixed look, the exact " << study::DirectionName(protocol.direction) << " test at alpha "
-      << Figure(power.singleLookAlpha) << ", for 80 % power:\n    " << power.singleLookAttempts << " " << Unit(protocol)
+  out << "  a single fixed look for 80 % power, the exact " << study::DirectionName(protocol.direction)
+      << " test at alpha " << Figure(power.singleLookAlpha);
+  if (protocol.direction == study::Direction::kTwoSided)
+    out << "\n    (each side at " << Figure(power.singleLookAlpha / 2) << ")";
+  out << ":\n    " << power.singleLookAttempts << " " << Unit(protocol)
       << " by the normal approximation: " << power.singleLookSessions
       << (power.singleLookSessions == 1 ? " session" : " sessions") << ", exact power " << Figure(power.singleLookPower)
       << "\n";

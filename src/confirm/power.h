@@ -48,12 +48,13 @@ struct PlanPower {
   WalkMethod method = WalkMethod::kExact;
   double work = 0;  // operations the exact walk takes
   PlanOdds underEffect, underChance;
-  // A single fixed look (the exact binomial test of the study's direction)
-  // at alpha: the attempts for 80 % power by the normal approximation, in
-  // whole sessions, and the exact power of those sessions.
+  // A single fixed look (the exact binomial test of the study's direction,
+  // each side at alpha / 2 when two-sided) at alpha: the attempts for 80 %
+  // power by the normal approximation, in whole sessions, and the exact
+  // power of those sessions.
   double singleLookAlpha = 0.05;
   std::int64_t singleLookAttempts = 0;
-  std::int32_t singleLookSessions = 0;
+  std::int64_t singleLookSessions = 0;
   double singleLookPower = 0;
 };
 

@@ -286,7 +286,9 @@ TEST(PlanPower, SingleFixedLookCountAndItsExactPower) {
       const long critical = n - CriticalHitting(n, 1 - p0, c.alpha);
       exact = SumWhere(n, c.alternative, [&](long k) { return k <= critical; });
     } else {
-      exact = SumWhere(n, c.alternative, [&](long k) { return Significant(k, n, p0, c.alpha, c.direction); });
+      // Each side at alpha / 2.
+      const long high = CriticalHitting(n, p0, c.alpha / 2), low = n - CriticalHitting(n, 1 - p0, c.alpha / 2);
+      exact = SumWhere(n, c.alternative, [&](long k) { return k >= high || k <= low; });
     }
     EXPECT_NEAR(power.singleLookPower, exact, 1e-9) << c.test;
     EXPECT_GE(power.singleLookPower, 0.78) << c.test;  // whole sessions may give more
