@@ -7,9 +7,6 @@
 
 #ifdef VESP_HAVE_ZLIB
 #include <zlib.h>
-#else
-#include <fstream>
-#include <iterator>
 #endif
 
 namespace pc {
@@ -54,19 +51,22 @@ std::string ReadWholeFile(const std::string& path) {
   gzclose(file);
   return bytes;
 #else
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (pc::ReadWholeFile(path, bytes) != kNoError) bytes.clear();
+  return bytes;
 #endif
 }
 
 // A font of that name put into the installation's data directory comes
-// before the system's console fonts.
-Font LoadConsoleFont(const char* name, int maxRows) {
+// before the system's console fonts; each gzip-compressed (name.gz) or
+// plain (name, as the Windows archive holds them: that build reads no
+// gzip).
+Font LoadConsoleFont(const std::string& name, int maxRows) {
   std::vector<std::string> dirs = InstalledDataDirectories();
   dirs.insert(dirs.end(), {"/usr/share/consolefonts/", "/usr/share/kbd/consolefonts/"});
   Font font;
   for (const std::string& dir : dirs) {
-    if (LoadFontFile(dir + name, maxRows, font)) break;
+    if (LoadFontFile(dir + name + ".gz", maxRows, font) || LoadFontFile(dir + name, maxRows, font)) break;
   }
   return font;
 }
@@ -98,12 +98,12 @@ bool LoadFontFile(const std::string& path, int maxRows, Font& font) {
 }
 
 const Font& TextFont() {
-  static const Font font = LoadConsoleFont("default8x16.psf.gz", 16);
+  static const Font font = LoadConsoleFont("default8x16.psf", 16);
   return font;
 }
 
 const Font& GraphicsFont() {
-  static const Font font = LoadConsoleFont("default8x9.psf.gz", 8);
+  static const Font font = LoadConsoleFont("default8x9.psf", 8);
   return font;
 }
 
