@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The tester's window on Windows (GDI, under wine) and on Linux (SDL), one
-# after the other on one private Xvfb server, driven alike: vsptest3.exe
+# The window on Windows (GDI, under wine) on a private Xvfb server. First
+# in a test program of its own (gdi_window_check.cpp): its picture read
+# back against the frame images at the window's sizes, its key messages,
+# its close. Then the tester's window on Windows and on Linux (SDL), one
+# after the other on the same server, driven alike: vsptest3.exe
 # --window started from the unpacked archive (so drawing with the
 # archive's fonts) shows the main menu pixel for pixel as the Linux window
 # does, at the first size and after resizes (two whole steps, a size that
@@ -29,7 +32,8 @@ done
 
 version=$(sed -nE 's/^project\(vespran .*VERSION ([0-9.]+)\).*/\1/p' "$source_dir/CMakeLists.txt")
 name="vespran-$version-windows-x64"
-[ -f "$winbuild/$name.zip" ] || fail "no $winbuild/$name.zip (the Windows build did not run)"
+[ -f "$winbuild/$name.zip" ] && [ -f "$winbuild/test_windows_window.exe" ] ||
+  fail "no $winbuild/$name.zip or test_windows_window.exe (the Windows build did not run)"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$winbuild/$name.zip" "$work/unpacked" ||
   fail "the archive cannot be unpacked"
 windows_tester="$work/unpacked/$name/vsptest3.exe"
@@ -55,6 +59,8 @@ Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display
 server=$!
 read -r -t 10 number <"$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$number"
+
+(cd "$work" && wine_run "$winbuild/test_windows_window.exe" --gtest_brief=1) || fail "the GDI window's checks failed under wine"
 
 # A data directory with a setup file (directories: the current one; a
 # baseline run of 100 trials of 99999 flips) and the help files.

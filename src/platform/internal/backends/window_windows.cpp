@@ -169,12 +169,11 @@ class GdiWindowBackend final : public Backend {
     const DWORD start = GetTickCount();
     for (;;) {
       PumpMessages();
-      if (!keys_.empty()) {
-        keys.insert(keys.end(), keys_.begin(), keys_.end());
-        keys_.clear();
-        return true;
-      }
+      const bool typed = !keys_.empty();
+      keys.insert(keys.end(), keys_.begin(), keys_.end());
+      keys_.clear();
       if (ended_) return false;
+      if (typed) return true;
       const DWORD now = GetTickCount();
       if (picture_.BlinkIfDue(now)) Repaint();
       const int left = timeoutMilliseconds - static_cast<int>(now - start);
@@ -207,8 +206,51 @@ class GdiWindowBackend final : public Backend {
     classRegistered_ = false;
   }
 
+  // What the window shows, read back from its device context.
+  bool ReadPicture(RgbImage& picture, bool withMargins) {
+    RECT inner{};
+    if (!window_ || picture_.Empty() || !GetClientRect(window_, &inner)) return false;
+    Repaint();
+    const PicturePlace area = withMargins ? PicturePlace{0, 0, inner.right, inner.bottom} : picture_.Place();
+    const HDC windowDc = GetDC(window_);
+    const HDC memory = CreateCompatibleDC(windowDc);
+    const BITMAPINFO info = TopDownBitmap(area.width, area.height);
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool read = false;
+    if (memory && bitmap) {
+      const HGDIOBJ previous = SelectObject(memory, bitmap);
+      read = BitBlt(memory, 0, 0, area.width, area.height, windowDc, area.x, area.y, SRCCOPY) != 0;
+      GdiFlush();
+      if (read) {
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        picture = RgbImage{area.width, area.height, {}};
+        picture.pixels.reserve(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
+        for (std::size_t i = 0; i < static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height); ++i)
+          picture.pixels.push_back(pixels[i] & 0xFFFFFFu);
+      }
+      SelectObject(memory, previous);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    if (memory) DeleteDC(memory);
+    ReleaseDC(window_, windowDc);
+    return read;
+  }
+
  private:
   static constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+
+  // A 32-bit bitmap of that size, rows from the top.
+  static BITMAPINFO TopDownBitmap(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+  }
 
   bool Fail(std::string& whyNot, const char* what) {
     whyNot = std::string("cannot open a window: ") + what + " (error " + std::to_string(GetLastError()) + ")";
@@ -250,13 +292,7 @@ class GdiWindowBackend final : public Backend {
     DeleteObject(brush);
     SelectClipRgn(dc, nullptr);
     if (drawn) {
-      BITMAPINFO info{};
-      info.bmiHeader.biSize = sizeof info.bmiHeader;
-      info.bmiHeader.biWidth = place.width;
-      info.bmiHeader.biHeight = -place.height;  // rows from the top
-      info.bmiHeader.biPlanes = 1;
-      info.bmiHeader.biBitCount = 32;
-      info.bmiHeader.biCompression = BI_RGB;
+      const BITMAPINFO info = TopDownBitmap(place.width, place.height);
       SetDIBitsToDevice(dc, place.x, place.y, static_cast<DWORD>(place.width), static_cast<DWORD>(place.height), 0, 0,
                         0, static_cast<UINT>(place.height), picture_.Pixels().data(), &info, DIB_RGB_COLORS);
     }
@@ -353,6 +389,11 @@ std::unique_ptr<Backend> MakeWindowBackend(std::string& whyNot) {
   auto backend = std::make_unique<GdiWindowBackend>();
   if (!backend->Open(whyNot)) return nullptr;
   return backend;
+}
+
+bool ReadWindowPicture(Backend& backend, RgbImage& picture, bool withMargins) {
+  auto* window = dynamic_cast<GdiWindowBackend*>(&backend);
+  return window && window->ReadPicture(picture, withMargins);
 }
 
 // On Windows the window is built into the program.
