@@ -37,11 +37,10 @@ TEST_P(FirstWindowSize, LargestWholeMultipleThatFits) {
 INSTANTIATE_TEST_SUITE_P(Displays, FirstWindowSize,
                          ::testing::Values(FirstSizeCase{1024, 768, {640, 480}}, FirstSizeCase{1920, 1080, {1280, 960}},
                                            FirstSizeCase{1952, 1024, {1280, 960}},
-                                           FirstSizeCase{1311, 1024, {640, 480}},
-                                           FirstSizeCase{1952, 1023, {640, 480}},
-                                           FirstSizeCase{3840, 2160, {2560, 1920}},
-                                           FirstSizeCase{640, 480, {554, 416}}, FirstSizeCase{300, 200, {320, 240}},
-                                           FirstSizeCase{0, 0, {640, 480}}, FirstSizeCase{-5, 900, {640, 480}}));
+                                           FirstSizeCase{1311, 1024, {640, 480}}, FirstSizeCase{1952, 1023, {640, 480}},
+                                           FirstSizeCase{3840, 2160, {2560, 1920}}, FirstSizeCase{640, 480, {554, 416}},
+                                           FirstSizeCase{300, 200, {320, 240}}, FirstSizeCase{0, 0, {640, 480}},
+                                           FirstSizeCase{-5, 900, {640, 480}}));
 
 TEST(Ticks, ReachedAcrossTheWrapOfTheCounter) {
   EXPECT_TRUE(pc::TicksReached(100, 100));
@@ -69,10 +68,10 @@ TEST(WindowPicture, CentredAtTheFittedSizeOnItsMargin) {
   picture.Fit(1000, 700);  // 640 x 480 fits, 960 x 720 does not
   EXPECT_EQ(picture.Place(), (pc::PicturePlace{180, 110, 640, 480}));
   ASSERT_EQ(picture.Pixels().size(), 640u * 480u);
-  EXPECT_EQ(picture.Pixels()[0], kOpaqueBlue);               // the first cell's background
-  EXPECT_EQ(picture.Pixels()[639], kOpaqueBlack);            // the last column's
-  EXPECT_EQ(picture.Margin(), 0x000000u);                    // black around text
-  picture.Fit(1600, 1200);                                   // resized: scaled again
+  EXPECT_EQ(picture.Pixels()[0], kOpaqueBlue);     // the first cell's background
+  EXPECT_EQ(picture.Pixels()[639], kOpaqueBlack);  // the last column's
+  EXPECT_EQ(picture.Margin(), 0x000000u);          // black around text
+  picture.Fit(1600, 1200);                         // resized: scaled again
   EXPECT_EQ(picture.Place(), (pc::PicturePlace{0, 0, 1600, 1200}));
   EXPECT_EQ(picture.Pixels().size(), 1600u * 1200u);
 }

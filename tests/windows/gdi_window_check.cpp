@@ -3,9 +3,8 @@
 // (window_under_wine.sh runs it on its Xvfb): what it shows, read back
 // from its device context, against the headless frame images at the
 // window's sizes; the Win32 key messages as PC keys; the close.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <deque>
 #include <string>
@@ -196,22 +195,13 @@ MSG Message(UINT message, WPARAM wParam) {
 // text as the PC's, F10 with Alt too.
 TEST_F(GdiWindow, KeysArriveAsPcKeyTexts) {
   const std::deque<std::string> keys = KeysAfter({
-      Message(WM_CHAR, 'a'),
-      Message(WM_CHAR, 0xE9),  // e acute, CP437 130
-      Message(WM_CHAR, 0xD83D),
-      Message(WM_CHAR, 0xDE00),  // a smiling face: none in code page 437
-      Message(WM_KEYDOWN, VK_RETURN),
-      Message(WM_CHAR, '\r'),  // its character: not again
-      Message(WM_KEYDOWN, VK_ESCAPE),
-      Message(WM_KEYDOWN, VK_TAB),
-      Message(WM_KEYDOWN, VK_BACK),
+      Message(WM_CHAR, 'a'), Message(WM_CHAR, 0xE9),           // e acute, CP437 130
+      Message(WM_CHAR, 0xD83D), Message(WM_CHAR, 0xDE00),      // a smiling face: none in code page 437
+      Message(WM_KEYDOWN, VK_RETURN), Message(WM_CHAR, '\r'),  // its character: not again
+      Message(WM_KEYDOWN, VK_ESCAPE), Message(WM_KEYDOWN, VK_TAB), Message(WM_KEYDOWN, VK_BACK),
       Message(WM_CHAR, 0x01),  // Ctrl+A: nothing
-      Message(WM_KEYDOWN, VK_UP),
-      Message(WM_KEYDOWN, VK_NEXT),
-      Message(WM_KEYDOWN, VK_DELETE),
-      Message(WM_KEYDOWN, VK_F1),
-      Message(WM_SYSKEYDOWN, VK_F10),
-      Message(WM_KEYDOWN, VK_SHIFT),  // no key of its own
+      Message(WM_KEYDOWN, VK_UP), Message(WM_KEYDOWN, VK_NEXT), Message(WM_KEYDOWN, VK_DELETE),
+      Message(WM_KEYDOWN, VK_F1), Message(WM_SYSKEYDOWN, VK_F10), Message(WM_KEYDOWN, VK_SHIFT),  // no key of its own
   });
   const std::deque<std::string> expected = {"a",
                                             "\x82",
@@ -237,6 +227,15 @@ TEST_F(GdiWindow, ClosingTheWindowEndsTheInput) {
   EXPECT_TRUE(pc::TheBackend().InputEnded());
   EXPECT_FALSE(pc::TheBackend().Poll(0, keys));
   EXPECT_THROW(pc::CheckDuringWork(), pc::InputClosed);
+}
+
+// Alt+F4 closes the window, as everywhere on Windows.
+TEST_F(GdiWindow, AltF4ClosesTheWindow) {
+  constexpr LPARAM kAltHeld = 1 << 29;
+  PostMessageW(TheWindow(), WM_SYSKEYDOWN, VK_F4, kAltHeld);
+  std::deque<std::string> keys;
+  EXPECT_FALSE(pc::TheBackend().Poll(1000, keys));
+  EXPECT_TRUE(keys.empty());
 }
 
 // The end of the Windows session ends the input, as a lost display does.

@@ -306,8 +306,8 @@ class WindowBackend final : public Backend {
     if (place.width <= 0 || place.height <= 0) return;
     if (!texture_ || place.width != textureWidth_ || place.height != textureHeight_) {
       if (texture_) SDL_DestroyTexture(texture_);
-      texture_ =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, place.width, place.height);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, place.width,
+                                   place.height);
       textureWidth_ = place.width;
       textureHeight_ = place.height;
     }

@@ -9,7 +9,7 @@
 // session, where the display goes away. The tones are square waves queued
 // on the sound device (waveOut), silent without one.
 #include <windows.h>
-
+// After windows.h, which it needs.
 #include <mmsystem.h>
 
 #include <atomic>
@@ -73,8 +73,8 @@ class ToneQueue {
     buffer.samples.resize(static_cast<std::size_t>(kSampleRate) * static_cast<std::size_t>(milliseconds) / 1000);
     const double halfPeriod = kSampleRate / (2.0 * hertz);
     for (std::size_t i = 0; i < buffer.samples.size(); ++i)
-      buffer.samples[i] = static_cast<long>(std::floor(static_cast<double>(i) / halfPeriod)) % 2 ? -kToneAmplitude
-                                                                                                  : kToneAmplitude;
+      buffer.samples[i] =
+          static_cast<long>(std::floor(static_cast<double>(i) / halfPeriod)) % 2 ? -kToneAmplitude : kToneAmplitude;
     buffer.header.lpData = reinterpret_cast<LPSTR>(buffer.samples.data());
     buffer.header.dwBufferLength = static_cast<DWORD>(buffer.samples.size() * sizeof(short));
     if (waveOutPrepareHeader(device_, &buffer.header, sizeof buffer.header) != MMSYSERR_NOERROR ||
@@ -144,12 +144,13 @@ class GdiWindowBackend final : public Backend {
 
     RECT usable{};
     const bool known = SystemParametersInfoW(SPI_GETWORKAREA, 0, &usable, 0) != 0;
-    const PictureSize inner = known ? InitialWindowSize(usable.right - usable.left, usable.bottom - usable.top)
-                                    : InitialWindowSize(0, 0);
+    const PictureSize inner =
+        known ? InitialWindowSize(usable.right - usable.left, usable.bottom - usable.top) : InitialWindowSize(0, 0);
     const SIZE outer = OuterSize(inner.width, inner.height, kStyle);
     const int x = known ? usable.left + std::max(0L, (usable.right - usable.left - outer.cx) / 2) : CW_USEDEFAULT;
     const int y = known ? usable.top + std::max(0L, (usable.bottom - usable.top - outer.cy) / 2) : CW_USEDEFAULT;
-    window_ = CreateWindowExW(0, kClassName, kTitle, kStyle, x, y, outer.cx, outer.cy, nullptr, nullptr, instance_, this);
+    window_ =
+        CreateWindowExW(0, kClassName, kTitle, kStyle, x, y, outer.cx, outer.cy, nullptr, nullptr, instance_, this);
     if (!window_) return Fail(whyNot, "the window cannot be created");
     ShowWindow(window_, SW_SHOWNORMAL);
     SetForegroundWindow(window_);
@@ -355,9 +356,7 @@ class GdiWindowBackend final : public Backend {
       // The Windows session ends: the display goes, as a lost X server on
       // Linux; the program closes its session before it is ended.
       case WM_QUERYENDSESSION: ended_ = true; return TRUE;
-      case WM_DESTROY:
-        ended_ = true;
-        return 0;
+      case WM_DESTROY: ended_ = true; return 0;
       default: break;
     }
     return DefWindowProcW(window_, message, wParam, lParam);
