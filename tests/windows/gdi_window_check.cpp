@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "cardtest/cardtest.h"
+#include "cards/cards.h"
 #include "platform/graphics.h"
 #include "platform/internal/backends/window.h"
 #include "platform/internal/frame_image.h"
