@@ -103,12 +103,26 @@ wait_for_end() {
   tester=
 }
 
-# What the window shows, into $1.png (its size checked against $2).
+# The number of pixels in which two pictures differ.
+differing() { compare -metric AE "$1" "$2" null: 2>&1; }
+
+# What the window shows, into $1.png, once it has been drawn: of the size
+# $2, more than one colour, the same in two captures in a row, and, where
+# $3 names a picture, not that one (the screen has changed since).
 capture() {
-  import -window "$window" "$1.png" || fail "the window could not be captured"
-  local size
-  size=$(identify -format '%wx%h' "$1.png")
-  [ "$size" = "$2" ] || fail "$(basename "$1"): the window is $size, not $2"
+  local shot=$1.png candidate=$1.candidate.png tries=50
+  rm -f "$shot"
+  while [ "$tries" -gt 0 ]; do
+    import -window "$window" "$candidate" 2>/dev/null &&
+      [ "$(identify -format '%wx%h' "$candidate")" = "$2" ] &&
+      [ "$(identify -format '%k' "$candidate")" -gt 1 ] &&
+      { [ -z "${3:-}" ] || [ "$(differing "$candidate" "$3")" != 0 ]; } &&
+      [ -f "$shot" ] && [ "$(differing "$candidate" "$shot")" = 0 ] && return 0
+    [ -f "$candidate" ] && mv "$candidate" "$shot"
+    sleep 0.3
+    tries=$((tries - 1))
+  done
+  fail "$(basename "$1"): the window did not settle at $2${3:+ with a changed screen}"
 }
 
 # Resizes the window to $1 x $2 and waits until it has taken the size.
@@ -120,7 +134,6 @@ resize() {
     sleep 0.1
     tries=$((tries - 1))
   done
-  sleep 1
 }
 
 # The main menu on side $1: its first size, two keys, three sizes, the close.
@@ -129,8 +142,7 @@ exercise() {
   start_tester "$side" "$dir"
   capture "$work/$side-first" 1280x960
   xdotool key Down Down
-  sleep 1
-  capture "$work/$side-keys" 1280x960
+  capture "$work/$side-keys" 1280x960 "$work/$side-first.png"
   resize 1000 700
   capture "$work/$side-1000x700" 1000x700
   resize 700 380
@@ -144,14 +156,10 @@ exercise() {
 exercise windows
 exercise linux
 
-# The number of pixels in which two captures differ.
-differing() { compare -metric AE "$1" "$2" null: 2>&1; }
 for shot in first keys 1000x700 700x380; do
   n=$(differing "$work/windows-$shot.png" "$work/linux-$shot.png")
   [ "$n" = 0 ] || fail "$shot: the Windows window differs from the Linux one in $n pixels"
 done
-n=$(differing "$work/windows-first.png" "$work/windows-keys.png")
-[ "$n" != 0 ] || fail "the keys did not move the menu"
 # At 1000 x 700 the 640 x 480 picture sits in the middle, black around it.
 for corner in 0,0 999,699 179,109 820,590; do
   colour=$(convert "$work/windows-1000x700.png" -format "%[hex:p{$corner}]" info:)

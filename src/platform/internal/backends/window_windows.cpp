@@ -132,6 +132,9 @@ class GdiWindowBackend final : public Backend {
   ~GdiWindowBackend() override { Shutdown(); }
 
   bool Open(std::string& whyNot) {
+    // The window's pixels are the display's, not scaled again (and blurred)
+    // by Windows on a display set to more than 100 %.
+    SetProcessDPIAware();
     instance_ = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
