@@ -262,9 +262,12 @@ class GdiWindowBackend final : public Backend {
     return false;
   }
 
+  // Once the input has ended no message is taken: the end of the Windows
+  // session (WM_ENDSESSION) is answered only when the program has closed
+  // its session and ended.
   void PumpMessages() {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (!ended_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
@@ -357,7 +360,7 @@ class GdiWindowBackend final : public Backend {
       case WM_CLOSE:
       case kEndInputMessage: ended_ = true; return 0;
       // The Windows session ends: the display goes, as a lost X server on
-      // Linux; the program closes its session before it is ended.
+      // Linux (see PumpMessages).
       case WM_QUERYENDSESSION: ended_ = true; return TRUE;
       case WM_DESTROY: ended_ = true; return 0;
       default: break;
