@@ -54,6 +54,13 @@ trap cleanup EXIT
 out=$(cd "$work" && wine_run "$windows_tester" --version | tr -d '\r') || fail "vsptest3.exe --version failed"
 [ "$out" = "vsptest3 $version" ] || fail "vsptest3.exe --version says '$out'"
 
+# Without a display (wine reaches none) the window is refused with the
+# reason, as the Linux window is without one: no window waits unseen.
+(unset DISPLAY && cd "$work" && wine_run "$windows_tester" --window >"$work/no-display.out" 2>"$work/no-display.err")
+status=$?
+[ "$status" = 1 ] && grep -q "^vsptest3: cannot open a window" "$work/no-display.err" ||
+  fail "without a display the Windows window gave $status: $(cat "$work/no-display.err")"
+
 mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 server=$!

@@ -215,28 +215,9 @@ class GdiWindowBackend final : public Backend {
     RECT inner{};
     if (!window_ || picture_.Empty() || !GetClientRect(window_, &inner)) return false;
     Repaint();
-    const PicturePlace area = withMargins ? PicturePlace{0, 0, inner.right, inner.bottom} : picture_.Place();
     const HDC windowDc = GetDC(window_);
-    const HDC memory = CreateCompatibleDC(windowDc);
-    const BITMAPINFO info = TopDownBitmap(area.width, area.height);
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool read = false;
-    if (memory && bitmap) {
-      const HGDIOBJ previous = SelectObject(memory, bitmap);
-      read = BitBlt(memory, 0, 0, area.width, area.height, windowDc, area.x, area.y, SRCCOPY) != 0;
-      GdiFlush();
-      if (read) {
-        const auto* pixels = static_cast<const std::uint32_t*>(bits);
-        picture = RgbImage{area.width, area.height, {}};
-        picture.pixels.reserve(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
-        for (std::size_t i = 0; i < static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height); ++i)
-          picture.pixels.push_back(pixels[i] & 0xFFFFFFu);
-      }
-      SelectObject(memory, previous);
-    }
-    if (bitmap) DeleteObject(bitmap);
-    if (memory) DeleteDC(memory);
+    const bool read =
+        CopyArea(windowDc, withMargins ? PicturePlace{0, 0, inner.right, inner.bottom} : picture_.Place(), picture);
     ReleaseDC(window_, windowDc);
     return read;
   }
@@ -256,8 +237,34 @@ class GdiWindowBackend final : public Backend {
     return info;
   }
 
+  // The pixels of an area of a device context, through a bitmap of ours.
+  static bool CopyArea(HDC from, const PicturePlace& area, RgbImage& picture) {
+    const HDC memory = CreateCompatibleDC(from);
+    const BITMAPINFO info = TopDownBitmap(area.width, area.height);
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(from, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool read = false;
+    if (memory && bitmap) {
+      const HGDIOBJ previous = SelectObject(memory, bitmap);
+      read = BitBlt(memory, 0, 0, area.width, area.height, from, area.x, area.y, SRCCOPY) != 0;
+      GdiFlush();
+      if (read) {
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        const std::size_t count = static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height);
+        picture = RgbImage{area.width, area.height, std::vector<std::uint32_t>(pixels, pixels + count)};
+        for (std::uint32_t& p : picture.pixels) p &= 0xFFFFFFu;
+      }
+      SelectObject(memory, previous);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    if (memory) DeleteDC(memory);
+    return read;
+  }
+
   bool Fail(std::string& whyNot, const char* what) {
-    whyNot = std::string("cannot open a window: ") + what + " (error " + std::to_string(GetLastError()) + ")";
+    const DWORD error = GetLastError();
+    whyNot = std::string("cannot open a window: ") + what;
+    if (error != 0) whyNot += " (Windows error " + std::to_string(error) + ")";
     Shutdown();
     return false;
   }
