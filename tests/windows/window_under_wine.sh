@@ -11,8 +11,9 @@
 # holds one step with margins, a size below 640 x 480 where the picture
 # shrinks); keys typed with xdotool move the menu in both alike; the close
 # button (WM_DELETE_WINDOW, sent as a window manager sends it) ends both
-# with the same status and last screen; closing the window in the middle
-# of a baseline run closes the session in the journal as on Linux.
+# with the same status and last screen; closing the window or Ctrl-C in
+# the middle of a baseline run closes the session in the journal as on
+# Linux; without a display the window is refused with the reason.
 # Skipped where mingw-w64, wine, Xvfb, xdotool, ImageMagick or the Linux
 # window module is missing.
 # Usage: window_under_wine.sh <source dir> <Windows build dir> <Linux build dir>
@@ -178,10 +179,12 @@ cmp -s "$work/windows-last-screen" "$work/linux-last-screen" ||
   fail "the last screens differ: $(diff "$work/windows-last-screen" "$work/linux-last-screen" | head -5)"
 grep -q "Main Menu" "$work/windows-last-screen" || fail "the last screen is not the main menu"
 
-# The close in the middle of a baseline run: the session is closed in the
-# journal (the station's key, the opening, the closing), as on Linux.
-baseline_closed() {
-  local side=$1 dir=$work/$1-baseline
+# The close in the middle of a baseline run, or Ctrl-C in the console the
+# tester was started from (SIGINT, which wine gives the program as Ctrl-C):
+# the session is closed in the journal (the station's key, the opening,
+# the closing), as on Linux.
+baseline_ended() {
+  local side=$1 how=$2 dir=$work/$1-baseline-$2
   start_tester "$side" "$dir"
   xdotool type --delay 100 V
   xdotool key Return
@@ -193,13 +196,18 @@ baseline_closed() {
     sleep 0.1
     tries=$((tries - 1))
   done
-  python3 "$here/close_window.py" "$window" || fail "$side: the close could not be sent"
+  case $how in
+    close) python3 "$here/close_window.py" "$window" || fail "$side: the close could not be sent" ;;
+    ctrl-c) kill -INT "$tester" ;;
+  esac
   wait_for_end "$side"
-  [ "$(wc -l <"$dir/VTJOURNL.LOG")" -eq 3 ] || fail "$side: the session was not closed: $(cat "$dir/VTJOURNL.LOG")"
-  echo "$status $(tail -1 "$dir/VTJOURNL.LOG" | grep -o '"ended":"[^"]*","detail":"[^"]*"')" >"$work/$side-baseline.result"
+  [ "$(wc -l <"$dir/VTJOURNL.LOG")" -eq 3 ] || fail "$side, $how: the session was not closed: $(cat "$dir/VTJOURNL.LOG")"
+  echo "$status $(tail -1 "$dir/VTJOURNL.LOG" | grep -o '"ended":"[^"]*","detail":"[^"]*"')" >"$work/$side-$how.result"
 }
-baseline_closed windows
-baseline_closed linux
-cmp -s "$work/windows-baseline.result" "$work/linux-baseline.result" ||
-  fail "closed in a baseline run, Windows gave $(cat "$work/windows-baseline.result"), Linux $(cat "$work/linux-baseline.result")"
-echo "PASS: the Windows window shows and ends as the Linux one ($(cat "$work/windows-baseline.result"))"
+for how in close ctrl-c; do
+  baseline_ended windows "$how"
+  baseline_ended linux "$how"
+  cmp -s "$work/windows-$how.result" "$work/linux-$how.result" ||
+    fail "ended by $how in a baseline run, Windows gave $(cat "$work/windows-$how.result"), Linux $(cat "$work/linux-$how.result")"
+done
+echo "PASS: the Windows window shows and ends as the Linux one ($(cat "$work/windows-close.result"))"
