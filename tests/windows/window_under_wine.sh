@@ -144,13 +144,19 @@ resize() {
   done
 }
 
-# The main menu on side $1: its first size, two keys, three sizes, the close.
+# The main menu on side $1: its first size, two keys, its help and back,
+# two more sizes, the close.
 exercise() {
   local side=$1 dir=$work/$1-menu
   start_tester "$side" "$dir"
   capture "$work/$side-first" 1280x960
-  xdotool key Down Down
+  # Down twice, by the arrow and by the keypad's 2 without Num Lock.
+  xdotool key Down KP_Down
   capture "$work/$side-keys" 1280x960 "$work/$side-first.png"
+  xdotool key F1
+  capture "$work/$side-help" 1280x960 "$work/$side-keys.png"
+  xdotool key Escape
+  capture "$work/$side-after-help" 1280x960 "$work/$side-help.png"
   resize 1000 700
   capture "$work/$side-1000x700" 1000x700
   resize 700 380
@@ -164,7 +170,7 @@ exercise() {
 exercise windows
 exercise linux
 
-for shot in first keys 1000x700 700x380; do
+for shot in first keys help after-help 1000x700 700x380; do
   n=$(differing "$work/windows-$shot.png" "$work/linux-$shot.png")
   [ "$n" = 0 ] || fail "$shot: the Windows window differs from the Linux one in $n pixels"
 done
