@@ -57,9 +57,11 @@ class GdiWindow : public ::testing::Test {
     return inner.right == width && inner.bottom == height;
   }
 
-  // Each shown pixel the frame's pixel under its centre.
-  static ::testing::AssertionResult ShowsTheFrameAt(const pc::RgbImage& shown, int width, int height) {
-    const pc::RgbImage frame = pc::FrameImage(pc::TheMachine());
+  // Each shown pixel the frame's pixel under its centre (the frame of the
+  // blink's "on" phase unless told).
+  static ::testing::AssertionResult ShowsTheFrameAt(const pc::RgbImage& shown, int width, int height,
+                                                    bool blinkOn = true) {
+    const pc::RgbImage frame = pc::FrameImage(pc::TheMachine(), blinkOn);
     if (shown.width != width || shown.height != height)
       return ::testing::AssertionFailure()
              << "window picture " << shown.width << "x" << shown.height << ", not " << width << "x" << height;
@@ -165,6 +167,31 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, Sizes,
                          ::testing::Values(SizeCase{640, 480, 640, 480}, SizeCase{1280, 960, 1280, 960},
                                            SizeCase{1000, 700, 640, 480}, SizeCase{1400, 740, 960, 720},
                                            SizeCase{1100, 900, 960, 720}));
+
+// Blinking cells show their background and their character in turn: the
+// window shows each phase's frame, one after the other, without a key.
+TEST_F(GdiWindow, BlinkingCellsBlink) {
+  ASSERT_TRUE(ResizeWindow(640, 480));
+  pc::Color(31, 1);  // blinking white on blue
+  pc::Locate(1, 1);
+  pc::Print("\xDB\xDB VESPRAN");
+  ASSERT_FALSE(pc::FrameImage(pc::TheMachine(), true) == pc::FrameImage(pc::TheMachine(), false))
+      << "no console font beside the program";
+  pc::PresentIfChanged();
+  // Waits up to two seconds for the phase.
+  auto showsPhase = [](bool blinkOn) {
+    for (int i = 0; i < 40; ++i) {
+      std::deque<std::string> keys;
+      pc::TheBackend().Poll(50, keys);
+      pc::RgbImage shown;
+      if (pc::ReadWindowPicture(pc::TheBackend(), shown) && ShowsTheFrameAt(shown, 640, 480, blinkOn)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(showsPhase(false));
+  EXPECT_TRUE(showsPhase(true));
+  EXPECT_TRUE(showsPhase(false));
+}
 
 // Below 640 x 480 the picture shrinks to the largest 4:3 that fits.
 TEST_F(GdiWindow, ShrinksBelowTheSmallestStep) {
