@@ -2,7 +2,8 @@
 // The GDI window in the program's own process, under wine on an X server
 // (window_under_wine.sh runs it on its Xvfb): what it shows, read back
 // from its device context, against the headless frame images at the
-// window's sizes; the Win32 key messages as PC keys; the close.
+// window's sizes and in both blink phases; the Win32 key messages as PC
+// keys; the tones; the close.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 #include "platform/internal/machine.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/speaker.h"
 #include "support/testenv.h"
 #include "vsptest3/mainmenu.h"
 
@@ -254,6 +256,17 @@ TEST_F(GdiWindow, ClosingTheWindowEndsTheInput) {
   EXPECT_TRUE(pc::TheBackend().InputEnded());
   EXPECT_FALSE(pc::TheBackend().Poll(0, keys));
   EXPECT_THROW(pc::CheckDuringWork(), pc::InputClosed);
+}
+
+// A tone is queued (or, without a sound device, silent) without waiting:
+// the key typed meanwhile is there at once.
+TEST_F(GdiWindow, ToneIsQueuedWithoutWaiting) {
+  pc::Tone(1047, 59);
+  pc::Tone(440, 2000);
+  PostMessageW(TheWindow(), WM_CHAR, 'x', 0);
+  std::deque<std::string> keys;
+  EXPECT_TRUE(pc::TheBackend().Poll(0, keys));
+  EXPECT_EQ(keys, std::deque<std::string>{"x"});
 }
 
 // Alt+F4 closes the window, as everywhere on Windows.

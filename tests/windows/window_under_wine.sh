@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The window on Windows (GDI, under wine) on a private Xvfb server. First
 # in a test program of its own (gdi_window_check.cpp): its picture read
-# back against the frame images at the window's sizes, its key messages,
-# its close. Then the tester's window on Windows and on Linux (SDL), one
+# back against the frame images at the window's sizes and in both blink
+# phases, its key messages, its tones, its close. Then the tester's window on Windows and on Linux (SDL), one
 # after the other on the same server, driven alike: vsptest3.exe
 # --window started from the unpacked archive (so drawing with the
 # archive's fonts) shows the main menu pixel for pixel as the Linux window
