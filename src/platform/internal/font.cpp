@@ -34,7 +34,7 @@ bool ReadPsfLayout(std::string_view bytes, PsfLayout& layout) {
   if (bytes.size() >= 32 && LittleEndian32(bytes, 0) == 0x864AB572u) {
     std::uint32_t width = LittleEndian32(bytes, 28);
     layout = PsfLayout{LittleEndian32(bytes, 8), LittleEndian32(bytes, 16), LittleEndian32(bytes, 20),
-                       LittleEndian32(bytes, 24), (width + 7) / 8};
+                       LittleEndian32(bytes, 24), (std::size_t{width} + 7) / 8};
     return width >= 8;
   }
   return false;
@@ -79,7 +79,8 @@ bool ParsePsf(std::string_view bytes, int maxRows, Font& font) {
       layout.glyphBytes < layout.rows * layout.bytesPerRow ||
       layout.headerSize + kGlyphCount * layout.glyphBytes > bytes.size())
     return false;
-  int rows = std::min(static_cast<int>(layout.rows), maxRows);
+  // The height is read as 32 bits: compared before it is narrowed.
+  const int rows = static_cast<int>(std::min<std::size_t>(layout.rows, static_cast<std::size_t>(std::max(maxRows, 1))));
   Font parsed;
   parsed.height = rows;
   parsed.glyphs.reserve(static_cast<std::size_t>(kGlyphCount * rows));
