@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cards/cards.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support/golden.h"
+#include "cards/cards.h"
 #include "platform/graphics.h"
 #include "platform/internal/machine.h"
 #include "platform/screen.h"
+#include "support/golden.h"
 #include "support/testenv.h"
 
 using cards::DrawCard;

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "support/golden.h"
 #include "platform/graphics.h"
 #include "platform/screen.h"
+#include "support/golden.h"
 #include "support/testenv.h"
 
 namespace {

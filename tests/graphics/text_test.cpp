@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "support/golden.h"
 #include "platform/graphics.h"
 #include "platform/internal/font.h"
 #include "platform/internal/frame_image.h"
 #include "platform/internal/machine.h"
 #include "platform/screen.h"
+#include "support/golden.h"
 #include "support/testenv.h"
 
 namespace {
@@ -128,6 +128,24 @@ TEST(Fonts, OtherBytesAreRefused) {
   EXPECT_FALSE(pc::ParsePsf(Psf1(16).substr(0, 1000), 16, font));
   EXPECT_FALSE(font.Loaded());
   EXPECT_FALSE(pc::LoadFontFile("/nonexistent/font.psf.gz", 16, font));
+}
+
+// PSF2's fields are 32 bits: a width of 2^32 - 1 whose bytes a row would
+// wrap to 0 in 32 bits, a height beyond an int, no glyph bytes; refused.
+TEST(Fonts, HugeFieldsAreRefused) {
+  std::string header(32, '\0');
+  auto put = [&header](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) header[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  put(0, 0x864AB572u);   // magic
+  put(8, 32);            // header size
+  put(16, 256);          // glyphs
+  put(20, 0);            // bytes a glyph
+  put(24, 0xFFFFFF00u);  // height
+  put(28, 0xFFFFFFFFu);  // width
+  pc::Font font;
+  EXPECT_FALSE(pc::ParsePsf(header + std::string(64, '\xFF'), 16, font));
+  EXPECT_FALSE(font.Loaded());
 }
 
 TEST(Fonts, ConsoleFontsAreCodePage437) {
