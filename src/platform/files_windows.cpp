@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/files.h"
+#include "platform/internal/host_shared.h"
 #include "platform/internal/text_windows.h"
 
 namespace pc {
@@ -61,18 +62,22 @@ OVERLAPPED At(std::int64_t offset) {
 
 }  // namespace
 
-// Windows finds names whatever their case by itself: only the separators
-// are made alike, and empty parts dropped (a leading "//" of a network
-// path kept).
-std::string HostPath(std::string_view name) {
-  std::string path;
-  for (const char c : name) {
-    const char s = c == '\\' ? '/' : c;
-    if (s == '/' && !path.empty() && path.back() == '/' && path.size() > 1) continue;
-    path += s;
-  }
-  return path;
+namespace internal {
+
+bool EntryExists(const std::string& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+// Windows finds names whatever their case by itself: a name it did not
+// find has no other case to be found by.
+std::string EntryMatchingCase(const std::string&, const std::string& name) { return name; }
+
+// A network path's "//" stays; so does the "/" of a path from the drive's
+// root.
+std::size_t PathRootLength(std::string_view path) {
+  if (path.starts_with("//")) return 2;
+  return path.starts_with('/') ? 1 : 0;
 }
+
+}  // namespace internal
 
 File::File(File&& other) noexcept : fd_(other.fd_), position_(other.position_), appends_(other.appends_) {
   other.fd_ = -1;

@@ -10,12 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <ext/stdio_filebuf.h>
 #include <filesystem>
-#include <optional>
-#include <ostream>
 
 #include "platform/host.h"
+#include "platform/internal/host_shared.h"
 #include "platform/internal/text_windows.h"
 
 namespace pc::host {
@@ -330,55 +328,6 @@ ErrorNumber PrivateDirectory::Append(std::string_view name, std::string_view tex
   return err;
 }
 
-namespace {
-
-class WindowsOutputFile : public OutputFile {
- public:
-  explicit WindowsOutputFile(int fd) : fd_(fd) {}
-  WindowsOutputFile(const WindowsOutputFile&) = delete;
-  WindowsOutputFile& operator=(const WindowsOutputFile&) = delete;
-  ~WindowsOutputFile() override { static_cast<void>(Close()); }
-
-  std::ostream& Stream() override {
-    if (!stream_) {
-      buffer_.emplace(fd_, std::ios::out | std::ios::binary);
-      stream_.emplace(&*buffer_);
-    }
-    return *stream_;
-  }
-  bool Write(const void* data, std::size_t n) override {
-    const char* bytes = static_cast<const char*>(data);
-    while (n > 0) {
-      const int done = ::_write(fd_, bytes, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
-      if (done <= 0) return false;
-      bytes += done;
-      n -= static_cast<std::size_t>(done);
-    }
-    return true;
-  }
-  bool Close() override {
-    if (fd_ < 0) return ok_;
-    if (stream_) {
-      stream_->flush();
-      ok_ = static_cast<bool>(*stream_);
-      stream_.reset();
-      buffer_.reset();  // the buffer closes the file
-    } else {
-      ok_ = ::_close(fd_) == 0;
-    }
-    fd_ = -1;
-    return ok_;
-  }
-
- private:
-  int fd_;
-  bool ok_ = true;
-  std::optional<__gnu_cxx::stdio_filebuf<char>> buffer_;
-  std::optional<std::ostream> stream_;
-};
-
-}  // namespace
-
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& why) {
   const std::wstring wide = Wide(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -403,7 +352,17 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::str
     why = path + ": cannot be written";
     return nullptr;
   }
-  return std::make_unique<WindowsOutputFile>(fd);
+  return std::make_unique<internal::DescriptorOutputFile>(fd);
 }
 
 }  // namespace pc::host
+
+namespace pc::internal {
+
+long WriteToDescriptor(int fd, const char* bytes, std::size_t n) {
+  return ::_write(fd, bytes, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+}
+
+bool CloseDescriptor(int fd) { return ::_close(fd) == 0; }
+
+}  // namespace pc::internal
