@@ -108,20 +108,104 @@ DWORD Access(File::Mode mode) {
   }
 }
 
-DWORD Disposition(File::Mode mode) {
-  switch (mode) {
-    case File::Mode::kRead: return OPEN_EXISTING;
-    case File::Mode::kCreate: return CREATE_ALWAYS;
-    case File::Mode::kCreateNew: return CREATE_NEW;
-    default: return OPEN_ALWAYS;
-  }
-}
-
 ErrorNumber OpenError(DWORD error, File::Mode mode) {
   if (error == ERROR_FILE_NOT_FOUND && Writes(mode)) return kPathNotFound;
   if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && mode == File::Mode::kCreateNew)
     return kFileAlreadyExists;
   return ErrorFromWin32(error);
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The path the file system gives an open handle ("\\?\C:\DATA\F.TXT"),
+// every link on the way resolved; "" when it gives none.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(n + 1);
+  }
+}
+
+// The final path of what path names, following links; "" when it cannot
+// be reached.
+std::wstring FinalPathOf(const std::wstring& path) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring final = FinalPath(handle);
+  ::CloseHandle(handle);
+  return final;
+}
+
+std::wstring DirectoryOf(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"/\\");
+  if (separator == std::wstring::npos) return L".";
+  return path.substr(0, separator + 1);
+}
+
+// True when target lies within directory (both final paths), at any depth.
+bool Within(const std::wstring& target, std::wstring directory) {
+  if (target.empty() || directory.empty()) return false;
+  if (directory.back() != L'\\') directory += L'\\';
+  return target.size() > directory.size() && ::_wcsnicmp(target.c_str(), directory.c_str(), directory.size()) == 0;
+}
+
+bool IsReparsePoint(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  return ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+         (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+HANDLE OpenEntry(const std::wstring& path, File::Mode mode, DWORD disposition) {
+  return ::CreateFileW(path.c_str(), Access(mode), kShareAll, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Opens a file to write without following a link out of its directory:
+// the entry itself is opened (a symbolic link or a junction as the
+// reparse point it is), and a link is written through only when its target
+// is an existing file within the link's own directory, as on POSIX. Wine
+// follows the host's links whatever the flags say, so the final path of
+// what was opened is checked too. Nothing is created or emptied through a
+// link: a missing file is made with CREATE_NEW (which a link to nowhere
+// refuses), kCreate empties the file only once it passed.
+ErrorNumber OpenToWrite(const std::wstring& path, File::Mode mode, HANDLE& opened) {
+  const bool present = ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const bool makeNew = mode == File::Mode::kCreateNew || !present;
+  HANDLE handle = OpenEntry(path, mode, makeNew ? CREATE_NEW : OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // A name that is taken although no file answers to it is a link to
+    // nowhere; one made meanwhile by another writer is opened as it is.
+    if (mode == File::Mode::kCreateNew || (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS))
+      return OpenError(error, mode);
+    handle = OpenEntry(path, mode, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE)
+      return ::GetLastError() == ERROR_FILE_NOT_FOUND ? kPathFileAccessError : OpenError(::GetLastError(), mode);
+  }
+  const std::wstring directory = FinalPathOf(DirectoryOf(path));
+  if (IsReparsePoint(handle)) {
+    ::CloseHandle(handle);
+    const std::wstring target = FinalPathOf(path);
+    if (!Within(target, directory)) return kPathFileAccessError;
+    handle = OpenEntry(target, mode, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) return OpenError(::GetLastError(), mode);
+  }
+  FILE_END_OF_FILE_INFO empty{};
+  if (IsReparsePoint(handle) || !Within(FinalPath(handle), directory) ||
+      (mode == File::Mode::kCreate && !makeNew &&
+       !::SetFileInformationByHandle(handle, FileEndOfFileInfo, &empty, sizeof empty))) {
+    ::CloseHandle(handle);
+    return kPathFileAccessError;
+  }
+  opened = handle;
+  return kNoError;
 }
 
 }  // namespace
@@ -137,10 +221,14 @@ ErrorNumber File::Open(std::string_view name, Mode mode) {
   const DWORD attributes = Attributes(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) && mode != Mode::kCreateNew)
     return kPathFileAccessError;
-  const HANDLE handle =
-      ::CreateFileW(wide.c_str(), Access(mode), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    Disposition(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return OpenError(::GetLastError(), mode);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (Writes(mode)) {
+    if (const ErrorNumber err = OpenToWrite(wide, mode, handle)) return err;
+  } else {
+    handle =
+        ::CreateFileW(wide.c_str(), Access(mode), kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return OpenError(::GetLastError(), mode);
+  }
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
     return kPathFileAccessError;
