@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer on Windows: UTF-8 names, names whatever their case, DOS
 // separators, regular files only, no write carried out of its directory
-// by a link, appends at the file's end, and the
-// station locks' byte ranges with LockFileEx.
+// by a link, appends at the file's end, and the station locks' byte
+// ranges with LockFileEx.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
