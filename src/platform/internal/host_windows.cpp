@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -189,9 +190,148 @@ bool SystemRandomBytes(std::uint8_t* bytes, std::size_t n, std::string& why) {
   return true;
 }
 
+namespace {
+
+// "COM3": a serial port, which the device namespace names "\\.\COM3"
+// (COM10 and beyond are found only so).
+bool IsPortName(const std::string& path) {
+  if (path.size() < 4 || path.size() > 6) return false;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (std::toupper(static_cast<unsigned char>(path[i])) != "COM"[i]) return false;
+  for (std::size_t i = 3; i < path.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(path[i]))) return false;
+  return path[3] != '0';
+}
+
+class WindowsDeviceStream : public DeviceStream {
+ public:
+  WindowsDeviceStream(HANDLE handle, bool port, const DCB& state, const COMMTIMEOUTS& timeouts)
+      : handle_(handle), port_(port), savedState_(state), savedTimeouts_(timeouts) {}
+  WindowsDeviceStream(const WindowsDeviceStream&) = delete;
+  WindowsDeviceStream& operator=(const WindowsDeviceStream&) = delete;
+  ~WindowsDeviceStream() override {
+    if (port_) {
+      ::SetCommState(handle_, &savedState_);
+      ::SetCommTimeouts(handle_, &savedTimeouts_);
+    }
+    ::CloseHandle(handle_);
+  }
+
+  Got Read(std::uint8_t* bytes, std::size_t n, int timeoutMilliseconds, std::size_t& got, std::string& why) override {
+    got = 0;
+    if (port_ && !WaitAtMost(timeoutMilliseconds, why)) return Got::kFailed;
+    if (!port_ && ::GetFileType(handle_) == FILE_TYPE_PIPE) {
+      const Got ready = WaitForPipe(timeoutMilliseconds, why);
+      if (ready != Got::kBytes) return ready;
+    }
+    DWORD read = 0;
+    if (!::ReadFile(handle_, bytes, static_cast<DWORD>(std::min<std::size_t>(n, 1u << 20)), &read, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return Got::kEnded;
+      why = SystemText(error);
+      return Got::kFailed;
+    }
+    got = read;
+    if (read > 0) return Got::kBytes;
+    return port_ ? Got::kTimedOut : Got::kEnded;
+  }
+
+ private:
+  // A read of the port gives what the line holds at once, else waits up to
+  // the time allowed for its first byte and gives it as it comes; nothing
+  // at all when that time passes.
+  bool WaitAtMost(int milliseconds, std::string& why) {
+    if (milliseconds == timeout_) return true;
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(std::max(milliseconds, 1));
+    if (!::SetCommTimeouts(handle_, &timeouts)) {
+      why = SystemText(::GetLastError());
+      return false;
+    }
+    timeout_ = milliseconds;
+    return true;
+  }
+
+  // A pipe is looked into until bytes are there, its writer has gone or
+  // the time allowed has passed.
+  Got WaitForPipe(int milliseconds, std::string& why) {
+    constexpr DWORD kLook = 10;
+    for (DWORD waited = 0;; waited += kLook) {
+      DWORD available = 0;
+      if (!::PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_BROKEN_PIPE) return Got::kEnded;
+        why = SystemText(error);
+        return Got::kFailed;
+      }
+      if (available > 0) return Got::kBytes;
+      if (waited >= static_cast<DWORD>(milliseconds)) return Got::kTimedOut;
+      ::Sleep(kLook);
+    }
+  }
+
+  HANDLE handle_;
+  bool port_;
+  DCB savedState_;
+  COMMTIMEOUTS savedTimeouts_;
+  int timeout_ = -1;
+};
+
+// Raw mode, as cfmakeraw gives a terminal line on POSIX: eight data bits,
+// no parity, one stop bit, at the speed the port is set to; no flow
+// control in either direction, no byte dropped or replaced, and the modem
+// lines (DTR, RTS) raised for a generator that draws its power from them.
+bool MakeRaw(HANDLE port, const DCB& saved) {
+  DCB raw = saved;
+  raw.DCBlength = sizeof raw;
+  raw.fBinary = TRUE;
+  raw.fParity = FALSE;
+  raw.ByteSize = 8;
+  raw.Parity = NOPARITY;
+  raw.StopBits = ONESTOPBIT;
+  raw.fOutxCtsFlow = FALSE;
+  raw.fOutxDsrFlow = FALSE;
+  raw.fDsrSensitivity = FALSE;
+  raw.fDtrControl = DTR_CONTROL_ENABLE;
+  raw.fRtsControl = RTS_CONTROL_ENABLE;
+  raw.fOutX = FALSE;
+  raw.fInX = FALSE;
+  raw.fErrorChar = FALSE;
+  raw.fNull = FALSE;
+  raw.fAbortOnError = FALSE;
+  return ::SetCommState(port, &raw) != 0;
+}
+
+}  // namespace
+
 std::unique_ptr<DeviceStream> DeviceStream::Open(const std::string& path, std::string& why) {
-  why = "cannot open " + path + " (devices are not read on Windows yet)";
-  return nullptr;
+  const bool portName = IsPortName(path);
+  const std::wstring wide = Wide(portName ? "\\\\.\\" + path : path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (!portName && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    why = "cannot read " + path + " (it is a directory)";
+    return nullptr;
+  }
+  // A port is opened for this program alone, as Windows requires.
+  const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, portName ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    why = "cannot open " + path + " (" + SystemText(::GetLastError()) + ")";
+    return nullptr;
+  }
+  DCB state{};
+  state.DCBlength = sizeof state;
+  COMMTIMEOUTS timeouts{};
+  const bool port =
+      ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetCommState(handle, &state) && ::GetCommTimeouts(handle, &timeouts);
+  if (port && !MakeRaw(handle, state)) {
+    why = "cannot put " + path + " in raw mode (" + SystemText(::GetLastError()) + ")";
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  return std::make_unique<WindowsDeviceStream>(handle, port, state, timeouts);
 }
 
 namespace {
