@@ -73,6 +73,9 @@ windows_sender="$work/windows-sender"
 mkdir -p "$windows_sender"
 (cd "$windows_sender" && wine_run "$winbuild/sender_probe.exe" "Z:$windows_sender/received.hex" >"$work/sender.txt" 2>&1) &
 sender_pid=$!
+# A run that fails leaves no Windows station behind: the prefix's programs
+# end with the run.
+trap 'HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
 for _ in $(seq 1 300); do
   grep -q "^code " "$work/sender.txt" 2>/dev/null && break
   sleep 0.1
