@@ -9,11 +9,17 @@
 
 #include "platform/files.h"
 #include "platform/internal/host_shared.h"
+#include "platform/internal/paths_windows.h"
 #include "platform/internal/text_windows.h"
 
 namespace pc {
 
 namespace {
+
+using internal::DirectoryOf;
+using internal::FinalPath;
+using internal::FinalPathOf;
+using internal::Within;
 
 ErrorNumber ErrorFromWin32(DWORD error) {
   switch (error) {
@@ -116,45 +122,6 @@ ErrorNumber OpenError(DWORD error, File::Mode mode) {
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// The path the file system gives an open handle ("\\?\C:\DATA\F.TXT"),
-// every link on the way resolved; "" when it gives none.
-std::wstring FinalPath(HANDLE handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(n + 1);
-  }
-}
-
-// The final path of what path names, following links; "" when it cannot
-// be reached.
-std::wstring FinalPathOf(const std::wstring& path) {
-  const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {};
-  std::wstring final = FinalPath(handle);
-  ::CloseHandle(handle);
-  return final;
-}
-
-std::wstring DirectoryOf(const std::wstring& path) {
-  const std::size_t separator = path.find_last_of(L"/\\");
-  if (separator == std::wstring::npos) return L".";
-  return path.substr(0, separator + 1);
-}
-
-// True when target lies within directory (both final paths), at any depth.
-bool Within(const std::wstring& target, std::wstring directory) {
-  if (target.empty() || directory.empty()) return false;
-  if (directory.back() != L'\\') directory += L'\\';
-  return target.size() > directory.size() && ::_wcsnicmp(target.c_str(), directory.c_str(), directory.size()) == 0;
-}
 
 bool IsReparsePoint(HANDLE handle) {
   FILE_ATTRIBUTE_TAG_INFO tag{};

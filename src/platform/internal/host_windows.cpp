@@ -15,6 +15,7 @@
 
 #include "platform/host.h"
 #include "platform/internal/host_shared.h"
+#include "platform/internal/paths_windows.h"
 #include "platform/internal/text_windows.h"
 
 namespace pc::host {
@@ -410,27 +411,19 @@ namespace {
 
 // The wide path of a file in the directory held open by handle.
 std::wstring Inside(int directory, std::string_view name) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetFinalPathNameByHandleW(AsHandle(directory), path.data(), static_cast<DWORD>(path.size()), 0);
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(n + 1);
-  }
+  const std::wstring path = internal::FinalPath(AsHandle(directory));
   const std::wstring file = Wide(std::string(name));
-  return file.empty() ? std::wstring() : path + L"\\" + file;
+  return path.empty() || file.empty() ? std::wstring() : path + L"\\" + file;
 }
 
 }  // namespace
 
 ErrorNumber PrivateDirectory::ReadFile(std::string_view name, std::size_t limit, std::string& contents) const {
   contents.clear();
-  const HANDLE file = OpenNoFollow(Inside(fd_, name), GENERIC_READ, OPEN_EXISTING);
+  const std::wstring path = Inside(fd_, name);
+  const HANDLE file = OpenNoFollow(path, GENERIC_READ, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return FromWin32(::GetLastError());
-  ErrorNumber err = IsPlainFile(file) ? kNoError : kPathFileAccessError;
+  ErrorNumber err = IsPlainFile(file) && internal::IsEntryItself(file, path) ? kNoError : kPathFileAccessError;
   char chunk[4096];
   while (err == kNoError) {
     DWORD got = 0;
@@ -460,24 +453,50 @@ ErrorNumber PrivateDirectory::CreateOnce(std::string_view name, std::string_view
   return err;
 }
 
+// A missing file is made with CREATE_NEW, which a link to nowhere refuses
+// (under wine such a link is not seen as a file at all); one that another
+// writer made meanwhile is opened as it is.
 ErrorNumber PrivateDirectory::Append(std::string_view name, std::string_view text, int) const {
-  const HANDLE file = OpenNoFollow(Inside(fd_, name), FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+  const std::wstring path = Inside(fd_, name);
+  const DWORD access = FILE_APPEND_DATA | SYNCHRONIZE;
+  const bool present = ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  HANDLE file = OpenNoFollow(path, access, present ? OPEN_EXISTING : CREATE_NEW);
+  if (file == INVALID_HANDLE_VALUE && !present &&
+      (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)) {
+    file = OpenNoFollow(path, access, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) return kPathFileAccessError;
+  }
   if (file == INVALID_HANDLE_VALUE) return FromWin32(::GetLastError());
-  const ErrorNumber err = IsPlainFile(file) ? WriteWhole(file, text) : kPathFileAccessError;
+  const ErrorNumber err =
+      IsPlainFile(file) && internal::IsEntryItself(file, path) ? WriteWhole(file, text) : kPathFileAccessError;
   ::CloseHandle(file);
   return err;
 }
 
+// The file itself is opened, never what a link in its place leads to: a
+// reparse point is refused by its attributes, a link that wine follows by
+// the final path of what was opened, and a new file is made with
+// CREATE_NEW, which a link to nowhere refuses. Emptied once it passed.
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& why) {
   const std::wstring wide = Wide(path);
+  const std::string throughLink = path + ": is a symbolic link and is not written through";
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    why = path + ": is a symbolic link and is not written through";
+    why = throughLink;
     return nullptr;
   }
-  const HANDLE file = OpenNoFollow(wide, GENERIC_WRITE, OPEN_ALWAYS);
+  const bool present = attributes != INVALID_FILE_ATTRIBUTES;
+  const HANDLE file = OpenNoFollow(wide, GENERIC_WRITE, present ? OPEN_EXISTING : CREATE_NEW);
   if (file == INVALID_HANDLE_VALUE) {
-    why = path + ": cannot be written (" + SystemText(::GetLastError()) + ")";
+    const DWORD error = ::GetLastError();
+    why = !present && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+              ? throughLink
+              : path + ": cannot be written (" + SystemText(error) + ")";
+    return nullptr;
+  }
+  if (!internal::IsEntryItself(file, wide)) {
+    why = throughLink;
+    ::CloseHandle(file);
     return nullptr;
   }
   FILE_END_OF_FILE_INFO empty{};
