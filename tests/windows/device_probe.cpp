@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "basfunct/flips.h"
+#include "random/flips.h"
 #include "random/random.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The subject's station's side of the Telepathy link, run by the tester's
-// own code (cardtest/remote.h) on a headless PC, for the run that pairs a
+// own code (cards/remote.h) on a headless PC, for the run that pairs a
 // Windows station with a Linux sender's station (link_two_stations.sh).
 //   link_probe HOST:PORT CODE TRACE SYMBOL...
 // pairs with the code, starts session 1 of one set with each card shown
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cardtest/remote.h"
+#include "cards/remote.h"
 #include "link/link.h"
 #include "platform/internal/backends/headless.h"
 #include "platform/net.h"

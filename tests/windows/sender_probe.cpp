@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cardtest/remote.h"
+#include "cards/remote.h"
 #include "platform/internal/backends/headless.h"
 #include "platform/internal/machine.h"
 #include "platform/net.h"
