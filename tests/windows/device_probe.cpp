@@ -16,6 +16,8 @@
 #include "random/flips.h"
 #include "random/random.h"
 
+using rnd::MaskWords;
+
 namespace {
 
 void Say(const std::string& line) {

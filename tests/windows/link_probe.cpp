@@ -15,6 +15,10 @@
 #include "platform/internal/backends/headless.h"
 #include "platform/net.h"
 
+using cards::EndRemoteSession;
+using cards::SendTarget;
+using cards::StartRemoteSession;
+
 namespace {
 
 int Fail(const char* what, int err) {

@@ -18,6 +18,9 @@
 #include "platform/net.h"
 #include "platform/program.h"
 
+using cards::RunSenderStation;
+using cards::SenderStation;
+
 namespace {
 
 // The text written into the graphics screen's cells of a row (the sender's
