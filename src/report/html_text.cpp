@@ -141,4 +141,8 @@ std::string FormatFigure(double number, Figure figure) {
   return {};
 }
 
+std::string ReportFigure(double value, Figure figure) {
+  return std::isfinite(value) ? FormatFigure(value, figure) : "\xE2\x80\x93";
+}
+
 }  // namespace report

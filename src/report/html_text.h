@@ -33,5 +33,8 @@ enum class Figure {
 // value or a non-number gives "–".
 std::string FormatFigure(const nlohmann::json& value, Figure figure);
 std::string FormatFigure(double value, Figure figure);
+// A figure of the typed report: the same, with "–" for NaN and infinities
+// (which the JSON document holds as null).
+std::string ReportFigure(double value, Figure figure);
 
 }  // namespace report

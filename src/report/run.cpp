@@ -51,21 +51,13 @@ bool WriteOutput(const Options& options, const std::string& name, std::ostream& 
   return false;
 }
 
-// The HTML report of the sessions with their trials, under a progress bar
-// that is gone before any message.
+// The HTML report, under a progress bar that is gone before any message.
 bool WriteHtmlPages(const Options& options, const Report& report, std::string& error) {
-  const JsonOptions json{
-      .trials = true, .raw = false, .created = pc::host::UtcTimestamp(), .sessions = false, .groups = false};
   ProgressBar bar("writing pages");
   const HtmlOptions html{.png = options.png,
-                         .progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); }};
-  const HtmlParts parts{.sessionCount = report.sessions.size(),
-                        .sessionAt = [&](std::size_t i) { return SessionJson(report, i, json); },
-                        .subjectCount = report.subjects.size(),
-                        .subjectAt = [&](std::size_t i) { return SubjectJson(report, i); },
-                        .overallCount = report.overall.size(),
-                        .overallAt = [&](std::size_t i) { return OverallJson(report, i); }};
-  return WriteHtmlReport(ReportJson(report, json), parts, options.outDir, html, error);
+                         .progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); },
+                         .created = pc::host::UtcTimestamp()};
+  return WriteHtmlReport(report, options.outDir, html, error);
 }
 
 bool WriteFormat(const Options& options, const Report& report, std::ostream& out, std::ostream& err) {
