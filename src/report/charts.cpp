@@ -109,7 +109,8 @@ std::vector<ForestSession> ForestSessions(const ChartGroup& group) {
 }  // namespace
 
 ChartGroup ChartGroupOf(const Report& report, const GroupFigures& figures, const std::string& test) {
-  return {.figures = figures, .sessions = report.sessions, .unit = UnitName(test), .side = RobustnessSide(report, test)};
+  return {
+      .figures = figures, .sessions = report.sessions, .unit = UnitName(test), .side = RobustnessSide(report, test)};
 }
 
 std::string ForestSvg(const ChartGroup& group, const std::string& title) {
@@ -125,7 +126,8 @@ std::string ForestSvg(const ChartGroup& group, const std::string& title) {
     hi = std::max(hi, Or(sessions[i].row.high, 0));
     largest = std::max(largest, static_cast<double>(sessions[i].session.stats.n));
   }
-  const double random = Or(meta.random, std::nan("")), randomLow = Or(meta.randomLow, random), randomHigh = Or(meta.randomHigh, random);
+  const double random = Or(meta.random, std::nan("")), randomLow = Or(meta.randomLow, random),
+               randomHigh = Or(meta.randomHigh, random);
   if (std::isfinite(randomLow)) lo = std::min(lo, randomLow);
   if (std::isfinite(randomHigh)) hi = std::max(hi, randomHigh);
   const double pad = (hi - lo) * 0.05 + 1e-9;
@@ -185,8 +187,8 @@ std::string FunnelSvg(const ChartGroup& group, const std::string& title) {
   hi = std::max(hi, fixed + kZ95 * seMax);
   const Scale x{lo, hi, kLeft, kWidth - kRight};
   const Scale y{0, seMax, kTop, kHeight - kBottom};  // the largest sessions at the top
-  const std::string egger = "Egger's intercept " + Figure3(meta.eggerIntercept) + ", p " +
-                            ReportFigure(meta.pEgger, Figure::kProbability);
+  const std::string egger =
+      "Egger's intercept " + Figure3(meta.eggerIntercept) + ", p " + ReportFigure(meta.pEgger, Figure::kProbability);
   SvgWriter svg = Chart(kHeight, title + ": funnel plot",
                         "Funnel plot of " + std::to_string(sessions.size()) +
                             " sessions: effect size against its standard error, with the 95 % lines about the "
@@ -266,16 +268,14 @@ std::string HistogramSvg(const ChartGroup& group, const std::string& title) {
   constexpr double kHeight = 300;
   const Scale x{static_cast<double>(first) - 0.5, static_cast<double>(last) + 0.5, kLeft, kWidth - kRight};
   const Scale y{most * 1.1, 0, kTop, kHeight - kBottom};
-  const std::string fit =
-      h.df > 0 ? "chi-square " + Figure3(h.chiSquare) + " on " + std::to_string(h.df) + " df, p " +
-                     ReportFigure(h.p, Figure::kProbability)
-               : "too few to test the fit (bins expecting 5 or more: fewer than two)";
+  const std::string fit = h.df > 0 ? "chi-square " + Figure3(h.chiSquare) + " on " + std::to_string(h.df) + " df, p " +
+                                         ReportFigure(h.p, Figure::kProbability)
+                                   : "too few to test the fit (bins expecting 5 or more: fewer than two)";
   const bool cards = group.unit == "cards";
   const std::string unit = cards ? "set of 25 cards" : "trial of " + std::to_string(h.size) + " flips";
-  SvgWriter svg =
-      Chart(kHeight, title + ": hits per " + unit,
-            "Bars: " + std::to_string(h.counted) + " " + (cards ? "sets" : "trials") +
-                " by their hits; dots: the binomial distribution of chance; " + fit + ".");
+  SvgWriter svg = Chart(kHeight, title + ": hits per " + unit,
+                        "Bars: " + std::to_string(h.counted) + " " + (cards ? "sets" : "trials") +
+                            " by their hits; dots: the binomial distribution of chance; " + fit + ".");
   Heading(svg, title + ": hits per " + unit, fit);
   std::vector<double> hits;
   for (const double t : Ticks(x.lo, x.hi, 8))

@@ -9,9 +9,7 @@ std::string CellText(const CellValue& value, Figure figure) {
   return std::get<std::string>(value);
 }
 
-std::string TargetText(const TrialPoint& trial) {
-  return trial.target == 1 ? "HIGH" : trial.target == -1 ? "LOW" : "";
-}
+std::string TargetText(const TrialPoint& trial) { return trial.target == 1 ? "HIGH" : trial.target == -1 ? "LOW" : ""; }
 
 std::span<const Column<TrialPoint>> TrialColumns() {
   static const Column<TrialPoint> kColumns[] = {

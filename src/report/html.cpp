@@ -38,11 +38,11 @@ std::string Count(std::int64_t value) { return std::to_string(value); }
 struct FigureColumn {
   std::string heading;
   const BinomialStats* stats = nullptr;
-  bool twoSidedOnly = false;                  // baseline runs: no one-sided figures
-  const KinesisResult* kinesis = nullptr;     // psychokinesis: the trials as a test of their own
-  std::optional<double> pHolm;                // a session's
-  const GroupFigures* group = nullptr;        // a subject's: Stouffer's Z
-  const SubjectResult* subject = nullptr;     // a subject's: Holm across groups
+  bool twoSidedOnly = false;               // baseline runs: no one-sided figures
+  const KinesisResult* kinesis = nullptr;  // psychokinesis: the trials as a test of their own
+  std::optional<double> pHolm;             // a session's
+  const GroupFigures* group = nullptr;     // a subject's: Stouffer's Z
+  const SubjectResult* subject = nullptr;  // a subject's: Holm across groups
 };
 
 // A one-sided figure, none for baseline runs.
@@ -76,8 +76,7 @@ const std::vector<FigureRow>& ResultRows() {
       {"Mid-p", "p_mid", Figure::kProbability, [](C c) { return std::optional(OneSided(c, c.stats->pMid)); }},
       {"p, psi-missing side P(X \xE2\x89\xA4 hits)", "p_missing", Figure::kProbability,
        [](C c) { return std::optional(OneSided(c, c.stats->pMissing)); }},
-      {"p, two-sided", "p_two_sided", Figure::kProbability,
-       [](C c) { return std::optional(c.stats->pTwoSided); }},
+      {"p, two-sided", "p_two_sided", Figure::kProbability, [](C c) { return std::optional(c.stats->pTwoSided); }},
       {"Critical ratio z", "z", Figure::kDecimal, [](C c) { return std::optional(c.stats->z); }},
       {"z, continuity-corrected", "z_corrected", Figure::kDecimal,
        [](C c) { return std::optional(c.stats->zCorrected); }},
@@ -122,9 +121,7 @@ std::string Interval(double low, double high) {
   return ReportFigure(low, Figure::kDecimal) + "\xE2\x80\x93" + ReportFigure(high, Figure::kDecimal);
 }
 
-std::string HitRateInterval(const BinomialStats& s) {
-  return s.n > 0 ? Interval(s.ciLow, s.ciHigh) : kDash;
-}
+std::string HitRateInterval(const BinomialStats& s) { return s.n > 0 ? Interval(s.ciLow, s.ciHigh) : kDash; }
 
 std::string Cell(const std::string& html, bool number = false) {
   return number ? "<td class=\"num\">" + html + "</td>" : "<td>" + html + "</td>";
@@ -161,8 +158,8 @@ std::string StoppedText(const Report& report, const GroupFigures& f) {
   if (f.stopped.empty()) return "none";
   std::string text = std::to_string(f.stopped.size()) + ":";
   for (const StoppedSession& s : f.stopped) {
-    text += " " + report.sessions[s.session].data.file + " " + s.ended + (s.detail.empty() ? "" : " (" + s.detail + ")") +
-            ";";
+    text += " " + report.sessions[s.session].data.file + " " + s.ended +
+            (s.detail.empty() ? "" : " (" + s.detail + ")") + ";";
   }
   text.pop_back();
   return EscapeMarkup(text);
@@ -193,8 +190,9 @@ std::string GroupTable(const Report& report, const GroupFigures& f, const std::s
   html += FigureLine("Egger's intercept, p", ReportFigure(meta.eggerIntercept, Figure::kDecimal) + ", " +
                                                  ReportFigure(meta.pEgger, Figure::kProbability));
   if (f.power) {
-    html += FigureLine(("Needed for 80 % power at a hit rate of " + ReportFigure(f.power->rate, Figure::kShort)).c_str(),
-                       Count(f.power->needed));
+    html +=
+        FigureLine(("Needed for 80 % power at a hit rate of " + ReportFigure(f.power->rate, Figure::kShort)).c_str(),
+                   Count(f.power->needed));
     html += FigureLine("Power of these attempts", ReportFigure(f.power->achieved, Figure::kDecimal));
   }
   html += FigureLine("Hits per set or trial against the binomial: chi-square (df), p",
@@ -227,15 +225,24 @@ std::string ResultsTable(const std::vector<FigureColumn>& columns) {
   return html + "</tbody>\n</table>\n";
 }
 
+// A column of the binomial figures alone.
+FigureColumn StatsColumn(const std::string& heading, const BinomialStats& stats, bool twoSidedOnly) {
+  FigureColumn column;
+  column.heading = heading;
+  column.stats = &stats;
+  column.twoSidedOnly = twoSidedOnly;
+  return column;
+}
+
 // The columns of a session's or a subject's table of figures after the
 // first: the HIGH and LOW aims, the decoys.
 void AddAimsAndDecoy(std::vector<FigureColumn>& columns, const std::optional<KinesisResult>& kinesis,
                      const std::optional<BinomialStats>& decoy, const std::string& test) {
   if (kinesis) {
-    columns.push_back({.heading = "HIGH aim", .stats = &kinesis->high});
-    columns.push_back({.heading = "LOW aim", .stats = &kinesis->low});
+    columns.push_back(StatsColumn("HIGH aim", kinesis->high, false));
+    columns.push_back(StatsColumn("LOW aim", kinesis->low, false));
   }
-  if (decoy) columns.push_back({.heading = "Decoy", .stats = &*decoy, .twoSidedOnly = TwoSidedOnly(test)});
+  if (decoy) columns.push_back(StatsColumn("Decoy", *decoy, TwoSidedOnly(test)));
 }
 
 // The pages load only their stylesheet and plots, from beside them (file: for
@@ -444,8 +451,10 @@ const std::vector<Column<SessionResult>>& SessionColumns() {
        .value = [](S s) { return CellValue(TestName(s.data.test)); }},
       {.header = "Sets or trials done / planned",
        .key = "done",
-       .value = [](S s) { return CellValue(Count(static_cast<std::int64_t>(s.trials.size())) + " / " +
-                                           Count(s.data.planned)); }},
+       .value =
+           [](S s) {
+             return CellValue(Count(static_cast<std::int64_t>(s.trials.size())) + " / " + Count(s.data.planned));
+           }},
       {.header = "N", .key = "n", .value = [](S s) { return CellValue(s.stats.n); }},
       {.header = "Hits", .key = "hits", .value = [](S s) { return CellValue(s.stats.hits); }},
       {.header = "p exact",
@@ -513,7 +522,10 @@ constexpr const char* kDecoyNote =
 const std::vector<Column<OverallResult>>& OverallColumns() {
   using O = const OverallResult&;
   static const std::vector<Column<OverallResult>> kColumns = {
-      {.header = "Test", .key = "test_name", .kind = CellKind::kText, .value = [](O o) { return CellValue(TestName(o.test)); }},
+      {.header = "Test",
+       .key = "test_name",
+       .kind = CellKind::kText,
+       .value = [](O o) { return CellValue(TestName(o.test)); }},
       {.header = "Sessions with data",
        .key = "sessions_with_data",
        .value = [](O o) { return CellValue(std::int64_t{o.figures.sessionsWithData}); }},
@@ -552,11 +564,12 @@ bool IsDecoyColumn(const Column<OverallResult>& column) { return std::string_vie
 
 std::string OverallTable(const std::vector<OverallResult>& overall) {
   if (overall.empty()) return "";
-  const bool decoys = std::any_of(overall.begin(), overall.end(), [](const auto& o) { return o.figures.decoy.has_value(); });
+  const bool decoys =
+      std::any_of(overall.begin(), overall.end(), [](const auto& o) { return o.figures.decoy.has_value(); });
   std::vector<Column<OverallResult>> columns = OverallColumns();
   if (!decoys) std::erase_if(columns, IsDecoyColumn);
-  std::string html = "<h2>All subjects together</h2>\n<table class=\"overall\">\n" +
-                     HeaderRow<OverallResult>(columns) + "<tbody>\n";
+  std::string html =
+      "<h2>All subjects together</h2>\n<table class=\"overall\">\n" + HeaderRow<OverallResult>(columns) + "<tbody>\n";
   for (const OverallResult& o : overall) {
     html += "<tr>";
     for (const Column<OverallResult>& c : columns)
@@ -595,8 +608,14 @@ struct SubjectLine {
 const std::vector<Column<SubjectLine>>& SubjectColumns() {
   using L = const SubjectLine&;
   static const std::vector<Column<SubjectLine>> kColumns = {
-      {.header = "Subject", .key = "name", .kind = CellKind::kLink, .value = [](L l) { return CellValue(l.subject.name); }},
-      {.header = "Code", .key = "code", .kind = CellKind::kText, .value = [](L l) { return CellValue(l.subject.code); }},
+      {.header = "Subject",
+       .key = "name",
+       .kind = CellKind::kLink,
+       .value = [](L l) { return CellValue(l.subject.name); }},
+      {.header = "Code",
+       .key = "code",
+       .kind = CellKind::kText,
+       .value = [](L l) { return CellValue(l.subject.code); }},
       {.header = "Test",
        .key = "test_name",
        .kind = CellKind::kText,
@@ -604,7 +623,9 @@ const std::vector<Column<SubjectLine>>& SubjectColumns() {
       {.header = "Sessions",
        .key = "sessions",
        .value = [](L l) { return CellValue(static_cast<std::int64_t>(l.subject.sessions.size())); }},
-      {.header = "Left out", .key = "left_out", .value = [](L l) { return CellValue(std::int64_t{l.subject.leftOut}); }},
+      {.header = "Left out",
+       .key = "left_out",
+       .value = [](L l) { return CellValue(std::int64_t{l.subject.leftOut}); }},
       {.header = "N", .key = "n", .value = [](L l) { return CellValue(l.subject.stats.n); }},
       {.header = "Hits", .key = "hits", .value = [](L l) { return CellValue(l.subject.stats.hits); }},
       {.header = "Hit rate",
@@ -627,7 +648,10 @@ const std::vector<Column<SubjectLine>>& SubjectColumns() {
        .key = "p_holm_groups",
        .figure = Figure::kProbability,
        .value = [](L l) { return CellValue(l.subject.pHolmGroups); }},
-      {.header = "Warnings", .key = "warnings", .kind = CellKind::kWarnings, .value = [](L l) { return CellValue(l.warnings); }},
+      {.header = "Warnings",
+       .key = "warnings",
+       .kind = CellKind::kWarnings,
+       .value = [](L l) { return CellValue(l.warnings); }},
   };
   return kColumns;
 }
@@ -677,13 +701,11 @@ std::string SubjectBody(const Report& report, const SubjectResult& subject,
                      "; left out by the selection: " + Count(subject.leftOut) + ".</p>\n";
   html += "<p>Sessions with p below 0.05: " + Count(subject.significant) +
           "; after Holm's adjustment: " + Count(subject.significantHolm) + ".</p>\n";
-  std::vector<FigureColumn> columns = {{.heading = "All sessions",
-                                        .stats = &subject.stats,
-                                        .twoSidedOnly = TwoSidedOnly(subject.test),
-                                        .kinesis = subject.kinesis ? &*subject.kinesis : nullptr,
-                                        .pHolm = std::nullopt,
-                                        .group = &subject.figures,
-                                        .subject = &subject}};
+  FigureColumn all = StatsColumn("All sessions", subject.stats, TwoSidedOnly(subject.test));
+  all.kinesis = subject.kinesis ? &*subject.kinesis : nullptr;
+  all.group = &subject.figures;
+  all.subject = &subject;
+  std::vector<FigureColumn> columns = {all};
   AddAimsAndDecoy(columns, subject.kinesis, subject.figures.decoy, subject.test);
   html += PlotFigure(layout.subjectPages[index], plot, png);
   html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + (subject.figures.decoy ? kDecoyNote : "") +
@@ -767,11 +789,10 @@ std::string SessionBody(const SessionResult& session, size_t index, const Layout
           DetailRow(cards ? "Sets read" : "Trials read", Count(static_cast<std::int64_t>(session.trials.size()))) +
           DetailRow("Journal", EscapeMarkup(JournalText(s.journal))) + "</tbody>\n</table>\n";
   html += Warnings(session.warnings) + PlotFigure(layout.sessionPages[index], plot, png);
-  std::vector<FigureColumn> columns = {{.heading = "Session",
-                                        .stats = &session.stats,
-                                        .twoSidedOnly = TwoSidedOnly(s.test),
-                                        .kinesis = session.kinesis ? &*session.kinesis : nullptr,
-                                        .pHolm = session.pHolm}};
+  FigureColumn own = StatsColumn("Session", session.stats, TwoSidedOnly(s.test));
+  own.kinesis = session.kinesis ? &*session.kinesis : nullptr;
+  own.pHolm = session.pHolm;
+  std::vector<FigureColumn> columns = {own};
   AddAimsAndDecoy(columns, session.kinesis, session.decoy, s.test);
   html += "<h2>Results</h2>\n" + ResultsTable(columns) + (session.decoy ? kDecoyNote : "") +
           DispersionTable(session.dispersion);

@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 namespace report {
 namespace {
@@ -122,12 +121,6 @@ std::string FileNamePiece(std::string_view text) {
   }
   while (!piece.empty() && piece.back() == '-') piece.pop_back();
   return piece;
-}
-
-std::string FormatFigure(const nlohmann::json& value, Figure figure) {
-  if (!value.is_number()) return "\xE2\x80\x93";
-  if (figure == Figure::kCount && value.is_number_integer()) return value.dump();
-  return FormatFigure(value.get<double>(), figure);
 }
 
 std::string FormatFigure(double number, Figure figure) {
