@@ -393,7 +393,14 @@ SessionResult AnalyseSession(SessionData data, BinomialCache& cache) {
   } else {
     AnalyseBaseline(r, cache);
   }
-  if (r.data.decoy) r.decoy = cache.Get(r.data.decoy->hits, r.data.decoy->n, Choices(r.data.test));
+  if (r.data.decoy) {
+    const int choices = Choices(r.data.test);
+    r.decoy = cache.Get(r.data.decoy->hits, r.data.decoy->n, choices);
+    for (const DecoyTally::Step& step : r.data.decoy->steps) {
+      const double expected = static_cast<double>(step.n) / choices;
+      r.decoyTrials.push_back({step.n, static_cast<double>(step.hits) - expected});
+    }
+  }
   return r;
 }
 

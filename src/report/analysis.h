@@ -39,6 +39,12 @@ struct KinesisResult {
   BinomialStats high, low;
 };
 
+// The decoys of one set or trial, as a point of the plot's decoy trace.
+struct DecoyPoint {
+  std::int64_t flips = 0;  // cards or flips with a decoy
+  double deviation = 0;    // decoy hits - expected
+};
+
 struct SessionResult {
   SessionData data;  // identity, notes and lines (its warnings moved to `warnings`)
   BinomialStats stats;
@@ -47,7 +53,8 @@ struct SessionResult {
   // Over every session with data of its subject and test in the directory;
   // NaN for baseline runs (two-sided figures only) and sessions without data.
   double pHolm = 1;
-  std::optional<BinomialStats> decoy;  // the decoys against the same calls, when recorded
+  std::optional<BinomialStats> decoy;   // the decoys against the same calls, when recorded
+  std::vector<DecoyPoint> decoyTrials;  // the decoys per set or trial, when recorded
   std::vector<TrialPoint> trials;
   std::optional<SimultaneousBoundary> boundary;  // sessions with trials, when asked for
   std::vector<std::string> warnings;             // the reader's and the analysis's

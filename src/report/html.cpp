@@ -275,11 +275,15 @@ std::string PlotFigure(const std::string& base, const Plot& plot, bool png) {
                                "length with probability 0.05 (exact first passage of the binomial walk); the "
                                "pointwise envelope is crossed far more often."
                          : "";
+  const bool decoys = std::any_of(plot.traces.begin(), plot.traces.end(),
+                                  [](const PlotTrace& t) { return t.kind == TraceKind::kDecoy; });
+  const std::string decoy =
+      decoys ? " The thin grey trace follows the decoys against the same calls, never shown to the subject." : "";
   return "<figure>\n" + PlotSvg(plot, SvgForm::kInline) +
          "<figcaption>Cumulative deviation from chance with the 95 % envelope "
          "(\xC2\xB1"
          "1.96 \xE2\x88\x9A(Npq) after N " +
-         plot.unit + "), pointwise; each trace is drawn against its own " + plot.unit + "." + boundary + " " +
+         plot.unit + "), pointwise; each trace is drawn against its own " + plot.unit + "." + boundary + decoy + " " +
          (png ? Link(base + ".png", "PNG") + " " : "") + Link(base + ".svg", "SVG") + "</figcaption>\n</figure>\n";
 }
 

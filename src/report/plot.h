@@ -15,7 +15,9 @@
 namespace report {
 
 // Which trials a trace follows; each kind has its own colour and legend text.
-enum class TraceKind { kAll, kHigh, kLow, kBaseline };
+// kDecoy follows the session's decoys against the same calls, drawn muted
+// beneath the others.
+enum class TraceKind { kAll, kHigh, kLow, kBaseline, kDecoy };
 
 struct PlotPoint {
   double n = 0;          // cards or flips so far on this trace

@@ -15,6 +15,8 @@ class Traces {
 
   void AddSession(const SessionResult& session) {
     for (const TrialPoint& trial : session.trials) AddTrial(trial);
+    for (const DecoyPoint& decoy : session.decoyTrials)
+      Extend(TraceKind::kDecoy, static_cast<double>(decoy.flips), decoy.deviation);
   }
 
   double AllCount() const { return Last(MainKind()).n; }

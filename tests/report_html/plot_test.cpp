@@ -72,6 +72,35 @@ TEST(SubjectPlot, ChainsTheSessionsInTheOrderGiven) {
   EXPECT_NE(plot.subtitle.find("2 sessions"), std::string::npos);
 }
 
+// A card session's decoys of two sets: 7 of 25 and 3 of 10 decoys matching
+// the calls, 5 and 2 expected: the trace steps +2 after 25 cards and +1
+// after 35, beside the calls' own trace.
+TEST(SessionPlot, TheDecoysHaveATraceOfTheirOwnOnTheirOwnCards) {
+  report::SessionResult session = fixture::Report().sessions[0];
+  session.decoyTrials = {{.flips = 25, .deviation = 7 - 25 * 0.2}, {.flips = 10, .deviation = 3 - 10 * 0.2}};
+  const Plot plot = report::SessionPlot(session);
+  ASSERT_EQ(plot.traces.size(), 2u);
+  EXPECT_EQ(plot.traces.front().kind, TraceKind::kAll);
+  EXPECT_EQ(Points(plot, TraceKind::kDecoy), (Path{{0, 0}, {25, 2}, {35, 3}}));
+  // Drawn beneath the calls' trace, thinner and grey, and named in the legend.
+  const std::string svg = report::PlotSvg(plot);
+  EXPECT_LT(svg.find("class=\"trace decoy\""), svg.find("class=\"trace all\""));
+  EXPECT_NE(svg.find(">decoy targets, same calls</text>"), std::string::npos);
+  EXPECT_NE(svg.find("decoy targets, same calls (ends at 3.000 after 35 cards)"), std::string::npos);
+  EXPECT_NE(svg.find(".trace.decoy { stroke: #9e9e9e; stroke-width: 1.5; }"), std::string::npos);
+  // Without decoys there is no such trace.
+  EXPECT_EQ(report::PlotSvg(report::SessionPlot(fixture::Report().sessions[0])).find("trace decoy"), std::string::npos);
+}
+
+// A subject's decoy trace runs on over its sessions as the calls' trace does.
+TEST(SubjectPlot, ChainsTheDecoysOfItsSessions) {
+  report::Report doc = fixture::Report();
+  doc.sessions[1].decoyTrials = {{.flips = 25, .deviation = -1}};
+  doc.sessions[0].decoyTrials = {{.flips = 25, .deviation = 2}, {.flips = 25, .deviation = 0.5}};
+  const Plot plot = report::SubjectPlot(doc.subjects[0], {&doc.sessions[1], &doc.sessions[0]});
+  EXPECT_EQ(Points(plot, TraceKind::kDecoy), (Path{{0, 0}, {25, -1}, {50, 1}, {75, 1.5}}));
+}
+
 // The <text> element of the class, or "".
 std::string TextOfClass(const std::string& svg, const std::string& className) {
   const size_t at = svg.find("class=\"" + className + "\"");
