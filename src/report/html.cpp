@@ -46,6 +46,7 @@ struct FigureColumn {
 };
 
 // A one-sided figure, none for baseline runs.
+double OneSidedOf(const std::string& test, double value) { return TwoSidedOnly(test) ? kNone : value; }
 double OneSided(const FigureColumn& c, double value) { return c.twoSidedOnly ? kNone : value; }
 
 std::optional<double> BayesFactorOf(const FigureColumn& c, PriorIndex prior) {
@@ -178,8 +179,7 @@ std::string GroupTable(const Report& report, const GroupFigures& f, const std::s
   html += FigureLine("Sessions without data", Count(f.sessionsWithoutData));
   html += FigureLine("Stopped early (how)", StoppedText(report, f));
   html += FigureLine("Without them: hits / N", Count(without.hits) + " / " + Count(without.n));
-  html += FigureLine("Without them: p exact",
-                     ReportFigure(TwoSidedOnly(test) ? kNone : without.pExact, Figure::kProbability));
+  html += FigureLine("Without them: p exact", ReportFigure(OneSidedOf(test, without.pExact), Figure::kProbability));
   html += FigureLine("Random effects (DerSimonian-Laird): effect size", ReportFigure(meta.random, Figure::kDecimal));
   html += FigureLine("Its 95 % interval", Interval(meta.randomLow, meta.randomHigh));
   html += FigureLine("p of the random-effects mean", ReportFigure(meta.pRandom, Figure::kProbability));
@@ -429,9 +429,6 @@ std::string CellsOf(std::span<const Column<Item>> columns, const Item& item, con
   for (const Column<Item>& c : columns) html += CellOf(c, item, href);
   return html;
 }
-
-// The one-sided figures of baseline runs are none.
-double OneSidedOf(const std::string& test, double value) { return TwoSidedOnly(test) ? kNone : value; }
 
 // A session in a table of sessions; "subject" and "test_name" only in the
 // index's table of the sessions no subject lists.
