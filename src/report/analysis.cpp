@@ -9,6 +9,10 @@
 #include <set>
 #include <tuple>
 
+#ifndef VESP_VERSION
+#define VESP_VERSION "unknown"
+#endif
+
 namespace report {
 
 namespace {
@@ -380,6 +384,21 @@ void AddBoundaries(Report& report) {
 std::string UnitName(const std::string& test) { return IsCardTest(test) ? "cards" : "flips"; }
 
 bool TwoSidedOnly(const std::string& test) { return test == "BL"; }
+
+const char* SideText(PriorSide side) {
+  switch (side) {
+    case PriorSide::kBoth: return "both";
+    case PriorSide::kHitting: return "hitting";
+    case PriorSide::kMissing: return "missing";
+  }
+  return "both";
+}
+
+PriorSide RobustnessSide(const Report& report, const std::string& test) {
+  return TwoSidedOnly(test) ? PriorSide::kBoth : report.options.side;
+}
+
+const char* ReportVersion() { return VESP_VERSION; }
 
 SessionResult AnalyseSession(SessionData data, BinomialCache& cache) {
   SessionResult r;

@@ -161,4 +161,12 @@ std::string UnitName(const std::string& test);
 // Baseline runs test the generator: two-sided figures only, no Holm.
 bool TwoSidedOnly(const std::string& test);
 
+// "both", "hitting" or "missing".
+const char* SideText(PriorSide side);
+// The side of a group's robustness curve: both for baseline runs.
+PriorSide RobustnessSide(const Report& report, const std::string& test);
+
+// The version of the report's generator, in every output that names it.
+const char* ReportVersion();
+
 }  // namespace report

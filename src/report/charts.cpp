@@ -7,7 +7,6 @@
 
 #include "report/html_style.h"
 #include "report/html_text.h"
-#include "report/json.h"
 #include "report/svg.h"
 
 namespace report {

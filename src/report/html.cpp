@@ -17,7 +17,6 @@
 #include "report/columns.h"
 #include "report/html_style.h"
 #include "report/html_text.h"
-#include "report/json.h"
 #include "report/outfile.h"
 #include "report/plot.h"
 #include "report/selection.h"

@@ -5,26 +5,7 @@
 #include <functional>
 #include <map>
 
-#ifndef VESP_VERSION
-#define VESP_VERSION "unknown"
-#endif
-
 namespace report {
-
-const char* SideText(PriorSide side) {
-  switch (side) {
-    case PriorSide::kBoth: return "both";
-    case PriorSide::kHitting: return "hitting";
-    case PriorSide::kMissing: return "missing";
-  }
-  return "both";
-}
-
-PriorSide RobustnessSide(const Report& report, const std::string& test) {
-  return TwoSidedOnly(test) ? PriorSide::kBoth : report.options.side;
-}
-
-const char* ReportVersion() { return VESP_VERSION; }
 
 namespace {
 
@@ -312,7 +293,7 @@ json Filters(const Selection& selection) {
 json ReportJson(const Report& report, const JsonOptions& options) {
   json doc;
   doc["generator"] = {{"name", "vspreport"},
-                      {"version", VESP_VERSION},
+                      {"version", ReportVersion()},
                       {"directory", report.dataPath},
                       {"created", options.created},
                       {"small_prior", kSmallPriorText},

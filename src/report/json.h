@@ -21,13 +21,6 @@ struct JsonOptions {
   bool groups = true;    // false: "subjects" and "overall" left out, for writers that take them one by one
 };
 
-// "both", "hitting" or "missing".
-const char* SideText(PriorSide side);
-// The side of a group's robustness curve: both for baseline runs.
-PriorSide RobustnessSide(const Report& report, const std::string& test);
-// The version of the report's generator, in every output that names it.
-const char* ReportVersion();
-
 nlohmann::json ReportJson(const Report& report, const JsonOptions& options);
 
 // The objects of "sessions", "subjects" and "overall" of the given index.
