@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// DOS module BASFUNCT (its generator, in classic.h), with the true sources beside it
 // Where the outcomes of a session come from: the classic generator (seeded
 // from the clock, as the tests always drew), the operating system's
 // generator, or a hardware generator that appears as a character device.
@@ -73,7 +74,7 @@ class Source {
   virtual bool Card(int& symbol) = 0;
   // One of two, 1 or 2 (the starting target of a psychokinesis session).
   virtual bool Either(int& choice) = 0;
-  // n coin flips as bit masks (basfunct/flips.h: the bit set for +1).
+  // n coin flips as bit masks (random/flips.h: the bit set for +1).
   virtual bool FlipMasks(std::uint64_t* masks, std::int32_t n) = 0;
   // The sum of n coin flips, each +1 or -1.
   virtual bool FlipSum(std::int32_t n, std::int64_t& sum) = 0;
