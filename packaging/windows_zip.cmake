@@ -18,7 +18,7 @@ set(ZIP_COPIES
   ${VESP_LINUX_BUILD}/VESPRAN.HLP ${VESP_LINUX_BUILD}/VESPRAN.INX
   ${CMAKE_SOURCE_DIR}/doc/VSPUSER3.DOC ${CMAKE_SOURCE_DIR}/doc/READ_ME.1ST ${CMAKE_SOURCE_DIR}/doc/vspreport.schema.json
   ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/README-WINDOWS.txt)
-set(ZIP_PROGRAMS vspreport vspstudy)
+set(ZIP_PROGRAMS vsptest3 vssetup3 vspreport vspstudy)
 # The licences of what is linked in: libgcrypt and libgpg-error, the
 # mingw-w64 runtime with its threads, and GCC's runtime libraries, as
 # Debian's packages of them state them.
