@@ -5,10 +5,10 @@
 
 #include <cmath>
 
+#include "dialogs/dialogs.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "session/session_fixture.h"
-#include "dialogs/dialogs.h"
 
 using testenv::Row;
 
