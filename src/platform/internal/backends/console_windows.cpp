@@ -228,8 +228,9 @@ std::string ConsoleTty::SetModes() {
   g_state.inModeSet = true;
   if (!SetConsoleMode(in_, kInputMode)) return "cannot put the console's input into virtual-terminal mode";
   // A console that sets its terminal up when its input is first waited for
-  // (wine's on a Unix terminal) does so now, before the capability queries
-  // go out, so that no answer is echoed onto the screen.
+  // (wine's on a Unix terminal) starts to now, before the capability
+  // queries go out, so that their answers are not echoed onto the screen
+  // (wine's still may be, now and then: it does so on its own time).
   WaitForSingleObject(in_, 0);
   return {};
 }
