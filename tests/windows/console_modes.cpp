@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal backend in a real Windows console (run in one: wine's, in a
 // tmux pane, by console_under_wine.sh): the modes and code pages it sets
-// and restores, and input written into the console's buffer as key
-// records and resize events. (Wine's GenerateConsoleCtrlEvent fails, so
+// and restores (also when a process that shares the console dies by an
+// abort or a fault in raw mode), and input written into the console's
+// buffer as key records and resize events. (Wine's GenerateConsoleCtrlEvent fails, so
 // the control events are sent from the terminal: Ctrl-C in tmux, by
 // console_under_wine.sh.)
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
@@ -105,6 +107,33 @@ TEST_F(ConsoleModes, ClosingTheTerminalRestoresItsModes) {
   ASSERT_TRUE(tty) << whyNot;
   ASSERT_EQ(tty->EnterRawMode(), "");
   tty.reset();
+  EXPECT_TRUE(Now() == before_);
+}
+
+// A process that ends by abort() or by a fault, with the console in raw
+// mode, leaves it as it found it: seen from this process, which shares
+// the console with the one that died.
+void EnterRawModeAndDie(bool fault) {
+  std::string whyNot;
+  static std::unique_ptr<pc::term::Tty> tty = pc::term::Tty::Open(whyNot);
+  if (!tty || !tty->EnterRawMode().empty()) std::exit(3);
+  if (fault) {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+  }
+  std::abort();
+}
+
+TEST_F(ConsoleModes, AnAbortRestoresTheModes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(EnterRawModeAndDie(false), "");
+  EXPECT_TRUE(Now() == before_);
+}
+
+TEST_F(ConsoleModes, AFaultRestoresTheModes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(catch_exceptions, false);
+  EXPECT_DEATH(EnterRawModeAndDie(true), "");
   EXPECT_TRUE(Now() == before_);
 }
 

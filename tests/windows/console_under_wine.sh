@@ -15,7 +15,7 @@
 # no console close event: the process just ends.
 #
 # 1. test_windows_console.exe in the console: the modes and code pages
-#    set and restored, key records (as wine gives them and as a
+#    set and restored (after an abort and a fault too), key records (as wine gives them and as a
 #    translating console does) through the backend, a resize record,
 #    Ctrl-C as a key record.
 # 2. vssetup3.exe: takes over the console, asks its first question, and
