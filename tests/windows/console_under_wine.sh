@@ -19,7 +19,8 @@
 #    translating console does) through the backend, a resize record,
 #    Ctrl-C as a key record.
 # 2. vssetup3.exe: takes over the console, asks its first question, and
-#    Esc ends it with status 0 and the terminal's echo back on.
+#    Esc ends it with status 0 and the terminal's echo back on; under
+#    TERM=dumb it is refused, as on Linux.
 # 3. vsptest3.exe: a baseline run started by keys and ended by Ctrl-C in
 #    the terminal (SIGINT to wine, the console's Ctrl-C event): status 1,
 #    fewer than 100 trials, whole lines, and the journal closes the
@@ -42,12 +43,15 @@ done
 # The prefix is set up (and its server gone) before any pane starts.
 wine_run "$winbuild/vssetup3.exe" --version >/dev/null || fail "vssetup3.exe --version failed"
 
-# The pane command for a Windows program run in directory $1 under wine;
-# the pane then shows STATUS=<status> and whether echo is on.
+# The pane command for a Windows program run in directory $1 under wine
+# (with the variables of $pane_env); the pane then shows STATUS=<status>
+# and whether echo is on.
+pane_env=
 wine_pane_command() {
   local dir=$1
   shift
-  echo "cd '$dir' && HOME='$work/wine-home' WINEPREFIX='$work/wine-prefix' WINEDEBUG=-all /usr/lib/wine/wine64 $*;" \
+  echo "cd '$dir' && $pane_env HOME='$work/wine-home' WINEPREFIX='$work/wine-prefix' WINEDEBUG=-all" \
+    "/usr/lib/wine/wine64 $*;" \
     "echo STATUS=\$?; stty -a | grep -o -- '-\\?echo ' | head -1; exec sleep 600"
 }
 start_in_wine() { tmx new-session -d -s e2e -x 80 -y 25 "$(wine_pane_command "$@")" || fail "tmux could not start"; }
@@ -86,6 +90,15 @@ keys Escape
 wait_for "STATUS=" 20 || fail "Esc did not end the installer"
 screen | grep -q "^STATUS=0$" || fail "the installer did not end with status 0"
 screen | grep -q "^echo *$" || fail "the terminal's echo is not back on after the installer"
+tmx kill-server
+
+# A terminal that cannot place its cursor is refused as on Linux.
+pane_env="TERM=dumb"
+start_in_wine "$work/install" "'$winbuild/vssetup3.exe'"
+pane_env=
+wait_for "STATUS=" 20 || fail "the installer under TERM=dumb did not end"
+screen | grep -q "^STATUS=1$" || fail "the installer under TERM=dumb did not end with status 1"
+screen | grep -q "^vssetup3: this terminal (TERM=dumb) cannot place its cursor" || fail "no reason given for TERM=dumb"
 tmx kill-server
 
 # 3. and 4. A baseline run of 100 trials of 99999 flips with raw data,
