@@ -4,8 +4,9 @@
 // backend's renderer, key decoder and capability queries serve it alike.
 //
 // - Output: virtual-terminal processing without the automatic return after
-//   a line feed or the wrap at the end of a line, the UTF-8 code page; written as UTF-16 (WriteConsoleW), so
-//   no character is split however the console buffers.
+//   a line feed or the wrap at the end of a line, the UTF-8 code page;
+//   written as UTF-16 (WriteConsoleW), so no character is split however
+//   the console buffers.
 // - Input: virtual-terminal input without line input, echo or processed
 //   input (so Ctrl-C is a key record, handled as an interrupt), window
 //   events for the resizes, quick-edit off (a selection would hold up the
