@@ -177,6 +177,7 @@ TEST_F(Ready, RawTextWrittenAtOnceFollowsWhatWasCollected) {
 // ---- Files that cannot be written ------------------------------------------
 
 TEST_F(Ready, FullDiskAtTheRecordIsReportedAndNothingMoreIsCreated) {
+  SKIP_WITHOUT_FILE_SIZE_LIMITS();
   testenv::WriteFile(settings.dataPath + "VTRECORD.TBL", std::string(kTestRecordLength, ' '));
   fixture::LimitFileSize(kTestRecordLength);  // the second record does not fit
   h.keys.Then([] {
@@ -199,7 +200,11 @@ TEST_F(Ready, PlantedLinksOutOfTheDataDirectoryAreRefused) {
     SCOPED_TRACE(planted);
     SetUp();
     testenv::WriteFile(dir / "victim", "precious");
-    std::filesystem::create_symlink(dir / "victim", settings.dataPath + planted);
+    std::error_code linked;
+    std::filesystem::create_symlink(dir / "victim", settings.dataPath + planted, linked);
+    // Wine answers a program's request for a link as done and makes none.
+    if (!std::filesystem::is_symlink(settings.dataPath + planted))
+      GTEST_SKIP() << "this host made no symbolic link (" << linked.message() << ")";
     std::string shown;
     h.keys.Then([&] { shown = Row(21).substr(2, 18); }).Key("\r");
     SessionFiles files;
@@ -231,6 +236,7 @@ TEST_F(Ready, DataDirectoryThatCannotHoldFilesIsReported) {
 }
 
 TEST_F(Ready, TrialLineThatCannotBeWrittenKeepsTheFirstError) {
+  SKIP_WITHOUT_FILE_SIZE_LIMITS();
   SessionFiles files;
   files.trialFileName = settings.dataPath + "CL000042.007";
   ASSERT_EQ(files.trial.Open(files.trialFileName, pc::File::Mode::kCreate), 0);
