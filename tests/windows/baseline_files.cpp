@@ -14,6 +14,8 @@
 #include "support/testenv.h"
 #include "vsptest3/mainmenu.h"
 
+using vsptest3::MainMenu;
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: baseline_files DIR\n");
