@@ -88,7 +88,12 @@ struct SetDraws {
 // when a source failed.
 bool DrawSet(rnd::Source& source, rnd::Source& decoys, SetDraws& draws) {
   for (int k = 0; k < kCardsPerSet; ++k) {
-    if (!source.Card(draws.targets[k]) || !decoys.Card(draws.decoys[k])) return false;
+    const std::optional<int> target = source.Card();
+    if (!target) return false;
+    const std::optional<int> decoy = decoys.Card();
+    if (!decoy) return false;
+    draws.targets[k] = *target;
+    draws.decoys[k] = *decoy;
   }
   return true;
 }
@@ -145,7 +150,15 @@ bool PlayCard(CardContext& c, int& target, int& decoy, SetResult& result) {
       c.files.errorFile = c.files.dataPath + std::string(journal::kJournalFileName);
       return false;
     }
-    result.sourceFailed = !SelectTarget([&] { return c.source.Card(target) && c.decoys.Card(decoy); });
+    result.sourceFailed = !SelectTarget([&] {
+      const std::optional<int> drawnTarget = c.source.Card();
+      if (!drawnTarget) return false;
+      target = *drawnTarget;
+      const std::optional<int> drawnDecoy = c.decoys.Card();
+      if (!drawnDecoy) return false;
+      decoy = *drawnDecoy;
+      return true;
+    });
     if (result.sourceFailed) return false;
     RevealTarget(target);
     return true;
@@ -282,8 +295,9 @@ void EndCardSession(const Palette& colors, SessionFiles& files, const SetResult&
 
 }  // namespace
 
-void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice,
+void RunCardSession(const Settings& settings, Session& session, TestKind kind, rnd::RunSource run,
                     const SenderChoice& sender) {
+  const rnd::SourceChoice& choice = run.choice();
   const Palette& colors = settings.colors;
   const HelpTopic topic(InfoOf(kind).helpTopic);
   // From the first summary on, the help key shows the summary's topic until
@@ -291,7 +305,7 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, c
   std::optional<HelpTopic> afterSummary;
   const bool ready = kind == TestKind::kTelepathy ? ShowReminder(colors, session) : PrepareScreen(colors, session);
   if (!ready) return;
-  const std::unique_ptr<rnd::Source> source = OpenSessionSource(colors, choice);
+  const std::unique_ptr<rnd::Source> source = OpenSessionSource(colors, run);
   if (!source) return;
   const std::unique_ptr<rnd::Source> decoys = rnd::OpenDecoySource(*source, choice);
   telelink::Link link;
@@ -326,7 +340,7 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, c
   EndCardSession(colors, files, result, set, *source, choice, toSender != nullptr ? &link : nullptr);
 }
 
-void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice,
+void CardTest(const Settings& settings, Session& session, TestKind kind, rnd::RunSource run,
               const SenderChoice& sender) {
-  if (SelectSubject(settings, kind, session)) RunCardSession(settings, session, kind, choice, sender);
+  if (SelectSubject(settings, kind, session)) RunCardSession(settings, session, kind, std::move(run), sender);
 }

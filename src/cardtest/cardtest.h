@@ -22,14 +22,14 @@ inline constexpr std::array<CardPlace, 7> kCardPlaces = {
     {{0, 0}, {0, 12}, {65, 12}, {127, 12}, {189, 12}, {251, 12}, {165, 110}}};
 
 // A card test of the chosen kind: the subject selection, then the session.
-// The card symbols are drawn from the chosen source. A Telepathy test with
+// The card symbols are drawn from the run's source. A Telepathy test with
 // a sender's station pairs with it before the session is recorded, sends
 // it each target and takes the call before the target is shown.
-void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {},
+void CardTest(const Settings& settings, Session& session, TestKind kind, rnd::RunSource run = {},
               const SenderChoice& sender = {});
 // The session of a card test once its subject is chosen: preparation,
 // recording, the sets.
-void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice = {},
+void RunCardSession(const Settings& settings, Session& session, TestKind kind, rnd::RunSource run = {},
                     const SenderChoice& sender = {});
 void DrawCard(int place, int picture);
 void MarkCard(int place, int color);

@@ -121,7 +121,9 @@ SessionEnd RunSession(SenderStation& station, telelink::Link& link, const std::s
   }
   session = m.session;
   const int seconds = m.seconds;
-  journal::JournalSenderOpening(station.dataPath, {m.session, peer, m.sets, m.seconds});
+  // The sender's entries stand beside the subject's station's own record of
+  // the session; one that cannot be written does not hold the session up.
+  static_cast<void>(journal::JournalSenderOpening(station.dataPath, {m.session, peer, m.sets, m.seconds}));
   DrawSessionScreen(station.graphic, m.session, m.sets);
   if ((err = link.Send(Numbered(telelink::Message::Kind::kReady, 0, 0))) != pc::kNoError) return LinkLost(err, 0);
   for (;;) {
@@ -175,7 +177,9 @@ void RunSenderStation(SenderStation& station) {
     link.SetTrace(station.trace);
     int session = 0;
     const SessionEnd end = RunSession(station, link, peer, session);
-    if (session != 0) journal::JournalSenderClosing(station.dataPath, {session, end.cardsShown, end.ended, end.detail});
+    if (session != 0)
+      static_cast<void>(
+          journal::JournalSenderClosing(station.dataPath, {session, end.cardsShown, end.ended, end.detail}));
     link.Close();
     note = "Session " + std::to_string(session) + " ended: " + end.ended;
   }

@@ -54,11 +54,12 @@ int TakeLook(const std::string& dataPath, const std::string& id, study::Look& ta
     error = "the data directory is locked by another station; no look was taken";
     return 1;
   }
-  std::vector<journal::Line> lines;
-  if (journal::ReadLines(dataPath, lines) != pc::kNoError) {
+  pc::Result<std::vector<journal::Line>> read = journal::ReadLines(dataPath);
+  if (!read) {
     error = "the journal cannot be read";
     return 1;
   }
+  const std::vector<journal::Line>& lines = *read;
   study::State state;
   if (!study::StateOf(lines, id, state, error)) return 1;
   if (!state.LookDue()) {
@@ -82,8 +83,7 @@ int TakeLook(const std::string& dataPath, const std::string& id, study::Look& ta
                          {"decision", study::DecisionName(taken.decision)},
                          {"figures", taken.figures},
                          {"program", "vspstudy"}};
-  std::string lineSha256;
-  if (int err = journal::AppendEntryLocked(dataPath, std::move(entry), lineSha256)) {
+  if (const pc::ErrorNumber err = journal::AppendEntryLocked(dataPath, std::move(entry)).error()) {
     error = "the journal cannot be written (error " + std::to_string(err) + "); no look was taken";
     return 1;
   }
@@ -171,8 +171,9 @@ void WriteLookText(const study::State& s, const study::Look& look, std::ostream&
 }
 
 void CheckStudies(const std::string& dataPath, std::vector<journal::Finding>& findings) {
-  std::vector<journal::Line> lines;
-  if (journal::ReadLines(dataPath, lines) != pc::kNoError) return;
+  pc::Result<std::vector<journal::Line>> read = journal::ReadLines(dataPath);
+  if (!read) return;
+  const std::vector<journal::Line>& lines = *read;
   const std::string log(journal::kJournalFileName);
   auto finding = [&](std::string text) {
     findings.push_back({journal::Finding::Kind::kStudyBroken, log, std::move(text)});

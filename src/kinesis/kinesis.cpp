@@ -96,11 +96,11 @@ std::int32_t FlipCoins(Run& s, int trial) {
       raw->FlipLines(trial, done + 1, masks, count, sum, total);
       raw->Flush();
     } else {
-      std::int64_t part = 0;
-      s.sourceFailed = !s.source->FlipSum(count, part);
+      const std::optional<std::int64_t> part = s.source->FlipSum(count);
+      s.sourceFailed = !part;
       if (s.sourceFailed) return sum;
-      sum += static_cast<std::int32_t>(part);
-      total += static_cast<std::int32_t>(part);
+      sum += static_cast<std::int32_t>(*part);
+      total += static_cast<std::int32_t>(*part);
     }
     if (count == kFlipsBetweenChecks) pc::CheckDuringWork();
   }
@@ -128,9 +128,10 @@ bool RunTrial(Run& s, int trial) {
   ShowCentred(11, colors[kWarning], kGenerating, "");
   pc::CheckDuringWork();
   // The decoy run of the trial, drawn as it starts; its flips are never shown.
-  std::int64_t decoySum = 0;
-  s.sourceFailed = !s.decoys->FlipSum(s.settings.flipsPerTrial, decoySum);
+  const std::optional<std::int64_t> decoyRun = s.decoys->FlipSum(s.settings.flipsPerTrial);
+  s.sourceFailed = !decoyRun;
   if (s.sourceFailed) return false;
+  const std::int64_t decoySum = *decoyRun;
   const std::int32_t sum = FlipCoins(s, trial);
   // An unfinished trial gets no trial line.
   if (s.sourceFailed) return false;
@@ -182,8 +183,8 @@ bool EndTrials(Run& s, const rnd::SourceChoice& choice) {
 
 }  // namespace
 
-void PsychokinesisTest(const Settings& settings, Session& session, bool subjectChosen,
-                       const rnd::SourceChoice& choice) {
+void PsychokinesisTest(const Settings& settings, Session& session, bool subjectChosen, rnd::RunSource run) {
+  const rnd::SourceChoice& choice = run.choice();
   const Palette& colors = settings.colors;
   const HelpTopic topic(InfoOf(TestKind::kPsychokinesis).helpTopic);
   if (subjectChosen) {
@@ -195,12 +196,14 @@ void PsychokinesisTest(const Settings& settings, Session& session, bool subjectC
   }
   ShowSubjectWindow(colors, session);
   Run s(settings, session);
-  s.source = OpenSessionSource(colors, choice);
+  s.source = OpenSessionSource(colors, run);
   if (!s.source) return;
   s.decoys = rnd::OpenDecoySource(*s.source, choice);
   s.source->Reseed();
   if (RecordSession(settings, session, TestKind::kPsychokinesis, s.files, choice.Name()) != pc::kNoError) return;
-  s.sourceFailed = !s.source->Either(s.target);
+  const std::optional<int> first = s.source->Either();
+  s.sourceFailed = !first;
+  if (first) s.target = *first;
   for (int trial = 1; trial <= session.trialCount && !s.sourceFailed; ++trial) {
     if (!RunTrial(s, trial)) break;
   }

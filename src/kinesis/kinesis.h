@@ -8,7 +8,6 @@
 
 // The session of a subject just chosen (subjectChosen false when the
 // selection was left: the screen is cleared and nothing is run). The flips
-// are drawn from the chosen source (the classic generator unless told
+// are drawn from the run's source (the classic generator unless told
 // otherwise).
-void PsychokinesisTest(const Settings& settings, Session& session, bool subjectChosen,
-                       const rnd::SourceChoice& choice = {});
+void PsychokinesisTest(const Settings& settings, Session& session, bool subjectChosen, rnd::RunSource run = {});

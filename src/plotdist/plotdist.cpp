@@ -76,8 +76,8 @@ bool PlotLines(pc::File& file, Curve& curve) {
   std::string line;
   std::int64_t offset = 0;
   for (;;) {
-    std::size_t got = 0;
-    file.ReadAt(offset, piece.data(), piece.size(), got);
+    // A read that fails ends the curve as the end of the file does.
+    const std::size_t got = file.ReadAt(offset, piece.data(), piece.size()).value_or(0);
     if (got == 0) break;
     pc::CheckInputDuringWork();
     offset += static_cast<std::int64_t>(got);

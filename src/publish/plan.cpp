@@ -18,11 +18,10 @@ std::string WholeLines(const std::string& text) {
 
 // Adds a table when it exists; a missing one is simply not published.
 std::string AddTable(const std::string& dataPath, std::string_view name, Plan& plan) {
-  std::string bytes;
-  const int err = pc::ReadWholeFile(dataPath + std::string(name), bytes);
-  if (err == pc::kFileNotFound) return {};
-  if (err != pc::kNoError) return std::string(name) + ": cannot be read (error " + std::to_string(err) + ")";
-  plan.tables.push_back({std::string(name), std::move(bytes)});
+  pc::Result<std::string> bytes = pc::ReadWholeFile(dataPath + std::string(name));
+  if (bytes.error() == pc::kFileNotFound) return {};
+  if (!bytes) return std::string(name) + ": cannot be read (error " + std::to_string(bytes.error()) + ")";
+  plan.tables.push_back({std::string(name), std::move(*bytes)});
   return {};
 }
 
@@ -46,8 +45,9 @@ std::string CopyVerified(const std::string& dataPath, const SessionFile& file, c
   crypto::Sha256 hash;
   std::string chunk(kCopyChunk, '\0');
   for (std::int64_t offset = 0;;) {
-    std::size_t got = 0;
-    err = from.ReadAt(offset, chunk.data(), chunk.size(), got);
+    const pc::Result<std::size_t> read = from.ReadAt(offset, chunk.data(), chunk.size());
+    err = read.error();
+    const std::size_t got = read.value_or(0);
     if (err != pc::kNoError || got == 0) break;
     hash.Update(std::string_view(chunk.data(), got));
     err = copy.WriteAt(offset, chunk.data(), got);
@@ -71,12 +71,11 @@ bool JournalContinues(const std::string& published, const std::string& current) 
 
 std::string PlanPublication(const std::string& dataPath, const std::set<std::string>& published, Plan& plan) {
   plan = {};
-  std::string journalText;
-  int err = pc::ReadWholeFile(dataPath + std::string(journal::kJournalFileName), journalText);
-  if (err == pc::kFileNotFound) return {};  // no session recorded yet
-  if (err != pc::kNoError)
-    return std::string(journal::kJournalFileName) + ": cannot be read (error " + std::to_string(err) + ")";
-  journalText = WholeLines(journalText);
+  const pc::Result<std::string> read = pc::ReadWholeFile(dataPath + std::string(journal::kJournalFileName));
+  if (read.error() == pc::kFileNotFound) return {};  // no session recorded yet
+  if (!read)
+    return std::string(journal::kJournalFileName) + ": cannot be read (error " + std::to_string(read.error()) + ")";
+  std::string journalText = WholeLines(*read);
   std::vector<journal::Line> lines;
   std::size_t start = 0;
   while (start < journalText.size()) {

@@ -271,10 +271,7 @@ std::string CheckOut(git_repository* repo, const std::optional<git_oid>& base) {
   return {};
 }
 
-std::string ReadText(const fs::path& path) {
-  std::string bytes;
-  return pc::ReadWholeFile(path.string(), bytes) == pc::kNoError ? bytes : std::string();
-}
+std::string ReadText(const fs::path& path) { return pc::ReadWholeFile(path.string()).value_or(std::string()); }
 
 std::string WriteFile(const fs::path& path, const std::string& bytes) {
   pc::File file;

@@ -119,10 +119,9 @@ void EndSession(const Palette& colors, SessionFiles& files, journal::Ending endi
 void WarnSourceFailure(const Palette& colors, const rnd::Source& source, const rnd::SourceChoice& choice);
 // Opens the session's random source; null, with the reason in the message
 // area, when it cannot be had (nothing is recorded then). A true source
-// passes its start-up test first, once in the run that owns the choice's
-// flag (before every session without one); a source that fails it is
-// refused with the test and the source named.
-std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd::SourceChoice& choice);
+// passes its start-up test first, once in the program run; a source that
+// fails it is refused with the test and the source named.
+std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, rnd::RunSource& run);
 
 // The chance levels the verdict is judged against, in percent.
 inline constexpr float kCardChance = 20.0f;  // one of five symbols

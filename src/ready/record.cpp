@@ -22,8 +22,9 @@ bool SessionFilesExist(const std::string& dataPath, std::string_view trialName) 
 int NextFreeSession(const Settings& settings, std::string_view testCode, std::string_view subjectCode,
                     std::int16_t& number, std::string& trialName) {
   for (int tries = 0; tries < kSessionNumbers; ++tries) {
-    int error = NextSessionNumber(settings.programPath, number);
-    if (error != pc::kNoError) return error;
+    const pc::Result<std::int16_t> next = NextSessionNumber(settings.programPath);
+    if (!next) return next.error();
+    number = *next;
     trialName = TrialFileName(testCode, number, subjectCode);
     if (!SessionFilesExist(settings.dataPath, trialName)) return pc::kNoError;
   }
@@ -238,27 +239,25 @@ void WarnSourceFailure(const Palette& colors, const rnd::Source& source, const r
   WaitKey();
 }
 
-std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd::SourceChoice& choice) {
-  std::string why;
-  std::unique_ptr<rnd::Source> source = rnd::OpenSource(choice, why);
+std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, rnd::RunSource& run) {
+  pc::TextResult<std::unique_ptr<rnd::Source>> source = run.OpenSession();
   if (!source) {
     Beep();
-    ShowMessage(colors, "The random source cannot be used; nothing was recorded.", why);
-    WaitKey();
-    return source;
-  }
-  const bool tested =
-      choice.kind == rnd::SourceChoice::Kind::kClassic || (choice.startupPassed != nullptr && *choice.startupPassed);
-  if (tested) return source;
-  if (!rnd::RunStartupTest(*source, why)) {
-    Beep();
-    ShowMessage(colors, "The random source's start-up test: it " + why + ".",
-                "Nothing was recorded. Source: " + choice.Name());
+    ShowMessage(colors, "The random source cannot be used; nothing was recorded.", source.error());
     WaitKey();
     return nullptr;
   }
-  if (choice.startupPassed != nullptr) *choice.startupPassed = true;
-  return source;
+  if (run.choice().kind == rnd::SourceChoice::Kind::kClassic || run.StartupPassed()) return std::move(*source);
+  const pc::TextResult<> tested = rnd::RunStartupTest(**source);
+  if (!tested) {
+    Beep();
+    ShowMessage(colors, "The random source's start-up test: it " + tested.error() + ".",
+                "Nothing was recorded. Source: " + run.choice().Name());
+    WaitKey();
+    return nullptr;
+  }
+  run.MarkStartupPassed();
+  return std::move(*source);
 }
 
 std::string DecimalText(long long n) {

@@ -79,9 +79,9 @@ int CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t 
   pc::ErrorNumber error = table.Open(std::string(dataPath) + std::string(kRecordFileName), kTestRecordLength);
   if (error != pc::kNoError) return error;
   if (record < 1 || record > table.Count()) return pc::kBadRecordNumber;
-  std::string bytes;
-  error = table.Read(record, bytes);
-  if (error != pc::kNoError) return error;
+  pc::Result<std::string> read = table.Read(record);
+  if (!read) return read.error();
+  std::string& bytes = *read;
   PutInt16(bytes, kRecCorrect.offset, correct);
   PutText(bytes, kRecClosingNotes, closingNotes);
   return table.Write(record, bytes);

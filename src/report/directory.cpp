@@ -217,11 +217,12 @@ namespace {
 // The data directory a setup file names, taken from dir when relative;
 // empty, with the reason, when it holds no test record table.
 std::string DataDirectoryOfSetup(const std::string& base, const std::string& setupName, std::string& error) {
-  SetupValues setup;
-  if (int err = ReadSetupFile(base + setupName, setup)) {
-    error = base + setupName + " cannot be read (error " + std::to_string(err) + ")";
+  const pc::Result<SetupValues> read = ReadSetupFile(base + setupName);
+  if (!read) {
+    error = base + setupName + " cannot be read (error " + std::to_string(read.error()) + ")";
     return {};
   }
+  const SetupValues& setup = *read;
   std::string data = setup.dataPath;
   std::replace(data.begin(), data.end(), '\\', '/');
   data = TrimBoth(data);
@@ -417,11 +418,12 @@ void AddJournalFacts(const std::map<std::pair<std::int32_t, std::string>, journa
 // Each session's journal entries, matched by record number and file name.
 void ReadJournal(const std::string& dataPath, std::vector<SessionData>& sessions, std::vector<SessionData>& others,
                  std::vector<std::string>& warnings) {
-  std::vector<journal::Line> lines;
-  if (journal::ReadLines(dataPath, lines) != pc::kNoError) {
+  pc::Result<std::vector<journal::Line>> read = journal::ReadLines(dataPath);
+  if (!read) {
     warnings.push_back(std::string(journal::kJournalFileName) + " cannot be read");
     return;
   }
+  const std::vector<journal::Line>& lines = *read;
   std::map<std::pair<std::int32_t, std::string>, journal::Session> byRecord;
   for (journal::Session& j : journal::SessionsOf(lines)) {
     const auto key = std::pair{j.opening.record, Upper(j.opening.trialFile)};

@@ -119,15 +119,17 @@ bool PrepareOutDir(const Options& options, const std::string& dataPath, std::ost
 // The trusted keys of the --trust files; false with the error told.
 bool ReadTrustFiles(const Options& options, journal::VerifyOptions& verify, std::ostream& err) {
   for (const std::string& file : options.trustFiles) {
-    std::string text, why;
-    if (pc::ReadFileStart(file, kTrustFileLimit, text) != pc::kNoError) {
+    const pc::Result<std::string> text = pc::ReadFileStart(file, kTrustFileLimit);
+    if (!text) {
       err << "vspreport: --trust: cannot read " << file << "\n";
       return false;
     }
-    if (!journal::ReadTrustedKeys(text, verify.trusted, why)) {
-      err << "vspreport: --trust: " << file << ": " << why << "\n";
+    const pc::TextResult<std::vector<std::string>> keys = journal::ReadTrustedKeys(*text);
+    if (!keys) {
+      err << "vspreport: --trust: " << file << ": " << keys.error() << "\n";
       return false;
     }
+    verify.trusted.insert(verify.trusted.end(), keys->begin(), keys->end());
   }
   if (!options.trustFiles.empty() && verify.trusted.empty()) {
     err << "vspreport: --trust: no key in " << options.trustFiles.front() << "\n";
@@ -161,13 +163,12 @@ int Verify(const Options& options, const std::string& dataPath, std::ostream& ou
 
 // The journal's head anchor: HASH SIGNATURE KEY.
 int Head(const std::string& dataPath, std::ostream& out, std::ostream& err) {
-  journal::Anchor anchor;
-  std::string why;
-  if (!journal::HeadAnchor(WithSlash(dataPath), anchor, why)) {
-    err << "vspreport: " << why << "\n";
+  const pc::TextResult<journal::Anchor> anchor = journal::HeadAnchor(WithSlash(dataPath));
+  if (!anchor) {
+    err << "vspreport: " << anchor.error() << "\n";
     return 1;
   }
-  out << anchor.sha256 << ' ' << anchor.signature << ' ' << anchor.keyId << '\n';
+  out << anchor->sha256 << ' ' << anchor->signature << ' ' << anchor->keyId << '\n';
   return 0;
 }
 

@@ -32,11 +32,13 @@ struct RunState {
   bool sourceFailed = false;  // the trial was broken off
 };
 
+// The trial's sum; a trial the source breaks off has none (and no line).
 std::int32_t FlipTrial(RunState& run) {
-  std::int64_t sum = 0;
-  run.sourceFailed = !run.source.FlipSum(run.flipsPerTrial, sum);
-  run.total += static_cast<std::int32_t>(sum);
-  return static_cast<std::int32_t>(sum);
+  const std::optional<std::int64_t> sum = run.source.FlipSum(run.flipsPerTrial);
+  run.sourceFailed = !sum;
+  if (!sum) return 0;
+  run.total += static_cast<std::int32_t>(*sum);
+  return static_cast<std::int32_t>(*sum);
 }
 
 // The same flips, each written as its raw-data line.
@@ -134,10 +136,11 @@ void RunBaseline(const Settings& settings, SessionFiles& files, rnd::Source& sou
 
 }  // namespace
 
-void VerifyGenerator(const Settings& settings, Session& session, const rnd::SourceChoice& choice) {
+void VerifyGenerator(const Settings& settings, Session& session, rnd::RunSource run) {
   const HelpTopic topic(InfoOf(TestKind::kBaseline).helpTopic);
+  const rnd::SourceChoice& choice = run.choice();
   if (ConfirmRun(settings.colors)) {
-    const std::unique_ptr<rnd::Source> source = OpenSessionSource(settings.colors, choice);
+    const std::unique_ptr<rnd::Source> source = OpenSessionSource(settings.colors, run);
     SessionFiles files;
     if (source &&
         RecordSession(settings, BaselineSession(session), TestKind::kBaseline, files, choice.Name()) == pc::kNoError)

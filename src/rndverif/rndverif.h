@@ -6,7 +6,7 @@
 #include "ready/ready.h"
 #include "tables/tables.h"
 
-// The run's flips come from the chosen source (the classic generator
-// unless told otherwise): a true source's baseline run is its control run.
-// The session keeps the run's date, time and number of trials.
-void VerifyGenerator(const Settings& settings, Session& session, const rnd::SourceChoice& choice = {});
+// The run's flips come from the program run's source (the classic
+// generator unless told otherwise): a true source's baseline run is its
+// control run. The session keeps the run's date, time and number of trials.
+void VerifyGenerator(const Settings& settings, Session& session, rnd::RunSource run = {});

@@ -224,11 +224,12 @@ bool StateOf(const std::vector<journal::Line>& lines, std::string_view id, State
 }
 
 bool ReadState(std::string_view dataPath, std::string_view id, State& state, std::string& error) {
-  std::vector<journal::Line> lines;
-  if (journal::ReadLines(dataPath, lines) != pc::kNoError) {
+  pc::Result<std::vector<journal::Line>> read = journal::ReadLines(dataPath);
+  if (!read) {
     error = "the journal " + std::string(dataPath) + std::string(journal::kJournalFileName) + " cannot be read";
     return false;
   }
+  const std::vector<journal::Line>& lines = *read;
   return StateOf(lines, id, state, error);
 }
 
@@ -239,11 +240,12 @@ int SealProtocol(std::string_view dataPath, const Protocol& protocol, std::strin
     error = "the data directory is locked by another station; nothing was sealed";
     return 1;
   }
-  std::vector<journal::Line> lines;
-  if (journal::ReadLines(dataPath, lines) != pc::kNoError) {
+  pc::Result<std::vector<journal::Line>> read = journal::ReadLines(dataPath);
+  if (!read) {
     error = "the journal cannot be read; nothing was sealed";
     return 1;
   }
+  const std::vector<journal::Line>& lines = *read;
   const std::vector<std::string> sealed = SealedIds(lines);
   if (std::find(sealed.begin(), sealed.end(), protocol.id) != sealed.end()) {
     error = "study '" + protocol.id + "' is sealed already; a sealed protocol is never replaced";
@@ -258,10 +260,12 @@ int SealProtocol(std::string_view dataPath, const Protocol& protocol, std::strin
   journal::Json entry = {
       {"entry", kSealEntry},           {"study", protocol.id},      {"protocolSha256", crypto::Sha256Hex(text)},
       {"protocol", std::string(text)}, {"file", std::string(file)}, {"program", "vspstudy"}};
-  if (int err = journal::AppendEntryLocked(dataPath, std::move(entry), lineSha256)) {
-    error = "the journal cannot be written (error " + std::to_string(err) + "); nothing was sealed";
+  pc::Result<std::string> appended = journal::AppendEntryLocked(dataPath, std::move(entry));
+  if (!appended) {
+    error = "the journal cannot be written (error " + std::to_string(appended.error()) + "); nothing was sealed";
     return 1;
   }
+  lineSha256 = std::move(*appended);
   return 0;
 }
 

@@ -72,11 +72,11 @@ std::string SubjectTableName(const Entry& e) { return e.settings.dataPath + std:
 int ListSubjects(Entry& e, std::vector<std::string>& items, std::vector<std::string>& codes) {
   std::int32_t n = e.table.Count();
   items.assign(1, " >> ADD A NEW SUBJECT << " + std::string(15, ' '));
-  std::string record;
   for (std::int32_t k = 1; k <= n; ++k) {
-    if (int err = e.table.Read(k, record)) return err;
-    std::string code = GetText(record, kSubjectFileCode);
-    items.push_back(GetText(record, kSubjectName) + "  " + code);
+    const pc::Result<std::string> record = e.table.Read(k);
+    if (!record) return record.error();
+    std::string code = GetText(*record, kSubjectFileCode);
+    items.push_back(GetText(*record, kSubjectName) + "  " + code);
     codes.push_back(code);
   }
   return pc::kNoError;
@@ -97,10 +97,9 @@ void RefuseInUse(const Palette& colors, const std::string& what) {
 // Prepares the buffer for a new record at the end of the table; false
 // when no code can be handed out.
 bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
-  std::string code;
-  bool refused = false;
   const Settings& settings = e.settings;
-  if (int err = NextSubjectCode(settings.programPath, codes, code, refused)) {
+  const pc::Result<std::optional<std::string>> code = NextSubjectCode(settings.programPath, codes);
+  if (const pc::ErrorNumber err = code.error()) {
     if (err == pc::kPermissionDenied) {
       RefuseInUse(settings.colors, "The subject counter is in use by another station.");
     } else {
@@ -108,7 +107,7 @@ bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
     }
     return false;
   }
-  if (refused) {
+  if (!code->has_value()) {
     // Held until a key: the main screen is redrawn as soon as the test
     // returns, which would wipe the message unseen.
     forms::Refuse(settings.colors, {"Maximum number of subjects reached.", "Unable to add."});
@@ -116,7 +115,7 @@ bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
     return false;
   }
   for (FieldSpan f : {kSubjectName, kSubjectLastDate, kSubjectLastTime, kSubjectSex, kSubjectBirthday}) e.Put(f, "");
-  e.Put(kSubjectFileCode, code);
+  e.Put(kSubjectFileCode, **code);
   e.Put(kSubjectLineEnd, kCrLf);
   e.recordNumber = 0;
   return true;
@@ -318,10 +317,12 @@ bool ChooseSubject(Entry& e) {
     return RefuseForStudy(colors, "This study takes only the subjects it names:", admitted);
   if (result == 1) return BeginNewSubject(e, codes);
   e.recordNumber = result - 1;
-  if (int err = e.table.Read(e.recordNumber, e.record)) {
-    WarnFileError(colors, err, SubjectTableName(e));
+  pc::Result<std::string> record = e.table.Read(e.recordNumber);
+  if (!record) {
+    WarnFileError(colors, record.error(), SubjectTableName(e));
     return false;
   }
+  e.record = std::move(*record);
   if (!CanNameFiles(e.Get(kSubjectFileCode))) {
     forms::Refuse(colors, {"This subject's file code cannot name a file.", "The subject table may be damaged."});
     WaitKey();

@@ -20,9 +20,16 @@ pc::ErrorNumber StoreNumber(double value, T& target) {
 
 template <typename T>
 pc::ErrorNumber ReadInto(TextReader& reader, T& target) {
-  double value = 0;
-  if (const pc::ErrorNumber err = reader.ReadNumber(value)) return err;
-  return StoreNumber(value, target);
+  const pc::Result<double> value = reader.ReadNumber();
+  if (!value) return value.error();
+  return StoreNumber(*value, target);
+}
+
+pc::ErrorNumber ReadInto(TextReader& reader, std::string& target) {
+  pc::Result<std::string> item = reader.ReadItem();
+  if (!item) return item.error();
+  target = std::move(*item);
+  return pc::kNoError;
 }
 
 pc::ErrorNumber ReadColours(TextReader& reader, std::array<std::int16_t, 6>& colours) {
@@ -65,20 +72,22 @@ SetupValues SetupValuesOf(const Settings& settings) {
   return values;
 }
 
-pc::ErrorNumber ParseSetupText(std::string contents, SetupValues& values) {
+pc::Result<SetupValues> ParseSetupText(std::string contents) {
   TextReader reader(std::move(contents));
-  if (const pc::ErrorNumber err = reader.ReadItem(values.programPath)) return err;
-  if (const pc::ErrorNumber err = reader.ReadItem(values.dataPath)) return err;
+  SetupValues values;
+  if (const pc::ErrorNumber err = ReadInto(reader, values.programPath)) return err;
+  if (const pc::ErrorNumber err = ReadInto(reader, values.dataPath)) return err;
   if (const pc::ErrorNumber err = ReadInto(reader, values.flipsPerTrial)) return err;
   if (const pc::ErrorNumber err = ReadColours(reader, values.fg)) return err;
   if (const pc::ErrorNumber err = ReadColours(reader, values.bg)) return err;
-  return reader.ReadItem(values.recordRawData);
+  if (const pc::ErrorNumber err = ReadInto(reader, values.recordRawData)) return err;
+  return values;
 }
 
-pc::ErrorNumber ReadSetupFile(std::string_view name, SetupValues& values) {
-  std::string contents;
-  if (const pc::ErrorNumber err = pc::ReadFileStart(name, kSetupFileReadLimit, contents)) return err;
-  return ParseSetupText(std::move(contents), values);
+pc::Result<SetupValues> ReadSetupFile(std::string_view name) {
+  pc::Result<std::string> contents = pc::ReadFileStart(name, kSetupFileReadLimit);
+  if (!contents) return contents.error();
+  return ParseSetupText(std::move(*contents));
 }
 
 std::string SetupFileText(const SetupValues& values, SetupLayout layout) {

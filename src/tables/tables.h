@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,8 @@ bool RoundedInRange(double value, long long lowest, long long highest, long long
 class TextReader {
  public:
   explicit TextReader(std::string contents) : data_(std::move(contents)) {}
-  [[nodiscard]] pc::ErrorNumber ReadItem(std::string& item);
-  [[nodiscard]] pc::ErrorNumber ReadNumber(double& value);
+  [[nodiscard]] pc::Result<std::string> ReadItem();
+  [[nodiscard]] pc::Result<double> ReadNumber();
 
  private:
   void SkipBlanks();
@@ -86,9 +87,9 @@ SetupValues SetupValuesOf(const Settings& settings);
 // Only the file's first kSetupFileReadLimit bytes are read: six lines
 // need far less, and a huge file must not fill the memory.
 inline constexpr std::size_t kSetupFileReadLimit = 64 * 1024;
-[[nodiscard]] pc::ErrorNumber ReadSetupFile(std::string_view name, SetupValues& values);
+[[nodiscard]] pc::Result<SetupValues> ReadSetupFile(std::string_view name);
 // The same reading of a file's contents.
-[[nodiscard]] pc::ErrorNumber ParseSetupText(std::string contents, SetupValues& values);
+[[nodiscard]] pc::Result<SetupValues> ParseSetupText(std::string contents);
 [[nodiscard]] pc::ErrorNumber WriteSetupFile(std::string_view name, const SetupValues& values, SetupLayout layout);
 
 // A value the setup screen would refuse: the setting with the value read,
@@ -115,7 +116,7 @@ class RecordFile {
   // File length / record length, rounded, a half to the even neighbour.
   std::int32_t Count() const;
   // Reads record k; bytes past the end of the file read as zero.
-  [[nodiscard]] pc::ErrorNumber Read(std::int32_t k, std::string& record);
+  [[nodiscard]] pc::Result<std::string> Read(std::int32_t k);
   [[nodiscard]] pc::ErrorNumber Write(std::int32_t k, std::string_view record);
   std::int64_t Length() const { return file_.Length(); }
 
@@ -162,19 +163,19 @@ inline constexpr std::string_view kSessionFileName = "SESSION.TBL";
 inline constexpr int kSessionRecordLength = 128;
 
 // Advances LastSessionNumber (1, 2, ... 32000, 0, ...) and gives the new one.
-[[nodiscard]] pc::ErrorNumber NextSessionNumber(std::string_view programPath, std::int16_t& number);
-// Starts a subject addition: refused (refused = true, counter unchanged)
-// once SubjectAddCount exceeds 200; otherwise the counter moves on, past
-// codes the subject table already holds (a new installation sets the
-// counter back while the table keeps its subjects), and code is the new
-// file code. Codes end at 201: no free code up to 201 is a refusal too.
-[[nodiscard]] pc::ErrorNumber NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
-                                              std::string& code, bool& refused);
+[[nodiscard]] pc::Result<std::int16_t> NextSessionNumber(std::string_view programPath);
+// Starts a subject addition and gives the new file code: refused (no code,
+// counter unchanged) once SubjectAddCount exceeds 200; otherwise the
+// counter moves on, past codes the subject table already holds (a new
+// installation sets the counter back while the table keeps its subjects).
+// Codes end at 201: no free code up to 201 is a refusal too.
+[[nodiscard]] pc::Result<std::optional<std::string>> NextSubjectCode(std::string_view programPath,
+                                                                     const std::vector<std::string>& codesInUse);
 // Both counters to 0; the file is not truncated.
 [[nodiscard]] pc::ErrorNumber InitialiseCounters(std::string_view programPath);
 // Reads counter record k (1 or 2); a missing file, or missing or short
 // data, read as 0. The file is not created.
-[[nodiscard]] pc::ErrorNumber ReadCounter(std::string_view programPath, int k, std::int16_t& value);
+[[nodiscard]] pc::Result<std::int16_t> ReadCounter(std::string_view programPath, int k);
 
 // ---- VTRECORD.TBL and the trial data files --------------------------------
 

@@ -66,27 +66,27 @@ void TextReader::SkipSeparator() {
   }
 }
 
-pc::ErrorNumber TextReader::ReadItem(std::string& item) {
+pc::Result<std::string> TextReader::ReadItem() {
   if (pos_ >= data_.size()) return pc::kInputPastEnd;
   SkipBlanks();
   std::size_t start = pos_;
   while (pos_ < data_.size() && data_[pos_] != ',' && !IsLineEnd(data_[pos_])) ++pos_;
-  item = data_.substr(start, pos_ - start);
+  std::string item = data_.substr(start, pos_ - start);
   SkipSeparator();
-  return pc::kNoError;
+  return item;
 }
 
-pc::ErrorNumber TextReader::ReadNumber(double& value) {
+pc::Result<double> TextReader::ReadNumber() {
   while (pos_ < data_.size() && (data_[pos_] == ' ' || IsLineEnd(data_[pos_]))) ++pos_;
   if (pos_ >= data_.size()) return pc::kInputPastEnd;
   std::size_t start = pos_;
   while (pos_ < data_.size() && data_[pos_] != ' ' && data_[pos_] != ',' && !IsLineEnd(data_[pos_])) ++pos_;
   std::string_view token(data_.data() + start, pos_ - start);
-  value = 0;
+  double value = 0;
   if (!token.empty() && !ParseNumberToken(token, value)) return pc::kTypeMismatch;
   SkipBlanks();
   SkipSeparator();
-  return pc::kNoError;
+  return value;
 }
 
 bool RoundedInRange(double value, long long lowest, long long highest, long long& rounded) {

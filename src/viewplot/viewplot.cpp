@@ -53,8 +53,9 @@ constexpr std::int32_t kBlockRecords = 1024;
 // block), bytes past the end of the file read as zeros.
 void ReadRecords(pc::File& table, std::int32_t first, std::int32_t last, std::string& bytes) {
   bytes.resize(static_cast<std::size_t>(last - first + 1) * kTestRecordLength);
-  std::size_t got = 0;
-  table.ReadAt(static_cast<std::int64_t>(first - 1) * kTestRecordLength, bytes.data(), bytes.size(), got);
+  // Records a read cannot reach read as zeros, as those past the end do.
+  const std::size_t got =
+      table.ReadAt(static_cast<std::int64_t>(first - 1) * kTestRecordLength, bytes.data(), bytes.size()).value_or(0);
   std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(got, bytes.size())), bytes.end(), '\0');
 }
 

@@ -68,8 +68,10 @@ bool TakeOption(int argc, char** argv, int& i, Options& options) {
   const std::string_view arg = argv[i];
   std::string value;
   if (StartsWith(arg, "--random=")) {
-    std::string why;
-    return rnd::ParseSourceChoice(arg.substr(9), options.source, why) || Refuse(why);
+    pc::TextResult<rnd::SourceChoice> source = rnd::ParseSourceChoice(arg.substr(9));
+    if (!source) return Refuse(source.error());
+    options.source = std::move(*source);
+    return true;
   }
   if (arg == "--sender" || StartsWith(arg, "--sender=")) {
     options.senderStation = true;
@@ -133,10 +135,10 @@ bool TakeOptions(int& argc, char** argv, Options& options) {
 // the current directory, or in the current directory without one; its
 // card picture takes the setup's graphic colours.
 void ReadStationSetup(SenderStation& station) {
-  SetupValues values;
+  const pc::Result<SetupValues> values = ReadSetupFile(kSetupFileName);
   SetupProblem problem;
-  if (ReadSetupFile(kSetupFileName, values) != pc::kNoError || FindSetupProblem(values, problem)) return;
-  const Settings settings = SettingsOf(values);
+  if (!values || FindSetupProblem(*values, problem)) return;
+  const Settings settings = SettingsOf(*values);
   station.dataPath = settings.dataPath;
   station.graphic = settings.colors[kGraphic];
 }

@@ -75,7 +75,7 @@ bool PlanStudySession(const Settings& settings, const std::string& studyId, Test
 // The session the subject selection fills is kept from one test to the
 // next: the subject form offers its values again, the plot selection its
 // subject's file code.
-void RunAction(int choice, Settings& settings, Session& session, const rnd::SourceChoice& source,
+void RunAction(int choice, Settings& settings, Session& session, const rnd::RunSource& source,
                const SenderChoice& sender) {
   switch (choice) {
     case 1: CardTest(settings, session, TestKind::kClairvoyance, source); break;
@@ -163,17 +163,12 @@ void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool 
     if (!study::ReadState(settings.dataPath, studyId, state, error)) StudyStartError(studyId, error);
   }
   Session session;
-  // The run's sessions draw from one classic generator.
-  RandomGenerator generator;
-  rnd::SourceChoice runSource = source;
-  runSource.runGenerator = &generator;
-  // A true source is tested once, before the run's first session.
-  bool startupPassed = false;
-  runSource.startupPassed = &startupPassed;
+  // The run's sessions draw from one classic generator; a true source is
+  // tested once, before the run's first session.
+  const rnd::RunSource runSource(source);
   // Sessions a station left open when it stopped are closed as interrupted;
   // what cannot be done now is tried again at the next start.
-  int closed = 0;
-  static_cast<void>(journal::CloseInterruptedSessions(settings.dataPath, closed));
+  static_cast<void>(journal::CloseInterruptedSessions(settings.dataPath));
   // The help viewer shows in the colours of the moment: the setup screen
   // may change them.
   const HelpOnF1 help([&settings, &helpIndex] { ShowHelp(settings.colors, helpIndex, CurrentHelpTopic()); });
@@ -187,7 +182,7 @@ void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool 
     }
     int choice = ShowMainMenu(settings.colors);
     const std::optional<TestKind> test = TestOfItem(choice);
-    if (test && !studyId.empty() && !PlanStudySession(settings, studyId, *test, runSource, session)) {
+    if (test && !studyId.empty() && !PlanStudySession(settings, studyId, *test, runSource.choice(), session)) {
       DrawMainScreen(settings.colors);
     } else if (choice >= 1 && choice <= 7) {
       RunAction(choice, settings, session, runSource, sender);

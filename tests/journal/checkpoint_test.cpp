@@ -72,8 +72,9 @@ class JournalCheckpoint : public jfix::Journalled {
   }
   // The records of the sessions the whole journal leaves open, as its full reading finds them.
   std::vector<int> OpenInFullReading() const {
-    std::vector<journal::Line> lines;
-    EXPECT_EQ(journal::ReadLines(settings.dataPath, lines), 0);
+    const pc::Result<std::vector<journal::Line>> read = journal::ReadLines(settings.dataPath);
+    EXPECT_EQ(read.error(), pc::kNoError);
+    const std::vector<journal::Line> lines = read.value_or({});
     std::vector<int> records;
     for (const journal::Session& s : journal::SessionsOf(lines)) {
       if (!s.closing) records.push_back(s.opening.record);
@@ -84,15 +85,15 @@ class JournalCheckpoint : public jfix::Journalled {
   // the station's key entry, the first time it writes into the journal).
   std::vector<int> Start() {
     const std::size_t before = JournalLines().size();
-    int closed = -1;
-    EXPECT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
+    pc::Result<int> closed = 0;
+    EXPECT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
     std::vector<int> records;
     const std::vector<std::string> lines = JournalLines();
     for (std::size_t k = before; k < lines.size(); ++k) {
       const nlohmann::json entry = nlohmann::json::parse(lines[k]);
       if (entry["entry"] == "close") records.push_back(entry["record"].get<int>());
     }
-    EXPECT_EQ(records.size(), static_cast<std::size_t>(closed));
+    EXPECT_EQ(records.size(), static_cast<std::size_t>(closed.value_or(-1)));
     return records;
   }
 };

@@ -264,17 +264,17 @@ TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
   char ready = 0;
   ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
   ASSERT_EQ(ready, 'r');
-  int closed = -1;
-  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
-  EXPECT_EQ(closed, 0) << "the station is still running its session";
+  pc::Result<int> closed = 0;
+  ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
+  EXPECT_EQ(closed.value_or(-1), 0) << "the station is still running its session";
   EXPECT_EQ(JournalLines().size(), 2u);  // the station's key, the opening
   EXPECT_EQ(FindingKinds(), std::vector<Kind>{Kind::kStillOpen});
 
   ASSERT_EQ(::write(toChild[1], "x", 1), 1);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
-  EXPECT_EQ(closed, 1);
+  ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
+  EXPECT_EQ(closed.value_or(-1), 1);
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[1]["ended"], "interrupted");
@@ -284,8 +284,8 @@ TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
   EXPECT_EQ(e[1]["rawSha256"], jfix::Sha256Sum(settings.dataPath + "KR000042.007"));
   EXPECT_EQ(FindingKinds(), std::vector<Kind>{Kind::kInterrupted});
   EXPECT_EQ(journal::VerifyDataDirectory(settings.dataPath).ExitStatus(), 0);
-  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
-  EXPECT_EQ(closed, 0) << "closed once only";
+  ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
+  EXPECT_EQ(closed.value_or(-1), 0) << "closed once only";
   for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
 }
 
@@ -300,9 +300,9 @@ TEST_F(Journal, OnlySessionsLeftOpenAreClosedWhateverTheEntriesLookLike) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   testenv::WriteFile(JournalPath(), text);
-  int closed = -1;
-  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
-  EXPECT_EQ(closed, 1);
+  pc::Result<int> closed = 0;
+  ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
+  EXPECT_EQ(closed.value_or(-1), 1);
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 6u);
   EXPECT_EQ(e[5]["entry"], "close");
@@ -397,9 +397,9 @@ TEST_F(Journal, AnInterruptedSessionsHitsAreCountedFromItsTrialFile) {
     const std::string file = std::string(c.test) + "000001.001";
     testenv::WriteFile(settings.dataPath + file, c.lines);
     testenv::WriteFile(JournalPath(), OpeningLine(1, file, c.test, c.done) + "\n");
-    int closed = -1;
-    ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0) << c.test;
-    ASSERT_EQ(closed, 1) << c.test;
+    pc::Result<int> closed = 0;
+    ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError) << c.test;
+    ASSERT_EQ(closed.value_or(-1), 1) << c.test;
     const nlohmann::json closing = Entries().back();
     EXPECT_EQ(closing["done"], c.done) << c.lines;
     EXPECT_EQ(closing["hits"], c.hits) << c.lines;

@@ -105,10 +105,9 @@ TEST_F(Stations, SubjectCodesStayUniqueWhenStationsTakeThemAtOnce) {
       // errors; nothing here throws).
       std::string codes;
       for (int k = 0; k < kCodesEach; ++k) {
-        std::string code;
-        bool refused = false;
-        if (NextSubjectCode(settings.programPath, {}, code, refused) != pc::kNoError || refused) ::_exit(1);
-        codes += code;
+        const pc::Result<std::optional<std::string>> code = NextSubjectCode(settings.programPath, {});
+        if (!code || !code->has_value()) ::_exit(1);
+        codes += **code;
       }
       (void)!::write(pipes[station][1], codes.data(), codes.size());
       ::_exit(0);
@@ -127,9 +126,9 @@ TEST_F(Stations, SubjectCodesStayUniqueWhenStationsTakeThemAtOnce) {
     ::close(pipes[station][0]);
   }
   EXPECT_EQ(all.size(), static_cast<std::size_t>(kCodeStations * kCodesEach));
-  std::int16_t added = 0;
-  ASSERT_EQ(ReadCounter(settings.programPath, 2, added), 0);
-  EXPECT_EQ(added, kCodeStations * kCodesEach);
+  const pc::Result<std::int16_t> added = ReadCounter(settings.programPath, 2);
+  ASSERT_EQ(added.error(), pc::kNoError);
+  EXPECT_EQ(*added, kCodeStations * kCodesEach);
 }
 
 TEST_F(Stations, SubjectsAddedAtOnceAllLandInTheTableWithTheirOwnCodes) {
@@ -217,13 +216,12 @@ TEST_F(Stations, SessionsLeftOpenAreClosedAtAStartOnlyUnderTheDataDirectorysLock
   const std::size_t lines = JournalLines().size();
   pc::FileLock other;
   ASSERT_EQ(other.Take(settings.dataPath + "VTRECORD.TBL", 0, 0, 0), 0);
-  int closed = -1;
-  EXPECT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), pc::kPermissionDenied);
-  EXPECT_EQ(closed, 0);
+  pc::Result<int> closed = journal::CloseInterruptedSessions(settings.dataPath);
+  EXPECT_EQ(closed.error(), pc::kPermissionDenied);
   EXPECT_EQ(JournalText(), before);
   other.Release();
-  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
-  EXPECT_EQ(closed, 1);
+  ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
+  EXPECT_EQ(closed.value_or(-1), 1);
   ASSERT_EQ(JournalLines().size(), lines + 1);
   EXPECT_EQ(Entries().back()["ended"], "interrupted");
 }

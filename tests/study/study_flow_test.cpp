@@ -322,8 +322,7 @@ TEST_F(Studies, PsychokinesisStudyTakesOnlyItsFlipsPerTrial) {
 void AppendByHand(const std::string& dataPath, journal::Json entry) {
   pc::FileLock lock;
   ASSERT_EQ(journal::LockDataDirectory(dataPath, lock), 0);
-  std::string lineSha256;
-  ASSERT_EQ(journal::AppendEntryLocked(dataPath, std::move(entry), lineSha256), 0);
+  ASSERT_EQ(journal::AppendEntryLocked(dataPath, std::move(entry)).error(), pc::kNoError);
 }
 
 TEST_F(Studies, VerifyFindsStudyEntriesAgainstTheirSealAndPlan) {

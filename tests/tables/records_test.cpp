@@ -34,14 +34,10 @@ TEST(RecordFile, OpenCreatesTheFileAndReadsPastTheEndAsZeros) {
   ASSERT_EQ(file.Write(2, "abc"), 0);
   EXPECT_EQ(file.Length(), 20);
   EXPECT_EQ(file.Count(), 2);
-  std::string record;
-  ASSERT_EQ(file.Read(1, record), 0);
-  EXPECT_EQ(record, std::string(10, '\0'));
-  ASSERT_EQ(file.Read(2, record), 0);
-  EXPECT_EQ(record, std::string("abc") + std::string(7, '\0'));
-  ASSERT_EQ(file.Read(9, record), 0);
-  EXPECT_EQ(record, std::string(10, '\0'));
-  EXPECT_EQ(file.Read(0, record), pc::kBadRecordNumber);
+  EXPECT_EQ(file.Read(1).value_or("failed"), std::string(10, '\0'));
+  EXPECT_EQ(file.Read(2).value_or("failed"), std::string("abc") + std::string(7, '\0'));
+  EXPECT_EQ(file.Read(9).value_or("failed"), std::string(10, '\0'));
+  EXPECT_EQ(file.Read(0).error(), pc::kBadRecordNumber);
 }
 
 TEST(RecordFile, OpenNeverTruncatesAndWritesInPlace) {

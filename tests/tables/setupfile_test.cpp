@@ -59,8 +59,9 @@ class SetupLayouts : public ::testing::TestWithParam<SetupValues> {};
 
 TEST_P(SetupLayouts, BothLayoutsLoadTheSameValues) {
   for (SetupLayout layout : {SetupLayout::kPrintZones, SetupLayout::kCompact}) {
-    SetupValues read;
-    ASSERT_EQ(ParseSetupText(SetupFileText(GetParam(), layout), read), 0);
+    const pc::Result<SetupValues> parsed = ParseSetupText(SetupFileText(GetParam(), layout));
+    ASSERT_EQ(parsed.error(), pc::kNoError);
+    const SetupValues& read = *parsed;
     ExpectSame(read, GetParam());
   }
 }
@@ -71,8 +72,10 @@ INSTANTIATE_TEST_SUITE_P(Values, SetupLayouts,
                                            Sample("C:\\VESP\\", {31, 15, -1, 0, 12, 3}, {7, 6, 5, 4, 3, 2})));
 
 TEST(SetupText, OtherLayoutsWithTheValuesInOrderReadTheSame) {
-  SetupValues read;
-  ASSERT_EQ(ParseSetupText("   /tmp/x/\r\nD\\\r\n501\r\n7,14\r\n2 14\n4 0\r\n0 1 0 0 0 0\nY", read), 0);
+  const pc::Result<SetupValues> parsed =
+      ParseSetupText("   /tmp/x/\r\nD\\\r\n501\r\n7,14\r\n2 14\n4 0\r\n0 1 0 0 0 0\nY");
+  ASSERT_EQ(parsed.error(), pc::kNoError);
+  const SetupValues& read = *parsed;
   ExpectSame(read, [] {
     SetupValues v = Sample("/tmp/x/", {7, 14, 2, 14, 4, 0}, {0, 1, 0, 0, 0, 0});
     v.dataPath = "D\\";
@@ -90,8 +93,7 @@ struct BadSetup {
 class BadSetupText : public ::testing::TestWithParam<BadSetup> {};
 
 TEST_P(BadSetupText, GivesItsErrorNumber) {
-  SetupValues read;
-  EXPECT_EQ(ParseSetupText(GetParam().text, read), GetParam().error) << GetParam().what;
+  EXPECT_EQ(ParseSetupText(GetParam().text).error(), GetParam().error) << GetParam().what;
 }
 
 const std::string kFiveLines = "\r\nD/\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\n";
@@ -107,14 +109,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadSetupText,
                                            BadSetup{"comma in the program path", "C:\\A,B\\\r\nD/\r\n 501 \r\n", 13}));
 
 TEST(SetupText, LeadingDoubleQuoteIsAnOrdinaryCharacter) {
-  SetupValues read;
-  ASSERT_EQ(ParseSetupText("\"/tmp/q/\r\n" + kFiveLines.substr(2) + "N\r\n", read), 0);
+  const pc::Result<SetupValues> parsed = ParseSetupText("\"/tmp/q/\r\n" + kFiveLines.substr(2) + "N\r\n");
+  ASSERT_EQ(parsed.error(), pc::kNoError);
+  const SetupValues& read = *parsed;
   EXPECT_EQ(read.programPath, "\"/tmp/q/");
 }
 
 TEST(SetupText, FractionsRoundHalfToEven) {
-  SetupValues read;
-  ASSERT_EQ(ParseSetupText("\r\n\r\n500.5\r\n 1.5 2.5 0 0 0 0\r\n 0 0 0 0 0 0\r\nN\r\n", read), 0);
+  const pc::Result<SetupValues> parsed = ParseSetupText("\r\n\r\n500.5\r\n 1.5 2.5 0 0 0 0\r\n 0 0 0 0 0 0\r\nN\r\n");
+  ASSERT_EQ(parsed.error(), pc::kNoError);
+  const SetupValues& read = *parsed;
   EXPECT_EQ(read.flipsPerTrial, 500);
   EXPECT_EQ(read.fg[0], 2);
   EXPECT_EQ(read.fg[1], 2);
@@ -126,11 +130,12 @@ TEST(SetupFile, WriteReplacesAndReadGivesTheValuesBack) {
   SetupValues v = Sample("", {7, 14, 2, 14, 4, 0}, {0, 1, 0, 0, 0, 0});
   ASSERT_EQ(WriteSetupFile("VSPSETUP.TBL", v, SetupLayout::kPrintZones), 0);
   EXPECT_EQ(testenv::ReadFile("VSPSETUP.TBL"), SetupFileText(v, SetupLayout::kPrintZones));
-  SetupValues read;
-  ASSERT_EQ(ReadSetupFile("vspsetup.tbl", read), 0);
+  const pc::Result<SetupValues> parsed = ReadSetupFile("vspsetup.tbl");
+  ASSERT_EQ(parsed.error(), pc::kNoError);
+  const SetupValues& read = *parsed;
   ExpectSame(read, v);
-  EXPECT_EQ(ReadSetupFile("NONE.TBL", read), pc::kFileNotFound);
-  EXPECT_EQ(ReadSetupFile("NODIR/VSPSETUP.TBL", read), pc::kPathNotFound);
+  EXPECT_EQ(ReadSetupFile("NONE.TBL").error(), pc::kFileNotFound);
+  EXPECT_EQ(ReadSetupFile("NODIR/VSPSETUP.TBL").error(), pc::kPathNotFound);
 }
 
 // The values the setup screen accepts, and one case past each edge.
@@ -175,12 +180,13 @@ TEST(SetupFile, OnlyTheBeginningOfAHugeFileIsRead) {
   const SetupValues v = Sample("", {7, 14, 2, 14, 4, 0}, {0, 1, 0, 0, 0, 0});
   testenv::WriteFile("VSPSETUP.TBL", SetupFileText(v, SetupLayout::kCompact));
   ASSERT_EQ(truncate("VSPSETUP.TBL", 1LL << 40), 0);  // a terabyte, sparse
-  SetupValues read;
-  EXPECT_EQ(ReadSetupFile("VSPSETUP.TBL", read), 0);
+  const pc::Result<SetupValues> parsed = ReadSetupFile("VSPSETUP.TBL");
+  ASSERT_EQ(parsed.error(), pc::kNoError);
+  const SetupValues& read = *parsed;
   ExpectSame(read, v);
   // Values that only begin past the part read are missing.
   testenv::WriteFile("VSPSETUP.TBL", std::string(kSetupFileReadLimit, ' ') + SetupFileText(v, SetupLayout::kCompact));
-  EXPECT_EQ(ReadSetupFile("VSPSETUP.TBL", read), pc::kInputPastEnd);
+  EXPECT_EQ(ReadSetupFile("VSPSETUP.TBL").error(), pc::kInputPastEnd);
 }
 
 }  // namespace
