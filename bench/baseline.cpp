@@ -9,6 +9,8 @@
 // formatting them as raw-data lines, writing the lines' bytes to a file and
 // hashing them. bench/baseline.sh runs them with a dd reference.
 // VESP_BENCH_FLIPS sets the flips per trial (99999 by default).
+#include "baseline/baseline.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -22,13 +24,12 @@
 #include <thread>
 #include <vector>
 
-#include "basfunct/basfunct.h"
-#include "basfunct/flips.h"
 #include "crypto/crypto.h"
+#include "datafiles/datafiles.h"
 #include "platform/files.h"
 #include "platform/internal/machine.h"
-#include "rndverif/rndverif.h"
-#include "tables/tables.h"
+#include "random/classic.h"
+#include "random/flips.h"
 
 namespace {
 

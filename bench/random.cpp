@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "basfunct/basfunct.h"
-#include "basfunct/flips.h"
+#include "random/classic.h"
+#include "random/flips.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "basfunct/basfunct.h"
-#include "basfunct/flips.h"
-#include "tables/tables.h"
+#include "datafiles/datafiles.h"
+#include "random/classic.h"
+#include "random/flips.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
+#include "datafiles/datafiles.h"
 #include "platform/internal/backends/headless.h"
-#include "tables/tables.h"
-#include "viewplot/viewplot.h"
+#include "plotselect/plotselect.h"
 
 namespace {
 

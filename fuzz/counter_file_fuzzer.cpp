@@ -2,8 +2,8 @@
 // The counter file: any contents give counters, the next session number
 // follows the stored one (a negative one counts as 0), and subject codes
 // stay within 001 to 201.
+#include "datafiles/datafiles.h"
 #include "fuzzsupport.h"
-#include "tables/tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes = fuzz::Bytes(data, size);

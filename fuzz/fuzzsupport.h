@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tables/tables.h"
+#include "datafiles/datafiles.h"
 
 namespace fuzz {
 

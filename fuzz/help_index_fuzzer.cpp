@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "datafiles/datafiles.h"
 #include "fuzzsupport.h"
-#include "initglob/initglob.h"
-#include "tables/tables.h"
+#include "startup/startup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<HelpIndexEntry> entries = LoadHelpIndex(fuzz::Bytes(data, size));

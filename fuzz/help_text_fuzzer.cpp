@@ -3,12 +3,12 @@
 // the index show in the box without a crash, and leave the screen under
 // the box as it was. The input is the first and last line (4 bytes each,
 // as in an index record) followed by the bytes of VESPRAN.HLP.
+#include "datafiles/datafiles.h"
+#include "dialogs/dialogs.h"
 #include "fuzzsupport.h"
 #include "platform/internal/backends/headless.h"
 #include "platform/program.h"
 #include "platform/screen.h"
-#include "scrwind/scrwind.h"
-#include "tables/tables.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 // neither file is changed: the selection only reads.
 #include <string>
 
+#include "datafiles/datafiles.h"
 #include "fuzzsupport.h"
-#include "tables/tables.h"
-#include "viewplot/viewplot.h"
+#include "plotselect/plotselect.h"
 
 namespace {
 

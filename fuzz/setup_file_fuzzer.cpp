@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The setup file reader: any bytes give values or an error number, and
 // values that were read are written and read back unchanged.
+#include "datafiles/datafiles.h"
 #include "fuzzsupport.h"
-#include "tables/tables.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The subject table: any file is counted, every record reads as 85 bytes,
 // and rewriting a record's name keeps its other bytes and the file length.
+#include "datafiles/datafiles.h"
 #include "fuzzsupport.h"
-#include "tables/tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::PutFile("VTSUBJCT.TBL", fuzz::Bytes(data, size));

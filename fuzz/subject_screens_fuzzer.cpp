@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <string>
 
+#include "datafiles/datafiles.h"
 #include "fuzzsupport.h"
-#include "subject/subject.h"
-#include "tables/tables.h"
+#include "subjects/subjects.h"
 
 namespace {
 

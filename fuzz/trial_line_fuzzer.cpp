@@ -2,8 +2,8 @@
 // The trial data line parser and the test record fields: any line reads
 // as six 32-bit numbers or is refused, and what is read writes back to the
 // same numbers.
+#include "datafiles/datafiles.h"
 #include "fuzzsupport.h"
-#include "tables/tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes = fuzz::Bytes(data, size);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/datafiles.h"
 #include "platform/files.h"
-#include "tables/tables.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <unordered_map>
 
 #include "crypto/crypto.h"
+#include "datafiles/datafiles.h"
+#include "datafiles/testkinds.h"
 #include "journal/flatjson.h"
 #include "journal/station.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
-#include "tables/tables.h"
-#include "tables/testkinds.h"
 
 namespace journal {
 

@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "crypto/crypto.h"
+#include "datafiles/datafiles.h"
+#include "datafiles/testkinds.h"
 #include "journal/flatjson.h"
 #include "journal/journal.h"
 #include "journal/station.h"
 #include "platform/cp437.h"
-#include "tables/tables.h"
-#include "tables/testkinds.h"
 
 namespace journal {
 

@@ -2,9 +2,9 @@
 #include "publish/plan.h"
 
 #include "crypto/crypto.h"
+#include "datafiles/datafiles.h"
 #include "journal/journal.h"
 #include "platform/files.h"
-#include "tables/tables.h"
 
 namespace publish {
 namespace {

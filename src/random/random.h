@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// DOS module BASFUNCT (its generator, in classic.h), with the true sources beside it
 // Where the outcomes of a session come from: the classic generator (seeded
 // from the clock, as the tests always drew), the operating system's
 // generator, or a hardware generator that appears as a character device.
@@ -66,8 +67,8 @@ class Source {
   [[nodiscard]] virtual std::optional<int> Card() = 0;
   // One of two, 1 or 2 (the starting target of a psychokinesis session).
   [[nodiscard]] virtual std::optional<int> Either() = 0;
-  // n coin flips into the caller's masks (basfunct/flips.h: the bit set
-  // for +1): a session's flips run to millions, drawn into one buffer.
+  // n coin flips into the caller's masks (random/flips.h: the bit set for
+  // +1): a session's flips run to millions, drawn into one buffer.
   [[nodiscard]] virtual bool FlipMasks(std::uint64_t* masks, std::int32_t n) = 0;
   // The sum of n coin flips, each +1 or -1.
   [[nodiscard]] virtual std::optional<std::int64_t> FlipSum(std::int32_t n) = 0;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "basfunct/basfunct.h"
-#include "basfunct/flips.h"
 #include "platform/host.h"
+#include "random/classic.h"
+#include "random/flips.h"
 #include "random/random.h"
 
 namespace rnd {

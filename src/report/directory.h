@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "datafiles/datafiles.h"
 #include "report/selection.h"
-#include "tables/tables.h"
 
 namespace report {
 

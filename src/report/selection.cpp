@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "tables/testkinds.h"
+#include "datafiles/testkinds.h"
 #include "values/values.h"
 
 namespace report {

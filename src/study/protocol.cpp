@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "datafiles/testkinds.h"
 #include "study/study.h"
-#include "tables/testkinds.h"
 
 namespace study {
 

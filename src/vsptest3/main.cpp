@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "cardtest/remote.h"
+#include "cards/remote.h"
+#include "datafiles/datafiles.h"
 #include "platform/program.h"
 #include "random/random.h"
 #include "study/study.h"
-#include "tables/tables.h"
 #include "vsptest3/mainmenu.h"
 
 namespace {

@@ -3,21 +3,22 @@
 
 #include <optional>
 
-#include "basfunct/basfunct.h"
-#include "cardtest/cardtest.h"
-#include "initglob/initglob.h"
-#include "initglob/starterror.h"
+#include "baseline/baseline.h"
+#include "cards/cards.h"
+#include "dialogs/dialogs.h"
 #include "journal/journal.h"
-#include "kinesis/kinesis.h"
+#include "mainscreen/mainscreen.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
-#include "rndverif/rndverif.h"
-#include "scrwind/scrwind.h"
+#include "plotselect/plotselect.h"
+#include "psychokinesis/psychokinesis.h"
+#include "random/classic.h"
+#include "startup/starterror.h"
+#include "startup/startup.h"
 #include "study/study.h"
-#include "subject/subject.h"
-#include "viewplot/viewplot.h"
+#include "subjects/subjects.h"
 #include "vsptest3/publication.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cardtest/remote.h"
+#include "cards/remote.h"
 #include "random/random.h"
 #include "values/colors.h"
 

@@ -5,11 +5,11 @@
 #include <array>
 #include <string>
 
-#include "basfunct/basfunct.h"
+#include "dialogs/dialogs.h"
+#include "mainscreen/mainscreen.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/screen.h"
-#include "scrwind/scrwind.h"
 
 namespace {
 

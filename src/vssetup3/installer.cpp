@@ -10,14 +10,14 @@
 #include <string_view>
 #include <utility>
 
-#include "basfunct/basfunct.h"
+#include "datafiles/datafiles.h"
+#include "dialogs/dialogs.h"
+#include "mainscreen/mainscreen.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
-#include "scrwind/scrwind.h"
-#include "tables/tables.h"
 #include "vssetup3/checkdir.h"
 
 namespace {

@@ -16,10 +16,10 @@ cases=(
   "random/random.h|#  include <sys/random.h>|named"
   "report/directory.cpp|  #include <dirent.h>|named"
   "vsptest3/main.cpp|#include<dlfcn.h>|named"
-  "tables/tables.h|#include <termios.h>|named"
-  "scrwind/menu.cpp|#include <fcntl.h>|named"
+  "datafiles/datafiles.h|#include <termios.h>|named"
+  "dialogs/menu.cpp|#include <fcntl.h>|named"
   "platform/files.cpp|#include <sys/file.h>|allowed"
-  "subject/setup.cpp|#include <cstdio>|allowed"
+  "subjects/setup.cpp|#include <cstdio>|allowed"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file include _ <<<"$c"

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "cards/cards.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cardtest/cardtest.h"
 #include "golden.h"
 #include "platform/graphics.h"
 #include "platform/internal/machine.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cardtest/cardtest.h"
+#include "cards/cards.h"
 #include "journal/journal_fixture.h"
 
 namespace {

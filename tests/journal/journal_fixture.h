@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "journal/journal.h"
-#include "kinesis/kinesis.h"
-#include "ready/session_fixture.h"
+#include "psychokinesis/psychokinesis.h"
+#include "session/session_fixture.h"
 
 namespace jfix {
 

@@ -12,7 +12,7 @@
 
 #include "journal/journal_fixture.h"
 #include "platform/screen.h"
-#include "ready/ready.h"
+#include "session/session.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "journal/journal.h"
 #include "journal/journal_fixture.h"
 #include "platform/screen.h"
-#include "ready/ready.h"
+#include "session/session.h"
 
 namespace {
 

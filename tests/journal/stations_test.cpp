@@ -11,8 +11,9 @@
 #include "journal/journal_fixture.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "ready/ready.h"
-#include "subject/subject.h"
+#include "session/session.h"
+#include "subjects/subjects.h"
+#include "summary/summary.h"
 
 namespace {
 

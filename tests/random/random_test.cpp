@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "basfunct/basfunct.h"
-#include "basfunct/flips.h"
+#include "random/classic.h"
+#include "random/flips.h"
 #include "support/testenv.h"
 
 namespace {

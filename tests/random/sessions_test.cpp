@@ -6,10 +6,10 @@
 #include <regex>
 #include <sstream>
 
-#include "cardtest/cardtest.h"
+#include "baseline/baseline.h"
+#include "cards/cards.h"
 #include "journal/journal_fixture.h"
 #include "platform/screen.h"
-#include "rndverif/rndverif.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "datafiles/datafiles.h"
 #include "report/analysis.h"
 #include "report/directory.h"
 #include "report/json.h"
 #include "report_files.h"
-#include "tables/tables.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "cardtest/cardtest.h"
-#include "kinesis/kinesis.h"
+#include "baseline/baseline.h"
+#include "cards/cards.h"
 #include "platform/keyboard.h"
-#include "ready/session_fixture.h"
+#include "psychokinesis/psychokinesis.h"
 #include "report_files.h"
-#include "rndverif/rndverif.h"
-#include "subject/subject.h"
+#include "session/session_fixture.h"
+#include "subjects/subjects.h"
 
 namespace {
 

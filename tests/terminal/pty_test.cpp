@@ -26,7 +26,7 @@
 #include "platform/internal/machine.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
-#include "plotdist/plotdist.h"
+#include "plot/plot.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "dialogs/dialogs.h"
 #include "platform/program.h"
 #include "platform/screen.h"
-#include "scrwind/scrwind.h"
 #include "support/testenv.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "cardtest/cardtest.h"
+#include "cards/cards.h"
 #include "platform/graphics.h"
 #include "platform/internal/frame_image.h"
 #include "platform/internal/machine.h"

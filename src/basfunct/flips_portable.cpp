@@ -1,9 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-// The flip kernel for any processor, in the vectors the compiler can make
-// of the baseline instruction set.
-#include "basfunct/flips_kernel.h"
-#include "basfunct/flips_kernels.h"
-
-void PortableFlipMasks(std::int32_t (&seeds)[3], std::uint64_t* masks, std::int64_t words) {
-  KernelMasks(seeds, masks, words);
-}

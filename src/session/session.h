@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// DOS module READY (the session)
+// The session model, the study plan it runs under, the preparation screen
+// and the Telepathy reminder, and the recording of a session: its record,
+// its files and its journal entries, shared by the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafiles/datafiles.h"
+#include "datafiles/testkinds.h"
+#include "journal/journal.h"
+#include "platform/files.h"
+#include "random/random.h"
+#include "values/colors.h"
+
+// The sealed study a session runs under (vsptest3 --study): its id and
+// protocol hash go into the journal's opening entry; the subject form
+// offers its sets or trials and takes only its subjects. An empty id: the
+// session belongs to no study.
+struct StudyPlan {
+  std::string id, protocolSha256;
+  std::vector<std::string> subjects;  // file codes in capitals; empty for any
+  std::int16_t trials = 0;
+  std::string unit;  // "sets" or "trials"
+};
+
+// The session the operator is running: who is tested, when, for how many
+// sets or trials, with the operator's notes. The subject selection fills
+// it and keeps it for the next session (the form offers its values again);
+// the tests number its sets or trials.
+struct Session {
+  std::string subjectName;      // 35 characters
+  std::string subjectCode;      // 3 characters
+  std::int32_t testDate = 0;    // day number
+  std::string testTime;         // "HH:MM"
+  std::int16_t trialCount = 0;  // sets of the card tests, trials of the others
+  std::string notes;            // 65 characters
+  std::int32_t testNumber = 0;  // the set or trial under way
+  StudyPlan study;              // set only while a study's session is chosen and run
+};
+
+// The open output files of a recorded session. Trial data lines go to the
+// operating system as they are written; raw-data lines are collected and
+// handed over at the latest when FlushRaw is called (end of a card or
+// trial) and when the session closes. They and the decoy file are hashed
+// as their bytes are handed over, for the journal's closing entry.
+//
+// The session also owns its record number in VTRECORD.TBL and its journal
+// entries: End writes the closing entry; a session dropped without End (the
+// program ended under it) is journalled as interrupted.
+struct SessionFiles {
+  std::string dataPath;  // the data directory of its files
+  std::int16_t number = 0;
+  std::int32_t record = 0;    // the record RecordSession appended
+  std::string trialFileName;  // dataPath + the 12-character name
+  std::string rawFileName;    // dataPath + the raw-data name, when recorded
+  journal::HashedFile trial;
+  journal::HashedFile raw{true};  // the bulk of the bytes: hashed on a thread of its own
+  bool rawOpen = false;
+  std::string rawBuffer;
+  std::string decoyFileName;  // dataPath + the decoy file's name, when the session has decoys
+  journal::HashedFile decoy;
+  int error = 0;                // the first file error met, 0 when none
+  std::string errorFile;        // the file that error came from
+  std::int32_t trialLines = 0;  // sets or trials with their line written
+  std::int32_t hits = 0;        // matches so far, kept by the test
+  journal::Writer journal;
+
+  void WriteTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4, std::int32_t f5,
+                      std::int32_t f6);
+  void WriteRawText(std::string_view text);
+  // Hands raw-data text to the operating system at once, after what was
+  // collected before it.
+  void WriteRawNow(std::string_view text);
+  void FlushRaw();
+  // Writes lines of the decoy file (see DecoyLines).
+  void WriteDecoyText(std::string_view text);
+  void Close();
+  // Closes the files and writes the journal's closing entry; returns the
+  // journal's error (0 when written or not journalled).
+  [[nodiscard]] int End(journal::Ending ending, std::string detail);
+  // The name of the file of the first error, without the data directory.
+  std::string ErrorFileName() const;
+  ~SessionFiles();
+};
+
+// The preparation screen (the reminder for the Telepathy test), the
+// session's test number set to 1; false when the operator stopped the
+// session there with Esc.
+bool PrepareScreen(const Palette& colors, Session& session);
+bool ShowReminder(const Palette& colors, Session& session);
+// Numbers the session, appends its record and opens its files. Returns an
+// error number (0 when the session is recorded); on an error the message
+// area shows its text and the caller ends the test.
+//
+// A session number whose trial data or raw-data file already exists in the
+// data directory (the counter came round again) is passed over: the counter
+// moves on to the next number whose files are both free.
+//
+// Numbering, creating the files, appending the record and the journal's
+// opening entry happen under the data directory's lock; a lock another
+// station keeps for more than a few seconds leaves everything untouched
+// and says so in the message area. The journal (and the station's key) is
+// made ready before anything else: a journal that cannot be written
+// leaves the counter, the record table and the data directory as they were.
+//
+// A session under a study is checked against the study's state again under
+// that lock; when the study no longer takes it (stopped, complete or full
+// since the test was chosen) nothing is recorded and the message area says
+// why.
+[[nodiscard]] int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
+                                std::string_view sourceName = "classic");
+// Ends a session: its closing entry, then the first file error met (the
+// session's own, else the journal's) in the message area.
+void EndSession(const Palette& colors, SessionFiles& files, journal::Ending ending, std::string detail);
+// The message area after the random source failed (the session is over):
+// the failure, and the source's name on the second line.
+void WarnSourceFailure(const Palette& colors, const rnd::Source& source, const rnd::SourceChoice& choice);
+// Opens the session's random source; null, with the reason in the message
+// area, when it cannot be had (nothing is recorded then). A true source
+// passes its start-up test first, once in the program run; a source that
+// fails it is refused with the test and the source named.
+std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, rnd::RunSource& run);
+
+// A number as a window or message text shows it: a blank (or "-") and
+// the digits, no trailing blank.
+std::string DecimalText(long long n);

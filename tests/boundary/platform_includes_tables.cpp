@@ -1,4 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-// Compiled with what the platform shows: no application module is in its
-// sight.
-#include "tables/tables.h"
