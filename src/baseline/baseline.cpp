@@ -94,7 +94,7 @@ void ShowCounterWindow(const Palette& colors) {
 // fails, ends the run. False when the source failed.
 bool RunTrials(std::int32_t flipsPerTrial, SessionFiles& files, rnd::Source& source) {
   std::optional<RawLineWriter> raw;
-  if (files.rawOpen) raw.emplace([&files](std::string_view piece) { files.WriteRawNow(piece); });
+  if (files.RecordsRawData()) raw.emplace([&files](std::string_view piece) { files.WriteRawNow(piece); });
   RunState run(source, flipsPerTrial);
   for (std::int32_t trial = 1; trial <= kTrials; ++trial) {
     source.Reseed();
@@ -108,7 +108,7 @@ bool RunTrials(std::int32_t flipsPerTrial, SessionFiles& files, rnd::Source& sou
     if (raw) raw->Flush();
     if (run.sourceFailed) return false;
     files.WriteTrialLine(0, trial, sum, run.total, 0, flipsPerTrial);
-    if (files.error != pc::kNoError) return true;
+    if (files.error() != pc::kNoError) return true;
   }
   return true;
 }
@@ -125,13 +125,14 @@ void RunBaseline(const Settings& settings, SessionFiles& files, rnd::Source& sou
   if (!RunTrials(settings.flipsPerTrial, files, source)) {
     EndSession(colors, files, journal::Ending::kSourceFailure, source.Failure());
     WarnSourceFailure(colors, source, choice);
-  } else if (files.error != pc::kNoError) {
+  } else if (files.error() != pc::kNoError) {
     EndSession(colors, files, journal::Ending::kFileError,
-               "error " + std::to_string(files.error) + " on " + files.ErrorFileName());
+               "error " + std::to_string(files.error()) + " on " + files.ErrorFileName());
   } else {
-    CompleteBaselineRecord(settings, files.record);
+    CompleteBaselineRecord(settings, files.record());
     EndSession(colors, files, journal::Ending::kCompleted, "");
-    if (files.error == pc::kNoError) DrawPlot(files.trialFileName, kTrials, 250, 0, InfoOf(TestKind::kBaseline).name);
+    if (files.error() == pc::kNoError)
+      DrawPlot(files.trialFileName(), kTrials, 250, 0, InfoOf(TestKind::kBaseline).name);
   }
 }
 
@@ -142,10 +143,11 @@ void VerifyGenerator(const Settings& settings, Session& session, rnd::RunSource 
   const rnd::SourceChoice& choice = run.choice();
   if (ConfirmRun(settings.colors)) {
     const std::unique_ptr<rnd::Source> source = OpenSessionSource(settings.colors, run);
-    SessionFiles files;
-    if (source &&
-        RecordSession(settings, BaselineSession(session), TestKind::kBaseline, files, choice.Name()) == pc::kNoError)
-      RunBaseline(settings, files, *source, choice);
+    if (source) {
+      const pc::Result<std::unique_ptr<SessionFiles>> files =
+          RecordSession(settings, BaselineSession(session), TestKind::kBaseline, choice.Name());
+      if (files) RunBaseline(settings, **files, *source, choice);
+    }
   }
   ClearWorkArea(settings.colors, 7);
 }

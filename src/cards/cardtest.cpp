@@ -143,13 +143,8 @@ bool PlayCard(CardContext& c, int& target, int& decoy, SetResult& result) {
     ChooseCard(call);
     if (call == 0) return false;
     // The call is in the journal before its target exists.
-    const int err =
-        c.files.journal.JournalCall({c.set, result.card, std::string(kCardNames[static_cast<std::size_t>(call)])});
-    if (err != pc::kNoError) {
-      c.files.error = err;
-      c.files.errorFile = c.files.dataPath + std::string(journal::kJournalFileName);
+    if (!c.files.JournalCall({c.set, result.card, std::string(kCardNames[static_cast<std::size_t>(call)])}))
       return false;
-    }
     result.sourceFailed = !SelectTarget([&] {
       const std::optional<int> drawnTarget = c.source.Card();
       if (!drawnTarget) return false;
@@ -190,11 +185,7 @@ bool FixTargets(SessionFiles& files, int set, rnd::Source& source, rnd::Source& 
                 SetResult& result) {
   result.sourceFailed = !DrawSet(source, decoys, draws);
   if (result.sourceFailed) return false;
-  const int err = files.journal.Commit(journal::NewCommitment(set, TargetDigits(draws)));
-  if (err == pc::kNoError) return true;
-  files.error = err;
-  files.errorFile = files.dataPath + std::string(journal::kJournalFileName);
-  return false;
+  return files.Commit(journal::NewCommitment(set, TargetDigits(draws)));
 }
 
 SetResult PlaySet(const Palette& colors, TestKind kind, int set, SessionFiles& files, rnd::Source& source,
@@ -226,7 +217,7 @@ SetResult PlaySet(const Palette& colors, TestKind kind, int set, SessionFiles& f
     if (decoy == result.lastCall) ++decoyMatches;
     decoyLines.CardLine(set, card, kCardNames[static_cast<std::size_t>(decoy)], call, decoyMatches);
     decoyLines.Flush();
-    if (files.error != pc::kNoError) break;
+    if (files.error() != pc::kNoError) break;
     pc::PrintAt(19, 1, "Press Any Key");
     pc::PrintAt(20, 1, "to Continue...");
     if (KeyCode(WaitKey()) == pc::kEsc) break;
@@ -271,7 +262,7 @@ void EndCardSession(const Palette& colors, SessionFiles& files, const SetResult&
                     const rnd::Source& source, const rnd::SourceChoice& choice, telelink::Link* link) {
   if (link != nullptr) {
     EndRemoteSession(*link, last.linkError != pc::kNoError ? "link lost"
-                            : last.lastCall == 0 && files.error == pc::kNoError && !last.sourceFailed
+                            : last.lastCall == 0 && files.error() == pc::kNoError && !last.sourceFailed
                                 ? "stopped at the subject's station"
                                 : "completed");
   }
@@ -280,9 +271,9 @@ void EndCardSession(const Palette& colors, SessionFiles& files, const SetResult&
     EndSession(colors, files, journal::Ending::kLinkLost,
                why + " in set " + std::to_string(set) + " at card " + std::to_string(last.card));
     WarnLinkLost(colors, why);
-  } else if (files.error != pc::kNoError) {
+  } else if (files.error() != pc::kNoError) {
     EndSession(colors, files, journal::Ending::kFileError,
-               "error " + std::to_string(files.error) + " on " + files.ErrorFileName());
+               "error " + std::to_string(files.error()) + " on " + files.ErrorFileName());
   } else if (last.sourceFailed) {
     EndSession(colors, files, journal::Ending::kSourceFailure, source.Failure());
     WarnSourceFailure(colors, source, choice);
@@ -313,11 +304,12 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, r
   if (atOwnStation && !PairWithSender(colors, sender, link)) return;
   RemoteSender remote{link, sender.seconds};
   RemoteSender* const toSender = atOwnStation ? &remote : nullptr;
-  SessionFiles files;
-  if (RecordSession(settings, session, kind, files, choice.Name()) != pc::kNoError) return;
+  const pc::Result<std::unique_ptr<SessionFiles>> recorded = RecordSession(settings, session, kind, choice.Name());
+  if (!recorded) return;
+  SessionFiles& files = **recorded;
   SetResult result;
   if (toSender != nullptr)
-    result.linkError = StartRemoteSession(link, files.number, session.trialCount, sender.seconds);
+    result.linkError = StartRemoteSession(link, files.number(), session.trialCount, sender.seconds);
   std::int32_t runningTotal = 0;
   int set = 1;
   for (; set <= session.trialCount && result.linkError == pc::kNoError; ++set) {
@@ -326,14 +318,15 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, r
     result = PlaySet(colors, kind, set, files, *source, *decoys, toSender);
     // A set the source or the link broke off has no line: only finished sets do.
     if (result.sourceFailed || result.linkError != pc::kNoError) break;
-    if (files.error == pc::kNoError) {
+    if (files.error() == pc::kNoError) {
       const std::int32_t deviation = result.matches - kExpectedMatches;
       runningTotal += deviation;
-      files.WriteTrialLine(files.number, set, deviation, runningTotal, kExpectedMatches, kCardsPerSet);
-      files.hits += result.matches;
+      files.WriteTrialLine(files.number(), set, deviation, runningTotal, kExpectedMatches, kCardsPerSet);
+      files.AddHits(result.matches);
     }
-    if (files.error != pc::kNoError) break;
-    ShowSummary(settings, session, static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance, files.record);
+    if (files.error() != pc::kNoError) break;
+    ShowSummary(settings, session, static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance,
+                files.record());
     if (!afterSummary) afterSummary.emplace(kSummaryHelpTopic);
     if (result.lastCall == 0) break;
   }

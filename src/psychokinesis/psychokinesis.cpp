@@ -28,7 +28,7 @@ struct Run {
   Run(const Settings& s, const Session& of) : settings(s), session(of) {}
   const Settings& settings;
   const Session& session;
-  SessionFiles files;
+  std::unique_ptr<SessionFiles> files;  // once the session is recorded
   std::unique_ptr<rnd::Source> source;
   std::unique_ptr<rnd::Source> decoys;  // the decoy runs: the session's negative control
   bool sourceFailed = false;
@@ -87,7 +87,7 @@ std::int32_t FlipCoins(Run& s, int trial) {
   const std::int32_t flipsPerTrial = s.settings.flipsPerTrial;
   std::int32_t& total = s.totals[s.target];
   std::optional<RawLineWriter> raw;
-  if (s.files.rawOpen) raw.emplace([&s](std::string_view piece) { s.files.WriteRawNow(piece); });
+  if (s.files->RecordsRawData()) raw.emplace([&s](std::string_view piece) { s.files->WriteRawNow(piece); });
   std::uint64_t masks[kFlipsBetweenChecks / 64];
   std::int32_t sum = 0;
   for (std::int32_t done = 0; done < flipsPerTrial; done += kFlipsBetweenChecks) {
@@ -137,17 +137,18 @@ bool RunTrial(Run& s, int trial) {
   const std::int32_t sum = FlipCoins(s, trial);
   // An unfinished trial gets no trial line.
   if (s.sourceFailed) return false;
-  s.files.FlushRaw();
-  s.files.WriteTrialLine(s.files.number, trial, sum, s.totals[s.target], Direction(s.target), s.settings.flipsPerTrial);
+  s.files->FlushRaw();
+  s.files->WriteTrialLine(s.files->number(), trial, sum, s.totals[s.target], Direction(s.target),
+                          s.settings.flipsPerTrial);
   s.decoyTotals[s.target] += static_cast<std::int32_t>(decoySum);
-  s.files.WriteDecoyText(FormatTrialLine(s.files.number, trial, static_cast<std::int32_t>(decoySum),
-                                         s.decoyTotals[s.target], Direction(s.target), s.settings.flipsPerTrial));
-  if (s.files.error != pc::kNoError) return false;
+  s.files->WriteDecoyText(FormatTrialLine(s.files->number(), trial, static_cast<std::int32_t>(decoySum),
+                                          s.decoyTotals[s.target], Direction(s.target), s.settings.flipsPerTrial));
+  if (s.files->error() != pc::kNoError) return false;
   s.trialsDone = trial;
   const int result = sum > 0 ? kHigh : kLow;
   const bool match = result == s.target;
   if (match) ++s.matches;
-  s.files.hits = s.matches;
+  s.files->SetHits(s.matches);
   ShowResult(colors, result, match);
   static const std::string kPressAnyKey[] = {"  Press Any Key to continue.  "};
   ShowCentred(16, colors[kBold], kPressAnyKey, "");
@@ -165,22 +166,22 @@ void ClearSessionScreen(const Palette& colors) {
 // false when it ended by a failure, already reported.
 bool EndTrials(Run& s, const rnd::SourceChoice& choice) {
   const Palette& colors = s.settings.colors;
-  if (s.files.error != pc::kNoError) {
-    EndSession(colors, s.files, journal::Ending::kFileError,
-               "error " + std::to_string(s.files.error) + " on " + s.files.ErrorFileName());
+  if (s.files->error() != pc::kNoError) {
+    EndSession(colors, *s.files, journal::Ending::kFileError,
+               "error " + std::to_string(s.files->error()) + " on " + s.files->ErrorFileName());
     return false;
   }
   if (s.sourceFailed) {
-    EndSession(colors, s.files, journal::Ending::kSourceFailure, s.source->Failure());
+    EndSession(colors, *s.files, journal::Ending::kSourceFailure, s.source->Failure());
     WarnSourceFailure(colors, *s.source, choice);
     return false;
   }
   if (s.trialsDone < s.session.trialCount) {
-    EndSession(colors, s.files, journal::Ending::kStopped, "Esc after trial " + std::to_string(s.trialsDone));
+    EndSession(colors, *s.files, journal::Ending::kStopped, "Esc after trial " + std::to_string(s.trialsDone));
   } else {
-    EndSession(colors, s.files, journal::Ending::kCompleted, "");
+    EndSession(colors, *s.files, journal::Ending::kCompleted, "");
   }
-  return s.files.error == pc::kNoError;
+  return s.files->error() == pc::kNoError;
 }
 
 }  // namespace
@@ -202,7 +203,10 @@ void PsychokinesisTest(const Settings& settings, Session& session, bool subjectC
   if (!s.source) return;
   s.decoys = rnd::OpenDecoySource(*s.source, choice);
   s.source->Reseed();
-  if (RecordSession(settings, session, TestKind::kPsychokinesis, s.files, choice.Name()) != pc::kNoError) return;
+  pc::Result<std::unique_ptr<SessionFiles>> recorded =
+      RecordSession(settings, session, TestKind::kPsychokinesis, choice.Name());
+  if (!recorded) return;
+  s.files = std::move(*recorded);
   const std::optional<int> first = s.source->Either();
   s.sourceFailed = !first;
   if (first) s.target = *first;
@@ -212,5 +216,5 @@ void PsychokinesisTest(const Settings& settings, Session& session, bool subjectC
   if (!EndTrials(s, choice)) return;
   ClearSessionScreen(colors);
   ShowSummary(settings, session, static_cast<std::int16_t>(s.matches), static_cast<std::int16_t>(s.trialsDone),
-              kCoinChance, s.files.record);
+              kCoinChance, s.files->record());
 }

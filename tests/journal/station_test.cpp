@@ -14,6 +14,7 @@
 #include "journal/journal_fixture.h"
 #include "platform/screen.h"
 #include "session/session.h"
+#include "support/recorded.h"
 
 namespace {
 
@@ -36,14 +37,12 @@ class Station : public jfix::Journalled {
   void ExpectRefusedUntouched(const std::string& file, const char* what) {
     h.keys.Then([&] { EXPECT_EQ(testenv::Row(22).substr(2, file.size()), file) << what; });
     h.keys.Key(" ");
-    SessionFiles files;
-    EXPECT_NE(RecordSession(settings, session, TestKind::kClairvoyance, files), pc::kNoError) << what;
+    EXPECT_NE(RecordSession(settings, session, TestKind::kClairvoyance).error(), pc::kNoError) << what;
     EXPECT_TRUE(h.keys.ScriptDone()) << what;
     EXPECT_EQ(LastSession(), 41) << what;
     EXPECT_EQ(DataFile("VTRECORD.TBL"), "") << what;
     EXPECT_FALSE(fs::exists(settings.dataPath + "CL000042.007")) << what;
     EXPECT_FALSE(fs::exists(settings.dataPath + "CR000042.007")) << what;
-    EXPECT_FALSE(files.journal.IsOpen()) << what;
   }
 };
 

@@ -14,6 +14,7 @@
 #include "session/session.h"
 #include "subjects/subjects.h"
 #include "summary/summary.h"
+#include "support/recorded.h"
 
 namespace {
 
@@ -27,13 +28,15 @@ class Stations : public jfix::Journalled {
   [[noreturn]] void RunStation(int station) {
     session.subjectCode = "00" + std::to_string(station);
     for (int k = 0; k < kSessionsEach; ++k) {
-      SessionFiles files;
-      if (RecordSession(settings, session, TestKind::kPsychokinesis, files) != pc::kNoError) ::_exit(10);
-      files.WriteTrialLine(files.number, 1, 1, 1, 1, 5);
-      files.hits = 1;  // a HIGH trial that went high, as its closing entry must count it
-      h.keys.Type(files.trialFileName.substr(settings.dataPath.size()) + " station " + session.subjectCode).Key("\r");
-      ShowSummary(settings, session, static_cast<std::int16_t>(station * 100 + k), 1, kCoinChance, files.record);
-      if (files.End(journal::Ending::kCompleted, "") != pc::kNoError) ::_exit(11);
+      pc::Result<std::unique_ptr<SessionFiles>> recorded = RecordSession(settings, session, TestKind::kPsychokinesis);
+      if (!recorded) ::_exit(10);
+      const std::unique_ptr<SessionFiles> files = std::move(*recorded);
+      files->WriteTrialLine(files->number(), 1, 1, 1, 1, 5);
+      files->SetHits(1);  // a HIGH trial that went high, as its closing entry must count it
+      h.keys.Type(files->trialFileName().substr(settings.dataPath.size()) + " station " + session.subjectCode)
+          .Key("\r");
+      ShowSummary(settings, session, static_cast<std::int16_t>(station * 100 + k), 1, kCoinChance, files->record());
+      if (files->End(journal::Ending::kCompleted, "") != pc::kNoError) ::_exit(11);
     }
     ::_exit(h.keys.ScriptDone() ? 0 : 12);
   }
@@ -190,8 +193,7 @@ TEST_F(Stations, ALockHeldElsewhereLeavesEverythingUntouched) {
       EXPECT_EQ(pc::RowText(22).substr(2), "Nothing was recorded; please try again.");
     });
     h.keys.Key(" ");
-    SessionFiles files;
-    EXPECT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), pc::kPermissionDenied) << c.held;
+    EXPECT_EQ(RecordSession(settings, session, TestKind::kClairvoyance).error(), pc::kPermissionDenied) << c.held;
     EXPECT_TRUE(h.keys.ScriptDone());
     EXPECT_EQ(LastSession(), 41);
     EXPECT_EQ(DataFile("VTRECORD.TBL"), "");
