@@ -358,8 +358,9 @@ std::vector<SiteStudy> ReadSiteStudies(const std::vector<report::PublishedSite>&
     SiteStudy s;
     s.name = site.name;
     s.dataPath = site.dataPath;
-    std::string error;
-    s.sealed = study::ReadState(site.dataPath, id, s.state, error);
+    pc::TextResult<study::State> state = study::ReadState(site.dataPath, id);
+    s.sealed = state.ok();
+    if (s.sealed) s.state = std::move(*state);
     if (s.sealed) s.doc = BuildDocument(site.dataPath, s.state);
     result.push_back(std::move(s));
   }
@@ -540,12 +541,12 @@ int RunStudyReport(const report::Options& options, std::ostream& out, std::ostre
     return 1;
   }
   if (!dataPath.ends_with('/')) dataPath += "/";
-  study::State state;
-  if (!study::ReadState(dataPath, options.study, state, error)) {
-    err << "vspreport: " << error << "\n";
+  const pc::TextResult<study::State> state = study::ReadState(dataPath, options.study);
+  if (!state) {
+    err << "vspreport: " << state.error() << "\n";
     return 1;
   }
-  const Json doc = BuildDocument(dataPath, state);
+  const Json doc = BuildDocument(dataPath, *state);
   std::ostringstream text;
   std::string name;
   switch (options.format) {

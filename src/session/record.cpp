@@ -84,9 +84,9 @@ journal::Opening OpeningOf(const Settings& settings, const Session& session, Tes
 study::Refusal StudyRefusal(const Settings& settings, const Session& session, TestKind kind,
                             std::string_view sourceName) {
   if (session.study.id.empty()) return {};
-  study::State state;
-  std::string error;
-  if (!study::ReadState(settings.dataPath, session.study.id, state, error)) return {error, "Nothing was recorded."};
+  const pc::TextResult<study::State> read = study::ReadState(settings.dataPath, session.study.id);
+  if (!read) return {read.error(), "Nothing was recorded."};
+  const study::State& state = *read;
   if (state.seal.protocolSha256 != session.study.protocolSha256)
     return {"The study's sealed protocol is not the one this run read.", "Nothing was recorded."};
   return study::RefuseSession(state, InfoOf(kind).code, sourceName, settings.flipsPerTrial);

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   push->add_option("DIR", dir, "program or data directory (default .)")->type_name("");
   push->add_option("--repo", repository, "the publication repository's directory")->type_name("PATH");
   push->add_flag("--quiet", quiet, "print nothing but errors");
-  if (const int end = cli::Parse(app, argc, argv, std::cout, std::cerr); end >= 0) return end;
+  if (const std::optional<int> end = cli::Parse(app, argc, argv, std::cout, std::cerr)) return *end;
   if (init->parsed()) return Init(remote, dir, site, repository);
   return Push(dir, repository, quiet);
 }

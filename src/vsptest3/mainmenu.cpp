@@ -53,13 +53,12 @@ std::optional<TestKind> TestOfItem(int choice) {
 // key, when the study does not take this session. Nothing is written.
 bool PlanStudySession(const Settings& settings, const std::string& studyId, TestKind kind,
                       const rnd::SourceChoice& source, Session& session) {
-  study::State state;
-  std::string error;
+  const pc::TextResult<study::State> read = study::ReadState(settings.dataPath, studyId);
   study::Refusal refusal;
-  if (!study::ReadState(settings.dataPath, studyId, state, error)) {
-    refusal = {error, "Study " + studyId + ": nothing was recorded."};
+  if (!read) {
+    refusal = {read.error(), "Study " + studyId + ": nothing was recorded."};
   } else {
-    refusal = study::RefuseSession(state, InfoOf(kind).code, source.Name(), settings.flipsPerTrial);
+    refusal = study::RefuseSession(*read, InfoOf(kind).code, source.Name(), settings.flipsPerTrial);
   }
   if (refusal.Refused()) {
     Beep();
@@ -67,6 +66,7 @@ bool PlanStudySession(const Settings& settings, const std::string& studyId, Test
     WaitKey();
     return false;
   }
+  const study::State& state = *read;
   const study::Protocol& p = state.protocol;
   session.study = {state.id, state.seal.protocolSha256, p.subjects, static_cast<std::int16_t>(p.trialsPerSession),
                    study::TrialUnit(p.test)};
@@ -159,9 +159,8 @@ void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool 
   HelpIndex helpIndex;
   Settings settings = InitGlobals(helpIndex);
   if (!studyId.empty()) {
-    study::State state;
-    std::string error;
-    if (!study::ReadState(settings.dataPath, studyId, state, error)) StudyStartError(studyId, error);
+    const pc::TextResult<study::State> state = study::ReadState(settings.dataPath, studyId);
+    if (!state) StudyStartError(studyId, state.error());
   }
   Session session;
   // The run's sessions draw from one classic generator; a true source is
