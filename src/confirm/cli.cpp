@@ -57,12 +57,12 @@ bool ReadChecked(const std::string& file, std::string& text, study::Protocol& pr
 }
 
 std::string DataPath(const std::string& dir, std::ostream& err) {
-  std::string error;
-  std::string path = report::FindDataDirectory(dir, error);
-  if (path.empty()) {
-    err << "vspstudy: " << error << "\n";
+  const pc::TextResult<report::DataDirectory> found = report::FindDataDirectory(dir);
+  if (!found) {
+    err << "vspstudy: " << found.error() << "\n";
     return {};
   }
+  const std::string& path = found->path;
   return path.ends_with('/') ? path : path + "/";
 }
 

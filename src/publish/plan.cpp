@@ -36,7 +36,7 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 
 }  // namespace
 
-std::string CopyVerified(const std::string& dataPath, const SessionFile& file, const std::string& to) {
+pc::TextResult<> CopyVerified(const std::string& dataPath, const SessionFile& file, const std::string& to) {
   pc::File from, copy;
   int err = from.Open(dataPath + file.name, pc::File::Mode::kRead);
   if (err != pc::kNoError) return file.name + ": cannot be read (error " + std::to_string(err) + "); not published";
@@ -61,7 +61,8 @@ std::string CopyVerified(const std::string& dataPath, const SessionFile& file, c
   } else if (hash.HexDigest() != file.sha256) {
     problem = file.name + ": differs from the SHA-256 the journal recorded at its close; not published";
   }
-  if (!problem.empty()) (void)pc::RemoveFile(to + file.name);
+  if (problem.empty()) return {};
+  (void)pc::RemoveFile(to + file.name);
   return problem;
 }
 
@@ -69,10 +70,10 @@ bool JournalContinues(const std::string& published, const std::string& current) 
   return current.compare(0, published.size(), published) == 0;
 }
 
-std::string PlanPublication(const std::string& dataPath, const std::set<std::string>& published, Plan& plan) {
-  plan = {};
+pc::TextResult<Plan> PlanPublication(const std::string& dataPath, const std::set<std::string>& published) {
+  Plan plan;
   const pc::Result<std::string> read = pc::ReadWholeFile(dataPath + std::string(journal::kJournalFileName));
-  if (read.error() == pc::kFileNotFound) return {};  // no session recorded yet
+  if (read.error() == pc::kFileNotFound) return plan;  // no session recorded yet
   if (!read)
     return std::string(journal::kJournalFileName) + ": cannot be read (error " + std::to_string(read.error()) + ")";
   std::string journalText = WholeLines(*read);
@@ -98,7 +99,7 @@ std::string PlanPublication(const std::string& dataPath, const std::set<std::str
     if (!s.opening.decoyFile.empty()) AddSessionFile(dataPath, s.opening.decoyFile, s.closing->decoySha256, plan);
     plan.sessionNames.push_back(std::to_string(s.opening.session) + " (" + s.opening.trialFile + ")");
   }
-  return {};
+  return plan;
 }
 
 }  // namespace publish

@@ -215,50 +215,43 @@ void ReadRawText(std::string_view text, SessionData& session) {
 namespace {
 
 // The data directory a setup file names, taken from dir when relative;
-// empty, with the reason, when it holds no test record table.
-std::string DataDirectoryOfSetup(const std::string& base, const std::string& setupName, std::string& error) {
+// the reason when it cannot be had.
+pc::TextResult<DataDirectory> DataDirectoryOfSetup(const std::string& base, const std::string& setupName) {
   const pc::Result<SetupValues> read = ReadSetupFile(base + setupName);
-  if (!read) {
-    error = base + setupName + " cannot be read (error " + std::to_string(read.error()) + ")";
-    return {};
-  }
+  if (!read) return base + setupName + " cannot be read (error " + std::to_string(read.error()) + ")";
   const SetupValues& setup = *read;
   std::string data = setup.dataPath;
   std::replace(data.begin(), data.end(), '\\', '/');
   data = TrimBoth(data);
-  if (data.size() >= 2 && data[1] == ':') {
-    error = base + setupName + " names the data directory " + setup.dataPath +
-            ", a DOS drive; give the data directory itself";
-    return {};
-  }
+  if (data.size() >= 2 && data[1] == ':')
+    return base + setupName + " names the data directory " + setup.dataPath +
+           ", a DOS drive; give the data directory itself";
   if (data.empty() || data.front() != '/') data = base + data;
   data = WithSlash(pc::HostPath(data));
-  if (!pc::DirectoryExists(data)) {
-    error = "the data directory " + data + " named by " + base + setupName + " does not exist";
-    return {};
-  }
-  return data;
+  if (!pc::DirectoryExists(data))
+    return "the data directory " + data + " named by " + base + setupName + " does not exist";
+  return DataDirectory{data};
 }
 
 }  // namespace
 
-std::string FindDataDirectory(const std::string& dir, std::string& error) {
+pc::TextResult<DataDirectory> FindDataDirectory(const std::string& dir) {
   std::string base = WithSlash(dir);
   const NameIndex names(base);
   const bool holdsTable = !names.Find(std::string(kRecordFileName)).empty();
   const std::string setupName = names.Find(std::string(kSetupFileName));
   if (!setupName.empty()) {
-    std::string data = DataDirectoryOfSetup(base, setupName, error);
+    pc::TextResult<DataDirectory> data = DataDirectoryOfSetup(base, setupName);
     // A program directory moved from another machine may hold its tables itself.
-    if (holdsTable && (data.empty() || NameIndex(data).Find(std::string(kRecordFileName)).empty())) return base;
+    if (holdsTable && (!data || NameIndex(data->path).Find(std::string(kRecordFileName)).empty()))
+      return DataDirectory{base};
     return data;
   }
-  if (holdsTable) return base;
+  if (holdsTable) return DataDirectory{base};
   const std::string unreachable = pc::host::WhyUnreachable(base);
-  error = !unreachable.empty()
-              ? "cannot open the directory " + dir + ": " + unreachable
-              : "no " + std::string(kSetupFileName) + " or " + std::string(kRecordFileName) + " in " + dir;
-  return {};
+  return !unreachable.empty()
+             ? "cannot open the directory " + dir + ": " + unreachable
+             : "no " + std::string(kSetupFileName) + " or " + std::string(kRecordFileName) + " in " + dir;
 }
 
 std::vector<PublishedSite> PublishedSites(const std::string& dir) {
@@ -437,18 +430,16 @@ void ReadJournal(const std::string& dataPath, std::vector<SessionData>& sessions
 
 }  // namespace
 
-bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, const ReadOptions& options,
-                       DirectoryData& out, std::string& error) {
-  out = DirectoryData{};
+pc::TextResult<DirectoryData> ReadDataDirectory(const std::string& dataPath, const Selection& selection,
+                                                const ReadOptions& options) {
+  DirectoryData out;
   out.dataPath = WithSlash(dataPath);
   const NameIndex names(out.dataPath);
   const std::string recordName = names.Find(std::string(kRecordFileName));
   // No table yet: a new installation, no sessions.
   const FileContents read = recordName.empty() ? FileContents{} : pc::host::ReadRegularFile(out.dataPath + recordName);
-  if (read.status != FileContents::Status::kRead) {
-    error = out.dataPath + std::string(kRecordFileName) + ": " + ErrorText(read);
-    return false;
-  }
+  if (read.status != FileContents::Status::kRead)
+    return out.dataPath + std::string(kRecordFileName) + ": " + ErrorText(read);
   const std::string& table = read.bytes;
   if (table.size() % kTestRecordLength != 0)
     out.warnings.push_back(std::string(kRecordFileName) + " is " + std::to_string(table.size()) +
@@ -472,7 +463,7 @@ bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, 
       if (options.progress) options.progress(++done, total);
     }
   }
-  return true;
+  return out;
 }
 
 }  // namespace report

@@ -190,27 +190,27 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err, cons
   if (const auto sites = PublishedSites(options.directory); !sites.empty()) {
     return options.verify ? VerifySites(options, sites, out, err, extra) : RunSitesReport(options, sites, out, err);
   }
-  std::string error;
-  const std::string dataPath = FindDataDirectory(options.directory, error);
-  if (dataPath.empty()) {
-    err << "vspreport: " << error << "\n";
+  const pc::TextResult<DataDirectory> found = FindDataDirectory(options.directory);
+  if (!found) {
+    err << "vspreport: " << found.error() << "\n";
     return 1;
   }
+  const std::string& dataPath = found->path;
   if (options.verify) return Verify(options, dataPath, out, err, extra);
   if (options.head) return Head(dataPath, out, err);
   if (!PrepareOutDir(options, dataPath, err)) return 1;
-  DirectoryData data;
-  {
+  pc::TextResult<DirectoryData> data = [&] {
     ProgressBar bar("reading sessions");
     ReadOptions read;
     read.allRaw = options.raw && options.format == Format::kJson;
     read.progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); };
-    if (!ReadDataDirectory(dataPath, options.selection, read, data, error)) {
-      err << "vspreport: " << error << "\n";
-      return 1;
-    }
+    return ReadDataDirectory(dataPath, options.selection, read);
+  }();
+  if (!data) {
+    err << "vspreport: " << data.error() << "\n";
+    return 1;
   }
-  const Report report = Analyse(std::move(data), options.selection, options.analysis);
+  const Report report = Analyse(std::move(*data), options.selection, options.analysis);
   return WriteFormat(options, report, out, err) ? 0 : 1;
 }
 

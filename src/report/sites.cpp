@@ -38,13 +38,12 @@ struct AcrossSites {
 
 bool ReadSite(const PublishedSite& site, const Options& options, SiteResult& result, std::ostream& err) {
   result.name = site.name;
-  DirectoryData data;
-  std::string error;
-  if (!ReadDataDirectory(site.dataPath, options.selection, ReadOptions{}, data, error)) {
-    err << "vspreport: site " << site.name << ": " << error << "\n";
+  pc::TextResult<DirectoryData> data = ReadDataDirectory(site.dataPath, options.selection, ReadOptions{});
+  if (!data) {
+    err << "vspreport: site " << site.name << ": " << data.error() << "\n";
     return false;
   }
-  result.report = Analyse(std::move(data), options.selection, options.analysis);
+  result.report = Analyse(std::move(*data), options.selection, options.analysis);
   for (const journal::Finding& f : journal::VerifyDataDirectory(site.dataPath).findings) result.damage += f.IsDamage();
   return true;
 }

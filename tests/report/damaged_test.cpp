@@ -183,10 +183,10 @@ TEST_F(DamagedDirectory, TheStreamedJsonIsTheDumpOfTheWholeDocument) {
        {Case{{}, false, false}, Case{{}, true, false}, Case{{}, true, true}, Case{{"BL"}, true, false}}) {
     report::Selection selection;
     selection.tests = c.tests;
-    report::DirectoryData read;
-    std::string error;
-    ASSERT_TRUE(report::ReadDataDirectory(data + "/", selection, {.allRaw = c.raw, .progress = {}}, read, error));
-    const report::Report analysed = report::Analyse(std::move(read), selection);
+    pc::TextResult<report::DirectoryData> read =
+        report::ReadDataDirectory(data + "/", selection, {.allRaw = c.raw, .progress = {}});
+    ASSERT_TRUE(read) << read.error();
+    const report::Report analysed = report::Analyse(std::move(*read), selection);
     const report::JsonOptions options{.trials = c.trials, .raw = c.raw, .created = "2027-01-01T00:00:00Z"};
     std::ostringstream streamed;
     report::WriteReportJson(analysed, options, streamed);
