@@ -115,7 +115,7 @@ bool RunTrials(std::int32_t flipsPerTrial, SessionFiles& files, rnd::Source& sou
 
 // Writes the end of the run into its record: no correct calls, blank notes.
 void CompleteBaselineRecord(const Settings& settings, std::int32_t record) {
-  const int error = CompleteRecord(settings.dataPath, record, 0, std::string(70, ' '));
+  const pc::ErrorNumber error = CompleteRecord(settings.dataPath, record, 0, std::string(70, ' '));
   if (error != pc::kNoError) WarnFileError(settings.colors, error, settings.dataPath + std::string(kRecordFileName));
 }
 

@@ -258,7 +258,7 @@ void ViewPlots(const Settings& settings, std::string_view lastFileCode) {
     // Read only: a write-protected data directory still lists its
     // sessions. A table that is missing lists none; a data directory that
     // is missing, or a table that cannot be read, is a file error.
-    const int error = table.Open(tableName, pc::File::Mode::kRead);
+    const pc::ErrorNumber error = table.Open(tableName, pc::File::Mode::kRead);
     if (error != pc::kNoError && error != pc::kFileNotFound) {
       WarnFileError(colors, error, tableName);
       return;

@@ -30,7 +30,7 @@ std::string ReadInstalledIndex(std::string& indexBytes) {
 // that cannot be read counts as empty.
 std::string ReadProgramIndex(const std::string& programPath) {
   RecordFile index;
-  if (int err = index.Open(programPath + std::string(kHelpIndexName), kHelpIndexRecordLength))
+  if (const pc::ErrorNumber err = index.Open(programPath + std::string(kHelpIndexName), kHelpIndexRecordLength))
     StartupError(err, ErrorRegion::kIndex, programPath);
   std::string indexBytes;
   const std::int32_t records = std::min(index.Count(), static_cast<std::int32_t>(kMaxHelpTopics));

@@ -69,7 +69,7 @@ std::string SubjectTableName(const Entry& e) { return e.settings.dataPath + std:
 
 // Line 1 offers an addition; line k + 1 shows record k as name, two
 // blanks and file code. codes gets the file codes of all records.
-int ListSubjects(Entry& e, std::vector<std::string>& items, std::vector<std::string>& codes) {
+pc::ErrorNumber ListSubjects(Entry& e, std::vector<std::string>& items, std::vector<std::string>& codes) {
   std::int32_t n = e.table.Count();
   items.assign(1, " >> ADD A NEW SUBJECT << " + std::string(15, ' '));
   for (std::int32_t k = 1; k <= n; ++k) {
@@ -246,12 +246,12 @@ bool EditForm(Entry& e) {
 
 // Writes the record: in place, or appended after whatever other stations
 // appended meanwhile, under the table's lock.
-int WriteEntry(Entry& e) {
+pc::ErrorNumber WriteEntry(Entry& e) {
   if (e.recordNumber > 0) return e.table.Write(e.recordNumber, e.record);
   pc::FileLock lock;
-  if (int err = lock.Take(SubjectTableName(e), 0, 0, kLockWaitMilliseconds)) return err;
+  if (const pc::ErrorNumber err = lock.Take(SubjectTableName(e), 0, 0, kLockWaitMilliseconds)) return err;
   const std::int32_t appended = e.table.Count() + 1;
-  if (int err = e.table.Write(appended, e.record)) return err;
+  if (const pc::ErrorNumber err = e.table.Write(appended, e.record)) return err;
   e.recordNumber = appended;
   return pc::kNoError;
 }
@@ -260,7 +260,7 @@ bool Commit(Entry& e) {
   const Palette& colors = e.settings.colors;
   e.Put(kSubjectLastDate, NumberToDate(e.session.testDate));
   e.Put(kSubjectLastTime, e.session.testTime);
-  if (int err = WriteEntry(e)) {
+  if (const pc::ErrorNumber err = WriteEntry(e)) {
     if (err == pc::kPermissionDenied) {
       RefuseInUse(colors, "The subject table is in use by another station.");
     } else {
@@ -304,7 +304,7 @@ bool RefuseForStudy(const Palette& colors, const std::string& first, const std::
 bool ChooseSubject(Entry& e) {
   const Palette& colors = e.settings.colors;
   std::vector<std::string> items, codes;
-  if (int err = ListSubjects(e, items, codes)) {
+  if (const pc::ErrorNumber err = ListSubjects(e, items, codes)) {
     WarnFileError(colors, err, SubjectTableName(e));
     return false;
   }
@@ -339,7 +339,7 @@ bool ChooseSubject(Entry& e) {
 bool SelectSubject(const Settings& settings, TestKind kind, Session& session) {
   const HelpTopic topic("SUBJECT");
   Entry e(settings, session, kind);
-  if (int err = e.table.Open(SubjectTableName(e), kSubjectRecordLength)) {
+  if (const pc::ErrorNumber err = e.table.Open(SubjectTableName(e), kSubjectRecordLength)) {
     WarnFileError(settings.colors, err, SubjectTableName(e));
     return false;
   }

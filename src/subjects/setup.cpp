@@ -137,13 +137,14 @@ void Commit(Settings& settings, const std::string& fileName, const SetupValues& 
   ShowMessage(settings.colors, "Committing data to " + fileName, "");
   const bool moved = v.programPath != settings.programPath;
   settings = SettingsOf(v);
-  if (int err = WriteSetupFile(fileName, v, SetupLayout::kCompact)) {
+  if (const pc::ErrorNumber err = WriteSetupFile(fileName, v, SetupLayout::kCompact)) {
     WarnFileError(settings.colors, err, fileName);
     return;
   }
   if (!moved) return;
   const std::string newFileName = v.programPath + std::string(kSetupFileName);
-  if (int err = WriteSetupFile(newFileName, v, SetupLayout::kCompact)) WarnFileError(settings.colors, err, newFileName);
+  if (const pc::ErrorNumber err = WriteSetupFile(newFileName, v, SetupLayout::kCompact))
+    WarnFileError(settings.colors, err, newFileName);
 }
 
 bool IsErrorForeground(int field) {

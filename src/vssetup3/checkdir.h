@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/errors.h"
 #include "values/colors.h"
 
 // The installer shows every text white on black.
@@ -13,8 +14,8 @@ inline constexpr Palette kInstallerColors{
 
 // What the directory test found.
 struct DirectoryCheck {
-  bool accepted = false;  // false: the directory's question is asked again
-  int error = 0;          // the error the test trapped last, 0 when none
+  bool accepted = false;                 // false: the directory's question is asked again
+  pc::ErrorNumber error = pc::kNoError;  // the error the test trapped last
 };
 
 // Tests that directory text d can hold files by creating (exclusively, so
@@ -24,6 +25,6 @@ struct DirectoryCheck {
 DirectoryCheck CheckDirectory(const std::string& d);
 // Gives back an error the directory test expects; any other ends the
 // installer.
-int TrapDirectoryError(int error);
+pc::ErrorNumber TrapDirectoryError(pc::ErrorNumber error);
 // Blanks rows 13 to 23.
 void ClearLowerRows();

@@ -23,10 +23,10 @@ std::int16_t Counter(int k) {
 
 TEST(Counters, InitialiseWritesTwoZeroRecordsWithoutTruncating) {
   testenv::TempDir dir;
-  ASSERT_EQ(InitialiseCounters(""), 0);
+  ASSERT_EQ(InitialiseCounters(""), pc::kNoError);
   EXPECT_EQ(testenv::ReadFile("SESSION.TBL"), std::string(256, '\0'));
   testenv::WriteFile("SESSION.TBL", std::string(300, '\x07'));
-  ASSERT_EQ(InitialiseCounters(""), 0);
+  ASSERT_EQ(InitialiseCounters(""), pc::kNoError);
   EXPECT_EQ(testenv::ReadFile("SESSION.TBL"), std::string(256, '\0') + std::string(44, '\x07'));
 }
 
@@ -36,12 +36,12 @@ TEST(Counters, InitialiseWritesNothingWhileAnotherHoldsTheCounterLock) {
   testenv::TempDir dir;
   WriteCounters(41, 7);
   pc::FileLock other;
-  ASSERT_EQ(other.Take("SESSION.TBL", 0, 0, 0), 0);
+  ASSERT_EQ(other.Take("SESSION.TBL", 0, 0, 0), pc::kNoError);
   EXPECT_EQ(InitialiseCounters(""), pc::kPermissionDenied);
   EXPECT_EQ(Counter(1), 41);
   EXPECT_EQ(Counter(2), 7);
   other.Release();
-  ASSERT_EQ(InitialiseCounters(""), 0);
+  ASSERT_EQ(InitialiseCounters(""), pc::kNoError);
   EXPECT_EQ(Counter(1), 0);
 }
 

@@ -87,7 +87,7 @@ TEST(SetupText, OtherLayoutsWithTheValuesInOrderReadTheSame) {
 struct BadSetup {
   const char* what;
   std::string text;
-  int error;
+  pc::ErrorNumber error;
 };
 
 class BadSetupText : public ::testing::TestWithParam<BadSetup> {};
@@ -98,15 +98,16 @@ TEST_P(BadSetupText, GivesItsErrorNumber) {
 
 const std::string kFiveLines = "\r\nD/\r\n 501 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\n";
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadSetupText,
-                         ::testing::Values(BadSetup{"empty file", "", 62}, BadSetup{"five lines", kFiveLines, 62},
-                                           BadSetup{"five colours", "\r\nD/\r\n 501 \r\n 7 14 2 14 4\r\n", 62},
-                                           BadSetup{"word for a number", "\r\nD/\r\nmany\r\n", 13},
-                                           BadSetup{"flips too large", "\r\nD/\r\n 99999999999 \r\n", 6},
-                                           BadSetup{"colour too large", "\r\nD/\r\n 501 \r\n 40000 ", 6},
-                                           BadSetup{"flips beyond any number",
-                                                    "\r\nD/\r\n" + std::string(400, '9') + "\r\n", 6},
-                                           BadSetup{"comma in the program path", "C:\\A,B\\\r\nD/\r\n 501 \r\n", 13}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadSetupText,
+    ::testing::Values(BadSetup{"empty file", "", pc::kInputPastEnd},
+                      BadSetup{"five lines", kFiveLines, pc::kInputPastEnd},
+                      BadSetup{"five colours", "\r\nD/\r\n 501 \r\n 7 14 2 14 4\r\n", pc::kInputPastEnd},
+                      BadSetup{"word for a number", "\r\nD/\r\nmany\r\n", pc::kTypeMismatch},
+                      BadSetup{"flips too large", "\r\nD/\r\n 99999999999 \r\n", pc::kOverflow},
+                      BadSetup{"colour too large", "\r\nD/\r\n 501 \r\n 40000 ", pc::kOverflow},
+                      BadSetup{"flips beyond any number", "\r\nD/\r\n" + std::string(400, '9') + "\r\n", pc::kOverflow},
+                      BadSetup{"comma in the program path", "C:\\A,B\\\r\nD/\r\n 501 \r\n", pc::kTypeMismatch}));
 
 TEST(SetupText, LeadingDoubleQuoteIsAnOrdinaryCharacter) {
   const pc::Result<SetupValues> parsed = ParseSetupText("\"/tmp/q/\r\n" + kFiveLines.substr(2) + "N\r\n");
@@ -128,7 +129,7 @@ TEST(SetupFile, WriteReplacesAndReadGivesTheValuesBack) {
   testenv::TempDir dir;
   testenv::WriteFile("VSPSETUP.TBL", std::string(500, 'x'));
   SetupValues v = Sample("", {7, 14, 2, 14, 4, 0}, {0, 1, 0, 0, 0, 0});
-  ASSERT_EQ(WriteSetupFile("VSPSETUP.TBL", v, SetupLayout::kPrintZones), 0);
+  ASSERT_EQ(WriteSetupFile("VSPSETUP.TBL", v, SetupLayout::kPrintZones), pc::kNoError);
   EXPECT_EQ(testenv::ReadFile("VSPSETUP.TBL"), SetupFileText(v, SetupLayout::kPrintZones));
   const pc::Result<SetupValues> parsed = ReadSetupFile("vspsetup.tbl");
   ASSERT_EQ(parsed.error(), pc::kNoError);

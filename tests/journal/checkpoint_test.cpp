@@ -148,7 +148,7 @@ TEST_F(JournalCheckpoint, ARunningSessionHoldsTheCheckpointBeforeItsOpening) {
   o.record = 7;
   o.trialFile = "KN000007.001";
   o.planned = 1;
-  ASSERT_EQ(running.Open(settings.dataPath, o), 0);
+  ASSERT_EQ(running.Open(settings.dataPath, o), pc::kNoError);
   // The running session's opening is the last line; the line before it (the
   // station's key entry) ends the settled part.
   const std::string text = JournalText();
@@ -159,7 +159,7 @@ TEST_F(JournalCheckpoint, ARunningSessionHoldsTheCheckpointBeforeItsOpening) {
   testenv::WriteFile(JournalPath(), text + Opening(8) + "\n");
   EXPECT_EQ(Start(), std::vector<int>{8});
   EXPECT_EQ(Stored(), (Checkpoint{static_cast<std::int64_t>(opening), Sha256Of(settledLine)}));
-  ASSERT_EQ(running.Close({}), 0);
+  ASSERT_EQ(running.Close({}), pc::kNoError);
   EXPECT_EQ(Start(), std::vector<int>{});
   EXPECT_EQ(Stored()->offset, static_cast<std::int64_t>(JournalText().size()));
   EXPECT_EQ(OpenInFullReading(), std::vector<int>{});
@@ -183,8 +183,8 @@ TEST_F(JournalCheckpoint, ATornLastLineIsReadAgainOnceAnEntryFollowsIt) {
   o.test = "KN";
   o.record = 3;
   o.trialFile = "KN000003.001";
-  ASSERT_EQ(later.Open(settings.dataPath, o), 0);
-  ASSERT_EQ(later.Close({}), 0);
+  ASSERT_EQ(later.Open(settings.dataPath, o), pc::kNoError);
+  ASSERT_EQ(later.Close({}), pc::kNoError);
   EXPECT_EQ(OpenInFullReading(), std::vector<int>{2});
   EXPECT_EQ(Start(), std::vector<int>{2});
 }

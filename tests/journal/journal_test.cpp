@@ -118,7 +118,7 @@ TEST_F(Journal, TheClosingHashesAreOfTheBytesWrittenNotOfTheFilesAtTheClose) {
     testenv::WriteFile(elsewhere / "raw", DataFile("KR000042.007"));
     testenv::WriteFile(settings.dataPath + "KN000042.007", "changed");
     testenv::WriteFile(settings.dataPath + "KR000042.007", "changed");
-    ASSERT_EQ(files->End(journal::Ending::kStopped, "after trial 1"), 0);
+    ASSERT_EQ(files->End(journal::Ending::kStopped, "after trial 1"), pc::kNoError);
   }
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);
@@ -473,7 +473,8 @@ TEST_F(Journal, AnOpeningThatCannotBeWrittenLeavesNoSessionOpen) {
   opening.trialFile = "KN000042.007";
   journal::Writer writer;
   std::string file;
-  ASSERT_EQ(writer.Prepare(settings.dataPath, opening.record, file), 0) << file;  // the key had, the mark taken
+  ASSERT_EQ(writer.Prepare(settings.dataPath, opening.record, file), pc::kNoError)
+      << file;  // the key had, the mark taken
   rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
   rlimit none = limit;
@@ -485,10 +486,10 @@ TEST_F(Journal, AnOpeningThatCannotBeWrittenLeavesNoSessionOpen) {
   std::signal(SIGXFSZ, previous);
   EXPECT_NE(opened, 0);
   EXPECT_FALSE(writer.IsOpen());
-  EXPECT_EQ(writer.Close({}), 0);
+  EXPECT_EQ(writer.Close({}), pc::kNoError);
   EXPECT_EQ(JournalText(), "");
   journal::Writer next;  // the record's next try, as another station makes it
-  EXPECT_EQ(next.Prepare(settings.dataPath, opening.record, file), 0) << "the record's mark is still held";
+  EXPECT_EQ(next.Prepare(settings.dataPath, opening.record, file), pc::kNoError) << "the record's mark is still held";
   next.Abandon();
 }
 

@@ -97,9 +97,9 @@ TEST_F(Station, StationsMakingTheKeyAtOnceShareIt) {
     if (child == 0) {
       journal::StationKey key;
       std::string file;
-      const int err = journal::LoadStationKey(key, file);
+      const pc::ErrorNumber err = journal::LoadStationKey(key, file);
       testenv::WriteFile(dir / ("id" + std::to_string(k)), key.id);
-      ::_exit(err == 0 ? 0 : 1);
+      ::_exit(err == pc::kNoError ? 0 : 1);
     }
     children.push_back(child);
   }

@@ -187,7 +187,7 @@ TEST_F(Stations, ALockHeldElsewhereLeavesEverythingUntouched) {
                {"the counter file's", settings.programPath + "SESSION.TBL"}};
   for (const Case& c : cases) {
     pc::FileLock other;
-    ASSERT_EQ(other.Take(c.file, 0, 0, 0), 0);
+    ASSERT_EQ(other.Take(c.file, 0, 0, 0), pc::kNoError);
     h.keys.Then([] {
       EXPECT_EQ(pc::RowText(21).substr(2), "The data files are in use by another station.");
       EXPECT_EQ(pc::RowText(22).substr(2), "Nothing was recorded; please try again.");
@@ -213,12 +213,12 @@ TEST_F(Stations, SessionsLeftOpenAreClosedAtAStartOnlyUnderTheDataDirectorysLock
     opening.trialFile = "KN000042.007";
     opening.planned = 1;
     journal::Writer station;  // gone without its closing entry, as a station that died
-    ASSERT_EQ(station.Open(settings.dataPath, opening), 0);
+    ASSERT_EQ(station.Open(settings.dataPath, opening), pc::kNoError);
   }
   const std::string before = JournalText();
   const std::size_t lines = JournalLines().size();
   pc::FileLock other;
-  ASSERT_EQ(other.Take(settings.dataPath + "VTRECORD.TBL", 0, 0, 0), 0);
+  ASSERT_EQ(other.Take(settings.dataPath + "VTRECORD.TBL", 0, 0, 0), pc::kNoError);
   pc::Result<int> closed = journal::CloseInterruptedSessions(settings.dataPath);
   EXPECT_EQ(closed.error(), pc::kPermissionDenied);
   EXPECT_EQ(JournalText(), before);
@@ -240,7 +240,7 @@ TEST_F(Stations, ASubjectCounterOrTableHeldElsewhereStoresNothing) {
   for (const Case& c : cases) {
     const std::string counters = testenv::ReadFile(settings.programPath + "SESSION.TBL");
     pc::FileLock other;
-    ASSERT_EQ(other.Take(c.held, 0, 0, 0), 0);
+    ASSERT_EQ(other.Take(c.held, 0, 0, 0), pc::kNoError);
     h.keys.Key("\r");
     if (!c.typed.empty()) h.keys.Type(c.typed).Press(pc::kF3);
     bool shown = false;

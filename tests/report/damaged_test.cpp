@@ -233,12 +233,12 @@ TEST_F(DamagedDirectory, UsageErrorsAndErrorsHaveTheirStatus) {
 TEST_F(DamagedDirectory, ProgramDirectoryWithADosDrivePathIsAClearError) {
   SetupValues setup;
   setup.dataPath = "C:\\VESPRAN\\DATA\\";
-  ASSERT_EQ(WriteSetupFile(dir / "VSPSETUP.TBL", setup, SetupLayout::kPrintZones), 0);
+  ASSERT_EQ(WriteSetupFile(dir / "VSPSETUP.TBL", setup, SetupLayout::kPrintZones), pc::kNoError);
   const auto run = Report({dir.path()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("a DOS drive; give the data directory itself"), std::string::npos) << run.err;
   // The same setup file in a directory that holds the tables itself.
-  ASSERT_EQ(WriteSetupFile(data + "/VSPSETUP.TBL", setup, SetupLayout::kCompact), 0);
+  ASSERT_EQ(WriteSetupFile(data + "/VSPSETUP.TBL", setup, SetupLayout::kCompact), pc::kNoError);
   const auto here = Report({"--format", "csv", data});
   EXPECT_EQ(here.status, 0) << here.err;
   EXPECT_EQ(reporttest::CsvRecords(here.out).size(), 7u);
@@ -252,7 +252,7 @@ TEST_F(DamagedDirectory, NewInstallationWithoutSessionsReportsNone) {
   std::filesystem::create_directories(program + "/DATABASE");
   SetupValues setup;
   setup.dataPath = "DATABASE\\";
-  ASSERT_EQ(WriteSetupFile(program + "/VSPSETUP.TBL", setup, SetupLayout::kPrintZones), 0);
+  ASSERT_EQ(WriteSetupFile(program + "/VSPSETUP.TBL", setup, SetupLayout::kPrintZones), pc::kNoError);
   const auto empty = Report({program});
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_NE(empty.out.find("0 sessions"), std::string::npos) << empty.out;
