@@ -37,4 +37,5 @@ void MarkCard(int place, int color);
 // Shows "SELECTING...." for a second while `draw` draws the target (or
 // takes the one drawn before the set); false when the draw failed.
 bool SelectTarget(const std::function<bool()>& draw);
-void ChooseCard(int& call);
+// The card called with the arrows and Enter, 1 to 5; 0 for Esc or Tab.
+int ChooseCard();

@@ -134,13 +134,13 @@ bool PlayCard(CardContext& c, int& target, int& decoy, SetResult& result) {
     SelectTarget(drawn);
     result.linkError = SendTarget(c.remote->link, c.set, result.card, target, c.remote->seconds);
     if (result.linkError != pc::kNoError) return false;
-    ChooseCard(call);
+    call = ChooseCard();
     if (call == 0) return false;
     RevealTarget(target);
     return true;
   }
   if (c.kind == TestKind::kPrecognition) {
-    ChooseCard(call);
+    call = ChooseCard();
     if (call == 0) return false;
     // The call is in the journal before its target exists.
     if (!c.files.JournalCall({c.set, result.card, std::string(kCardNames[static_cast<std::size_t>(call)])}))
@@ -160,7 +160,7 @@ bool PlayCard(CardContext& c, int& target, int& decoy, SetResult& result) {
   }
   SelectTarget(drawn);
   if (c.kind == TestKind::kTelepathy) RevealTarget(target);
-  ChooseCard(call);
+  call = ChooseCard();
   if (call == 0) return false;
   if (c.kind != TestKind::kTelepathy) RevealTarget(target);
   return true;
@@ -239,8 +239,8 @@ bool SelectTarget(const std::function<bool()>& draw) {
   return true;
 }
 
-void ChooseCard(int& call) {
-  call = 1;
+int ChooseCard() {
+  int call = 1;
   int code = 0;
   while (code != pc::kEnter && code != pc::kEsc && code != pc::kTab) {
     MarkCard(call, 3);
@@ -253,6 +253,7 @@ void ChooseCard(int& call) {
       if (code == pc::kRight) call = call == 5 ? 1 : call + 1;
     }
   }
+  return call;
 }
 
 namespace {

@@ -28,10 +28,10 @@ void AppendNumber(std::string& line, long long n);
 void AppendZonedNumber(std::string& line, long long n);
 
 // A number token: optional sign, digits, at most one point, nothing else.
-bool ParseNumberToken(std::string_view token, double& value);
-// Rounds a value read from text (a half to the even neighbour); false when
-// the result lies outside lowest..highest.
-bool RoundedInRange(double value, long long lowest, long long highest, long long& rounded);
+std::optional<double> ParseNumberToken(std::string_view token);
+// Rounds a value read from text (a half to the even neighbour); nothing
+// when the result lies outside lowest..highest.
+std::optional<long long> RoundedInRange(double value, long long lowest, long long highest);
 
 // Reads a text stream the way the setup file is read: text items (the rest
 // of a line after leading blanks, up to its end or a comma) and numbers
@@ -101,8 +101,8 @@ struct SetupProblem {
 };
 // The first value outside what the setup screen accepts (flips per trial
 // odd, 1 to 99999; colours 0 to 15, the Graphic pair 0 to 7; raw data "Y"
-// or "N"); false when every value is usable.
-bool FindSetupProblem(const SetupValues& values, SetupProblem& problem);
+// or "N"); nothing when every value is usable.
+std::optional<SetupProblem> FindSetupProblem(const SetupValues& values);
 std::string SetupFileText(const SetupValues& values, SetupLayout layout);
 
 // ---- Fixed-record files --------------------------------------------------
@@ -205,7 +205,7 @@ std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, s
 // line ends); false when it has fewer, or a field is not a number or does
 // not fit 32 bits (long runs write their sums and totals as their true
 // values, which may need more than 16 bits). Further text is ignored.
-bool ParseTrialLine(std::string_view line, TrialLine& out);
+std::optional<TrialLine> ParseTrialLine(std::string_view line);
 
 // ---- Raw-data lines -------------------------------------------------------
 

@@ -11,10 +11,10 @@ namespace {
 // rounded, and error 6 when it does not fit.
 template <typename T>
 pc::ErrorNumber StoreNumber(double value, T& target) {
-  long long rounded = 0;
-  if (!RoundedInRange(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), rounded))
-    return pc::kOverflow;
-  target = static_cast<T>(rounded);
+  const std::optional<long long> rounded =
+      RoundedInRange(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+  if (!rounded) return pc::kOverflow;
+  target = static_cast<T>(*rounded);
   return pc::kNoError;
 }
 
@@ -117,34 +117,31 @@ constexpr std::int32_t kMostFlips = 99999;
 constexpr int kGraphicPair = 5;
 constexpr std::string_view kPairNames[6] = {"Normal", "Bold", "Warning", "Menu", "Error", "Graphic"};
 
-bool ColourProblem(const std::array<std::int16_t, 6>& colours, std::string_view side, SetupProblem& problem) {
+std::optional<SetupProblem> ColourProblem(const std::array<std::int16_t, 6>& colours, std::string_view side) {
   for (int p = 0; p < 6; ++p) {
     const int highest = p == kGraphicPair ? 7 : 15;
     const std::int16_t c = colours[static_cast<std::size_t>(p)];
     if (c >= 0 && c <= highest) continue;
-    problem.setting = std::string(kPairNames[p]) + " " + std::string(side) + " colour:" + NumberText(c);
-    problem.rule =
-        p == kGraphicPair ? "The Graphic colours must be between 0 and 7." : "Colours must be between 0 and 15.";
-    return true;
+    return SetupProblem{
+        std::string(kPairNames[p]) + " " + std::string(side) + " colour:" + NumberText(c),
+        p == kGraphicPair ? "The Graphic colours must be between 0 and 7." : "Colours must be between 0 and 15."};
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
 
-bool FindSetupProblem(const SetupValues& values, SetupProblem& problem) {
+std::optional<SetupProblem> FindSetupProblem(const SetupValues& values) {
   const std::int32_t flips = values.flipsPerTrial;
-  if (flips < 1 || flips > kMostFlips || flips % 2 == 0) {
-    problem.setting = "Number of Flips per Trial (PK only):" + NumberText(flips);
-    problem.rule = "The number of flips must be odd, between 1 and 99999.";
-    return true;
-  }
-  if (ColourProblem(values.fg, "foreground", problem) || ColourProblem(values.bg, "background", problem)) return true;
+  if (flips < 1 || flips > kMostFlips || flips % 2 == 0)
+    return SetupProblem{"Number of Flips per Trial (PK only):" + NumberText(flips),
+                        "The number of flips must be odd, between 1 and 99999."};
+  if (std::optional<SetupProblem> problem = ColourProblem(values.fg, "foreground")) return problem;
+  if (std::optional<SetupProblem> problem = ColourProblem(values.bg, "background")) return problem;
   if (values.recordRawData != "Y" && values.recordRawData != "N") {
     constexpr std::size_t kShown = 20;
-    problem.setting = "Record Raw Data? (Y/N): " + values.recordRawData.substr(0, kShown);
-    problem.rule = "This field must be 'Y' for Yes or 'N' for No.";
-    return true;
+    return SetupProblem{"Record Raw Data? (Y/N): " + values.recordRawData.substr(0, kShown),
+                        "This field must be 'Y' for Yes or 'N' for No."};
   }
-  return false;
+  return std::nullopt;
 }

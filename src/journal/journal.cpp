@@ -691,8 +691,8 @@ TrialCount CountTrialFile(std::string_view dataPath, const Opening& opening) {
   while (start < contents.size()) {
     std::size_t end = contents.find('\n', start);
     if (end == std::string::npos) end = contents.size();
-    TrialLine line;
-    if (ParseTrialLine(std::string_view(contents).substr(start, end - start), line)) {
+    if (const std::optional<TrialLine> parsed = ParseTrialLine(std::string_view(contents).substr(start, end - start))) {
+      const TrialLine& line = *parsed;
       ++count.done;
       if (kind == TestKind::kPsychokinesis) {
         count.hits += (line.f[3] > 0) == (line.f[5] == 1) ? 1 : 0;

@@ -57,8 +57,9 @@ struct Curve {
   long long runningSum = 0;
 
   void AddLine(std::string_view text) {
-    TrialLine line;
-    if (!ParseTrialLine(text, line) || (filter != 0 && line.f[5] != filter)) return;
+    const std::optional<TrialLine> parsed = ParseTrialLine(text);
+    if (!parsed || (filter != 0 && parsed->f[5] != filter)) return;
+    const TrialLine& line = *parsed;
     ++points;
     runningSum += line.f[3];
     pc::PlotLineTo(points, static_cast<double>(runningSum), kForeground);

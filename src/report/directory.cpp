@@ -84,10 +84,10 @@ void NoteMoreUnreadable(SessionData& s, const char* what, int count) {
 }
 
 bool IsNumberToken(std::string_view token, std::int32_t& value) {
-  double d = 0;
-  long long rounded = 0;
-  if (!ParseNumberToken(token, d) || !RoundedInRange(d, INT32_MIN, INT32_MAX, rounded)) return false;
-  value = static_cast<std::int32_t>(rounded);
+  const std::optional<double> d = ParseNumberToken(token);
+  const std::optional<long long> rounded = d ? RoundedInRange(*d, INT32_MIN, INT32_MAX) : std::nullopt;
+  if (!rounded) return false;
+  value = static_cast<std::int32_t>(*rounded);
   return true;
 }
 
@@ -190,9 +190,8 @@ SessionData SessionFromRecord(std::string_view record, std::int32_t number) {
 void ReadTrialText(std::string_view text, SessionData& session) {
   int unreadable = 0;
   ForEachLine(text, [&](std::string_view line, std::size_t number) {
-    TrialLine parsed;
-    if (ParseTrialLine(line, parsed)) {
-      session.lines.push_back(parsed);
+    if (const std::optional<TrialLine> parsed = ParseTrialLine(line)) {
+      session.lines.push_back(*parsed);
     } else {
       NoteUnreadable(session, "trial", number, line, unreadable);
     }
@@ -285,8 +284,10 @@ DecoyTally TallyDecoys(std::string_view text, bool cards) {
     return tally;
   }
   ForEachLine(text, [&](std::string_view line, std::size_t) {
-    TrialLine t;
-    if (!ParseTrialLine(line, t) || t.f[6] < 0 || std::abs(t.f[3]) > t.f[6]) return;
+    const std::optional<TrialLine> parsed = ParseTrialLine(line);
+    if (!parsed) return;
+    const TrialLine& t = *parsed;
+    if (t.f[6] < 0 || std::abs(t.f[3]) > t.f[6]) return;
     tally.n += t.f[6];
     tally.hits += (t.f[6] + (t.f[5] == 1 ? t.f[3] : -t.f[3])) / 2;
   });

@@ -62,8 +62,8 @@ Settings LoadSetup(std::string_view programPath) {
   const std::string fileName = std::string(programPath) + std::string(kSetupFileName);
   const pc::Result<SetupValues> values = ReadSetupFile(fileName);
   if (!values) StartupError(values.error(), ErrorRegion::kSetup, programPath);
-  SetupProblem problem;
-  if (FindSetupProblem(*values, problem)) SetupValueError(fileName, problem.setting, problem.rule);
+  if (const std::optional<SetupProblem> problem = FindSetupProblem(*values))
+    SetupValueError(fileName, problem->setting, problem->rule);
   return SettingsOf(*values);
 }
 

@@ -21,9 +21,14 @@ struct Refusal {
 // Refuses a value: the tone and the refusal's lines in the message area.
 void Refuse(const Palette& colors, const Refusal& refusal);
 
-// Edits one field; key gets the magnitude of the exit key, changed whether
-// the field was changed.
-void Edit(const Palette& colors, const Field& field, int& key, bool& changed, std::string& value);
+// One field edited: its value, the magnitude of the exit key, and whether
+// the field was changed (the editor's negative exit key).
+struct Edited {
+  std::string value;
+  int key = 0;
+  bool changed = false;
+};
+Edited Edit(const Palette& colors, const Field& field);
 
 // The field after an edit ended with key: Up goes back, every other key
 // on, the fields forming a ring of count.

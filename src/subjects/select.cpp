@@ -222,10 +222,7 @@ bool EditForm(Entry& e) {
   for (;;) {
     ShowKeyLegend(colors, 1);
     if (!keepMessage) ShowMessage(colors, kFields[field].prompt, "");
-    int key = 0;
-    bool changed = false;
-    std::string value;
-    forms::Edit(colors, kFields[field].field, key, changed, value);
+    const auto [value, key, changed] = forms::Edit(colors, kFields[field].field);
     std::optional<Refusal> refusal = Check(field, value, e.kind);
     if (!refusal) Store(e, field, value);
     if (key == pc::kEsc) return false;

@@ -169,12 +169,9 @@ Outcome EditScreen(const Settings& settings, SetupValues& v, bool& changed) {
   int field = kDataDirectory;
   bool refused = false;
   for (;;) {
-    int key = 0;
-    bool fieldChanged = false;
-    std::string value;
     const std::string* whole = LongDirectory(field, v);
     if (whole && !refused) ShowMessage(colors, kLongDirectoryNote, "");
-    forms::Edit(colors, FieldAt(field), key, fieldChanged, value);
+    auto [value, key, fieldChanged] = forms::Edit(colors, FieldAt(field));
     if (fieldChanged) changed = true;
     if (whole && !fieldChanged) value = *whole;
     std::optional<Refusal> refusal;

@@ -76,15 +76,16 @@ bool TakeOption(int argc, char** argv, int& i, Options& options) {
   if (arg == "--sender" || StartsWith(arg, "--sender=")) {
     options.senderStation = true;
     TakeValue(argc, argv, i, "--sender", value, true);
-    if (!value.empty() && !pc::ParseNetAddress(value, options.listenAt)) return Refuse("not an ADDRESS:PORT: " + value);
+    if (value.empty()) return true;
+    const std::optional<pc::NetAddress> address = pc::ParseNetAddress(value);
+    if (!address) return Refuse("not an ADDRESS:PORT: " + value);
+    options.listenAt = *address;
     return true;
   }
   if (arg == "--sender-at" || StartsWith(arg, "--sender-at=")) {
-    pc::NetAddress address;
     if (!TakeValue(argc, argv, i, "--sender-at", value, false)) return Refuse("--sender-at needs HOST:PORT");
-    if (!pc::ParseNetAddress(value, address) || address.host.empty() || address.port == 0) {
-      return Refuse("not a HOST:PORT: " + value);
-    }
+    const std::optional<pc::NetAddress> address = pc::ParseNetAddress(value);
+    if (!address || address->host.empty() || address->port == 0) return Refuse("not a HOST:PORT: " + value);
     options.sender.address = address;
     return true;
   }
@@ -136,8 +137,7 @@ bool TakeOptions(int& argc, char** argv, Options& options) {
 // card picture takes the setup's graphic colours.
 void ReadStationSetup(SenderStation& station) {
   const pc::Result<SetupValues> values = ReadSetupFile(kSetupFileName);
-  SetupProblem problem;
-  if (!values || FindSetupProblem(*values, problem)) return;
+  if (!values || FindSetupProblem(*values)) return;
   const Settings settings = SettingsOf(*values);
   station.dataPath = settings.dataPath;
   station.graphic = settings.colors[kGraphic];

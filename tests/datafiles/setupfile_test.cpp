@@ -169,9 +169,9 @@ TEST(SetupProblems, ValuesOutsideWhatTheSetupScreenAccepts) {
     SCOPED_TRACE(c.what);
     SetupValues v = Sample("", {7, 14, 2, 14, 4, 0}, {0, 1, 0, 0, 0, 0});
     c.change(v);
-    SetupProblem problem;
-    EXPECT_EQ(FindSetupProblem(v, problem), std::string(c.setting) != "");
-    EXPECT_EQ(problem.setting, c.setting);
+    const std::optional<SetupProblem> problem = FindSetupProblem(v);
+    EXPECT_EQ(problem.has_value(), std::string(c.setting) != "");
+    EXPECT_EQ(problem ? problem->setting : "", c.setting);
   }
 }
 

@@ -285,11 +285,11 @@ TEST(NetAddress, ReadsTheFormsTheCommandLineGives) {
         Case{"host:", false, "", 0}, Case{"::1:80", false, "", 0}, Case{"[]:80", false, "", 0},
         Case{"host:8x", false, "", 0}, Case{"", false, "", 0}}) {
     SCOPED_TRACE(c.text);
-    pc::NetAddress address;
-    ASSERT_EQ(pc::ParseNetAddress(c.text, address), c.valid);
+    const std::optional<pc::NetAddress> address = pc::ParseNetAddress(c.text);
+    ASSERT_EQ(address.has_value(), c.valid);
     if (!c.valid) continue;
-    EXPECT_EQ(address.host, c.host);
-    EXPECT_EQ(address.port, c.port);
+    EXPECT_EQ(address->host, c.host);
+    EXPECT_EQ(address->port, c.port);
   }
 }
 
