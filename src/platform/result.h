@@ -26,15 +26,15 @@ class [[nodiscard]] Result {
  public:
   // Implicit both ways: a function returns its value or its error.
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(E error) : state_(std::in_place_index<1>, std::move(error)) { assert(!(std::get<1>(state_) == E{})); }
+  Result(E error) : state_(std::in_place_index<1>, std::move(error)) { assert(!(*std::get_if<1>(&state_) == E{})); }
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  // The value; only when ok().
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
+  // The value; only when ok() (checked by assert, never by an exception).
+  T& value() & { return *Held(); }
+  const T& value() const& { return *Held(); }
+  T&& value() && { return std::move(*Held()); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
@@ -44,9 +44,17 @@ class [[nodiscard]] Result {
 
   // The error; E{} (kNoError, "") when ok(), so that
   // `if (auto err = r.error()) return err;` passes an error number on.
-  E error() const { return ok() ? E{} : std::get<1>(state_); }
+  E error() const { return ok() ? E{} : *std::get_if<1>(&state_); }
 
  private:
+  T* Held() {
+    assert(ok());
+    return std::get_if<0>(&state_);
+  }
+  const T* Held() const {
+    assert(ok());
+    return std::get_if<0>(&state_);
+  }
   std::variant<T, E> state_;
 };
 

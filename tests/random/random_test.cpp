@@ -386,8 +386,9 @@ TEST(ClassicSource, SessionsOfARunGetFreshSeedsFromItsGenerator) {
   pc::Headless h = testenv::StartSession();
   h.clock.Set(pc::LocalTime{1990, 5, 3, 15, 0, 0, 0});  // it moves only when the program sleeps
   const rnd::RunSource run;
-  const rnd::RunSource copy = run;  // as the run hands it to each session
-  const std::unique_ptr<rnd::Source> first = Opened(run.OpenSession()), second = Opened(copy.OpenSession());
+  // The second session's from a copy, as the run hands one to each session.
+  const std::unique_ptr<rnd::Source> first = Opened(run.OpenSession()),
+                                     second = Opened(rnd::RunSource(run).OpenSession());
   EXPECT_NE(FirstCards(*first), FirstCards(*second));
   const std::unique_ptr<rnd::Source> own = Opened(rnd::OpenSource({})), another = Opened(rnd::OpenSource({}));
   EXPECT_EQ(FirstCards(*own), FirstCards(*another));
