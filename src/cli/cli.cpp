@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace cli {
@@ -128,6 +130,29 @@ std::optional<int> Parse(CLI::App& app, int argc, const char* const* argv, std::
     return 2;
   }
   return std::nullopt;
+}
+
+CLI::Validator HitRateAbove(double chance) {
+  return CLI::Validator(
+      [chance](std::string& text) -> std::string {
+        double rate = 0;
+        std::size_t used = 0;
+        try {
+          rate = std::stod(text, &used);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        std::ostringstream message;
+        if (used == 0 || used != text.size()) {
+          message << "'" << text << "' is no number";
+        } else if (!(rate > 0 && rate < 1)) {
+          message << text << " must lie between 0 and 1";
+        } else if (rate <= chance) {
+          message << text << " must lie above chance (" << chance << ")";
+        }
+        return message.str();
+      },
+      "");
 }
 
 }  // namespace cli

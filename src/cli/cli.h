@@ -33,4 +33,8 @@ void FollowConventions(CLI::App& app, const std::string& version);
 [[nodiscard]] std::optional<int> Parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
                                        std::ostream& err);
 
+// A hit rate at which power is worked out: a number between 0 and 1,
+// above the chance of one hit.
+CLI::Validator HitRateAbove(double chance);
+
 }  // namespace cli

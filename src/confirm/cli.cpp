@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "confirm/confirm.h"
+#include "confirm/power.h"
 #include "crypto/crypto.h"
 #include "platform/files.h"
+#include "report/analysis.h"
 #include "report/directory.h"
 
 #ifndef VESP_VERSION
@@ -82,7 +84,12 @@ int Init(const std::string& file, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int Check(const std::string& file, std::ostream& out, std::ostream& err) {
+// The hit rates at which `check` works out the plan's power.
+struct PowerRates {
+  double cards = report::AnalysisOptions{}.powerRateCards, flips = report::AnalysisOptions{}.powerRateFlips;
+};
+
+int Check(const std::string& file, const PowerRates& rates, std::ostream& out, std::ostream& err) {
   std::string text;
   study::Protocol protocol;
   if (!ReadChecked(file, text, protocol, err)) return 1;
@@ -92,6 +99,9 @@ int Check(const std::string& file, std::ostream& out, std::ostream& err) {
   out << ")\n";
   if (protocol.OnClassicGenerator())
     out << "note: the classic generator is seeded from the clock; every output of the study will say so\n";
+  const bool flips = protocol.test == "KN";
+  WritePowerText(protocol, PowerOfPlan(protocol, flips ? rates.flips : rates.cards),
+                 flips ? "--power-flips" : "--power-cards", out);
   return 0;
 }
 
@@ -171,8 +181,19 @@ int RunStudyProgram(int argc, const char* const* argv, std::ostream& out, std::o
   std::string file, dir = ".", id, format = "text";
   CLI::App* init = app.add_subcommand("init", "write the commented example protocol into FILE");
   init->add_option("FILE", file, "the protocol file to write (must not exist)")->required()->type_name("");
-  CLI::App* check = app.add_subcommand("check", "check FILE, one message per fault");
+  CLI::App* check = app.add_subcommand("check", "check FILE, one message per fault; the plan's power");
   check->add_option("FILE", file, "the protocol file")->required()->type_name("");
+  PowerRates rates;
+  check
+      ->add_option("--power-cards", rates.cards,
+                   "the hit rate of cards at which the plan's power is worked out (default 0.21)")
+      ->check(cli::HitRateAbove(0.2))
+      ->type_name("RATE");
+  check
+      ->add_option("--power-flips", rates.flips,
+                   "the hit rate of flips at which the plan's power is worked out (default 0.501)")
+      ->check(cli::HitRateAbove(0.5))
+      ->type_name("RATE");
   CLI::App* seal = app.add_subcommand("seal", "seal FILE into the journal before the first session");
   seal->add_option("FILE", file, "the protocol file")->required()->type_name("");
   seal->add_option("DIR", dir, "program or data directory (default .)")->type_name("");
@@ -187,7 +208,7 @@ int RunStudyProgram(int argc, const char* const* argv, std::ostream& out, std::o
   look->add_option("DIR", dir, "program or data directory (default .)")->type_name("");
   if (const std::optional<int> end = cli::Parse(app, argc, argv, out, err)) return *end;
   if (init->parsed()) return Init(file, out, err);
-  if (check->parsed()) return Check(file, out, err);
+  if (check->parsed()) return Check(file, rates, out, err);
   if (seal->parsed()) return Seal(file, dir, out, err);
   if (status->parsed()) return Status(id, dir, format, out, err);
   return Look(id, dir, out, err);

@@ -148,11 +148,11 @@ pc::Result<Options, CommandLineEnd> ParseCommandLine(int argc, const char* const
       ->type_name("SIDE");
   app.add_option("--power-cards", options.analysis.powerRateCards,
                  "the hit rate of card tests at which power is worked out (default 0.21)")
-      ->check(CLI::Range(0.2, 1.0))
+      ->check(cli::HitRateAbove(0.2))
       ->type_name("RATE");
   app.add_option("--power-flips", options.analysis.powerRateFlips,
                  "the hit rate of flips at which power is worked out (default 0.501)")
-      ->check(CLI::Range(0.5, 1.0))
+      ->check(cli::HitRateAbove(0.5))
       ->type_name("RATE");
   app.add_option("--out", options.outDir, "write the files into DIR (see below), not in the data directory")
       ->type_name("DIR");

@@ -215,6 +215,9 @@ TEST_F(Corrections, PriorAndPowerOptions) {
                                                {"--replication-prior", "3/0"},
                                                {"--side", "sideways"},
                                                {"--power-cards", "0.1"},
+                                               // At chance, or certain, there is no power to work out.
+                                               {"--power-cards", "0.2"},
+                                               {"--power-flips", "1"},
                                                {"--power-flips", "2"},
                                                {"--format", "psych-ds"}}) {
     std::vector<std::string> full = args;
