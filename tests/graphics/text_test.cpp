@@ -130,6 +130,24 @@ TEST(Fonts, OtherBytesAreRefused) {
   EXPECT_FALSE(pc::LoadFontFile("/nonexistent/font.psf.gz", 16, font));
 }
 
+// PSF2's fields are 32 bits: a width of 2^32 - 1 whose bytes a row would
+// wrap to 0 in 32 bits, a height beyond an int, no glyph bytes; refused.
+TEST(Fonts, HugeFieldsAreRefused) {
+  std::string header(32, '\0');
+  auto put = [&header](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) header[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  put(0, 0x864AB572u);   // magic
+  put(8, 32);            // header size
+  put(16, 256);          // glyphs
+  put(20, 0);            // bytes a glyph
+  put(24, 0xFFFFFF00u);  // height
+  put(28, 0xFFFFFFFFu);  // width
+  pc::Font font;
+  EXPECT_FALSE(pc::ParsePsf(header + std::string(64, '\xFF'), 16, font));
+  EXPECT_FALSE(font.Loaded());
+}
+
 TEST(Fonts, ConsoleFontsAreCodePage437) {
   if (!golden::FontsInstalled()) GTEST_SKIP() << "console fonts (console-data) not installed";
   EXPECT_EQ(pc::TextFont().height, 16);

@@ -17,9 +17,9 @@ cmake --fresh -S "$source_dir" -B "$winbuild" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$
   { cat "$work/configure.log"; fail "the Windows tree could not be configured"; }
 cmake --build "$winbuild" -j 4 >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; fail "the Windows build failed"; }
 
-# Windows' own DLLs only: the C runtime, the C++ runtime, libgcrypt and
-# the threads are linked in.
-system_dlls='^(KERNEL32|ADVAPI32|bcrypt|msvcrt|USER32|WS2_32|ntdll|api-ms-win-[a-z0-9-]+)\.dll$'
+# Windows' own DLLs only (GDI32 and WINMM for the window and its tones):
+# the C runtime, the C++ runtime, libgcrypt and the threads are linked in.
+system_dlls='^(KERNEL32|ADVAPI32|bcrypt|msvcrt|USER32|GDI32|WINMM|WS2_32|ntdll|api-ms-win-[a-z0-9-]+)\.dll$'
 for exe in "$winbuild"/*.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
   [ -n "$dlls" ] || fail "$(basename "$exe") names no DLL at all"

@@ -26,7 +26,11 @@ $name/VESPRAN.HLP
 $name/VESPRAN.INX
 $name/VSPUSER3.DOC
 $name/copyright
+$name/default8x16.psf
+$name/default8x9.psf
+$name/fonts-licence.txt
 $name/licences/
+$name/licences/console-data.txt
 $name/licences/gcc-mingw-w64-base.txt
 $name/licences/libgcrypt-mingw-w64-dev.txt
 $name/licences/libgpg-error-mingw-w64-dev.txt
@@ -35,7 +39,11 @@ $name/vspreport.exe
 $name/vspreport.schema.json
 $name/vspreport.txt
 $name/vspstudy.exe
-$name/vspstudy.txt"
+$name/vspstudy.txt
+$name/vsptest3.exe
+$name/vsptest3.txt
+$name/vssetup3.exe
+$name/vssetup3.txt"
 listed=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip") ||
   fail "the archive cannot be read as a zip"
 [ "$listed" = "$expected" ] || fail "the archive holds: $(diff <(echo "$expected") <(echo "$listed"))"
@@ -48,6 +56,14 @@ grep -q "vspsync, the publication to git, stays Linux-only" "$work/unpacked/$nam
 manual="$work/unpacked/$name/vspreport.txt"
 grep -q "^NAME" "$manual" && grep -q -- "--png" "$manual" || fail "vspreport.txt is not the manual page as text"
 grep -q $'\b' "$manual" && fail "vspreport.txt holds the overstrikes of a terminal's bold"
+# The window's fonts: console-data's, unpacked; their licence, GPL-2+, in full.
+for font in default8x16 default8x9; do
+  cmp -s <(gzip -dc "/usr/share/consolefonts/$font.psf.gz") "$work/unpacked/$name/$font.psf" ||
+    fail "$font.psf is not console-data's font unpacked"
+done
+licence="$work/unpacked/$name/fonts-licence.txt"
+grep -q "version 2, or (at your option) any later version" "$licence" && grep -q "^ *GNU GENERAL PUBLIC LICENSE" "$licence" &&
+  grep -q "^ *Version 2, June 1991" "$licence" || fail "fonts-licence.txt does not hold the fonts' licence in full"
 
 cd "$work" || fail "cd"
 out=$(wine_run "$program" --version | tr -d "\r"; exit "${PIPESTATUS[0]}") || fail "vspreport.exe --version failed from the unpacked archive"

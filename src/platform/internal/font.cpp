@@ -7,9 +7,6 @@
 
 #ifdef VESP_HAVE_ZLIB
 #include <zlib.h>
-#else
-#include <fstream>
-#include <iterator>
 #endif
 
 namespace pc {
@@ -37,7 +34,7 @@ bool ReadPsfLayout(std::string_view bytes, PsfLayout& layout) {
   if (bytes.size() >= 32 && LittleEndian32(bytes, 0) == 0x864AB572u) {
     std::uint32_t width = LittleEndian32(bytes, 28);
     layout = PsfLayout{LittleEndian32(bytes, 8), LittleEndian32(bytes, 16), LittleEndian32(bytes, 20),
-                       LittleEndian32(bytes, 24), (width + 7) / 8};
+                       LittleEndian32(bytes, 24), (std::size_t{width} + 7) / 8};
     return width >= 8;
   }
   return false;
@@ -54,19 +51,22 @@ std::string ReadWholeFile(const std::string& path) {
   gzclose(file);
   return bytes;
 #else
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (pc::ReadWholeFile(path, bytes) != kNoError) bytes.clear();
+  return bytes;
 #endif
 }
 
 // A font of that name put into the installation's data directory comes
-// before the system's console fonts.
-Font LoadConsoleFont(const char* name, int maxRows) {
+// before the system's console fonts; each gzip-compressed (name.gz) or
+// plain (name, as the Windows archive holds them: that build reads no
+// gzip).
+Font LoadConsoleFont(const std::string& name, int maxRows) {
   std::vector<std::string> dirs = InstalledDataDirectories();
   dirs.insert(dirs.end(), {"/usr/share/consolefonts/", "/usr/share/kbd/consolefonts/"});
   Font font;
   for (const std::string& dir : dirs) {
-    if (LoadFontFile(dir + name, maxRows, font)) break;
+    if (LoadFontFile(dir + name + ".gz", maxRows, font) || LoadFontFile(dir + name, maxRows, font)) break;
   }
   return font;
 }
@@ -79,7 +79,8 @@ bool ParsePsf(std::string_view bytes, int maxRows, Font& font) {
       layout.glyphBytes < layout.rows * layout.bytesPerRow ||
       layout.headerSize + kGlyphCount * layout.glyphBytes > bytes.size())
     return false;
-  int rows = std::min(static_cast<int>(layout.rows), maxRows);
+  // The height is read as 32 bits: compared before it is narrowed.
+  const int rows = static_cast<int>(std::min<std::size_t>(layout.rows, static_cast<std::size_t>(std::max(maxRows, 1))));
   Font parsed;
   parsed.height = rows;
   parsed.glyphs.reserve(static_cast<std::size_t>(kGlyphCount * rows));
@@ -98,12 +99,12 @@ bool LoadFontFile(const std::string& path, int maxRows, Font& font) {
 }
 
 const Font& TextFont() {
-  static const Font font = LoadConsoleFont("default8x16.psf.gz", 16);
+  static const Font font = LoadConsoleFont("default8x16.psf", 16);
   return font;
 }
 
 const Font& GraphicsFont() {
-  static const Font font = LoadConsoleFont("default8x9.psf.gz", 8);
+  static const Font font = LoadConsoleFont("default8x9.psf", 8);
   return font;
 }
 

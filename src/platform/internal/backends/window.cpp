@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/internal/backends/window_common.h"
 #include "platform/internal/frame_image.h"
 #include "platform/keyboard.h"
 
@@ -21,13 +22,8 @@ namespace pc {
 
 namespace {
 
-constexpr Uint32 kBlinkHalfPeriodMs = 267;  // the adapter's blink: about 1.9 Hz
 constexpr int kSampleRate = 44100;
 constexpr Sint16 kToneAmplitude = 6000;
-// Smaller than this the text could not be read at all.
-constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
-// Room left on the display for the window's frame and the desktop's panels.
-constexpr int kDecorationWidth = 32, kDecorationHeight = 64;
 
 // Decodes UTF-8 text; malformed bytes are skipped.
 std::u32string DecodeUtf8(const char* text) {
@@ -49,64 +45,47 @@ std::u32string DecodeUtf8(const char* text) {
   return out;
 }
 
-// The PC key text of a key that gives no text input ("" when none).
-std::string KeyText(const SDL_Keysym& key) {
-  bool numLock = (key.mod & KMOD_NUM) != 0;
-  switch (key.sym) {
+// The key of an SDL key code (kNone for keys that give text or nothing).
+WindowKey KeyOf(SDL_Keycode sym) {
+  if (sym >= SDLK_F1 && sym <= SDLK_F10)
+    return static_cast<WindowKey>(static_cast<int>(WindowKey::kF1) + static_cast<int>(sym - SDLK_F1));
+  switch (sym) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return "\r";
-    case SDLK_ESCAPE: return "\x1b";
-    case SDLK_TAB: return "\t";
-    case SDLK_BACKSPACE: return "\b";
-    case SDLK_UP: return ExtendedKey(kUp);
-    case SDLK_DOWN: return ExtendedKey(kDown);
-    case SDLK_LEFT: return ExtendedKey(kLeft);
-    case SDLK_RIGHT: return ExtendedKey(kRight);
-    case SDLK_HOME: return ExtendedKey(kHome);
-    case SDLK_END: return ExtendedKey(kEnd);
-    case SDLK_PAGEUP: return ExtendedKey(kPgUp);
-    case SDLK_PAGEDOWN: return ExtendedKey(kPgDn);
-    case SDLK_INSERT: return ExtendedKey(kIns);
-    case SDLK_DELETE: return ExtendedKey(kDel);
-    default: break;
-  }
-  if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10)
-    return ExtendedKey(static_cast<unsigned char>(kF1 + (key.sym - SDLK_F1)));
-  if (numLock) return {};  // the keypad's digits arrive as text
-  switch (key.sym) {
-    case SDLK_KP_8: return ExtendedKey(kUp);
-    case SDLK_KP_2: return ExtendedKey(kDown);
-    case SDLK_KP_4: return ExtendedKey(kLeft);
-    case SDLK_KP_6: return ExtendedKey(kRight);
-    case SDLK_KP_7: return ExtendedKey(kHome);
-    case SDLK_KP_1: return ExtendedKey(kEnd);
-    case SDLK_KP_9: return ExtendedKey(kPgUp);
-    case SDLK_KP_3: return ExtendedKey(kPgDn);
-    case SDLK_KP_0: return ExtendedKey(kIns);
-    case SDLK_KP_PERIOD: return ExtendedKey(kDel);
-    default: return {};
+    case SDLK_KP_ENTER: return WindowKey::kEnter;
+    case SDLK_ESCAPE: return WindowKey::kEscape;
+    case SDLK_TAB: return WindowKey::kTab;
+    case SDLK_BACKSPACE: return WindowKey::kBackspace;
+    case SDLK_UP: return WindowKey::kUp;
+    case SDLK_DOWN: return WindowKey::kDown;
+    case SDLK_LEFT: return WindowKey::kLeft;
+    case SDLK_RIGHT: return WindowKey::kRight;
+    case SDLK_HOME: return WindowKey::kHome;
+    case SDLK_END: return WindowKey::kEnd;
+    case SDLK_PAGEUP: return WindowKey::kPageUp;
+    case SDLK_PAGEDOWN: return WindowKey::kPageDown;
+    case SDLK_INSERT: return WindowKey::kInsert;
+    case SDLK_DELETE: return WindowKey::kDelete;
+    case SDLK_KP_0: return WindowKey::kPad0;
+    case SDLK_KP_1: return WindowKey::kPad1;
+    case SDLK_KP_2: return WindowKey::kPad2;
+    case SDLK_KP_3: return WindowKey::kPad3;
+    case SDLK_KP_4: return WindowKey::kPad4;
+    case SDLK_KP_5: return WindowKey::kPad5;
+    case SDLK_KP_6: return WindowKey::kPad6;
+    case SDLK_KP_7: return WindowKey::kPad7;
+    case SDLK_KP_8: return WindowKey::kPad8;
+    case SDLK_KP_9: return WindowKey::kPad9;
+    case SDLK_KP_PERIOD: return WindowKey::kPadPoint;
+    default: return WindowKey::kNone;
   }
 }
 
-// The first window: the largest even multiple of 320 x 240 that fits the
-// display, where the text mode and both graphics modes scale by whole
-// factors; 640 x 480 where the display is too small to tell.
-PictureSize InitialWindowSize() {
+// The first window's size, from the display's usable area.
+PictureSize FirstWindowSize() {
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {640, 480};
-  const int steps = std::min((usable.w - kDecorationWidth) / 640, (usable.h - kDecorationHeight) / 480);
-  if (steps >= 1) return {640 * steps, 480 * steps};
-  return FitPicture(ScreenMode::kCga320, std::max(kMinimumWidth, usable.w - kDecorationWidth),
-                    std::max(kMinimumHeight, usable.h - kDecorationHeight));
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return InitialWindowSize(0, 0);
+  return InitialWindowSize(usable.w, usable.h);
 }
-
-// What the window shows, before scaling: the frame in both blink phases
-// and the colour around it.
-struct Shown {
-  ScreenMode mode = ScreenMode::kText;
-  RgbImage on, off;
-  std::uint32_t margin = 0;
-};
 
 // Runs f with the process's stderr sent to /dev/null: the sound libraries
 // under SDL report a missing device there, line after line, where the
@@ -166,11 +145,11 @@ class WindowBackend final : public Backend {
       Shutdown();
       return false;
     }
-    const PictureSize size = InitialWindowSize();
+    const PictureSize size = FirstWindowSize();
     window_ = SDL_CreateWindow("Vespran Tester", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                size.height, SDL_WINDOW_RESIZABLE);
     if (window_) {
-      SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
+      SDL_SetWindowMinimumSize(window_, kWindowMinimumWidth, kWindowMinimumHeight);
       renderer_ = SDL_CreateRenderer(window_, -1, 0);
     }
     if (!renderer_) {
@@ -185,16 +164,7 @@ class WindowBackend final : public Backend {
 
   void Present(const Machine& m) override {
     if (displayLost_) return;
-    shown_.mode = m.mode;
-    shown_.on = FrameImage(m, true);
-    shown_.margin = MarginColor(m);
-    bool blinked = blinks_;
-    blinks_ = HasBlinkingCells(m);
-    if (blinks_) shown_.off = FrameImage(m, false);
-    if (blinks_ && !blinked) {
-      blinkOn_ = true;
-      nextBlink_ = SDL_GetTicks() + kBlinkHalfPeriodMs;
-    }
+    picture_.Show(m, SDL_GetTicks());
     Rescale();
     Repaint();
   }
@@ -211,7 +181,7 @@ class WindowBackend final : public Backend {
       BlinkIfDue(now);
       int left = timeoutMilliseconds - static_cast<int>(now - start);
       if (left <= 0) return true;
-      int wait = blinks_ ? std::clamp(static_cast<int>(nextBlink_ - now), 1, left) : left;
+      const int wait = picture_.WaitBefore(now, left);
       if (SDL_WaitEventTimeout(&event, wait) && !displayLost_) Handle(event, keys);
     }
   }
@@ -311,7 +281,7 @@ class WindowBackend final : public Backend {
         }
         break;
       case SDL_KEYDOWN: {
-        std::string key = KeyText(event.key.keysym);
+        std::string key = PcKeyText(KeyOf(event.key.keysym.sym), (event.key.keysym.mod & KMOD_NUM) != 0);
         if (!key.empty()) keys.push_back(std::move(key));
         break;
       }
@@ -320,9 +290,7 @@ class WindowBackend final : public Backend {
   }
 
   void BlinkIfDue(Uint32 now) {
-    if (displayLost_ || !blinks_ || !SDL_TICKS_PASSED(now, nextBlink_)) return;
-    blinkOn_ = !blinkOn_;
-    nextBlink_ = now + kBlinkHalfPeriodMs;
+    if (displayLost_ || !picture_.BlinkIfDue(now)) return;
     Upload();
     Repaint();
   }
@@ -330,32 +298,24 @@ class WindowBackend final : public Backend {
   // Scales the frames of both blink phases to the picture's size in the
   // window, then shows the current one.
   void Rescale() {
-    if (!renderer_ || shown_.on.pixels.empty()) return;
+    if (!renderer_ || picture_.Empty()) return;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const PictureSize size = FitPicture(shown_.mode, w, h);
-    if (size.width <= 0 || size.height <= 0) return;
-    if (!texture_ || size.width != textureWidth_ || size.height != textureHeight_) {
+    picture_.Fit(w, h);
+    const PicturePlace& place = picture_.Place();
+    if (place.width <= 0 || place.height <= 0) return;
+    if (!texture_ || place.width != textureWidth_ || place.height != textureHeight_) {
       if (texture_) SDL_DestroyTexture(texture_);
-      texture_ =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
-      textureWidth_ = size.width;
-      textureHeight_ = size.height;
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, place.width,
+                                   place.height);
+      textureWidth_ = place.width;
+      textureHeight_ = place.height;
     }
-    onArgb_ = Argb(ScaleImage(shown_.on, size.width, size.height));
-    offArgb_ = blinks_ ? Argb(ScaleImage(shown_.off, size.width, size.height)) : std::vector<Uint32>{};
     Upload();
   }
 
-  static std::vector<Uint32> Argb(const RgbImage& image) {
-    std::vector<Uint32> argb(image.pixels.size());
-    std::transform(image.pixels.begin(), image.pixels.end(), argb.begin(),
-                   [](std::uint32_t rgb) { return 0xFF000000u | rgb; });
-    return argb;
-  }
-
   void Upload() {
-    const std::vector<Uint32>& pixels = blinks_ && !blinkOn_ ? offArgb_ : onArgb_;
+    const std::vector<std::uint32_t>& pixels = picture_.Pixels();
     if (!texture_ || pixels.empty()) return;
     SDL_UpdateTexture(texture_, nullptr, pixels.data(), textureWidth_ * static_cast<int>(sizeof(Uint32)));
   }
@@ -365,15 +325,16 @@ class WindowBackend final : public Backend {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     SDL_Rect area{(w - textureWidth_) / 2, (h - textureHeight_) / 2, textureWidth_, textureHeight_};
-    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(shown_.margin >> 16), static_cast<Uint8>(shown_.margin >> 8),
-                           static_cast<Uint8>(shown_.margin), 255);
+    const std::uint32_t margin = picture_.Margin();
+    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(margin >> 16), static_cast<Uint8>(margin >> 8),
+                           static_cast<Uint8>(margin), 255);
     SDL_RenderClear(renderer_);
     if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &area);
     return area;
   }
 
   void Repaint() {
-    if (displayLost_ || !renderer_ || shown_.on.pixels.empty()) return;
+    if (displayLost_ || !renderer_ || picture_.Empty()) return;
     Render();
     SDL_RenderPresent(renderer_);
   }
@@ -402,10 +363,7 @@ class WindowBackend final : public Backend {
   SDL_AudioDeviceID audio_ = 0;
   bool audioTried_ = false;
   int textureWidth_ = 0, textureHeight_ = 0;
-  Shown shown_;
-  std::vector<Uint32> onArgb_, offArgb_;  // the frames as scaled for the window
-  bool blinks_ = false, blinkOn_ = true;
-  Uint32 nextBlink_ = 0;
+  WindowPicture picture_;
   bool closed_ = false;
   bool displayLost_ = false;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The desktop window backend (SDL2): the PC's screens drawn pixel-exact
-// from code page 437 fonts.
+// The desktop window backend: the PC's screens drawn pixel-exact from code
+// page 437 fonts, with SDL2 on Linux (window.cpp, a module loaded for
+// --window) and with GDI on Windows (window_windows.cpp, built into the
+// programs), by the rules of window_common.h.
 //
 // Every screen is shown at 4:3 as the PC's monitor showed it, in a whole
 // multiple of 320 x 240 (see FitPicture); below the smallest of these
@@ -8,7 +10,8 @@
 // colour: black around text, the background colour around graphics.
 // Blinking cells blink at about 2 Hz. Without a sound device the tones are
 // silent. When the connection to the display is lost (the X server went
-// away) the input ends, as on a signal, and no display call is made again.
+// away; on Windows, the session ends) the input ends, as on a signal (on
+// Linux no display call is made again).
 #pragma once
 
 #include <memory>
