@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/internal/host_shared.h"
+
 namespace pc {
 
 ErrorNumber ErrorFromErrno(int errnum) {
@@ -49,8 +51,13 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of dir whose name equals name ignoring case, or name itself.
-std::string MatchCase(const std::string& dir, const std::string& name) {
+}  // namespace
+
+namespace internal {
+
+bool EntryExists(const std::string& path) { return Exists(path); }
+
+std::string EntryMatchingCase(const std::string& dir, const std::string& name) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return name;
   std::string found = name;
@@ -64,35 +71,9 @@ std::string MatchCase(const std::string& dir, const std::string& name) {
   return found;
 }
 
-}  // namespace
+std::size_t PathRootLength(std::string_view path) { return path.starts_with('/') ? 1 : 0; }
 
-std::string HostPath(std::string_view name) {
-  std::string text(name);
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  std::string result;
-  std::size_t start = 0;
-  if (!text.empty() && text[0] == '/') {
-    result = "/";
-    start = 1;
-  }
-  while (start <= text.size()) {
-    std::size_t slash = text.find('/', start);
-    std::string part = text.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (!part.empty()) {
-      std::string candidate = result + part;
-      if (part != "." && part != ".." && !Exists(candidate)) {
-        std::string dir = result.empty() ? "." : result;
-        candidate = result + MatchCase(dir, part);
-      }
-      result = candidate;
-    }
-    if (slash == std::string::npos) break;
-    if (!result.empty() && result.back() != '/') result += '/';
-    start = slash + 1;
-  }
-  return result;
-}
+}  // namespace internal
 
 File::File(File&& other) noexcept : fd_(other.fd_), position_(other.position_) { other.fd_ = -1; }
 

@@ -8,11 +8,18 @@
 #include <limits>
 
 #include "platform/files.h"
+#include "platform/internal/host_shared.h"
+#include "platform/internal/paths_windows.h"
 #include "platform/internal/text_windows.h"
 
 namespace pc {
 
 namespace {
+
+using internal::DirectoryOf;
+using internal::FinalPath;
+using internal::FinalPathOf;
+using internal::Within;
 
 ErrorNumber ErrorFromWin32(DWORD error) {
   switch (error) {
@@ -61,18 +68,22 @@ OVERLAPPED At(std::int64_t offset) {
 
 }  // namespace
 
-// Windows finds names whatever their case by itself: only the separators
-// are made alike, and empty parts dropped (a leading "//" of a network
-// path kept).
-std::string HostPath(std::string_view name) {
-  std::string path;
-  for (const char c : name) {
-    const char s = c == '\\' ? '/' : c;
-    if (s == '/' && !path.empty() && path.back() == '/' && path.size() > 1) continue;
-    path += s;
-  }
-  return path;
+namespace internal {
+
+bool EntryExists(const std::string& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+// Windows finds names whatever their case by itself: a name it did not
+// find has no other case to be found by.
+std::string EntryMatchingCase(const std::string&, const std::string& name) { return name; }
+
+// A network path's "//" stays; so does the "/" of a path from the drive's
+// root.
+std::size_t PathRootLength(std::string_view path) {
+  if (path.starts_with("//")) return 2;
+  return path.starts_with('/') ? 1 : 0;
 }
+
+}  // namespace internal
 
 File::File(File&& other) noexcept : fd_(other.fd_), position_(other.position_), appends_(other.appends_) {
   other.fd_ = -1;
@@ -103,20 +114,65 @@ DWORD Access(File::Mode mode) {
   }
 }
 
-DWORD Disposition(File::Mode mode) {
-  switch (mode) {
-    case File::Mode::kRead: return OPEN_EXISTING;
-    case File::Mode::kCreate: return CREATE_ALWAYS;
-    case File::Mode::kCreateNew: return CREATE_NEW;
-    default: return OPEN_ALWAYS;
-  }
-}
-
 ErrorNumber OpenError(DWORD error, File::Mode mode) {
   if (error == ERROR_FILE_NOT_FOUND && Writes(mode)) return kPathNotFound;
   if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && mode == File::Mode::kCreateNew)
     return kFileAlreadyExists;
   return ErrorFromWin32(error);
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool IsReparsePoint(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  return ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+         (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+HANDLE OpenEntry(const std::wstring& path, File::Mode mode, DWORD disposition) {
+  return ::CreateFileW(path.c_str(), Access(mode), kShareAll, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Opens a file to write without following a link out of its directory:
+// the entry itself is opened (a symbolic link or a junction as the
+// reparse point it is), and a link is written through only when its target
+// is an existing file within the link's own directory, as on POSIX. Wine
+// follows the host's links whatever the flags say, so the final path of
+// what was opened is checked too. Nothing is created or emptied through a
+// link: a missing file is made with CREATE_NEW (which a link to nowhere
+// refuses), kCreate empties the file only once it passed.
+ErrorNumber OpenToWrite(const std::wstring& path, File::Mode mode, HANDLE& opened) {
+  const bool present = ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const bool makeNew = mode == File::Mode::kCreateNew || !present;
+  HANDLE handle = OpenEntry(path, mode, makeNew ? CREATE_NEW : OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // A name that is taken although no file answers to it is a link to
+    // nowhere; one made meanwhile by another writer is opened as it is.
+    if (mode == File::Mode::kCreateNew || (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS))
+      return OpenError(error, mode);
+    handle = OpenEntry(path, mode, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE)
+      return ::GetLastError() == ERROR_FILE_NOT_FOUND ? kPathFileAccessError : OpenError(::GetLastError(), mode);
+  }
+  const std::wstring directory = FinalPathOf(DirectoryOf(path));
+  if (IsReparsePoint(handle)) {
+    ::CloseHandle(handle);
+    const std::wstring target = FinalPathOf(path);
+    if (!Within(target, directory)) return kPathFileAccessError;
+    handle = OpenEntry(target, mode, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) return OpenError(::GetLastError(), mode);
+  }
+  FILE_END_OF_FILE_INFO empty{};
+  if (IsReparsePoint(handle) || !Within(FinalPath(handle), directory) ||
+      (mode == File::Mode::kCreate && !makeNew &&
+       !::SetFileInformationByHandle(handle, FileEndOfFileInfo, &empty, sizeof empty))) {
+    ::CloseHandle(handle);
+    return kPathFileAccessError;
+  }
+  opened = handle;
+  return kNoError;
 }
 
 }  // namespace
@@ -132,10 +188,14 @@ ErrorNumber File::Open(std::string_view name, Mode mode) {
   const DWORD attributes = Attributes(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) && mode != Mode::kCreateNew)
     return kPathFileAccessError;
-  const HANDLE handle =
-      ::CreateFileW(wide.c_str(), Access(mode), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    Disposition(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return OpenError(::GetLastError(), mode);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (Writes(mode)) {
+    if (const ErrorNumber err = OpenToWrite(wide, mode, handle)) return err;
+  } else {
+    handle =
+        ::CreateFileW(wide.c_str(), Access(mode), kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return OpenError(::GetLastError(), mode);
+  }
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
     return kPathFileAccessError;

@@ -61,7 +61,10 @@ FileContents ReadRegularFile(const std::string& path);
 
 // A character device, a pipe or a file, read as its bytes come. A terminal
 // line is put in raw mode (no echo, no line editing, no translation, every
-// byte as it arrives) and given back its modes when the stream closes.
+// byte as it arrives) and given back its modes when the stream closes. On
+// Windows a serial port is named as COM3 (SetCommState: eight data bits,
+// no parity, one stop bit at the port's speed, no flow control; given
+// back its state when the stream closes).
 class DeviceStream {
  public:
   enum class Got { kBytes, kTimedOut, kEnded, kFailed };

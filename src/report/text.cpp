@@ -14,7 +14,16 @@ namespace {
 constexpr std::size_t kWidth = 80;
 constexpr const char* kIndent = "        ";
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// mingw's printf archetype is the old C runtime's, without %zu; the Windows
+// build formats with the C99 conversions (__USE_MINGW_ANSI_STDIO), which
+// gnu_printf checks. clang knows only printf.
+#if defined(__MINGW32__)
+#define VESP_PRINTF_LIKE(text, first) __attribute__((format(gnu_printf, text, first)))
+#else
+#define VESP_PRINTF_LIKE(text, first) __attribute__((format(printf, text, first)))
+#endif
+
+std::string Format(const char* format, ...) VESP_PRINTF_LIKE(1, 2);
 std::string Format(const char* format, ...) {
   char text[512];
   va_list args;

@@ -307,6 +307,7 @@ TEST_F(CardSession, ClosedInputKeepsEveryFinishedCardAndSet) {
 }
 
 TEST_F(CardSession, FullDiskDuringASetEndsTheSessionWithItsError) {
+  SKIP_WITHOUT_FILE_SIZE_LIMITS();
   session.trialCount = 2;
   const std::vector<int> targets = Targets(Noon(0));
   h.keys.Key("\r");

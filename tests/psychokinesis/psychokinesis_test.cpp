@@ -184,6 +184,7 @@ TEST_F(Kinesis, NoSessionWithoutSubjectOrAfterEscOnThePreparationScreen) {
 }
 
 TEST_F(Kinesis, FullDiskEndsTheSessionAndKeepsTheFinishedTrials) {
+  SKIP_WITHOUT_FILE_SIZE_LIMITS();
   session.trialCount = 4;
   settings.recordRawData = false;
   const Expected e = Simulate(1, 3000);
@@ -271,6 +272,8 @@ TEST_F(Kinesis, InputEndingDuringTheFlipsEndsTheProgramKeepingFinishedLines) {
 // The data directory removed during a session: the next line written finds
 // its file gone, and the session ends there with the file warning.
 TEST_F(Kinesis, RemovedDataDirectoryEndsTheSessionAtTheNextLine) {
+  if (!testenv::OpenFilesLetTheirDirectoryGo(dir / "probe"))
+    GTEST_SKIP() << "this host keeps a directory while a file in it is open";
   session.trialCount = 4;
   settings.recordRawData = false;
   std::vector<std::string> message;
@@ -284,6 +287,7 @@ TEST_F(Kinesis, RemovedDataDirectoryEndsTheSessionAtTheNextLine) {
 
 // A disk that fills in the middle of the raw lines leaves them whole.
 TEST_F(Kinesis, FullDiskInTheMiddleOfARawLineLeavesOnlyWholeLines) {
+  SKIP_WITHOUT_FILE_SIZE_LIMITS();
   session.trialCount = 4;
   const Expected e = Simulate(2, 3000);
   const std::string firstTrial = FirstLines(e.rawFile, settings.flipsPerTrial);

@@ -5,9 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +13,7 @@
 #include "mainscreen/mainscreen.h"
 #include "session/reference.h"
 #include "session/session.h"
+#include "support/file_size_limit.h"
 #include "support/testenv.h"
 
 namespace fixture {
@@ -24,16 +23,8 @@ inline constexpr pc::LocalTime kNoon{1990, 5, 3, 12, 0, 0, 0};
 inline const std::string kSubjectName = "JANE Q. TESTPERSON-LONGERNAME      ";  // 35
 inline const std::string kNotes = "calm, rested" + std::string(53, ' ');        // 65
 
-// A full disk, as the process sees it: files may not grow past the given
-// number of bytes (a negative limit lifts it). Writes beyond it fail with
-// "file too large", which the file layer reports as a full disk.
-inline void LimitFileSize(long long bytes) {
-  std::signal(SIGXFSZ, bytes < 0 ? SIG_DFL : SIG_IGN);
-  rlimit limit{};
-  getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = bytes < 0 ? limit.rlim_max : static_cast<rlim_t>(bytes);
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
+// A full disk, as the process sees it (support/file_size_limit.h).
+using testenv::LimitFileSize;
 
 inline std::string CounterFile(std::int16_t lastSession) {
   std::string bytes(256, '\0');

@@ -178,6 +178,7 @@ TEST_F(Ready, RawTextWrittenAtOnceFollowsWhatWasCollected) {
 // ---- Files that cannot be written ------------------------------------------
 
 TEST_F(Ready, FullDiskAtTheRecordIsReportedAndNothingMoreIsCreated) {
+  SKIP_WITHOUT_FILE_SIZE_LIMITS();
   testenv::WriteFile(settings.dataPath + "VTRECORD.TBL", std::string(kTestRecordLength, ' '));
   fixture::LimitFileSize(kTestRecordLength);  // the second record does not fit
   h.keys.Then([] {
@@ -199,7 +200,11 @@ TEST_F(Ready, PlantedLinksOutOfTheDataDirectoryAreRefused) {
     SCOPED_TRACE(planted);
     SetUp();
     testenv::WriteFile(dir / "victim", "precious");
-    std::filesystem::create_symlink(dir / "victim", settings.dataPath + planted);
+    std::error_code linked;
+    std::filesystem::create_symlink(dir / "victim", settings.dataPath + planted, linked);
+    // Wine answers a program's request for a link as done and makes none.
+    if (!std::filesystem::is_symlink(settings.dataPath + planted))
+      GTEST_SKIP() << "this host made no symbolic link (" << linked.message() << ")";
     std::string shown;
     h.keys.Then([&] { shown = Row(21).substr(2, 18); }).Key("\r");
     const pc::Result<std::unique_ptr<SessionFiles>> files = RecordSession(settings, session, TestKind::kClairvoyance);
@@ -230,6 +235,7 @@ TEST_F(Ready, DataDirectoryThatCannotHoldFilesIsReported) {
 }
 
 TEST_F(Ready, TrialLineThatCannotBeWrittenKeepsTheFirstError) {
+  SKIP_WITHOUT_FILE_SIZE_LIMITS();
   const std::unique_ptr<SessionFiles> files = testenv::Recorded(settings, session, TestKind::kClairvoyance);
   ASSERT_TRUE(files);
   fixture::LimitFileSize(0);

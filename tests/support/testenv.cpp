@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/files.h"
 #include "platform/screen.h"
 
 namespace testenv {
@@ -95,6 +96,18 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& contents) {
   std::ofstream out(path, std::ios::binary);
   out << contents;
+}
+
+bool OpenFilesLetTheirDirectoryGo(const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  pc::File open;
+  if (open.Open(dir + "/OPEN.TXT", pc::File::Mode::kCreate) != pc::kNoError) return false;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  const bool gone = !ec && !std::filesystem::exists(dir);
+  open.Close();
+  std::filesystem::remove_all(dir, ec);
+  return gone;
 }
 
 void ExpectFrame(int topRow, int leftCol, int bottomRow, int rightCol) {

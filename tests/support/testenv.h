@@ -46,6 +46,10 @@ void InstallColourSetup();
 // File helpers.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
+// Whether the host removes a directory while a file in it is open (POSIX
+// does; Windows keeps the directory), tried on a directory dir made and
+// removed for it.
+bool OpenFilesLetTheirDirectoryGo(const std::string& dir);
 
 // Checks the double-line frame's corners on the given rows and columns,
 // and its left edge on the row below the top.

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer on Windows: UTF-8 names, names whatever their case, DOS
-// separators, regular files only, appends at the file's end, and the
-// station locks' byte ranges with LockFileEx.
+// separators, regular files only, no write carried out of its directory
+// by a link, appends at the file's end, and the station locks' byte
+// ranges with LockFileEx.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -117,6 +119,43 @@ TEST(WindowsFiles, ReadingTheStartReadsNoMore) {
   const pc::Result<std::string> start = pc::ReadFileStart("BIG.TXT", 10);
   ASSERT_EQ(start.error(), pc::kNoError);
   EXPECT_EQ(*start, std::string(10, 'x'));
+}
+
+// The links a Windows program meets under wine are the host's symbolic
+// links (wine 8 makes none itself: CreateSymbolicLinkW does nothing and a
+// junction cannot be set), so unit_tests.sh lays them out in the folder
+// VESP_HOST_LINKS names: DATA/REAL.TBL and OTHER/victim, with DATA's
+// VTRECORD.TBL (absolute), RELATIVE.TBL and DANGLING.TBL (to a missing
+// OTHER/missing) leading out of DATA and ALIAS.TBL to REAL.TBL.
+TEST(WindowsFiles, WritesNeverFollowALinkOutOfTheirDirectory) {
+  const char* links = std::getenv("VESP_HOST_LINKS");
+  if (links == nullptr) GTEST_SKIP() << "VESP_HOST_LINKS names no folder of links (unit_tests.sh makes one)";
+  const std::string dir = std::string(links) + "/";
+  ASSERT_TRUE(std::filesystem::exists(dir + "OTHER/victim"));
+  const pc::File::Mode writeModes[] = {pc::File::Mode::kRandom, pc::File::Mode::kCreate, pc::File::Mode::kAppend};
+  for (const pc::File::Mode mode : writeModes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    for (const char* name : {"DATA/VTRECORD.TBL", "DATA/RELATIVE.TBL", "DATA/DANGLING.TBL"}) {
+      pc::File f;
+      EXPECT_EQ(f.Open(dir + name, mode), pc::kPathFileAccessError) << name;
+      EXPECT_FALSE(f.IsOpen()) << name;
+    }
+  }
+  for (const char* name : {"DATA/VTRECORD.TBL", "DATA/DANGLING.TBL", "DATA/ALIAS.TBL"}) {
+    pc::File f;
+    EXPECT_EQ(f.Open(dir + name, pc::File::Mode::kCreateNew), pc::kFileAlreadyExists) << name;
+  }
+  EXPECT_EQ(Contents(dir + "OTHER/victim"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(dir + "OTHER/missing"));
+  EXPECT_EQ(Contents(dir + "DATA/VTRECORD.TBL"), "precious");  // reading may follow it
+
+  pc::File alias;  // a link within the directory is written through
+  ASSERT_EQ(alias.Open(dir + "DATA/ALIAS.TBL", pc::File::Mode::kAppend), pc::kNoError);
+  ASSERT_EQ(alias.Write("+\r\n"), pc::kNoError);
+  alias.Close();
+  EXPECT_EQ(Contents(dir + "DATA/REAL.TBL"), "inside+\r\n");
+  Write(dir + "DATA/ALIAS.TBL", "anew\r\n");
+  EXPECT_EQ(Contents(dir + "DATA/REAL.TBL"), "anew\r\n");
 }
 
 TEST(WindowsFiles, TheProgramDirectoryHoldsTheProgram) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -106,6 +107,41 @@ TEST(WindowsHost, TheSystemGeneratorFillsEveryByte) {
   // Each end of the buffer filled: 64 zero bytes in a row are not to be seen.
   EXPECT_FALSE(std::all_of(first.end() - 64, first.end(), [](std::uint8_t b) { return b == 0; }));
   EXPECT_FALSE(std::all_of(first.begin(), first.begin() + 64, [](std::uint8_t b) { return b == 0; }));
+}
+
+// The report's outputs and the station's private files follow no link, on
+// the host's links unit_tests.sh lays out (see files_test.cpp): a link in
+// an output's place is refused whatever it leads to, and nothing is
+// written, emptied or made through one.
+TEST(WindowsHost, OutputsAndPrivateFilesFollowNoLink) {
+  const char* links = std::getenv("VESP_HOST_LINKS");
+  if (links == nullptr) GTEST_SKIP() << "VESP_HOST_LINKS names no folder of links (unit_tests.sh makes one)";
+  const std::string dir = std::string(links) + "/";
+  const std::string real = testenv::ReadFile(dir + "DATA/REAL.TBL");
+  for (const char* name : {"DATA/VTRECORD.TBL", "DATA/ALIAS.TBL", "DATA/DANGLING.TBL"}) {
+    std::string why;
+    EXPECT_FALSE(pc::host::OutputFile::Create(dir + name, why)) << name;
+    EXPECT_EQ(why, dir + name + ": is a symbolic link and is not written through");
+  }
+  pc::host::PrivateDirectory data;
+  ASSERT_EQ(data.Open(dir + "DATA/", false), pc::kNoError);
+  std::string contents;
+  EXPECT_EQ(data.ReadFile("VTRECORD.TBL", 100, contents), pc::kPathFileAccessError);
+  EXPECT_EQ(data.Append("VTRECORD.TBL", "more", 0600), pc::kPathFileAccessError);
+  EXPECT_EQ(data.Append("DANGLING.TBL", "more", 0600), pc::kPathFileAccessError);
+  EXPECT_EQ(testenv::ReadFile(dir + "OTHER/victim"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(dir + "OTHER/missing"));
+  EXPECT_EQ(testenv::ReadFile(dir + "DATA/REAL.TBL"), real);
+
+  std::string why;  // a plain file beside them is written
+  auto out = pc::host::OutputFile::Create(dir + "DATA/NEW.CSV", why);
+  ASSERT_TRUE(out) << why;
+  ASSERT_TRUE(out->Write("a,b\r\n", 5));
+  ASSERT_TRUE(out->Close());
+  EXPECT_EQ(testenv::ReadFile(dir + "DATA/NEW.CSV"), "a,b\r\n");
+  EXPECT_EQ(data.Append("JOURNAL.LOG", "one\n", 0600), pc::kNoError);
+  EXPECT_EQ(data.Append("JOURNAL.LOG", "two\n", 0600), pc::kNoError);
+  EXPECT_EQ(testenv::ReadFile(dir + "DATA/JOURNAL.LOG"), "one\ntwo\n");
 }
 
 }  // namespace

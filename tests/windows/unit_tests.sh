@@ -14,6 +14,16 @@ for exe in test_windows test_windows_screens vsptest3 vssetup3; do
 done
 
 cd "$work" || fail "cd"
+# The host's symbolic links the file layer meets (files_test.cpp).
+links="$work/links"
+mkdir -p "$links/DATA" "$links/OTHER"
+printf precious >"$links/OTHER/victim"
+printf inside >"$links/DATA/REAL.TBL"
+ln -s "$links/OTHER/victim" "$links/DATA/VTRECORD.TBL"
+ln -s ../OTHER/victim "$links/DATA/RELATIVE.TBL"
+ln -s "$links/OTHER/missing" "$links/DATA/DANGLING.TBL"
+ln -s REAL.TBL "$links/DATA/ALIAS.TBL"
+export VESP_HOST_LINKS="Z:$links"
 wine_run "$winbuild/test_windows.exe" --gtest_brief=1 || fail "the Windows unit tests failed under wine"
 wine_run "$winbuild/test_windows_screens.exe" --gtest_brief=1 || fail "the Windows screen flows failed under wine"
 

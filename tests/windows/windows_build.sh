@@ -13,7 +13,7 @@ linux_build=$(cd "${3:?$usage}" && pwd)
 require_mingw_and_wine
 
 cmake --fresh -S "$source_dir" -B "$winbuild" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVESP_BENCH=OFF -DVESP_LINUX_BUILD="$linux_build" >"$work/configure.log" 2>&1 ||
+  -DCMAKE_BUILD_TYPE=Release -DVESP_BENCH=OFF -DVESP_WERROR=ON -DVESP_LINUX_BUILD="$linux_build" >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; fail "the Windows tree could not be configured"; }
 cmake --build "$winbuild" -j 4 >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; fail "the Windows build failed"; }
 

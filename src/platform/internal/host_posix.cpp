@@ -12,12 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <ext/stdio_filebuf.h>
 #include <filesystem>
-#include <optional>
 
 #include "platform/host.h"
 #include "platform/internal/fill.h"
+#include "platform/internal/host_shared.h"
 
 namespace pc::host {
 
@@ -286,56 +285,6 @@ ErrorNumber PrivateDirectory::Append(std::string_view name, std::string_view tex
   return WriteAll(fd.get(), text);
 }
 
-namespace {
-
-class PosixOutputFile : public OutputFile {
- public:
-  explicit PosixOutputFile(int fd) : fd_(fd) {}
-  PosixOutputFile(const PosixOutputFile&) = delete;
-  PosixOutputFile& operator=(const PosixOutputFile&) = delete;
-  ~PosixOutputFile() override { static_cast<void>(Close()); }
-
-  std::ostream& Stream() override {
-    if (!stream_) {
-      buffer_.emplace(fd_, std::ios::out | std::ios::binary);
-      stream_.emplace(&*buffer_);
-    }
-    return *stream_;
-  }
-  bool Write(const void* data, std::size_t n) override {
-    const char* bytes = static_cast<const char*>(data);
-    while (n > 0) {
-      const ssize_t done = ::write(fd_, bytes, n);
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) return false;
-      bytes += done;
-      n -= static_cast<std::size_t>(done);
-    }
-    return true;
-  }
-  bool Close() override {
-    if (fd_ < 0) return ok_;
-    if (stream_) {
-      stream_->flush();
-      ok_ = static_cast<bool>(*stream_);
-      stream_.reset();
-      buffer_.reset();  // the buffer closes the file
-    } else {
-      ok_ = ::close(fd_) == 0;
-    }
-    fd_ = -1;
-    return ok_;
-  }
-
- private:
-  int fd_;
-  bool ok_ = true;
-  std::optional<__gnu_cxx::stdio_filebuf<char>> buffer_;
-  std::optional<std::ostream> stream_;
-};
-
-}  // namespace
-
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& why) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
@@ -349,7 +298,20 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::str
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixOutputFile>(fd);
+  return std::make_unique<internal::DescriptorOutputFile>(fd);
 }
 
 }  // namespace pc::host
+
+namespace pc::internal {
+
+long WriteToDescriptor(int fd, const char* bytes, std::size_t n) {
+  for (;;) {
+    const ssize_t done = ::write(fd, bytes, n);
+    if (done >= 0 || errno != EINTR) return static_cast<long>(done);
+  }
+}
+
+bool CloseDescriptor(int fd) { return ::close(fd) == 0; }
+
+}  // namespace pc::internal

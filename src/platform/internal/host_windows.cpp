@@ -6,16 +6,16 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <ext/stdio_filebuf.h>
 #include <filesystem>
-#include <optional>
-#include <ostream>
 
 #include "platform/host.h"
+#include "platform/internal/host_shared.h"
+#include "platform/internal/paths_windows.h"
 #include "platform/internal/text_windows.h"
 
 namespace pc::host {
@@ -191,9 +191,148 @@ bool SystemRandomBytes(std::uint8_t* bytes, std::size_t n, std::string& why) {
   return true;
 }
 
+namespace {
+
+// "COM3": a serial port, which the device namespace names "\\.\COM3"
+// (COM10 and beyond are found only so).
+bool IsPortName(const std::string& path) {
+  if (path.size() < 4 || path.size() > 6) return false;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (std::toupper(static_cast<unsigned char>(path[i])) != "COM"[i]) return false;
+  for (std::size_t i = 3; i < path.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(path[i]))) return false;
+  return path[3] != '0';
+}
+
+class WindowsDeviceStream : public DeviceStream {
+ public:
+  WindowsDeviceStream(HANDLE handle, bool port, const DCB& state, const COMMTIMEOUTS& timeouts)
+      : handle_(handle), port_(port), savedState_(state), savedTimeouts_(timeouts) {}
+  WindowsDeviceStream(const WindowsDeviceStream&) = delete;
+  WindowsDeviceStream& operator=(const WindowsDeviceStream&) = delete;
+  ~WindowsDeviceStream() override {
+    if (port_) {
+      ::SetCommState(handle_, &savedState_);
+      ::SetCommTimeouts(handle_, &savedTimeouts_);
+    }
+    ::CloseHandle(handle_);
+  }
+
+  Got Read(std::uint8_t* bytes, std::size_t n, int timeoutMilliseconds, std::size_t& got, std::string& why) override {
+    got = 0;
+    if (port_ && !WaitAtMost(timeoutMilliseconds, why)) return Got::kFailed;
+    if (!port_ && ::GetFileType(handle_) == FILE_TYPE_PIPE) {
+      const Got ready = WaitForPipe(timeoutMilliseconds, why);
+      if (ready != Got::kBytes) return ready;
+    }
+    DWORD read = 0;
+    if (!::ReadFile(handle_, bytes, static_cast<DWORD>(std::min<std::size_t>(n, 1u << 20)), &read, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return Got::kEnded;
+      why = SystemText(error);
+      return Got::kFailed;
+    }
+    got = read;
+    if (read > 0) return Got::kBytes;
+    return port_ ? Got::kTimedOut : Got::kEnded;
+  }
+
+ private:
+  // A read of the port gives what the line holds at once, else waits up to
+  // the time allowed for its first byte and gives it as it comes; nothing
+  // at all when that time passes.
+  bool WaitAtMost(int milliseconds, std::string& why) {
+    if (milliseconds == timeout_) return true;
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(std::max(milliseconds, 1));
+    if (!::SetCommTimeouts(handle_, &timeouts)) {
+      why = SystemText(::GetLastError());
+      return false;
+    }
+    timeout_ = milliseconds;
+    return true;
+  }
+
+  // A pipe is looked into until bytes are there, its writer has gone or
+  // the time allowed has passed.
+  Got WaitForPipe(int milliseconds, std::string& why) {
+    constexpr DWORD kLook = 10;
+    for (DWORD waited = 0;; waited += kLook) {
+      DWORD available = 0;
+      if (!::PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_BROKEN_PIPE) return Got::kEnded;
+        why = SystemText(error);
+        return Got::kFailed;
+      }
+      if (available > 0) return Got::kBytes;
+      if (waited >= static_cast<DWORD>(milliseconds)) return Got::kTimedOut;
+      ::Sleep(kLook);
+    }
+  }
+
+  HANDLE handle_;
+  bool port_;
+  DCB savedState_;
+  COMMTIMEOUTS savedTimeouts_;
+  int timeout_ = -1;
+};
+
+// Raw mode, as cfmakeraw gives a terminal line on POSIX: eight data bits,
+// no parity, one stop bit, at the speed the port is set to; no flow
+// control in either direction, no byte dropped or replaced, and the modem
+// lines (DTR, RTS) raised for a generator that draws its power from them.
+bool MakeRaw(HANDLE port, const DCB& saved) {
+  DCB raw = saved;
+  raw.DCBlength = sizeof raw;
+  raw.fBinary = TRUE;
+  raw.fParity = FALSE;
+  raw.ByteSize = 8;
+  raw.Parity = NOPARITY;
+  raw.StopBits = ONESTOPBIT;
+  raw.fOutxCtsFlow = FALSE;
+  raw.fOutxDsrFlow = FALSE;
+  raw.fDsrSensitivity = FALSE;
+  raw.fDtrControl = DTR_CONTROL_ENABLE;
+  raw.fRtsControl = RTS_CONTROL_ENABLE;
+  raw.fOutX = FALSE;
+  raw.fInX = FALSE;
+  raw.fErrorChar = FALSE;
+  raw.fNull = FALSE;
+  raw.fAbortOnError = FALSE;
+  return ::SetCommState(port, &raw) != 0;
+}
+
+}  // namespace
+
 std::unique_ptr<DeviceStream> DeviceStream::Open(const std::string& path, std::string& why) {
-  why = "cannot open " + path + " (devices are not read on Windows yet)";
-  return nullptr;
+  const bool portName = IsPortName(path);
+  const std::wstring wide = Wide(portName ? "\\\\.\\" + path : path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (!portName && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    why = "cannot read " + path + " (it is a directory)";
+    return nullptr;
+  }
+  // A port is opened for this program alone, as Windows requires.
+  const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, portName ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    why = "cannot open " + path + " (" + SystemText(::GetLastError()) + ")";
+    return nullptr;
+  }
+  DCB state{};
+  state.DCBlength = sizeof state;
+  COMMTIMEOUTS timeouts{};
+  const bool port =
+      ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetCommState(handle, &state) && ::GetCommTimeouts(handle, &timeouts);
+  if (port && !MakeRaw(handle, state)) {
+    why = "cannot put " + path + " in raw mode (" + SystemText(::GetLastError()) + ")";
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  return std::make_unique<WindowsDeviceStream>(handle, port, state, timeouts);
 }
 
 namespace {
@@ -272,27 +411,19 @@ namespace {
 
 // The wide path of a file in the directory held open by handle.
 std::wstring Inside(int directory, std::string_view name) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetFinalPathNameByHandleW(AsHandle(directory), path.data(), static_cast<DWORD>(path.size()), 0);
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(n + 1);
-  }
+  const std::wstring path = internal::FinalPath(AsHandle(directory));
   const std::wstring file = Wide(std::string(name));
-  return file.empty() ? std::wstring() : path + L"\\" + file;
+  return path.empty() || file.empty() ? std::wstring() : path + L"\\" + file;
 }
 
 }  // namespace
 
 ErrorNumber PrivateDirectory::ReadFile(std::string_view name, std::size_t limit, std::string& contents) const {
   contents.clear();
-  const HANDLE file = OpenNoFollow(Inside(fd_, name), GENERIC_READ, OPEN_EXISTING);
+  const std::wstring path = Inside(fd_, name);
+  const HANDLE file = OpenNoFollow(path, GENERIC_READ, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return FromWin32(::GetLastError());
-  ErrorNumber err = IsPlainFile(file) ? kNoError : kPathFileAccessError;
+  ErrorNumber err = IsPlainFile(file) && internal::IsEntryItself(file, path) ? kNoError : kPathFileAccessError;
   char chunk[4096];
   while (err == kNoError) {
     DWORD got = 0;
@@ -322,73 +453,50 @@ ErrorNumber PrivateDirectory::CreateOnce(std::string_view name, std::string_view
   return err;
 }
 
+// A missing file is made with CREATE_NEW, which a link to nowhere refuses
+// (under wine such a link is not seen as a file at all); one that another
+// writer made meanwhile is opened as it is.
 ErrorNumber PrivateDirectory::Append(std::string_view name, std::string_view text, int) const {
-  const HANDLE file = OpenNoFollow(Inside(fd_, name), FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+  const std::wstring path = Inside(fd_, name);
+  const DWORD access = FILE_APPEND_DATA | SYNCHRONIZE;
+  const bool present = ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  HANDLE file = OpenNoFollow(path, access, present ? OPEN_EXISTING : CREATE_NEW);
+  if (file == INVALID_HANDLE_VALUE && !present &&
+      (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)) {
+    file = OpenNoFollow(path, access, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) return kPathFileAccessError;
+  }
   if (file == INVALID_HANDLE_VALUE) return FromWin32(::GetLastError());
-  const ErrorNumber err = IsPlainFile(file) ? WriteWhole(file, text) : kPathFileAccessError;
+  const ErrorNumber err =
+      IsPlainFile(file) && internal::IsEntryItself(file, path) ? WriteWhole(file, text) : kPathFileAccessError;
   ::CloseHandle(file);
   return err;
 }
 
-namespace {
-
-class WindowsOutputFile : public OutputFile {
- public:
-  explicit WindowsOutputFile(int fd) : fd_(fd) {}
-  WindowsOutputFile(const WindowsOutputFile&) = delete;
-  WindowsOutputFile& operator=(const WindowsOutputFile&) = delete;
-  ~WindowsOutputFile() override { static_cast<void>(Close()); }
-
-  std::ostream& Stream() override {
-    if (!stream_) {
-      buffer_.emplace(fd_, std::ios::out | std::ios::binary);
-      stream_.emplace(&*buffer_);
-    }
-    return *stream_;
-  }
-  bool Write(const void* data, std::size_t n) override {
-    const char* bytes = static_cast<const char*>(data);
-    while (n > 0) {
-      const int done = ::_write(fd_, bytes, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
-      if (done <= 0) return false;
-      bytes += done;
-      n -= static_cast<std::size_t>(done);
-    }
-    return true;
-  }
-  bool Close() override {
-    if (fd_ < 0) return ok_;
-    if (stream_) {
-      stream_->flush();
-      ok_ = static_cast<bool>(*stream_);
-      stream_.reset();
-      buffer_.reset();  // the buffer closes the file
-    } else {
-      ok_ = ::_close(fd_) == 0;
-    }
-    fd_ = -1;
-    return ok_;
-  }
-
- private:
-  int fd_;
-  bool ok_ = true;
-  std::optional<__gnu_cxx::stdio_filebuf<char>> buffer_;
-  std::optional<std::ostream> stream_;
-};
-
-}  // namespace
-
+// The file itself is opened, never what a link in its place leads to: a
+// reparse point is refused by its attributes, a link that wine follows by
+// the final path of what was opened, and a new file is made with
+// CREATE_NEW, which a link to nowhere refuses. Emptied once it passed.
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& why) {
   const std::wstring wide = Wide(path);
+  const std::string throughLink = path + ": is a symbolic link and is not written through";
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    why = path + ": is a symbolic link and is not written through";
+    why = throughLink;
     return nullptr;
   }
-  const HANDLE file = OpenNoFollow(wide, GENERIC_WRITE, OPEN_ALWAYS);
+  const bool present = attributes != INVALID_FILE_ATTRIBUTES;
+  const HANDLE file = OpenNoFollow(wide, GENERIC_WRITE, present ? OPEN_EXISTING : CREATE_NEW);
   if (file == INVALID_HANDLE_VALUE) {
-    why = path + ": cannot be written (" + SystemText(::GetLastError()) + ")";
+    const DWORD error = ::GetLastError();
+    why = !present && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+              ? throughLink
+              : path + ": cannot be written (" + SystemText(error) + ")";
+    return nullptr;
+  }
+  if (!internal::IsEntryItself(file, wide)) {
+    why = throughLink;
+    ::CloseHandle(file);
     return nullptr;
   }
   FILE_END_OF_FILE_INFO empty{};
@@ -403,7 +511,17 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::str
     why = path + ": cannot be written";
     return nullptr;
   }
-  return std::make_unique<WindowsOutputFile>(fd);
+  return std::make_unique<internal::DescriptorOutputFile>(fd);
 }
 
 }  // namespace pc::host
+
+namespace pc::internal {
+
+long WriteToDescriptor(int fd, const char* bytes, std::size_t n) {
+  return ::_write(fd, bytes, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+}
+
+bool CloseDescriptor(int fd) { return ::_close(fd) == 0; }
+
+}  // namespace pc::internal

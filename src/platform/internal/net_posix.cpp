@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TCP connections over POSIX sockets.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/internal/host_shared.h"
 #include "platform/net.h"
 
 namespace pc {
@@ -44,38 +44,6 @@ int WaitFor(int fd, short events, int waitMilliseconds) {
   }
 }
 
-struct AddressList {
-  addrinfo* first = nullptr;
-  ~AddressList() {
-    if (first != nullptr) ::freeaddrinfo(first);
-  }
-};
-
-int Resolve(const NetAddress& address, bool passive, AddressList& list) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = passive ? AI_PASSIVE : 0;
-  const std::string port = std::to_string(address.port);
-  const char* host = address.host.empty() ? nullptr : address.host.c_str();
-  return ::getaddrinfo(host, port.c_str(), &hints, &list.first) == 0 ? kNoError : kNetUnreachable;
-}
-
-std::string PeerText(const sockaddr_storage& peer) {
-  char host[INET6_ADDRSTRLEN] = {};
-  std::uint16_t port = 0;
-  if (peer.ss_family == AF_INET) {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
-    ::inet_ntop(AF_INET, &v4.sin_addr, host, sizeof host);
-    port = ntohs(v4.sin_port);
-    return std::string(host) + ":" + std::to_string(port);
-  }
-  const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
-  ::inet_ntop(AF_INET6, &v6.sin6_addr, host, sizeof host);
-  port = ntohs(v6.sin6_port);
-  return "[" + std::string(host) + "]:" + std::to_string(port);
-}
-
 void SetNoDelay(int fd) {
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -97,8 +65,8 @@ void Socket::Close() {
 
 int Socket::Listen(const NetAddress& address) {
   Close();
-  AddressList list;
-  if (int err = Resolve(address, true, list)) return err;
+  internal::AddressList list;
+  if (int err = internal::Resolve(address, true, list)) return err;
   int err = kNetFailed;
   // With every address wanted, the IPv6 one (which takes IPv4 too) first.
   for (int pass = 0; pass < 2 && fd_ < 0; ++pass) {
@@ -137,14 +105,14 @@ int Socket::Accept(int waitMilliseconds, Socket& connection, std::string& peer) 
   SetNoDelay(fd);
   connection.Close();
   connection.fd_ = fd;
-  peer = PeerText(from);
+  peer = internal::PeerText(from);
   return kNoError;
 }
 
 int Socket::Connect(const NetAddress& address, int waitMilliseconds) {
   Close();
-  AddressList list;
-  if (int err = Resolve(address, false, list)) return err;
+  internal::AddressList list;
+  if (int err = internal::Resolve(address, false, list)) return err;
   int err = kNetUnreachable;
   for (addrinfo* a = list.first; a != nullptr; a = a->ai_next) {
     const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/internal/host_shared.h"
 #include "platform/net.h"
 
 namespace pc {
@@ -50,35 +51,6 @@ int WaitFor(SOCKET s, short events, int waitMilliseconds) {
   return ErrorOfWsa(WSAGetLastError());
 }
 
-struct AddressList {
-  addrinfo* first = nullptr;
-  ~AddressList() {
-    if (first != nullptr) freeaddrinfo(first);
-  }
-};
-
-int Resolve(const NetAddress& address, bool passive, AddressList& list) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = passive ? AI_PASSIVE : 0;
-  const std::string port = std::to_string(address.port);
-  const char* host = address.host.empty() ? nullptr : address.host.c_str();
-  return getaddrinfo(host, port.c_str(), &hints, &list.first) == 0 ? kNoError : kNetUnreachable;
-}
-
-std::string PeerText(const sockaddr_storage& peer) {
-  char host[INET6_ADDRSTRLEN] = {};
-  if (peer.ss_family == AF_INET) {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
-    inet_ntop(AF_INET, &v4.sin_addr, host, sizeof host);
-    return std::string(host) + ":" + std::to_string(ntohs(v4.sin_port));
-  }
-  const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
-  inet_ntop(AF_INET6, &v6.sin6_addr, host, sizeof host);
-  return "[" + std::string(host) + "]:" + std::to_string(ntohs(v6.sin6_port));
-}
-
 void SetNoDelay(SOCKET s) {
   const BOOL one = TRUE;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
@@ -106,8 +78,8 @@ void Socket::Close() {
 int Socket::Listen(const NetAddress& address) {
   Close();
   UseWinsock();
-  AddressList list;
-  if (int err = Resolve(address, true, list)) return err;
+  internal::AddressList list;
+  if (int err = internal::Resolve(address, true, list)) return err;
   int err = kNetFailed;
   // With every address wanted, the IPv6 one (which takes IPv4 too) first.
   for (int pass = 0; pass < 2 && fd_ < 0; ++pass) {
@@ -154,15 +126,15 @@ int Socket::Accept(int waitMilliseconds, Socket& connection, std::string& peer) 
   SetNoDelay(s);
   connection.Close();
   connection.fd_ = Descriptor(s);
-  peer = PeerText(from);
+  peer = internal::PeerText(from);
   return kNoError;
 }
 
 int Socket::Connect(const NetAddress& address, int waitMilliseconds) {
   Close();
   UseWinsock();
-  AddressList list;
-  if (int err = Resolve(address, false, list)) return err;
+  internal::AddressList list;
+  if (int err = internal::Resolve(address, false, list)) return err;
   int err = kNetUnreachable;
   for (addrinfo* a = list.first; a != nullptr; a = a->ai_next) {
     const SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
