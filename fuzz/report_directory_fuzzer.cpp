@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The report's directory reader on a data directory made from the input:
 // the input's parts, split at the marker "\n=====\n", are VTRECORD.TBL,
-// VTSUBJCT.TBL, then the trial data file and the raw-data file of record 1,
-// record 2 and so on. Whatever the bytes, the reading and every output
-// finish, and the statistics stay within their ranges.
+// VTSUBJCT.TBL, then the trial data file, the raw-data file and the decoy
+// file of record 1, record 2 and so on. Whatever the bytes, the reading and
+// every output (the plots' traces among them) finish, the statistics stay within
+// their ranges, and the decoys' steps add up to their tally.
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "report/csv.h"
 #include "report/directory.h"
 #include "report/json.h"
+#include "report/plot.h"
 #include "report/text.h"
 
 namespace {
@@ -45,6 +47,24 @@ void CheckStats(const report::BinomialStats& s) {
     fuzz::Require(IsProbability(p), "probability outside 0..1");
 }
 
+// The decoys per set or trial add up to the session's decoy tally.
+void CheckDecoys(const report::SessionResult& session) {
+  if (!session.data.decoy) return;
+  const report::DecoyTally& tally = *session.data.decoy;
+  std::int64_t n = 0, hits = 0;
+  for (const report::DecoyTally::Step& step : tally.steps) {
+    n += step.n;
+    hits += step.hits;
+  }
+  fuzz::Require(n == tally.n && hits == tally.hits, "decoy steps do not add up to their tally");
+  fuzz::Require(session.decoyTrials.size() == tally.steps.size(), "a decoy step without its point");
+  // The plot's decoy trace: the origin and a point per step, when there are steps.
+  for (const report::PlotTrace& trace : report::SessionPlot(session).traces) {
+    if (trace.kind == report::TraceKind::kDecoy)
+      fuzz::Require(trace.points.size() == tally.steps.size() + 1, "the decoy trace misses a step");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,11 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::PutFile("VTRECORD.TBL", parts[0]);
   if (parts.size() > 1) fuzz::PutFile("VTSUBJCT.TBL", parts[1]);
   for (std::size_t k = 2; k < parts.size(); ++k) {
-    const std::size_t record = (k - 2) / 2;
+    const std::size_t record = (k - 2) / 3;
     if ((record + 1) * kTestRecordLength > parts[0].size()) break;
     const report::SessionData s =
         report::SessionFromRecord(parts[0].substr(record * kTestRecordLength, kTestRecordLength), 1);
-    const std::string name = k % 2 == 0 ? s.file : RawFileName(s.file);
+    const std::size_t kind = (k - 2) % 3;
+    const std::string name = kind == 0 ? s.file : kind == 1 ? RawFileName(s.file) : DecoyFileName(s.file);
     if (PlainName(name)) fuzz::PutFile(name, parts[k]);
   }
 
@@ -70,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& session : result.sessions) {
     CheckStats(session.stats);
     fuzz::Require(IsProbability(session.pHolm), "Holm p outside 0..1");
+    CheckDecoys(session);
   }
   for (const auto& subject : result.subjects) CheckStats(subject.stats);
   std::ostringstream out;

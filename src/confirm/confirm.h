@@ -26,7 +26,13 @@ const journal::Json& Member(const journal::Json& object, const std::string& key)
 struct Counts {
   int sessions = 0;
   std::int64_t n = 0, hits = 0;  // cards or flips, and their hits
+  // The decoys against the same calls, of the sessions that recorded them.
+  int decoySessions = 0;
+  std::int64_t decoyN = 0, decoyHits = 0;
 };
+
+// The decoys' counts as counts of their own, for the rule's statistic on them.
+Counts DecoyCounts(const Counts& counts);
 
 // Wald's bounds on the log-likelihood ratio: log A = log((1 - beta) /
 // alpha) and log B = log(beta / (1 - alpha)).

@@ -119,8 +119,26 @@ std::map<std::int32_t, Counts> CountSessions(const std::string& dataPath) {
       report::ReadDataDirectory(dataPath, report::Selection{}, report::ReadOptions{});
   if (!data) return counts;
   const report::Report analysed = report::Analyse(std::move(*data), report::Selection{});
-  for (const report::SessionResult& s : analysed.sessions) counts[s.data.record] = {1, s.stats.n, s.stats.hits};
+  for (const report::SessionResult& s : analysed.sessions) {
+    Counts& c = counts[s.data.record];
+    c.sessions = 1;
+    c.n = s.stats.n;
+    c.hits = s.stats.hits;
+    if (s.decoy) {
+      c.decoySessions = 1;
+      c.decoyN = s.decoy->n;
+      c.decoyHits = s.decoy->hits;
+    }
+  }
   return counts;
+}
+
+Counts DecoyCounts(const Counts& counts) {
+  Counts decoys;
+  decoys.sessions = counts.decoySessions;
+  decoys.n = counts.decoyN;
+  decoys.hits = counts.decoyHits;
+  return decoys;
 }
 
 Counts Sum(const std::map<std::int32_t, Counts>& bySession, const std::vector<std::int32_t>& records) {
@@ -131,6 +149,9 @@ Counts Sum(const std::map<std::int32_t, Counts>& bySession, const std::vector<st
     if (it == bySession.end()) continue;
     total.n += it->second.n;
     total.hits += it->second.hits;
+    total.decoySessions += it->second.decoySessions;
+    total.decoyN += it->second.decoyN;
+    total.decoyHits += it->second.decoyHits;
   }
   return total;
 }

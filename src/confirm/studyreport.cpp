@@ -87,8 +87,13 @@ struct Built {
 
 Json Analysis(const study::Protocol& p, const std::map<std::int32_t, Counts>& counts,
               const std::vector<std::int32_t>& records, bool lastLook) {
-  const RuleResult r = ApplyRule(p, Sum(counts, records), lastLook);
-  return {{"records", records}, {"decision", study::DecisionName(r.decision)}, {"figures", r.figures}};
+  const Counts sum = Sum(counts, records);
+  const RuleResult r = ApplyRule(p, sum, lastLook);
+  // The negative control: the same rule's statistic on the decoys.
+  const Json decoy =
+      sum.decoySessions > 0 ? Json{{"figures", ApplyRule(p, DecoyCounts(sum), lastLook).figures}} : Json();
+  return {
+      {"records", records}, {"decision", study::DecisionName(r.decision)}, {"figures", r.figures}, {"decoy", decoy}};
 }
 
 Json BuildDocument(const std::string& dataPath, const study::State& s) {
@@ -204,6 +209,14 @@ std::string CountsText(const Json& f, const std::string& test) {
          Num(Member(f, "chance")) + ")";
 }
 
+// The decoys of an analysis: their counts and the rule's statistic on them.
+std::string DecoyText(const Json& analysis, const Json& study, const std::string& separator) {
+  const Json& decoy = Member(analysis, "decoy");
+  if (decoy.is_null()) return "decoys: none recorded";
+  return "decoys: " + CountsText(Member(decoy, "figures"), study["test"]) + separator + "decoys' " +
+         StatisticText(study, Member(decoy, "figures"));
+}
+
 void WriteText(const Json& doc, std::ostream& out) {
   const Json& st = doc["study"];
   const std::string test = st["test"];
@@ -240,7 +253,7 @@ void WriteText(const Json& doc, std::ostream& out) {
           << (std::string(part) == "primary" ? "Primary analysis (the sessions of the last look)"
                                              : "Sensitivity analysis (without the sessions stopped early)")
           << "\n  " << CountsText(Member(a, "figures"), test) << "\n  " << StatisticText(st, Member(a, "figures"))
-          << "\n  decision: " << a["decision"].get<std::string>() << "\n";
+          << "\n  decision: " << a["decision"].get<std::string>() << "\n  " << DecoyText(a, st, "\n  ") << "\n";
     }
   }
   out << "\nSessions excluded or outside the plan\n";
@@ -263,7 +276,7 @@ void WriteText(const Json& doc, std::ostream& out) {
 // study.csv: one row per session of the study or exploratory; counts only
 // once the study is final.
 void WriteCsv(const Json& doc, const std::string& dataPath, std::ostream& out) {
-  out << "study,record,file,subject,date,role,why,source_classic,n,hits\r\n";
+  out << "study,record,file,subject,date,role,why,source_classic,n,hits,decoy_n,decoy_hits\r\n";
   const bool final = doc["final"].get<bool>();
   const std::map<std::int32_t, Counts> counts = final ? CountSessions(dataPath) : std::map<std::int32_t, Counts>{};
   const std::string id = doc["study"]["id"];
@@ -271,17 +284,26 @@ void WriteCsv(const Json& doc, const std::string& dataPath, std::ostream& out) {
   auto row = [&](const Json& s, const std::string& role, const std::string& why) {
     const std::int32_t record = s["record"];
     const auto it = counts.find(record);
+    const bool decoys = it != counts.end() && it->second.decoySessions > 0;
     out << report::CsvField(id) << ',' << record << ',' << report::CsvField(s["file"].get<std::string>()) << ','
         << report::CsvField(s["subject"].get<std::string>()) << ','
         << report::CsvField(s["date"].is_string() ? s["date"].get<std::string>() : "") << ',' << role << ','
         << report::CsvField(why) << ',' << classic << ',' << (it != counts.end() ? std::to_string(it->second.n) : "")
-        << ',' << (it != counts.end() ? std::to_string(it->second.hits) : "") << "\r\n";
+        << ',' << (it != counts.end() ? std::to_string(it->second.hits) : "") << ','
+        << (decoys ? std::to_string(it->second.decoyN) : "") << ','
+        << (decoys ? std::to_string(it->second.decoyHits) : "") << "\r\n";
   };
   for (const auto& s : doc["sessions"]) row(s, s["role"], s["why"]);
   for (const auto& e : doc["exploratory"]) row(e, "exploratory", "");
 }
 
 std::string Escape(const Json& v) { return report::EscapeMarkup(v.is_string() ? v.get<std::string>() : v.dump()); }
+
+// Escaped text with its line breaks as <br>.
+std::string HtmlLines(std::string text) {
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, "<br>");
+  return text;
+}
 
 void WriteHtml(const Json& doc, std::ostream& out) {
   const Json& st = doc["study"];
@@ -315,7 +337,7 @@ void WriteHtml(const Json& doc, std::ostream& out) {
                                                "sessions stopped early)")
           << "</h2>\n<p>" << report::EscapeMarkup(CountsText(Member(a, "figures"), test)) << "<br>"
           << report::EscapeMarkup(StatisticText(st, Member(a, "figures"))) << "<br>decision: " << Escape(a["decision"])
-          << "</p>\n";
+          << "<br>" << HtmlLines(report::EscapeMarkup(DecoyText(a, st, "\n"))) << "</p>\n";
     }
   }
   out << "<h2>Sessions</h2>\n<table><thead><tr><th>file</th><th>subject</th><th>date</th><th>role</th><th>why</th>"
@@ -400,11 +422,16 @@ Json PooledAnalysis(const std::vector<SiteStudy>& sites) {
     pooled.sessions += c.sessions;
     pooled.n += c.n;
     pooled.hits += c.hits;
+    pooled.decoySessions += c.decoySessions;
+    pooled.decoyN += c.decoyN;
+    pooled.decoyHits += c.decoyHits;
     protocol = &s.state.protocol;
   }
   if (protocol == nullptr) return Json();
   const RuleResult r = ApplyRule(*protocol, pooled, true);
-  return {{"decision", study::DecisionName(r.decision)}, {"figures", r.figures}};
+  const Json decoy =
+      pooled.decoySessions > 0 ? Json{{"figures", ApplyRule(*protocol, DecoyCounts(pooled), true).figures}} : Json();
+  return {{"decision", study::DecisionName(r.decision)}, {"figures", r.figures}, {"decoy", decoy}};
 }
 
 Json SitesDocument(const std::vector<SiteStudy>& sites, const std::string& id) {
@@ -441,7 +468,7 @@ void WriteSitesText(const Json& doc, std::ostream& out) {
   const Json& st = (*first)["report"]["study"];
   out << "  " << CountsText(Member(pooled, "figures"), st["test"]) << "\n  "
       << StatisticText(st, Member(pooled, "figures")) << "\n  decision: " << pooled["decision"].get<std::string>()
-      << "\n";
+      << "\n  " << DecoyText(pooled, st, "\n  ") << "\n";
 }
 
 // Every site's study.csv rows as one table, with the site and whether it is

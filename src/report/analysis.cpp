@@ -9,6 +9,10 @@
 #include <set>
 #include <tuple>
 
+#ifndef VESP_VERSION
+#define VESP_VERSION "unknown"
+#endif
+
 namespace report {
 
 namespace {
@@ -381,6 +385,21 @@ std::string UnitName(const std::string& test) { return IsCardTest(test) ? "cards
 
 bool TwoSidedOnly(const std::string& test) { return test == "BL"; }
 
+const char* SideText(PriorSide side) {
+  switch (side) {
+    case PriorSide::kBoth: return "both";
+    case PriorSide::kHitting: return "hitting";
+    case PriorSide::kMissing: return "missing";
+  }
+  return "both";
+}
+
+PriorSide RobustnessSide(const Report& report, const std::string& test) {
+  return TwoSidedOnly(test) ? PriorSide::kBoth : report.options.side;
+}
+
+const char* ReportVersion() { return VESP_VERSION; }
+
 SessionResult AnalyseSession(SessionData data, BinomialCache& cache) {
   SessionResult r;
   r.data = std::move(data);
@@ -393,7 +412,14 @@ SessionResult AnalyseSession(SessionData data, BinomialCache& cache) {
   } else {
     AnalyseBaseline(r, cache);
   }
-  if (r.data.decoy) r.decoy = cache.Get(r.data.decoy->hits, r.data.decoy->n, Choices(r.data.test));
+  if (r.data.decoy) {
+    const int choices = Choices(r.data.test);
+    r.decoy = cache.Get(r.data.decoy->hits, r.data.decoy->n, choices);
+    for (const DecoyTally::Step& step : r.data.decoy->steps) {
+      const double expected = static_cast<double>(step.n) / choices;
+      r.decoyTrials.push_back({step.n, static_cast<double>(step.hits) - expected});
+    }
+  }
   return r;
 }
 

@@ -39,6 +39,12 @@ struct KinesisResult {
   BinomialStats high, low;
 };
 
+// The decoys of one set or trial, as a point of the plot's decoy trace.
+struct DecoyPoint {
+  std::int64_t flips = 0;  // cards or flips with a decoy
+  double deviation = 0;    // decoy hits - expected
+};
+
 struct SessionResult {
   SessionData data;  // identity, notes and lines (its warnings moved to `warnings`)
   BinomialStats stats;
@@ -47,7 +53,8 @@ struct SessionResult {
   // Over every session with data of its subject and test in the directory;
   // NaN for baseline runs (two-sided figures only) and sessions without data.
   double pHolm = 1;
-  std::optional<BinomialStats> decoy;  // the decoys against the same calls, when recorded
+  std::optional<BinomialStats> decoy;   // the decoys against the same calls, when recorded
+  std::vector<DecoyPoint> decoyTrials;  // the decoys per set or trial, when recorded
   std::vector<TrialPoint> trials;
   std::optional<SimultaneousBoundary> boundary;  // sessions with trials, when asked for
   std::vector<std::string> warnings;             // the reader's and the analysis's
@@ -153,5 +160,13 @@ std::string UnitName(const std::string& test);
 
 // Baseline runs test the generator: two-sided figures only, no Holm.
 bool TwoSidedOnly(const std::string& test);
+
+// "both", "hitting" or "missing".
+const char* SideText(PriorSide side);
+// The side of a group's robustness curve: both for baseline runs.
+PriorSide RobustnessSide(const Report& report, const std::string& test);
+
+// The version of the report's generator, in every output that names it.
+const char* ReportVersion();
 
 }  // namespace report

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <nlohmann/json.hpp>
 
 #include "report/html_style.h"
 #include "report/html_text.h"
@@ -14,26 +13,14 @@ namespace report {
 
 namespace {
 
-using nlohmann::json;
-
 constexpr int kWidth = 640;
 constexpr double kLeft = 70, kRight = 20, kTop = 52, kBottom = 50;
 constexpr double kZ95 = 1.959963984540054;
 
-const json kNull;
+// The value, or otherwise where it is none (NaN or an infinity, the JSON's null).
+double Or(double value, double otherwise) { return std::isfinite(value) ? value : otherwise; }
 
-const json& Field(const json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() ? kNull : *it;
-}
-
-double Number(const json& value, double otherwise = std::nan("")) {
-  return value.is_number() ? value.get<double>() : otherwise;
-}
-
-std::string Figure3(double value) {
-  return std::isfinite(value) ? FormatFigure(value, Figure::kDecimal) : "\xE2\x80\x93";
-}
+std::string Figure3(double value) { return ReportFigure(value, Figure::kDecimal); }
 
 // A linear map of [lo, hi] onto pixels [from, to].
 struct Scale {
@@ -102,24 +89,44 @@ void Dot(SvgWriter& svg, double x, double y, double r, const char* className) {
   svg.Empty("circle", {{"cx", cx}, {"cy", cy}, {"r", radius}, {"class", className}});
 }
 
+// The meta-analysis's sessions with their intervals, in its order.
+struct ForestSession {
+  const SessionResult& session;
+  ForestRow row;
+};
+
+std::vector<ForestSession> ForestSessions(const ChartGroup& group) {
+  std::vector<ForestSession> list;
+  list.reserve(group.figures.metaSessions.size());
+  for (const std::size_t i : group.figures.metaSessions) {
+    const SessionResult& s = group.sessions[i];
+    list.push_back({s, ForestRowOf(s.stats.es, s.stats.n)});
+  }
+  return list;
+}
+
 }  // namespace
 
-std::string ForestSvg(const json& group, const std::string& title) {
-  const json& meta = Field(group, "meta");
-  const json& sessions = Field(meta, "sessions");
-  if (!sessions.is_array() || sessions.empty()) return "";
+ChartGroup ChartGroupOf(const Report& report, const GroupFigures& figures, const std::string& test) {
+  return {
+      .figures = figures, .sessions = report.sessions, .unit = UnitName(test), .side = RobustnessSide(report, test)};
+}
+
+std::string ForestSvg(const ChartGroup& group, const std::string& title) {
+  const MetaAnalysis& meta = group.figures.meta;
+  const std::vector<ForestSession> sessions = ForestSessions(group);
+  if (sessions.empty()) return "";
   const std::size_t rows = std::min(sessions.size(), kMostForestRows);
   constexpr double kRow = 16, kLabel = 150;
   const double height = kTop + (static_cast<double>(rows) + 2) * kRow + kBottom;
   double lo = 0, hi = 0, largest = 0;
   for (std::size_t i = 0; i < rows; ++i) {
-    const json& ci = Field(sessions[i], "ci95");
-    lo = std::min(lo, Number(ci[0], 0));
-    hi = std::max(hi, Number(ci[1], 0));
-    largest = std::max(largest, Number(Field(sessions[i], "n"), 0));
+    lo = std::min(lo, Or(sessions[i].row.low, 0));
+    hi = std::max(hi, Or(sessions[i].row.high, 0));
+    largest = std::max(largest, static_cast<double>(sessions[i].session.stats.n));
   }
-  const double random = Number(Field(meta, "random")), randomLow = Number(Field(meta, "random_ci95")[0], random),
-               randomHigh = Number(Field(meta, "random_ci95")[1], random);
+  const double random = Or(meta.random, std::nan("")), randomLow = Or(meta.randomLow, random),
+               randomHigh = Or(meta.randomHigh, random);
   if (std::isfinite(randomLow)) lo = std::min(lo, randomLow);
   if (std::isfinite(randomHigh)) hi = std::max(hi, randomHigh);
   const double pad = (hi - lo) * 0.05 + 1e-9;
@@ -129,26 +136,23 @@ std::string ForestSvg(const json& group, const std::string& title) {
       "Forest plot of " + std::to_string(sessions.size()) + " sessions: effect size z/sqrt(N) with its 95 % interval";
   if (std::isfinite(random))
     description += "; random-effects mean (DerSimonian-Laird) " + Figure3(random) + ", 95 % " + Figure3(randomLow) +
-                   " to " + Figure3(randomHigh) + ", tau^2 " + Figure3(Number(Field(meta, "tau2"))) + ", I^2 " +
-                   Figure3(Number(Field(meta, "i2")));
+                   " to " + Figure3(randomHigh) + ", tau^2 " + Figure3(meta.tau2) + ", I^2 " + Figure3(meta.i2);
   SvgWriter svg = Chart(height, title + ": forest plot", description + ".");
   Heading(svg, title + ": effect size per session",
-          std::isfinite(random)
-              ? "random effects (DerSimonian-Laird) " + Figure3(random) + ", \xCF\x84\xC2\xB2 " +
-                    Figure3(Number(Field(meta, "tau2"))) + ", I\xC2\xB2 " + Figure3(Number(Field(meta, "i2")))
-              : "");
+          std::isfinite(random) ? "random effects (DerSimonian-Laird) " + Figure3(random) + ", \xCF\x84\xC2\xB2 " +
+                                      Figure3(meta.tau2) + ", I\xC2\xB2 " + Figure3(meta.i2)
+                                : "");
   XAxis(svg, x, kTop, plotBottom, "Effect size z/\xE2\x88\x9AN (95 % interval)", Ticks(x.lo, x.hi, 6));
   svg.Line({x(0), kTop}, {x(0), plotBottom}, "reference");
   for (std::size_t i = 0; i < rows; ++i) {
-    const json& s = sessions[i];
-    const double y = kTop + (static_cast<double>(i) + 1) * kRow, es = Number(Field(s, "es"));
-    const json& ci = Field(s, "ci95");
-    const std::string session = "#" + Field(s, "session").dump();
-    svg.Text({kLeft + kLabel - 8, y + 4},
-             Field(s, "date").is_string() ? Field(s, "date").get<std::string>() + " " + session : session, "",
+    const SessionResult& s = sessions[i].session;
+    const ForestRow& row = sessions[i].row;
+    const double y = kTop + (static_cast<double>(i) + 1) * kRow, es = Or(row.es, std::nan(""));
+    const std::string session = "#" + std::to_string(s.data.session);
+    svg.Text({kLeft + kLabel - 8, y + 4}, s.data.date.empty() ? session : s.data.date + " " + session, "",
              SvgAnchor::kEnd, 11);
-    svg.Line({x(Number(ci[0], es)), y}, {x(Number(ci[1], es)), y}, "interval");
-    const double side = 3 + 5 * std::sqrt(Number(Field(s, "n"), 0) / std::max(largest, 1.0));
+    svg.Line({x(Or(row.low, es)), y}, {x(Or(row.high, es)), y}, "interval");
+    const double side = 3 + 5 * std::sqrt(static_cast<double>(s.stats.n) / std::max(largest, 1.0));
     svg.Rect({x(es) - side / 2, y - side / 2}, side, side, "estimate");
   }
   if (sessions.size() > rows)
@@ -165,25 +169,25 @@ std::string ForestSvg(const json& group, const std::string& title) {
   return svg.Finish();
 }
 
-std::string FunnelSvg(const json& group, const std::string& title) {
-  const json& meta = Field(group, "meta");
-  const json& sessions = Field(meta, "sessions");
-  if (!sessions.is_array() || sessions.size() < 2) return "";
+std::string FunnelSvg(const ChartGroup& group, const std::string& title) {
+  const MetaAnalysis& meta = group.figures.meta;
+  const std::vector<ForestSession> sessions = ForestSessions(group);
+  if (sessions.size() < 2) return "";
   constexpr double kHeight = 360;
   double seMax = 0, lo = 0, hi = 0;
-  for (const json& s : sessions) {
-    seMax = std::max(seMax, Number(Field(s, "se"), 0));
-    lo = std::min(lo, Number(Field(s, "es"), 0));
-    hi = std::max(hi, Number(Field(s, "es"), 0));
+  for (const ForestSession& s : sessions) {
+    seMax = std::max(seMax, s.row.se);
+    lo = std::min(lo, Or(s.row.es, 0));
+    hi = std::max(hi, Or(s.row.es, 0));
   }
-  const double fixed = Number(Field(meta, "fixed"), 0);
+  const double fixed = Or(meta.fixed, 0);
   seMax *= 1.1;
   lo = std::min(lo, fixed - kZ95 * seMax);
   hi = std::max(hi, fixed + kZ95 * seMax);
   const Scale x{lo, hi, kLeft, kWidth - kRight};
   const Scale y{0, seMax, kTop, kHeight - kBottom};  // the largest sessions at the top
-  const std::string egger = "Egger's intercept " + Figure3(Number(Field(meta, "egger_intercept"))) + ", p " +
-                            FormatFigure(Field(meta, "p_egger"), Figure::kProbability);
+  const std::string egger =
+      "Egger's intercept " + Figure3(meta.eggerIntercept) + ", p " + ReportFigure(meta.pEgger, Figure::kProbability);
   SvgWriter svg = Chart(kHeight, title + ": funnel plot",
                         "Funnel plot of " + std::to_string(sessions.size()) +
                             " sessions: effect size against its standard error, with the 95 % lines about the "
@@ -195,18 +199,17 @@ std::string FunnelSvg(const json& group, const std::string& title) {
   const SvgPoint lines[] = {{x(fixed - kZ95 * seMax), y(seMax)}, {x(fixed), y(0)}, {x(fixed + kZ95 * seMax), y(seMax)}};
   svg.Polyline(lines, "pseudo");
   svg.Line({x(fixed), y(0)}, {x(fixed), y(seMax)}, "mean");
-  for (const json& s : sessions) Dot(svg, x(Number(Field(s, "es"), 0)), y(Number(Field(s, "se"), 0)), 3, "point");
+  for (const ForestSession& s : sessions) Dot(svg, x(Or(s.row.es, 0)), y(s.row.se), 3, "point");
   return svg.Finish();
 }
 
-std::string RobustnessSvg(const json& group, const std::string& title) {
-  const json& curve = Field(Field(group, "robustness"), "curve");
+std::string RobustnessSvg(const ChartGroup& group, const std::string& title) {
   std::vector<SvgPoint> points;
   double lo = -1, hi = 1;  // log10 BF10, at least 1/10 to 10
-  for (const json& point : curve) {
-    const double bf = Number(Field(point, "bf10"));
+  for (const RobustnessPoint& point : group.figures.robustness) {
+    const double bf = point.bf10;
     if (!(bf > 0) || !std::isfinite(bf)) continue;
-    points.push_back({std::log10(Number(Field(point, "sd"))), std::log10(bf)});
+    points.push_back({std::log10(point.sd), std::log10(bf)});
     lo = std::min(lo, points.back().y);
     hi = std::max(hi, points.back().y);
   }
@@ -222,9 +225,7 @@ std::string RobustnessSvg(const json& group, const std::string& title) {
                    FormatFigure(std::pow(10.0, bf), Figure::kBayesFactor) + ";";
   }
   description.pop_back();
-  const std::string side = Field(Field(group, "robustness"), "side").is_string()
-                               ? Field(Field(group, "robustness"), "side").get<std::string>()
-                               : "both";
+  const std::string side = SideText(group.side);
   SvgWriter svg =
       Chart(kHeight, title + ": robustness of BF10",
             description + " (Beta prior centred on chance, " + side + " side" + (side == "both" ? "s" : "") + ").");
@@ -247,19 +248,18 @@ std::string RobustnessSvg(const json& group, const std::string& title) {
   return svg.Finish();
 }
 
-std::string HistogramSvg(const json& group, const std::string& title) {
-  const json& h = Field(group, "histogram");
-  const json& counts = Field(h, "counts");
-  const json& expected = Field(h, "expected");
-  if (!counts.is_array() || !expected.is_array() || counts.size() != expected.size() ||
-      Number(Field(h, "counted"), 0) <= 0)
-    return "";
+std::string HistogramSvg(const ChartGroup& group, const std::string& title) {
+  const Histogram& h = group.figures.histogram;
+  const std::vector<std::int64_t>& counts = h.counts;
+  const std::vector<double>& expected = h.expected;
+  if (counts.size() != expected.size() || h.counted <= 0) return "";
+  const auto count = [&](std::size_t k) { return static_cast<double>(counts[k]); };
   // The hits worth a bar: those seen, and those chance expects at least 1 % of the largest bar for.
   double most = 0;
-  for (std::size_t k = 0; k < counts.size(); ++k) most = std::max({most, Number(counts[k], 0), Number(expected[k], 0)});
+  for (std::size_t k = 0; k < counts.size(); ++k) most = std::max({most, count(k), expected[k]});
   std::size_t first = counts.size(), last = 0;
   for (std::size_t k = 0; k < counts.size(); ++k) {
-    if (Number(counts[k], 0) > 0 || Number(expected[k], 0) >= 0.01 * most) {
+    if (count(k) > 0 || expected[k] >= 0.01 * most) {
       first = std::min(first, k);
       last = k;
     }
@@ -267,17 +267,14 @@ std::string HistogramSvg(const json& group, const std::string& title) {
   constexpr double kHeight = 300;
   const Scale x{static_cast<double>(first) - 0.5, static_cast<double>(last) + 0.5, kLeft, kWidth - kRight};
   const Scale y{most * 1.1, 0, kTop, kHeight - kBottom};
-  const std::string fit = Number(Field(h, "df"), 0) > 0
-                              ? "chi-square " + Figure3(Number(Field(h, "chi_square"))) + " on " +
-                                    FormatFigure(Field(h, "df"), Figure::kCount) + " df, p " +
-                                    FormatFigure(Field(h, "p"), Figure::kProbability)
-                              : "too few to test the fit (bins expecting 5 or more: fewer than two)";
-  const std::string unit =
-      Field(group, "unit") == "cards" ? "set of 25 cards" : "trial of " + Field(h, "size").dump() + " flips";
-  SvgWriter svg =
-      Chart(kHeight, title + ": hits per " + unit,
-            "Bars: " + Field(h, "counted").dump() + " " + (Field(group, "unit") == "cards" ? "sets" : "trials") +
-                " by their hits; dots: the binomial distribution of chance; " + fit + ".");
+  const std::string fit = h.df > 0 ? "chi-square " + Figure3(h.chiSquare) + " on " + std::to_string(h.df) + " df, p " +
+                                         ReportFigure(h.p, Figure::kProbability)
+                                   : "too few to test the fit (bins expecting 5 or more: fewer than two)";
+  const bool cards = group.unit == "cards";
+  const std::string unit = cards ? "set of 25 cards" : "trial of " + std::to_string(h.size) + " flips";
+  SvgWriter svg = Chart(kHeight, title + ": hits per " + unit,
+                        "Bars: " + std::to_string(h.counted) + " " + (cards ? "sets" : "trials") +
+                            " by their hits; dots: the binomial distribution of chance; " + fit + ".");
   Heading(svg, title + ": hits per " + unit, fit);
   std::vector<double> hits;
   for (const double t : Ticks(x.lo, x.hi, 8))
@@ -287,9 +284,9 @@ std::string HistogramSvg(const json& group, const std::string& title) {
   const double bar = (x.to - x.from) / static_cast<double>(last - first + 1);
   std::vector<SvgPoint> chance;
   for (std::size_t k = first; k <= last; ++k) {
-    const double c = Number(counts[k], 0), centre = x(static_cast<double>(k));
+    const double c = count(k), centre = x(static_cast<double>(k));
     if (c > 0) svg.Rect({centre - bar * 0.4, y(c)}, bar * 0.8, y(0) - y(c), "bar");
-    chance.push_back({centre, y(Number(expected[k], 0))});
+    chance.push_back({centre, y(expected[k])});
   }
   svg.Polyline(chance, "chance");
   for (const auto& [px, py] : chance) Dot(svg, px, py, 2.5, "chance-point");

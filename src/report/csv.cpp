@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "report/columns.h"
+
 namespace report {
 
 std::string CsvField(std::string_view text) {
@@ -34,6 +36,11 @@ class Row {
   Row& Text(std::string_view text) { return Put(CsvField(text)); }
   Row& Int(std::int64_t value) { return Put(std::to_string(value)); }
   Row& Real(double value) { return Put(NumberText(value)); }
+  Row& Value(const CellValue& value) {
+    if (const auto* count = std::get_if<std::int64_t>(&value)) return Int(*count);
+    if (const auto* number = std::get_if<double>(&value)) return Real(*number);
+    return Text(std::get<std::string>(value));
+  }
 
  private:
   Row& Put(const std::string& field) {
@@ -177,21 +184,16 @@ void WriteSessionsCsv(const Report& report, std::ostream& out) {
 }
 
 void WriteTrialsCsv(const Report& report, std::ostream& out) {
-  Row(out)
-      .Text("file")
-      .Text("session")
-      .Text("trial")
-      .Text("target")
-      .Text("deviation")
-      .Text("running")
-      .Text("flips")
-      .Text("hits");
+  {
+    Row header(out);
+    header.Text("file").Text("session");
+    for (const Column<TrialPoint>& c : TrialColumns()) header.Text(c.key);
+  }
   for (const SessionResult& r : report.sessions) {
     for (const TrialPoint& t : r.trials) {
       Row row(out);
-      row.Text(r.data.file).Int(r.data.session).Int(t.trial);
-      row.Text(t.target == 1 ? "HIGH" : t.target == -1 ? "LOW" : "");
-      row.Real(t.deviation).Real(t.running).Int(t.flips).Int(t.hits);
+      row.Text(r.data.file).Int(r.data.session);
+      for (const Column<TrialPoint>& c : TrialColumns()) row.Value(c.value(t));
     }
   }
 }

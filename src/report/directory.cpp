@@ -274,11 +274,17 @@ namespace {
 DecoyTally TallyDecoys(std::string_view text, bool cards) {
   DecoyTally tally;
   if (cards) {
+    std::int32_t set = 0;
     ParseRawText(
         text, true,
         [&](const RawLine& line) {
+          if (tally.steps.empty() || line.trial != set) tally.steps.emplace_back();
+          set = line.trial;
+          const bool hit = line.target == line.call;
           ++tally.n;
-          tally.hits += line.target == line.call;
+          tally.hits += hit;
+          ++tally.steps.back().n;
+          tally.steps.back().hits += hit;
         },
         [](std::size_t) {});
     return tally;
@@ -288,8 +294,10 @@ DecoyTally TallyDecoys(std::string_view text, bool cards) {
     if (!parsed) return;
     const TrialLine& t = *parsed;
     if (t.f[6] < 0 || std::abs(t.f[3]) > t.f[6]) return;
-    tally.n += t.f[6];
-    tally.hits += (t.f[6] + (t.f[5] == 1 ? t.f[3] : -t.f[3])) / 2;
+    const DecoyTally::Step step{t.f[6], (t.f[6] + (t.f[5] == 1 ? t.f[3] : -t.f[3])) / 2};
+    tally.n += step.n;
+    tally.hits += step.hits;
+    tally.steps.push_back(step);
   });
   return tally;
 }

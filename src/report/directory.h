@@ -45,6 +45,11 @@ struct JournalFacts {
 struct DecoyTally {
   std::int64_t n = 0;     // cards called, or flips
   std::int64_t hits = 0;  // decoys matching the call, or decoy flips in the aimed direction
+  // The same per set of cards or per trial, in the file's order.
+  struct Step {
+    std::int64_t n = 0, hits = 0;
+  };
+  std::vector<Step> steps;
 };
 
 // A session as its files give it. Texts are UTF-8 with trailing blanks and

@@ -3,98 +3,125 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "report/charts.h"
+#include "report/columns.h"
 #include "report/html_style.h"
 #include "report/html_text.h"
 #include "report/outfile.h"
 #include "report/plot.h"
+#include "report/selection.h"
 
 namespace report {
 namespace {
 
-using nlohmann::json;
 namespace fs = std::filesystem;
 
-const json kNull;
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+constexpr const char* kDash = "\xE2\x80\x93";
 
-const json& Field(const json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() ? kNull : *it;
+std::string Count(std::int64_t value) { return std::to_string(value); }
+
+// One column of a table of figures: a session, a subject and test, their
+// HIGH or LOW aims, or their decoys. The JSON document gives each its
+// figures under the same keys.
+struct FigureColumn {
+  std::string heading;
+  const BinomialStats* stats = nullptr;
+  bool twoSidedOnly = false;               // baseline runs: no one-sided figures
+  const KinesisResult* kinesis = nullptr;  // psychokinesis: the trials as a test of their own
+  std::optional<double> pHolm;             // a session's
+  const GroupFigures* group = nullptr;     // a subject's: Stouffer's Z
+  const SubjectResult* subject = nullptr;  // a subject's: Holm across groups
+};
+
+// A one-sided figure, none for baseline runs.
+double OneSidedOf(const std::string& test, double value) { return TwoSidedOnly(test) ? kNone : value; }
+double OneSided(const FigureColumn& c, double value) { return c.twoSidedOnly ? kNone : value; }
+
+std::optional<double> BayesFactorOf(const FigureColumn& c, PriorIndex prior) {
+  if (c.stats->bf10.size() <= prior) return std::nullopt;
+  return prior == kReplication ? c.stats->bf10[prior] : OneSided(c, c.stats->bf10[prior]);
 }
 
-std::string Text(const json& object, const char* key) {
-  const json& value = Field(object, key);
-  if (value.is_string()) return value.get<std::string>();
-  return value.is_null() ? std::string() : value.dump();
-}
-
-std::string Escaped(const json& object, const char* key) { return EscapeMarkup(Text(object, key)); }
-
-// One row of a table of figures: its label, its key in the report, how it is written.
+// One row of a table of figures: its label, its key in the report, how it is
+// written, and its value in a column (nothing where the column has no such figure).
 struct FigureRow {
   const char* label;
   const char* key;
   Figure figure;
+  std::optional<double> (*value)(const FigureColumn&);
 };
+
+using C = const FigureColumn&;
 
 const std::vector<FigureRow>& ResultRows() {
   static const std::vector<FigureRow> kRows = {
-      {"Cards or flips (N)", "n", Figure::kCount},
-      {"Hits", "hits", Figure::kCount},
-      {"Chance of a hit", "chance", Figure::kDecimal},
-      {"Expected hits", "expected", Figure::kDecimal},
-      {"Hit rate", "hit_rate", Figure::kDecimal},
-      {"p, exact one-sided P(X \xE2\x89\xA5 hits)", "p_exact", Figure::kProbability},
-      {"Mid-p", "p_mid", Figure::kProbability},
-      {"p, psi-missing side P(X \xE2\x89\xA4 hits)", "p_missing", Figure::kProbability},
-      {"p, two-sided", "p_two_sided", Figure::kProbability},
-      {"Critical ratio z", "z", Figure::kDecimal},
-      {"z, continuity-corrected", "z_corrected", Figure::kDecimal},
-      {"Effect size z/\xE2\x88\x9AN", "es", Figure::kDecimal},
-      {"Rosenthal's \xCF\x80", "pi", Figure::kDecimal},
-      {"BF10, uniform prior", "bf10_uniform", Figure::kBayesFactor},
-      {"BF10, small-effect prior", "bf10_small", Figure::kBayesFactor},
-      {"BF10, uniform prior on the hitting side", "bf:uniform-hitting", Figure::kBayesFactor},
-      {"BF10, uniform prior on the missing side", "bf:uniform-missing", Figure::kBayesFactor},
-      {"BF10, small-effect prior on the hitting side", "bf:small-effect-hitting", Figure::kBayesFactor},
-      {"BF10, small-effect prior on the missing side", "bf:small-effect-missing", Figure::kBayesFactor},
-      {"BF10, replication prior", "bf:replication", Figure::kBayesFactor},
-      {"Trials done", "trials_done", Figure::kCount},
-      {"Trials whose result matched their target", "trials_matched", Figure::kCount},
-      {"p of the matching trials", "p_trials", Figure::kProbability},
-      {"Stouffer's Z (sessions weighted alike)", "stouffer_z", Figure::kDecimal},
-      {"p of Stouffer's Z", "p_stouffer", Figure::kProbability},
-      {"p after Holm (all the subject's sessions of the test)", "p_holm", Figure::kProbability},
-      {"p of all the group's sessions in the directory", "p_all_sessions", Figure::kProbability},
-      {"p after Holm across subject and test groups", "p_holm_groups", Figure::kProbability},
+      {"Cards or flips (N)", "n", Figure::kCount, [](C c) { return std::optional<double>(c.stats->n); }},
+      {"Hits", "hits", Figure::kCount, [](C c) { return std::optional<double>(c.stats->hits); }},
+      {"Chance of a hit", "chance", Figure::kDecimal, [](C c) { return std::optional(c.stats->chance); }},
+      {"Expected hits", "expected", Figure::kDecimal, [](C c) { return std::optional(c.stats->expected); }},
+      {"Hit rate", "hit_rate", Figure::kDecimal, [](C c) { return std::optional(c.stats->hitRate); }},
+      {"p, exact one-sided P(X \xE2\x89\xA5 hits)", "p_exact", Figure::kProbability,
+       [](C c) { return std::optional(OneSided(c, c.stats->pExact)); }},
+      {"Mid-p", "p_mid", Figure::kProbability, [](C c) { return std::optional(OneSided(c, c.stats->pMid)); }},
+      {"p, psi-missing side P(X \xE2\x89\xA4 hits)", "p_missing", Figure::kProbability,
+       [](C c) { return std::optional(OneSided(c, c.stats->pMissing)); }},
+      {"p, two-sided", "p_two_sided", Figure::kProbability, [](C c) { return std::optional(c.stats->pTwoSided); }},
+      {"Critical ratio z", "z", Figure::kDecimal, [](C c) { return std::optional(c.stats->z); }},
+      {"z, continuity-corrected", "z_corrected", Figure::kDecimal,
+       [](C c) { return std::optional(c.stats->zCorrected); }},
+      {"Effect size z/\xE2\x88\x9AN", "es", Figure::kDecimal, [](C c) { return std::optional(c.stats->es); }},
+      {"Rosenthal's \xCF\x80", "pi", Figure::kDecimal, [](C c) { return std::optional(c.stats->pi); }},
+      {"BF10, uniform prior", "bf10_uniform", Figure::kBayesFactor,
+       [](C c) { return std::optional(c.stats->bf10Uniform); }},
+      {"BF10, small-effect prior", "bf10_small", Figure::kBayesFactor,
+       [](C c) { return std::optional(c.stats->bf10Small); }},
+      {"BF10, uniform prior on the hitting side", "bf:uniform-hitting", Figure::kBayesFactor,
+       [](C c) { return BayesFactorOf(c, kUniformHitting); }},
+      {"BF10, uniform prior on the missing side", "bf:uniform-missing", Figure::kBayesFactor,
+       [](C c) { return BayesFactorOf(c, kUniformMissing); }},
+      {"BF10, small-effect prior on the hitting side", "bf:small-effect-hitting", Figure::kBayesFactor,
+       [](C c) { return BayesFactorOf(c, kSmallEffectHitting); }},
+      {"BF10, small-effect prior on the missing side", "bf:small-effect-missing", Figure::kBayesFactor,
+       [](C c) { return BayesFactorOf(c, kSmallEffectMissing); }},
+      {"BF10, replication prior", "bf:replication", Figure::kBayesFactor,
+       [](C c) { return BayesFactorOf(c, kReplication); }},
+      {"Trials done", "trials_done", Figure::kCount,
+       [](C c) { return c.kinesis ? std::optional<double>(c.kinesis->trialsDone) : std::nullopt; }},
+      {"Trials whose result matched their target", "trials_matched", Figure::kCount,
+       [](C c) { return c.kinesis ? std::optional<double>(c.kinesis->trialsMatched) : std::nullopt; }},
+      {"p of the matching trials", "p_trials", Figure::kProbability,
+       [](C c) { return c.kinesis ? std::optional(c.kinesis->pTrials) : std::nullopt; }},
+      {"Stouffer's Z (sessions weighted alike)", "stouffer_z", Figure::kDecimal,
+       [](C c) { return c.group ? std::optional(c.group->stoufferZ) : std::nullopt; }},
+      {"p of Stouffer's Z", "p_stouffer", Figure::kProbability,
+       [](C c) { return c.group ? std::optional(OneSided(c, c.group->pStouffer)) : std::nullopt; }},
+      {"p after Holm (all the subject's sessions of the test)", "p_holm", Figure::kProbability,
+       [](C c) { return c.pHolm; }},
+      {"p of all the group's sessions in the directory", "p_all_sessions", Figure::kProbability,
+       [](C c) { return c.subject ? std::optional(c.subject->pAllSessions) : std::nullopt; }},
+      {"p after Holm across subject and test groups", "p_holm_groups", Figure::kProbability,
+       [](C c) { return c.subject ? std::optional(c.subject->pHolmGroups) : std::nullopt; }},
   };
   return kRows;
 }
 
-// A figure of the object by its key; "bf:NAME" is the Bayes factor of the prior NAME.
-const json& FigureOf(const json& object, const char* key) {
-  const std::string_view name(key);
-  if (name.starts_with("bf:")) return Field(Field(object, "bayes_factors"), key + 3);
-  return Field(object, key);
+// The 95 % interval of a rate or an effect: "low–high".
+std::string Interval(double low, double high) {
+  return ReportFigure(low, Figure::kDecimal) + "\xE2\x80\x93" + ReportFigure(high, Figure::kDecimal);
 }
 
-bool HasFigure(const json& object, const char* key) {
-  const std::string_view name(key);
-  if (name.starts_with("bf:")) return Field(object, "bayes_factors").contains(name.substr(3));
-  return object.contains(key);
-}
-
-std::string Interval(const json& value) {
-  if (!value.is_array() || value.size() != 2) return FormatFigure(kNull, Figure::kDecimal);
-  return FormatFigure(value[0], Figure::kDecimal) + "\xE2\x80\x93" + FormatFigure(value[1], Figure::kDecimal);
-}
+std::string HitRateInterval(const BinomialStats& s) { return s.n > 0 ? Interval(s.ciLow, s.ciHigh) : kDash; }
 
 std::string Cell(const std::string& html, bool number = false) {
   return number ? "<td class=\"num\">" + html + "</td>" : "<td>" + html + "</td>";
@@ -108,10 +135,10 @@ std::string FigureLine(const char* label, const std::string& html) {
   return "<tr><th scope=\"row\">" + std::string(label) + "</th>" + Cell(html, true) + "</tr>\n";
 }
 
-std::string DispersionTable(const json& object) {
-  const json& d = Field(object, "dispersion");
-  if (!d.is_object()) return "";
-  const std::string method = Text(d, "method");
+std::string DispersionTable(const std::optional<Dispersion>& dispersion) {
+  if (!dispersion) return "";
+  const Dispersion& d = *dispersion;
+  const std::string method = DispersionMethodName(d.method);
   if (method == "none")
     return "<h2>Spread of the trials</h2>\n<p>No test: with one flip per trial the spread is fixed.</p>\n";
   return "<h2>Spread of the trials</h2>\n<p>The sum of the squared trial z values against its distribution under "
@@ -119,21 +146,20 @@ std::string DispersionTable(const json& object) {
          std::string(method == "exact" ? "exact, convolved trial by trial"
                                        : "chi-square scaled to its exact mean and variance") +
          "); two-sided figures only.</p>\n<table class=\"figures\">\n<tbody>\n" +
-         FigureLine("Sum of squared z", FormatFigure(Field(d, "value"), Figure::kDecimal)) +
-         FigureLine("Trials", FormatFigure(Field(d, "trials"), Figure::kCount)) +
-         FigureLine("p, two-sided", FormatFigure(Field(d, "p_two_sided"), Figure::kProbability)) +
-         FigureLine("p, spread wider than chance", FormatFigure(Field(d, "p_wider"), Figure::kProbability)) +
-         FigureLine("p, spread narrower than chance", FormatFigure(Field(d, "p_narrower"), Figure::kProbability)) +
+         FigureLine("Sum of squared z", ReportFigure(d.value, Figure::kDecimal)) +
+         FigureLine("Trials", Count(d.trials)) +
+         FigureLine("p, two-sided", ReportFigure(d.pTwoSided, Figure::kProbability)) +
+         FigureLine("p, spread wider than chance", ReportFigure(d.pWider, Figure::kProbability)) +
+         FigureLine("p, spread narrower than chance", ReportFigure(d.pNarrower, Figure::kProbability)) +
          "</tbody>\n</table>\n";
 }
 
-std::string StoppedText(const json& object) {
-  const json& stopped = Field(object, "stopped_early");
-  if (!stopped.is_array() || stopped.empty()) return "none";
-  std::string text = std::to_string(stopped.size()) + ":";
-  for (const json& s : stopped) {
-    const std::string detail = Text(s, "detail");
-    text += " " + Text(s, "file") + " " + Text(s, "ended") + (detail.empty() ? "" : " (" + detail + ")") + ";";
+std::string StoppedText(const Report& report, const GroupFigures& f) {
+  if (f.stopped.empty()) return "none";
+  std::string text = std::to_string(f.stopped.size()) + ":";
+  for (const StoppedSession& s : f.stopped) {
+    text += " " + report.sessions[s.session].data.file + " " + s.ended +
+            (s.detail.empty() ? "" : " (" + s.detail + ")") + ";";
   }
   text.pop_back();
   return EscapeMarkup(text);
@@ -142,68 +168,87 @@ std::string StoppedText(const json& object) {
 // The group's figures besides its pooled ones: sessions with data, those
 // stopped early and the figures without them, the meta-analysis, power and
 // the fit of hits per set or trial.
-std::string GroupTable(const json& object, const std::string& heading = "Sessions together") {
-  if (!Field(object, "meta").is_object()) return "";
-  const json& meta = Field(object, "meta");
-  const json& without = Field(object, "without_stopped");
-  const json& power = Field(object, "power");
-  const json& histogram = Field(object, "histogram");
+std::string GroupTable(const Report& report, const GroupFigures& f, const std::string& test,
+                       const std::string& heading = "Sessions together") {
+  const MetaAnalysis& meta = f.meta;
+  const BinomialStats& without = f.withoutStopped;
+  const Histogram& histogram = f.histogram;
   std::string html = "<h2>" + heading + "</h2>\n<table class=\"figures\">\n<tbody>\n";
-  html += FigureLine("Sessions with data", FormatFigure(Field(object, "sessions_with_data"), Figure::kCount));
-  html += FigureLine("Sessions without data", FormatFigure(Field(object, "sessions_without_data"), Figure::kCount));
-  html += FigureLine("Stopped early (how)", StoppedText(object));
-  html += FigureLine("Without them: hits / N", FormatFigure(Field(without, "hits"), Figure::kCount) + " / " +
-                                                   FormatFigure(Field(without, "n"), Figure::kCount));
-  html += FigureLine("Without them: p exact", FormatFigure(Field(without, "p_exact"), Figure::kProbability));
-  html += FigureLine("Random effects (DerSimonian-Laird): effect size",
-                     FormatFigure(Field(meta, "random"), Figure::kDecimal));
-  html += FigureLine("Its 95 % interval", Interval(Field(meta, "random_ci95")));
-  html += FigureLine("p of the random-effects mean", FormatFigure(Field(meta, "p_random"), Figure::kProbability));
-  html += FigureLine("\xCF\x84\xC2\xB2 between sessions", FormatFigure(Field(meta, "tau2"), Figure::kDecimal));
-  html += FigureLine("I\xC2\xB2", FormatFigure(Field(meta, "i2"), Figure::kDecimal));
-  html += FigureLine("Cochran's Q, p", FormatFigure(Field(meta, "q"), Figure::kDecimal) + ", " +
-                                           FormatFigure(Field(meta, "p_q"), Figure::kProbability));
-  html += FigureLine("Egger's intercept, p", FormatFigure(Field(meta, "egger_intercept"), Figure::kDecimal) + ", " +
-                                                 FormatFigure(Field(meta, "p_egger"), Figure::kProbability));
-  if (power.is_object()) {
-    html += FigureLine(
-        ("Needed for 80 % power at a hit rate of " + FormatFigure(Field(power, "rate"), Figure::kShort)).c_str(),
-        FormatFigure(Field(power, "needed"), Figure::kCount));
-    html += FigureLine("Power of these attempts", FormatFigure(Field(power, "achieved"), Figure::kDecimal));
+  html += FigureLine("Sessions with data", Count(f.sessionsWithData));
+  html += FigureLine("Sessions without data", Count(f.sessionsWithoutData));
+  html += FigureLine("Stopped early (how)", StoppedText(report, f));
+  html += FigureLine("Without them: hits / N", Count(without.hits) + " / " + Count(without.n));
+  html += FigureLine("Without them: p exact", ReportFigure(OneSidedOf(test, without.pExact), Figure::kProbability));
+  html += FigureLine("Random effects (DerSimonian-Laird): effect size", ReportFigure(meta.random, Figure::kDecimal));
+  html += FigureLine("Its 95 % interval", Interval(meta.randomLow, meta.randomHigh));
+  html += FigureLine("p of the random-effects mean", ReportFigure(meta.pRandom, Figure::kProbability));
+  html += FigureLine("\xCF\x84\xC2\xB2 between sessions", ReportFigure(meta.tau2, Figure::kDecimal));
+  html += FigureLine("I\xC2\xB2", ReportFigure(meta.i2, Figure::kDecimal));
+  html += FigureLine("Cochran's Q, p",
+                     ReportFigure(meta.q, Figure::kDecimal) + ", " + ReportFigure(meta.pQ, Figure::kProbability));
+  html += FigureLine("Egger's intercept, p", ReportFigure(meta.eggerIntercept, Figure::kDecimal) + ", " +
+                                                 ReportFigure(meta.pEgger, Figure::kProbability));
+  if (f.power) {
+    html +=
+        FigureLine(("Needed for 80 % power at a hit rate of " + ReportFigure(f.power->rate, Figure::kShort)).c_str(),
+                   Count(f.power->needed));
+    html += FigureLine("Power of these attempts", ReportFigure(f.power->achieved, Figure::kDecimal));
   }
   html += FigureLine("Hits per set or trial against the binomial: chi-square (df), p",
-                     FormatFigure(Field(histogram, "chi_square"), Figure::kDecimal) + " (" +
-                         FormatFigure(Field(histogram, "df"), Figure::kCount) + "), " +
-                         FormatFigure(Field(histogram, "p"), Figure::kProbability));
+                     ReportFigure(histogram.chiSquare, Figure::kDecimal) + " (" + Count(histogram.df) + "), " +
+                         ReportFigure(histogram.p, Figure::kProbability));
   return html + "</tbody>\n</table>\n";
 }
 
-// The table of every figure the objects carry: one column per object.
-std::string ResultsTable(const std::vector<std::pair<std::string, const json*>>& columns) {
+// The table of every figure the columns carry: one column each.
+std::string ResultsTable(const std::vector<FigureColumn>& columns) {
   std::string html = "<table class=\"figures\">\n<thead><tr><th scope=\"col\">Figure</th>";
-  for (const auto& column : columns) html += "<th scope=\"col\">" + EscapeMarkup(column.first) + "</th>";
+  for (const FigureColumn& column : columns) html += "<th scope=\"col\">" + EscapeMarkup(column.heading) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
-  const auto present = [&](const char* key) {
-    return std::any_of(columns.begin(), columns.end(), [&](const auto& c) { return HasFigure(*c.second, key); });
-  };
   for (const FigureRow& row : ResultRows()) {
-    if (!present(row.key)) continue;
+    const bool present =
+        std::any_of(columns.begin(), columns.end(), [&](const FigureColumn& c) { return row.value(c).has_value(); });
+    if (!present) continue;
     html += "<tr><th scope=\"row\">" + EscapeMarkup(row.label) + "</th>";
-    for (const auto& column : columns) html += Cell(FormatFigure(FigureOf(*column.second, row.key), row.figure), true);
+    for (const FigureColumn& column : columns) {
+      const std::optional<double> value = row.value(column);
+      html += Cell(value ? ReportFigure(*value, row.figure) : kDash, true);
+    }
     html += "</tr>\n";
-    if (std::string_view(row.key) == "hit_rate" && present("ci95")) {
+    if (std::string_view(row.key) == "hit_rate") {
       html += "<tr><th scope=\"row\">95 % interval of the hit rate (Clopper-Pearson)</th>";
-      for (const auto& column : columns) html += Cell(Interval(Field(*column.second, "ci95")), true);
+      for (const FigureColumn& column : columns) html += Cell(HitRateInterval(*column.stats), true);
       html += "</tr>\n";
     }
   }
   return html + "</tbody>\n</table>\n";
 }
 
+// A column of the binomial figures alone.
+FigureColumn StatsColumn(const std::string& heading, const BinomialStats& stats, bool twoSidedOnly) {
+  FigureColumn column;
+  column.heading = heading;
+  column.stats = &stats;
+  column.twoSidedOnly = twoSidedOnly;
+  return column;
+}
+
+// The columns of a session's or a subject's table of figures after the
+// first: the HIGH and LOW aims, the decoys.
+void AddAimsAndDecoy(std::vector<FigureColumn>& columns, const std::optional<KinesisResult>& kinesis,
+                     const std::optional<BinomialStats>& decoy, const std::string& test) {
+  if (kinesis) {
+    columns.push_back(StatsColumn("HIGH aim", kinesis->high, false));
+    columns.push_back(StatsColumn("LOW aim", kinesis->low, false));
+  }
+  if (decoy) columns.push_back(StatsColumn("Decoy", *decoy, TwoSidedOnly(test)));
+}
+
 // The pages load only their stylesheet and plots, from beside them (file: for
 // browsers that give each file on disk an origin of its own): no script runs
 // and nothing is fetched from the network, whatever the data hold.
-std::string Page(const std::string& title, const std::string& root, const std::string& body, const json& doc) {
+std::string Page(const std::string& title, const std::string& root, const std::string& body, const Report& report,
+                 const std::string& created) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -211,10 +256,8 @@ std::string Page(const std::string& title, const std::string& root, const std::s
       "'self' file:\">\n<title>" +
       EscapeMarkup(title) + "</title>\n<link rel=\"stylesheet\" href=\"" + root + "report.css\">\n</head>\n<body>\n";
   html += body;
-  const json& generator = Field(doc, "generator");
-  html += "<footer>Written by " + Escaped(generator, "name") + " " + Escaped(generator, "version") + " on " +
-          Escaped(generator, "created") + " from " + Escaped(generator, "directory") +
-          ". BF10 of the small-effect prior: " + Escaped(generator, "small_prior") + ".";
+  html += "<footer>Written by vspreport " + EscapeMarkup(ReportVersion()) + " on " + EscapeMarkup(created) + " from " +
+          EscapeMarkup(report.dataPath) + ". BF10 of the small-effect prior: " + EscapeMarkup(kSmallPriorText) + ".";
   return html + "</footer>\n</body>\n</html>\n";
 }
 
@@ -231,11 +274,15 @@ std::string PlotFigure(const std::string& base, const Plot& plot, bool png) {
                                "length with probability 0.05 (exact first passage of the binomial walk); the "
                                "pointwise envelope is crossed far more often."
                          : "";
+  const bool decoys = std::any_of(plot.traces.begin(), plot.traces.end(),
+                                  [](const PlotTrace& t) { return t.kind == TraceKind::kDecoy; });
+  const std::string decoy =
+      decoys ? " The thin grey trace follows the decoys against the same calls, never shown to the subject." : "";
   return "<figure>\n" + PlotSvg(plot, SvgForm::kInline) +
          "<figcaption>Cumulative deviation from chance with the 95 % envelope "
          "(\xC2\xB1"
          "1.96 \xE2\x88\x9A(Npq) after N " +
-         plot.unit + "), pointwise; each trace is drawn against its own " + plot.unit + "." + boundary + " " +
+         plot.unit + "), pointwise; each trace is drawn against its own " + plot.unit + "." + boundary + decoy + " " +
          (png ? Link(base + ".png", "PNG") + " " : "") + Link(base + ".svg", "SVG") + "</figcaption>\n</figure>\n";
 }
 
@@ -246,7 +293,7 @@ struct Chart {
   std::string svg;
 };
 
-std::vector<Chart> ChartsOf(const json& group, const std::string& title) {
+std::vector<Chart> ChartsOf(const ChartGroup& group, const std::string& title) {
   std::vector<Chart> charts = {
       {"forest",
        "Forest plot: each session's effect size z/\xE2\x88\x9AN with its 95 % interval (\xC2\xB1"
@@ -278,27 +325,17 @@ std::string ChartFigures(const std::string& base, const std::vector<Chart>& char
   return html;
 }
 
-// What the pages' layout and the index need of every session, kept while
-// each session's object is built only for the pages that show it.
+// What the pages' layout and the index need of every session.
 struct SessionSummary {
-  std::string file, code, test;  // as the document has them
+  std::string file, code, test;
   size_t warnings = 0;
 };
 
-size_t WarningCount(const json& session) {
-  const json& warnings = Field(session, "warnings");
-  return warnings.is_array() ? warnings.size() : 0;
-}
-
-SessionSummary SummaryOf(const json& s) {
-  return {.file = Text(s, "file"), .code = Text(s, "code"), .test = Text(s, "test"), .warnings = WarningCount(s)};
-}
-
-// File names of the pages, numbered in the document's order so that no two
+// File names of the pages, numbered in the report's order so that no two
 // can meet whatever the codes and file names hold.
 struct Layout {
   std::vector<std::string> sessionPages, subjectPages;  // without directory and extension
-  std::vector<int> subjectOfSession;                    // -1: no subject object lists it
+  std::vector<int> subjectOfSession;                    // -1: no subject lists it
   std::vector<std::vector<size_t>> sessionsOfSubject;   // in date order
   std::vector<size_t> placeInSubject;                   // a session's index in its subject's list
 };
@@ -311,20 +348,18 @@ std::string Numbered(const char* kind, size_t index, size_t count, const std::st
 }
 
 // The charts of the test overall: overall-1-cl-forest.svg and so on, beside index.html.
-std::string OverallBase(size_t index, size_t count, const json& overall) {
-  return Numbered("overall", index, count, Text(overall, "test"));
+std::string OverallBase(size_t index, size_t count, const OverallResult& overall) {
+  return Numbered("overall", index, count, overall.test);
 }
 
-// What the layout and the index need of a subject object, kept while the
-// object is built only for its own page.
+// What the layout needs of a subject and test.
 struct SubjectSummary {
   std::string code, test;
   std::vector<std::string> files;  // its sessions' trial data files in date order
-  std::string row;                 // its row of the index, up to its warnings
 };
 
-// Puts a subject's sessions in the order of its "files" (date order), those
-// it does not name last in the order of the document.
+// Puts a subject's sessions in the order of its files (date order), those
+// it does not name last in the order of the report.
 void ChainInFileOrder(const SubjectSummary& subject, const std::vector<SessionSummary>& sessions,
                       std::vector<size_t>& list) {
   std::map<std::string, size_t> rank;
@@ -365,48 +400,115 @@ std::string WarningCell(size_t count) {
   return count ? "<td class=\"warn\">" + std::to_string(count) + "</td>" : Cell("");
 }
 
-// The row of session i (its object s), linking its page from a page in
-// the directory dir leads to.
-std::string SessionRow(const json& s, size_t i, const Layout& layout, const std::string& dir, bool withSubject) {
-  return "<tr>" + Cell(Escaped(s, "date")) + Cell(Escaped(s, "time")) +
-         Cell(Link(dir + layout.sessionPages[i] + ".html", Escaped(s, "session"))) + Cell(Escaped(s, "file")) +
-         (withSubject ? Cell(Escaped(s, "subject")) + Cell(Escaped(s, "test_name")) : "") +
-         Cell(
-             FormatFigure(Field(s, "done"), Figure::kCount) + " / " + FormatFigure(Field(s, "planned"), Figure::kCount),
-             true) +
-         Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
-         Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
-         Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
-         Cell(FormatFigure(Field(s, "p_holm"), Figure::kProbability), true) +
-         Cell(FormatFigure(Field(s, "z"), Figure::kDecimal), true) + WarningCell(WarningCount(s)) + "</tr>\n";
+// A table's header row, of the columns it shows.
+template <class Item>
+std::string HeaderRow(std::span<const Column<Item>> columns, bool cards = false) {
+  std::string html = "<thead><tr>";
+  for (const Column<Item>& c : columns)
+    html += std::string("<th scope=\"col\">") + (cards && c.cardsHeader ? c.cardsHeader : c.header) + "</th>";
+  return html + "</tr></thead>\n";
+}
+
+// A row's cell of the column; href is where a link cell leads.
+template <class Item>
+std::string CellOf(const Column<Item>& column, const Item& item, const std::string& href = "") {
+  const CellValue value = column.value(item);
+  switch (column.kind) {
+    case CellKind::kText: return Cell(EscapeMarkup(CellText(value, column.figure)));
+    case CellKind::kNumber: return Cell(EscapeMarkup(CellText(value, column.figure)), true);
+    case CellKind::kLink: return Cell(Link(href, EscapeMarkup(CellText(value, column.figure))));
+    case CellKind::kWarnings: return WarningCell(static_cast<size_t>(std::get<std::int64_t>(value)));
+  }
+  return Cell("");
+}
+
+template <class Item>
+std::string CellsOf(std::span<const Column<Item>> columns, const Item& item, const std::string& href = "") {
+  std::string html;
+  for (const Column<Item>& c : columns) html += CellOf(c, item, href);
+  return html;
+}
+
+// A session in a table of sessions; "subject" and "test_name" only in the
+// index's table of the sessions no subject lists.
+const std::vector<Column<SessionResult>>& SessionColumns() {
+  using S = const SessionResult&;
+  static const std::vector<Column<SessionResult>> kColumns = {
+      {.header = "Date", .key = "date", .kind = CellKind::kText, .value = [](S s) { return CellValue(s.data.date); }},
+      {.header = "Time", .key = "time", .kind = CellKind::kText, .value = [](S s) { return CellValue(s.data.time); }},
+      {.header = "Session",
+       .key = "session",
+       .kind = CellKind::kLink,
+       .value = [](S s) { return CellValue(std::to_string(s.data.session)); }},
+      {.header = "File", .key = "file", .kind = CellKind::kText, .value = [](S s) { return CellValue(s.data.file); }},
+      {.header = "Subject",
+       .key = "subject",
+       .kind = CellKind::kText,
+       .value = [](S s) { return CellValue(s.data.subject); }},
+      {.header = "Test",
+       .key = "test_name",
+       .kind = CellKind::kText,
+       .value = [](S s) { return CellValue(TestName(s.data.test)); }},
+      {.header = "Sets or trials done / planned",
+       .key = "done",
+       .value =
+           [](S s) {
+             return CellValue(Count(static_cast<std::int64_t>(s.trials.size())) + " / " + Count(s.data.planned));
+           }},
+      {.header = "N", .key = "n", .value = [](S s) { return CellValue(s.stats.n); }},
+      {.header = "Hits", .key = "hits", .value = [](S s) { return CellValue(s.stats.hits); }},
+      {.header = "p exact",
+       .key = "p_exact",
+       .figure = Figure::kProbability,
+       .value = [](S s) { return CellValue(OneSidedOf(s.data.test, s.stats.pExact)); }},
+      {.header = "p after Holm",
+       .key = "p_holm",
+       .figure = Figure::kProbability,
+       .value = [](S s) { return CellValue(s.pHolm); }},
+      {.header = "z", .key = "z", .figure = Figure::kDecimal, .value = [](S s) { return CellValue(s.stats.z); }},
+      {.header = "Warnings",
+       .key = "warnings",
+       .kind = CellKind::kWarnings,
+       .value = [](S s) { return CellValue(static_cast<std::int64_t>(s.warnings.size())); }},
+  };
+  return kColumns;
+}
+
+// The session columns of a table, with or without the subject's.
+std::vector<Column<SessionResult>> SessionColumnsOf(bool withSubject) {
+  std::vector<Column<SessionResult>> columns = SessionColumns();
+  if (!withSubject) {
+    std::erase_if(columns, [](const auto& c) {
+      return std::string_view(c.key) == "subject" || std::string_view(c.key) == "test_name";
+    });
+  }
+  return columns;
+}
+
+// The row of session i, linking its page from a page in the directory dir leads to.
+std::string SessionRow(std::span<const Column<SessionResult>> columns, const SessionResult& s, size_t i,
+                       const Layout& layout, const std::string& dir) {
+  return "<tr>" + CellsOf(columns, s, dir + layout.sessionPages[i] + ".html") + "</tr>\n";
 }
 
 // A table of sessions around their rows.
-std::string SessionTable(const std::string& rows, bool withSubject) {
-  return std::string(
-             "<table class=\"sessions\">\n<thead><tr><th scope=\"col\">Date</th><th scope=\"col\">Time</th>"
-             "<th scope=\"col\">Session</th><th scope=\"col\">File</th>") +
-         (withSubject ? "<th scope=\"col\">Subject</th><th scope=\"col\">Test</th>" : "") +
-         "<th scope=\"col\">Sets or trials done / planned</th><th scope=\"col\">N</th>"
-         "<th scope=\"col\">Hits</th><th scope=\"col\">p exact</th><th scope=\"col\">p after Holm</th>"
-         "<th scope=\"col\">z</th><th scope=\"col\">Warnings</th></tr></thead>\n<tbody>\n" +
-         rows + "</tbody>\n</table>\n";
+std::string SessionTable(std::span<const Column<SessionResult>> columns, const std::string& rows) {
+  return "<table class=\"sessions\">\n" + HeaderRow(columns) + "<tbody>\n" + rows + "</tbody>\n</table>\n";
 }
 
-std::string FilterValue(const json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (!value.is_array()) return value.dump();
+// The selection as the JSON's "filters" name it, in their order there.
+std::string FiltersText(const Selection& selection) {
   std::string text;
-  for (const json& item : value) text += (text.empty() ? "" : ", ") + FilterValue(item);
-  return text;
-}
-
-std::string FiltersText(const json& doc) {
-  std::string text;
-  for (const auto& [key, value] : Field(doc, "filters").items()) {
-    if (value.is_null() || (value.is_array() && value.empty())) continue;
-    text += (text.empty() ? "" : "; ") + EscapeMarkup(key) + " " + EscapeMarkup(FilterValue(value));
-  }
+  const auto add = [&](const char* key, const std::string& value) {
+    text += (text.empty() ? "" : "; ") + std::string(key) + " " + EscapeMarkup(value);
+  };
+  if (selection.from) add("from", *selection.from);
+  if (selection.subject) add("subject", *selection.subject);
+  std::string tests;
+  for (const std::string& test : selection.tests.empty() ? kAllTests : selection.tests)
+    tests += (tests.empty() ? "" : ", ") + test;
+  if (!tests.empty()) add("tests", tests);
+  if (selection.to) add("to", *selection.to);
   return text.empty() ? "all recorded sessions" : text;
 }
 
@@ -415,81 +517,143 @@ constexpr const char* kDecoyNote =
     "moment and never shown, against the same calls (psychokinesis: a decoy run of the same length each trial): "
     "what chance gives with the same source, calls and day.</p>\n";
 
-bool HasDecoy(const json& object) { return Field(object, "decoy").is_object(); }
-
-// The decoys' hits and p beside the real ones, where the report has them.
-std::string DecoyCells(const json& object) {
-  const json& decoy = Field(object, "decoy");
-  return Cell(FormatFigure(Field(decoy, "hits"), Figure::kCount), true) +
-         Cell(FormatFigure(Field(decoy, "p_exact"), Figure::kProbability), true);
+// A test over every subject, in the index's table; the decoy columns only
+// where a test has decoys.
+const std::vector<Column<OverallResult>>& OverallColumns() {
+  using O = const OverallResult&;
+  static const std::vector<Column<OverallResult>> kColumns = {
+      {.header = "Test",
+       .key = "test_name",
+       .kind = CellKind::kText,
+       .value = [](O o) { return CellValue(TestName(o.test)); }},
+      {.header = "Sessions with data",
+       .key = "sessions_with_data",
+       .value = [](O o) { return CellValue(std::int64_t{o.figures.sessionsWithData}); }},
+      {.header = "Without data",
+       .key = "sessions_without_data",
+       .value = [](O o) { return CellValue(std::int64_t{o.figures.sessionsWithoutData}); }},
+      {.header = "Subjects", .key = "subjects", .value = [](O o) { return CellValue(std::int64_t{o.subjects}); }},
+      {.header = "N", .key = "n", .value = [](O o) { return CellValue(o.stats.n); }},
+      {.header = "Hits", .key = "hits", .value = [](O o) { return CellValue(o.stats.hits); }},
+      {.header = "Hit rate",
+       .key = "hit_rate",
+       .figure = Figure::kDecimal,
+       .value = [](O o) { return CellValue(o.stats.hitRate); }},
+      {.header = "p exact",
+       .key = "p_exact",
+       .figure = Figure::kProbability,
+       .value = [](O o) { return CellValue(OneSidedOf(o.test, o.stats.pExact)); }},
+      {.header = "Stouffer's Z",
+       .key = "stouffer_z",
+       .figure = Figure::kDecimal,
+       .value = [](O o) { return CellValue(o.figures.stoufferZ); }},
+      {.header = "p of Z",
+       .key = "p_stouffer",
+       .figure = Figure::kProbability,
+       .value = [](O o) { return CellValue(OneSidedOf(o.test, o.figures.pStouffer)); }},
+      {.header = "Decoy hits", .key = "decoy_hits", .value = [](O o) { return CellValue(o.figures.decoy->hits); }},
+      {.header = "Decoy p exact",
+       .key = "decoy_p_exact",
+       .figure = Figure::kProbability,
+       .value = [](O o) { return CellValue(OneSidedOf(o.test, o.figures.decoy->pExact)); }},
+  };
+  return kColumns;
 }
 
-// A test's cells of the overall table, its decoys' apart.
-std::string OverallCells(const json& o) {
-  return Cell(Escaped(o, "test_name")) + Cell(FormatFigure(Field(o, "sessions_with_data"), Figure::kCount), true) +
-         Cell(FormatFigure(Field(o, "sessions_without_data"), Figure::kCount), true) +
-         Cell(FormatFigure(Field(o, "subjects"), Figure::kCount), true) +
-         Cell(FormatFigure(Field(o, "n"), Figure::kCount), true) +
-         Cell(FormatFigure(Field(o, "hits"), Figure::kCount), true) +
-         Cell(FormatFigure(Field(o, "hit_rate"), Figure::kDecimal), true) +
-         Cell(FormatFigure(Field(o, "p_exact"), Figure::kProbability), true) +
-         Cell(FormatFigure(Field(o, "stouffer_z"), Figure::kDecimal), true) +
-         Cell(FormatFigure(Field(o, "p_stouffer"), Figure::kProbability), true);
-}
+bool IsDecoyColumn(const Column<OverallResult>& column) { return std::string_view(column.key).starts_with("decoy_"); }
 
-// The overall table's parts, gathered one test at a time.
-struct OverallParts {
-  std::vector<std::string> rows;        // each test's cells
-  std::vector<std::string> decoyCells;  // each test's decoy cells, empty without decoys
-  std::string sections;
-};
-
-void AddOverall(OverallParts& parts, const json& o) {
-  parts.rows.push_back(OverallCells(o));
-  parts.decoyCells.push_back(HasDecoy(o) ? DecoyCells(o) : "");
-}
-
-std::string OverallTable(const OverallParts& parts) {
-  if (parts.rows.empty()) return "";
+std::string OverallTable(const std::vector<OverallResult>& overall) {
+  if (overall.empty()) return "";
   const bool decoys =
-      std::any_of(parts.decoyCells.begin(), parts.decoyCells.end(), [](const std::string& c) { return !c.empty(); });
+      std::any_of(overall.begin(), overall.end(), [](const auto& o) { return o.figures.decoy.has_value(); });
+  std::vector<Column<OverallResult>> columns = OverallColumns();
+  if (!decoys) std::erase_if(columns, IsDecoyColumn);
   std::string html =
-      "<h2>All subjects together</h2>\n<table class=\"overall\">\n<thead><tr><th scope=\"col\">Test</th>"
-      "<th scope=\"col\">Sessions with data</th><th scope=\"col\">Without data</th><th scope=\"col\">Subjects</th><th "
-      "scope=\"col\">N</th>"
-      "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
-      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th>" +
-      std::string(decoys ? "<th scope=\"col\">Decoy hits</th><th scope=\"col\">Decoy p exact</th>" : "") +
-      "</tr></thead>\n<tbody>\n";
-  for (std::size_t k = 0; k < parts.rows.size(); ++k) {
-    const std::string& decoy = parts.decoyCells[k];
-    html += "<tr>" + parts.rows[k] + (!decoys ? "" : decoy.empty() ? Cell("") + Cell("") : decoy) + "</tr>\n";
+      "<h2>All subjects together</h2>\n<table class=\"overall\">\n" + HeaderRow<OverallResult>(columns) + "<tbody>\n";
+  for (const OverallResult& o : overall) {
+    html += "<tr>";
+    for (const Column<OverallResult>& c : columns)
+      html += IsDecoyColumn(c) && !o.figures.decoy ? Cell("") : CellOf(c, o);
+    html += "</tr>\n";
   }
   return html + "</tbody>\n</table>\n" + (decoys ? kDecoyNote : "");
 }
 
-std::string LeftOutGroups(const json& doc) {
-  const json& groups = Field(doc, "left_out_groups");
-  if (!groups.is_array() || groups.empty()) return "";
+std::string LeftOutGroups(const std::vector<LeftOutGroup>& groups) {
+  if (groups.empty()) return "";
   std::string html = "<h2>Left out by the dates</h2>\n<ul class=\"left-out\">\n";
-  for (const json& g : groups)
-    html += "<li>" + Escaped(g, "name") + " (" + Escaped(g, "code") + ") \xE2\x80\x94 " + Escaped(g, "test_name") +
-            ": " + FormatFigure(Field(g, "sessions"), Figure::kCount) + " sessions</li>\n";
+  for (const LeftOutGroup& g : groups)
+    html += "<li>" + EscapeMarkup(g.name) + " (" + EscapeMarkup(g.code) + ") \xE2\x80\x94 " +
+            EscapeMarkup(TestName(g.test)) + ": " + Count(g.sessions) + " sessions</li>\n";
   return html + "</ul>\n";
 }
 
-std::string WarningList(const json& warnings) {
+std::string WarningList(const std::vector<std::string>& warnings) {
   std::string html = "<ul class=\"warnings\">\n";
-  for (const json& warning : warnings) {
-    html += "<li>" + EscapeMarkup(warning.is_string() ? warning.get<std::string>() : warning.dump()) + "</li>\n";
-  }
+  for (const std::string& warning : warnings) html += "<li>" + EscapeMarkup(warning) + "</li>\n";
   return html + "</ul>\n";
 }
 
-std::string DirectoryWarnings(const json& doc) {
-  const json& warnings = Field(doc, "warnings");
-  if (!warnings.is_array() || warnings.empty()) return "";
+std::string DirectoryWarnings(const std::vector<std::string>& warnings) {
+  if (warnings.empty()) return "";
   return "<h2>Warnings about the data directory</h2>\n" + WarningList(warnings);
+}
+
+// A subject and test in the index's table, with the warnings of its sessions together.
+struct SubjectLine {
+  const SubjectResult& subject;
+  std::int64_t warnings = 0;
+};
+
+const std::vector<Column<SubjectLine>>& SubjectColumns() {
+  using L = const SubjectLine&;
+  static const std::vector<Column<SubjectLine>> kColumns = {
+      {.header = "Subject",
+       .key = "name",
+       .kind = CellKind::kLink,
+       .value = [](L l) { return CellValue(l.subject.name); }},
+      {.header = "Code",
+       .key = "code",
+       .kind = CellKind::kText,
+       .value = [](L l) { return CellValue(l.subject.code); }},
+      {.header = "Test",
+       .key = "test_name",
+       .kind = CellKind::kText,
+       .value = [](L l) { return CellValue(TestName(l.subject.test)); }},
+      {.header = "Sessions",
+       .key = "sessions",
+       .value = [](L l) { return CellValue(static_cast<std::int64_t>(l.subject.sessions.size())); }},
+      {.header = "Left out",
+       .key = "left_out",
+       .value = [](L l) { return CellValue(std::int64_t{l.subject.leftOut}); }},
+      {.header = "N", .key = "n", .value = [](L l) { return CellValue(l.subject.stats.n); }},
+      {.header = "Hits", .key = "hits", .value = [](L l) { return CellValue(l.subject.stats.hits); }},
+      {.header = "Hit rate",
+       .key = "hit_rate",
+       .figure = Figure::kDecimal,
+       .value = [](L l) { return CellValue(l.subject.stats.hitRate); }},
+      {.header = "p exact",
+       .key = "p_exact",
+       .figure = Figure::kProbability,
+       .value = [](L l) { return CellValue(OneSidedOf(l.subject.test, l.subject.stats.pExact)); }},
+      {.header = "Stouffer's Z",
+       .key = "stouffer_z",
+       .figure = Figure::kDecimal,
+       .value = [](L l) { return CellValue(l.subject.figures.stoufferZ); }},
+      {.header = "p of Z",
+       .key = "p_stouffer",
+       .figure = Figure::kProbability,
+       .value = [](L l) { return CellValue(OneSidedOf(l.subject.test, l.subject.figures.pStouffer)); }},
+      {.header = "p, Holm across groups",
+       .key = "p_holm_groups",
+       .figure = Figure::kProbability,
+       .value = [](L l) { return CellValue(l.subject.pHolmGroups); }},
+      {.header = "Warnings",
+       .key = "warnings",
+       .kind = CellKind::kWarnings,
+       .value = [](L l) { return CellValue(l.warnings); }},
+  };
+  return kColumns;
 }
 
 // The warnings of a subject's sessions, together.
@@ -499,120 +663,82 @@ size_t SubjectWarnings(const std::vector<SessionSummary>& sessions, const Layout
   return count;
 }
 
-// The index's part on the tests over every subject: the table's rows, and
-// each test's figures and charts.
-// The subject's row of the index, up to its warnings.
-std::string SubjectRow(const json& s, const std::string& page) {
-  return "<tr>" + Cell(Link("subjects/" + page + ".html", Escaped(s, "name"))) + Cell(Escaped(s, "code")) +
-         Cell(Escaped(s, "test_name")) + Cell(FormatFigure(Field(s, "sessions"), Figure::kCount), true) +
-         Cell(FormatFigure(Field(s, "left_out"), Figure::kCount), true) +
-         Cell(FormatFigure(Field(s, "n"), Figure::kCount), true) +
-         Cell(FormatFigure(Field(s, "hits"), Figure::kCount), true) +
-         Cell(FormatFigure(Field(s, "hit_rate"), Figure::kDecimal), true) +
-         Cell(FormatFigure(Field(s, "p_exact"), Figure::kProbability), true) +
-         Cell(FormatFigure(Field(s, "stouffer_z"), Figure::kDecimal), true) +
-         Cell(FormatFigure(Field(s, "p_stouffer"), Figure::kProbability), true) +
-         Cell(FormatFigure(Field(s, "p_holm_groups"), Figure::kProbability), true);
-}
-
-std::string IndexBody(const json& doc, const std::vector<SubjectSummary>& subjects,
-                      const std::vector<SessionSummary>& sessions, const SessionObject& sessionAt, const Layout& layout,
-                      const OverallParts& overall) {
+std::string IndexBody(const Report& report, const std::vector<SessionSummary>& sessions, const Layout& layout,
+                      const std::string& overallSections) {
   std::string html = "<main>\n<h1>Session report</h1>\n<p>Sessions: " + std::to_string(sessions.size()) +
-                     ". Selection: " + FiltersText(doc) + ".</p>\n<h2>Subjects</h2>\n";
-  html +=
-      "<table class=\"subjects\">\n<thead><tr><th scope=\"col\">Subject</th><th scope=\"col\">Code</th>"
-      "<th scope=\"col\">Test</th><th scope=\"col\">Sessions</th><th scope=\"col\">Left out</th><th "
-      "scope=\"col\">N</th>"
-      "<th scope=\"col\">Hits</th><th scope=\"col\">Hit rate</th><th scope=\"col\">p exact</th>"
-      "<th scope=\"col\">Stouffer's Z</th><th scope=\"col\">p of Z</th><th scope=\"col\">p, Holm across "
-      "groups</th><th scope=\"col\">Warnings</th></tr>"
-      "</thead>\n<tbody>\n";
-  for (size_t i = 0; i < subjects.size(); ++i) {
-    html += subjects[i].row + WarningCell(SubjectWarnings(sessions, layout, i)) + "</tr>\n";
+                     ". Selection: " + FiltersText(report.selection) + ".</p>\n<h2>Subjects</h2>\n";
+  html += "<table class=\"subjects\">\n" + HeaderRow<SubjectLine>(SubjectColumns()) + "<tbody>\n";
+  for (size_t i = 0; i < report.subjects.size(); ++i) {
+    const SubjectLine line{report.subjects[i], static_cast<std::int64_t>(SubjectWarnings(sessions, layout, i))};
+    html += "<tr>" + CellsOf<SubjectLine>(SubjectColumns(), line, "subjects/" + layout.subjectPages[i] + ".html") +
+            "</tr>\n";
   }
   html +=
       "</tbody>\n</table>\n<p>Multiplicity: each session's p is adjusted with Holm's method over every session "
       "of its subject and test in the directory, and each group's pooled p over all its sessions with Holm's "
       "method across the " +
-      FormatFigure(Field(doc, "group_family"), Figure::kCount) +
+      Count(report.groupFamily) +
       " subject and test groups of the directory (baseline runs, two-sided, not among them), whatever the "
       "selection. Stouffer's Z weighs the sessions alike.</p>\n" +
-      LeftOutGroups(doc) + OverallTable(overall) + overall.sections + DirectoryWarnings(doc);
-  std::vector<size_t> unlisted;
-  for (size_t i = 0; i < layout.subjectOfSession.size(); ++i) {
-    if (layout.subjectOfSession[i] < 0) unlisted.push_back(i);
-  }
-  if (!unlisted.empty()) {
-    std::string rows;
-    for (const size_t i : unlisted) rows += SessionRow(sessionAt(i), i, layout, "sessions/", true);
-    html += "<h2>Sessions of no listed subject</h2>\n" + SessionTable(rows, true);
-  }
-  return html + "</main>\n";
-}
-
-std::string SubjectRows(const std::vector<const json*>& chained, size_t index, const Layout& layout) {
+      LeftOutGroups(report.leftOutGroups) + OverallTable(report.overall) + overallSections +
+      DirectoryWarnings(report.warnings);
   std::string rows;
-  for (size_t place = 0; place < chained.size(); ++place) {
-    rows += SessionRow(*chained[place], layout.sessionsOfSubject[index][place], layout, "../sessions/", false);
+  const std::vector<Column<SessionResult>> columns = SessionColumnsOf(true);
+  for (size_t i = 0; i < layout.subjectOfSession.size(); ++i) {
+    if (layout.subjectOfSession[i] < 0) rows += SessionRow(columns, report.sessions[i], i, layout, "sessions/");
   }
-  return rows;
-}
-
-// The subject's page; chained holds its sessions' objects in its order.
-std::string SubjectBody(const json& subject, const std::vector<const json*>& chained, size_t index,
-                        const Layout& layout, const Plot& plot, const std::vector<Chart>& charts, bool png) {
-  std::string html = "<nav>" + Link("../index.html", "Report") + "</nav>\n<main>\n<h1>" + Escaped(subject, "name") +
-                     " (" + Escaped(subject, "code") + ") \xE2\x80\x94 " + Escaped(subject, "test_name") +
-                     "</h1>\n<p>Sessions included: " + FormatFigure(Field(subject, "sessions"), Figure::kCount) +
-                     "; left out by the selection: " + FormatFigure(Field(subject, "left_out"), Figure::kCount) +
-                     ".</p>\n";
-  html += "<p>Sessions with p below 0.05: " + FormatFigure(Field(subject, "significant"), Figure::kCount) +
-          "; after Holm's adjustment: " + FormatFigure(Field(subject, "significant_holm"), Figure::kCount) + ".</p>\n";
-  std::vector<std::pair<std::string, const json*>> columns = {{"All sessions", &subject}};
-  if (Field(subject, "high").is_object()) columns.emplace_back("HIGH aim", &Field(subject, "high"));
-  if (Field(subject, "low").is_object()) columns.emplace_back("LOW aim", &Field(subject, "low"));
-  if (HasDecoy(subject)) columns.emplace_back("Decoy", &Field(subject, "decoy"));
-  html += PlotFigure(layout.subjectPages[index], plot, png);
-  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + (HasDecoy(subject) ? kDecoyNote : "") +
-          DispersionTable(subject) + GroupTable(subject) + ChartFigures(layout.subjectPages[index], charts);
-  html += "<h2>Sessions</h2>\n" + SessionTable(SubjectRows(chained, index, layout), false);
+  if (!rows.empty()) html += "<h2>Sessions of no listed subject</h2>\n" + SessionTable(columns, rows);
   return html + "</main>\n";
 }
 
-std::string Notes(const json& session) {
-  const json& notes = Field(session, "notes");
+// The subject's page; chained holds its sessions in its order.
+std::string SubjectBody(const Report& report, const SubjectResult& subject,
+                        const std::vector<const SessionResult*>& chained, size_t index, const Layout& layout,
+                        const Plot& plot, const std::vector<Chart>& charts, bool png) {
+  std::string html = "<nav>" + Link("../index.html", "Report") + "</nav>\n<main>\n<h1>" + EscapeMarkup(subject.name) +
+                     " (" + EscapeMarkup(subject.code) + ") \xE2\x80\x94 " + EscapeMarkup(TestName(subject.test)) +
+                     "</h1>\n<p>Sessions included: " + Count(static_cast<std::int64_t>(subject.sessions.size())) +
+                     "; left out by the selection: " + Count(subject.leftOut) + ".</p>\n";
+  html += "<p>Sessions with p below 0.05: " + Count(subject.significant) +
+          "; after Holm's adjustment: " + Count(subject.significantHolm) + ".</p>\n";
+  FigureColumn all = StatsColumn("All sessions", subject.stats, TwoSidedOnly(subject.test));
+  all.kinesis = subject.kinesis ? &*subject.kinesis : nullptr;
+  all.group = &subject.figures;
+  all.subject = &subject;
+  std::vector<FigureColumn> columns = {all};
+  AddAimsAndDecoy(columns, subject.kinesis, subject.figures.decoy, subject.test);
+  html += PlotFigure(layout.subjectPages[index], plot, png);
+  html += "<h2>Pooled results</h2>\n" + ResultsTable(columns) + (subject.figures.decoy ? kDecoyNote : "") +
+          DispersionTable(subject.dispersion) + GroupTable(report, subject.figures, subject.test) +
+          ChartFigures(layout.subjectPages[index], charts);
+  const std::vector<Column<SessionResult>> sessionColumns = SessionColumnsOf(false);
+  std::string rows;
+  for (size_t place = 0; place < chained.size(); ++place)
+    rows += SessionRow(sessionColumns, *chained[place], layout.sessionsOfSubject[index][place], layout, "../sessions/");
+  html += "<h2>Sessions</h2>\n" + SessionTable(sessionColumns, rows);
+  return html + "</main>\n";
+}
+
+std::string Notes(const SessionData& session) {
   std::string html = "<h2>Notes</h2>\n<dl class=\"notes\">\n";
-  html += "<dt>Before the session</dt><dd>" + Escaped(notes, "begin") + "</dd>\n";
-  html += "<dt>After the session</dt><dd>" + Escaped(notes, "closing") + "</dd>\n";
+  html += "<dt>Before the session</dt><dd>" + EscapeMarkup(session.beginNotes) + "</dd>\n";
+  html += "<dt>After the session</dt><dd>" + EscapeMarkup(session.closingNotes) + "</dd>\n";
   return html + "</dl>\n";
 }
 
-std::string Warnings(const json& session) {
-  const json& warnings = Field(session, "warnings");
-  if (!warnings.is_array() || warnings.empty()) return "<h2>Warnings</h2>\n<p>None.</p>\n";
+std::string Warnings(const std::vector<std::string>& warnings) {
+  if (warnings.empty()) return "<h2>Warnings</h2>\n<p>None.</p>\n";
   return "<h2>Warnings</h2>\n" + WarningList(warnings);
 }
 
-bool CountsCards(const json& object) { return Text(object, "unit") == "cards"; }
-
-std::string TrialTable(const json& session) {
-  const json& trials = Field(session, "trials");
-  if (!trials.is_array() || trials.empty()) return "";
-  const bool cards = CountsCards(session), aimed = Text(session, "test") == "KN";
-  std::string html = std::string("<h2>") + (cards ? "Sets" : "Trials") +
-                     "</h2>\n<table class=\"trials\">\n<thead><tr><th scope=\"col\">" + (cards ? "Set" : "Trial") +
-                     "</th>" + (aimed ? "<th scope=\"col\">Target</th>" : "") +
-                     "<th scope=\"col\">Deviation</th><th scope=\"col\">Running total</th><th scope=\"col\">" +
-                     (cards ? "Cards" : "Flips") + "</th><th scope=\"col\">Hits</th></tr></thead>\n<tbody>\n";
-  for (const json& t : trials) {
-    html += "<tr>" + Cell(FormatFigure(Field(t, "trial"), Figure::kCount), true) +
-            (aimed ? Cell(Escaped(t, "target")) : "") +
-            Cell(FormatFigure(Field(t, "deviation"), Figure::kShort), true) +
-            Cell(FormatFigure(Field(t, "running"), Figure::kShort), true) +
-            Cell(FormatFigure(Field(t, "flips"), Figure::kCount), true) +
-            Cell(FormatFigure(Field(t, "hits"), Figure::kCount), true) + "</tr>\n";
-  }
+std::string TrialTable(const SessionResult& session) {
+  if (session.trials.empty()) return "";
+  const bool cards = IsCardTest(session.data.test), aimed = session.data.test == "KN";
+  std::vector<Column<TrialPoint>> columns(TrialColumns().begin(), TrialColumns().end());
+  if (!aimed) std::erase_if(columns, [](const auto& c) { return std::string_view(c.key) == "target"; });
+  std::string html = std::string("<h2>") + (cards ? "Sets" : "Trials") + "</h2>\n<table class=\"trials\">\n" +
+                     HeaderRow<TrialPoint>(columns, cards) + "<tbody>\n";
+  for (const TrialPoint& t : session.trials) html += "<tr>" + CellsOf<TrialPoint>(columns, t) + "</tr>\n";
   return html + "</tbody>\n</table>\n";
 }
 
@@ -638,40 +764,39 @@ std::string NeighbourLinks(size_t index, const Layout& layout) {
 
 // What the session journal says of the session: its source, planned
 // against done, and how it ended.
-std::string JournalText(const json& session) {
-  const json& j = Field(session, "journal");
-  if (!Field(j, "journalled").is_boolean() || !Field(j, "journalled").get<bool>()) return "no entry";
-  std::string text = Text(j, "source") + " source, " + FormatFigure(Field(j, "planned"), Figure::kCount) + " planned, ";
-  if (Text(j, "ended") == "open") return text + "not closed (running, or interrupted)";
-  const std::string detail = Text(j, "detail");
-  return text + FormatFigure(Field(j, "done"), Figure::kCount) + " done, " + Text(j, "ended") +
-         (detail.empty() ? "" : " (" + detail + ")");
+std::string JournalText(const JournalFacts& j) {
+  if (!j.journalled) return "no entry";
+  std::string text = j.source + " source, " + Count(j.planned) + " planned, ";
+  const std::string ended = j.closed ? j.ended : "open";
+  if (ended == "open") return text + "not closed (running, or interrupted)";
+  return text + Count(j.done) + " done, " + ended + (j.detail.empty() ? "" : " (" + j.detail + ")");
 }
 
-std::string SessionBody(const json& session, size_t index, const Layout& layout, const Plot& plot, bool png) {
+std::string SessionBody(const SessionResult& session, size_t index, const Layout& layout, const Plot& plot, bool png) {
+  const SessionData& s = session.data;
   const int owner = layout.subjectOfSession[index];
   const std::string subject =
-      owner < 0 ? Escaped(session, "subject")
-                : Link("../subjects/" + layout.subjectPages[owner] + ".html", Escaped(session, "subject"));
+      owner < 0 ? EscapeMarkup(s.subject)
+                : Link("../subjects/" + layout.subjectPages[owner] + ".html", EscapeMarkup(s.subject));
+  const bool cards = IsCardTest(s.test);
   std::string html = "<nav>" + Link("../index.html", "Report") + (owner < 0 ? "" : " \xE2\x80\xBA " + subject) +
-                     NeighbourLinks(index, layout) + "</nav>\n<main>\n<h1>" + Escaped(session, "test_name") +
-                     " session " + Escaped(session, "session") + "</h1>\n";
+                     NeighbourLinks(index, layout) + "</nav>\n<main>\n<h1>" + EscapeMarkup(TestName(s.test)) +
+                     " session " + Count(s.session) + "</h1>\n";
   html += "<table class=\"details\">\n<tbody>\n" + DetailRow("Subject", subject) +
-          DetailRow("Code", Escaped(session, "code")) + DetailRow("File", Escaped(session, "file")) +
-          DetailRow("Date", Escaped(session, "date")) + DetailRow("Time", Escaped(session, "time")) +
-          DetailRow(CountsCards(session) ? "Sets of 25 cards planned" : "Trials planned",
-                    FormatFigure(Field(session, "planned"), Figure::kCount)) +
-          DetailRow(CountsCards(session) ? "Sets read" : "Trials read",
-                    FormatFigure(Field(session, "done"), Figure::kCount)) +
-          DetailRow("Journal", EscapeMarkup(JournalText(session))) + "</tbody>\n</table>\n";
-  html += Warnings(session) + PlotFigure(layout.sessionPages[index], plot, png);
-  std::vector<std::pair<std::string, const json*>> columns = {{"Session", &session}};
-  if (Field(session, "high").is_object()) columns.emplace_back("HIGH aim", &Field(session, "high"));
-  if (Field(session, "low").is_object()) columns.emplace_back("LOW aim", &Field(session, "low"));
-  if (HasDecoy(session)) columns.emplace_back("Decoy", &Field(session, "decoy"));
-  html +=
-      "<h2>Results</h2>\n" + ResultsTable(columns) + (HasDecoy(session) ? kDecoyNote : "") + DispersionTable(session);
-  html += Notes(session) + TrialTable(session);
+          DetailRow("Code", EscapeMarkup(s.code)) + DetailRow("File", EscapeMarkup(s.file)) +
+          DetailRow("Date", EscapeMarkup(s.date)) + DetailRow("Time", EscapeMarkup(s.time)) +
+          DetailRow(cards ? "Sets of 25 cards planned" : "Trials planned", Count(s.planned)) +
+          DetailRow(cards ? "Sets read" : "Trials read", Count(static_cast<std::int64_t>(session.trials.size()))) +
+          DetailRow("Journal", EscapeMarkup(JournalText(s.journal))) + "</tbody>\n</table>\n";
+  html += Warnings(session.warnings) + PlotFigure(layout.sessionPages[index], plot, png);
+  FigureColumn own = StatsColumn("Session", session.stats, TwoSidedOnly(s.test));
+  own.kinesis = session.kinesis ? &*session.kinesis : nullptr;
+  own.pHolm = session.pHolm;
+  std::vector<FigureColumn> columns = {own};
+  AddAimsAndDecoy(columns, session.kinesis, session.decoy, s.test);
+  html += "<h2>Results</h2>\n" + ResultsTable(columns) + (session.decoy ? kDecoyNote : "") +
+          DispersionTable(session.dispersion);
+  html += Notes(s) + TrialTable(session);
   return html + "</main>\n";
 }
 
@@ -734,82 +859,59 @@ bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::strin
 
 }  // namespace
 
-bool WriteHtmlReport(const json& doc, const HtmlParts& parts, const fs::path& outDir, const HtmlOptions& options,
-                     std::string& error) {
+bool WriteHtmlReport(const Report& report, const fs::path& outDir, const HtmlOptions& options, std::string& error) {
   if (!MakeDirectories(outDir, error)) return false;
-  std::vector<SessionSummary> sessions(parts.sessionCount);
-  const auto summarise = [&](size_t i, std::string&) {
-    sessions[i] = SummaryOf(parts.sessionAt(i));
-    return true;
-  };
-  ForEachInParallel(
-      parts.sessionCount, summarise, [] {}, error);
+  std::vector<SessionSummary> sessions;
+  sessions.reserve(report.sessions.size());
+  for (const SessionResult& s : report.sessions)
+    sessions.push_back({.file = s.data.file, .code = s.data.code, .test = s.data.test, .warnings = s.warnings.size()});
   std::vector<SubjectSummary> subjects;
-  for (size_t i = 0; i < parts.subjectCount; ++i) {
-    const json subject = parts.subjectAt(i);
-    SubjectSummary& summary = subjects.emplace_back(
-        SubjectSummary{.code = Text(subject, "code"), .test = Text(subject, "test"), .files = {}, .row = {}});
-    for (const json& file : Field(subject, "files")) {
-      if (file.is_string()) summary.files.push_back(file.get<std::string>());
-    }
+  for (const SubjectResult& g : report.subjects) {
+    SubjectSummary& summary = subjects.emplace_back(SubjectSummary{.code = g.code, .test = g.test, .files = {}});
+    for (const size_t i : g.sessions) summary.files.push_back(report.sessions[i].data.file);
   }
   const Layout layout = LayoutOf(subjects, sessions);
-  for (size_t i = 0; i < subjects.size(); ++i) subjects[i].row = SubjectRow(parts.subjectAt(i), layout.subjectPages[i]);
-  OverallParts overall;
-  for (size_t i = 0; i < parts.overallCount; ++i) {
-    const json o = parts.overallAt(i);
-    const std::string base = OverallBase(i, parts.overallCount, o);
-    const std::vector<Chart> charts = ChartsOf(o, Text(o, "test_name") + ", all subjects");
+  std::string overallSections;
+  for (size_t i = 0; i < report.overall.size(); ++i) {
+    const OverallResult& o = report.overall[i];
+    const std::string base = OverallBase(i, report.overall.size(), o);
+    const std::vector<Chart> charts =
+        ChartsOf(ChartGroupOf(report, o.figures, o.test), TestName(o.test) + ", all subjects");
     if (!WriteCharts(outDir, base, charts, error)) return false;
-    AddOverall(overall, o);
-    overall.sections += GroupTable(o, Escaped(o, "test_name") + ", all subjects") + ChartFigures(base, charts);
+    overallSections += GroupTable(report, o.figures, o.test, EscapeMarkup(TestName(o.test)) + ", all subjects") +
+                       ChartFigures(base, charts);
   }
+  const std::string& created = options.created;
   if (!WriteFile(outDir / "report.css", std::string(kReportStyle) + kPlotStyle + kChartStyle, error) ||
       !WriteFile(outDir / "index.html",
-                 Page("Session report", "", IndexBody(doc, subjects, sessions, parts.sessionAt, layout, overall), doc),
+                 Page("Session report", "", IndexBody(report, sessions, layout, overallSections), report, created),
                  error))
     return false;
   const auto subjectPage = [&](size_t i, std::string& failure) {
-    const json subject = parts.subjectAt(i);
-    std::vector<json> objects;
-    objects.reserve(layout.sessionsOfSubject[i].size());
-    for (const size_t s : layout.sessionsOfSubject[i]) objects.push_back(parts.sessionAt(s));
-    std::vector<const json*> chained;
-    chained.reserve(objects.size());
-    for (const json& object : objects) chained.push_back(&object);
+    const SubjectResult& subject = report.subjects[i];
+    std::vector<const SessionResult*> chained;
+    chained.reserve(layout.sessionsOfSubject[i].size());
+    for (const size_t s : layout.sessionsOfSubject[i]) chained.push_back(&report.sessions[s]);
     const Plot plot = SubjectPlot(subject, chained);
-    const std::vector<Chart> charts = ChartsOf(subject, plot.title);
-    const std::string body = SubjectBody(subject, chained, i, layout, plot, charts, options.png);
-    return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, doc), plot, options.png,
-                     failure) &&
+    const std::vector<Chart> charts = ChartsOf(ChartGroupOf(report, subject.figures, subject.test), plot.title);
+    const std::string body = SubjectBody(report, subject, chained, i, layout, plot, charts, options.png);
+    return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, report, created), plot,
+                     options.png, failure) &&
            WriteCharts(outDir / "subjects", layout.subjectPages[i], charts, failure);
   };
   const auto sessionPage = [&](size_t i, std::string& failure) {
-    const json session = parts.sessionAt(i);
+    const SessionResult& session = report.sessions[i];
     const Plot plot = SessionPlot(session);
     const std::string body = SessionBody(session, i, layout, plot, options.png);
-    return WritePage(outDir / "sessions", layout.sessionPages[i], Page(plot.title, "../", body, doc), plot, options.png,
-                     failure);
+    return WritePage(outDir / "sessions", layout.sessionPages[i], Page(plot.title, "../", body, report, created), plot,
+                     options.png, failure);
   };
   size_t pages = 0;
   const auto written = [&] {
-    if (options.progress) options.progress(++pages, subjects.size() + parts.sessionCount);
+    if (options.progress) options.progress(++pages, subjects.size() + report.sessions.size());
   };
   return ForEachInParallel(subjects.size(), subjectPage, written, error) &&
-         ForEachInParallel(parts.sessionCount, sessionPage, written, error);
-}
-
-bool WriteHtmlReport(const json& doc, const fs::path& outDir, std::string& error, const HtmlOptions& options) {
-  const json& sessions = Field(doc, "sessions");
-  const json& subjects = Field(doc, "subjects");
-  const json& overall = Field(doc, "overall");
-  const HtmlParts parts{.sessionCount = sessions.size(),
-                        .sessionAt = [&](size_t i) { return sessions[i]; },
-                        .subjectCount = subjects.size(),
-                        .subjectAt = [&](size_t i) { return subjects[i]; },
-                        .overallCount = overall.size(),
-                        .overallAt = [&](size_t i) { return overall[i]; }};
-  return WriteHtmlReport(doc, parts, outDir, options, error);
+         ForEachInParallel(report.sessions.size(), sessionPage, written, error);
 }
 
 }  // namespace report

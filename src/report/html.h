@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
+
+#include "report/analysis.h"
 
 namespace report {
 
@@ -20,32 +21,13 @@ using HtmlProgress = std::function<void(std::size_t done, std::size_t total)>;
 struct HtmlOptions {
   bool png = false;  // each plot drawn as PNG too (the pages show the SVG, the PNG is linked)
   HtmlProgress progress;
-};
-
-// An object of the report (built with its trials) by its index, called
-// from the threads that write the pages, at any time and as often as needed.
-using SessionObject = std::function<nlohmann::json(std::size_t)>;
-
-// The report's sessions, subjects and tests overall, each object built when
-// a page needs it, so that no more than the pages being written hold theirs.
-struct HtmlParts {
-  std::size_t sessionCount = 0;
-  SessionObject sessionAt;
-  std::size_t subjectCount = 0;
-  SessionObject subjectAt;
-  std::size_t overallCount = 0;
-  SessionObject overallAt;
+  std::string created;  // "yyyy-mm-ddThh:mm:ssZ", in every page's footer
 };
 
 // Writes the report into outDir, creating it when missing; files of other
-// names already there are left alone. doc is the report document (its
-// "sessions", "subjects" and "overall" are not read: parts gives them). On
-// failure returns false with the reason in error.
-bool WriteHtmlReport(const nlohmann::json& doc, const HtmlParts& parts, const std::filesystem::path& outDir,
-                     const HtmlOptions& options, std::string& error);
-
-// The same, with every object in doc.
-bool WriteHtmlReport(const nlohmann::json& doc, const std::filesystem::path& outDir, std::string& error,
-                     const HtmlOptions& options = {});
+// names already there are left alone. On failure returns false with the
+// reason in error.
+bool WriteHtmlReport(const Report& report, const std::filesystem::path& outDir, const HtmlOptions& options,
+                     std::string& error);
 
 }  // namespace report

@@ -61,6 +61,7 @@ svg.plot .trace.all { stroke: #1f4f9c; }
 svg.plot .trace.high { stroke: #bf382b; }
 svg.plot .trace.low { stroke: #1f854a; }
 svg.plot .trace.baseline { stroke: #7d3d99; }
+svg.plot .trace.decoy { stroke: #9e9e9e; stroke-width: 1.5; }
 svg.plot .frame { fill: none; stroke: #4d4d4d; }
 svg.plot .boundary { stroke: #c75409; stroke-width: 1.5; }
 )";

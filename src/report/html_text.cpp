@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 namespace report {
 namespace {
@@ -124,12 +123,6 @@ std::string FileNamePiece(std::string_view text) {
   return piece;
 }
 
-std::string FormatFigure(const nlohmann::json& value, Figure figure) {
-  if (!value.is_number()) return "\xE2\x80\x93";
-  if (figure == Figure::kCount && value.is_number_integer()) return value.dump();
-  return FormatFigure(value.get<double>(), figure);
-}
-
 std::string FormatFigure(double number, Figure figure) {
   switch (figure) {
     case Figure::kCount: return Chars(std::round(number), std::chars_format::fixed, 0);
@@ -139,6 +132,10 @@ std::string FormatFigure(double number, Figure figure) {
     case Figure::kShort: return Shortest(std::round(number * 1000) / 1000);
   }
   return {};
+}
+
+std::string ReportFigure(double value, Figure figure) {
+  return std::isfinite(value) ? FormatFigure(value, figure) : "\xE2\x80\x93";
 }
 
 }  // namespace report

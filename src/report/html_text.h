@@ -3,7 +3,6 @@
 // way figures are written. Shared by the pages and the SVG plots.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -29,9 +28,10 @@ enum class Figure {
   kShort,        // deviations and sums: at most three decimals, none that are 0: 2, -3.5
 };
 
-// The figure as text, "." as decimal point in every locale; null, a missing
-// value or a non-number gives "–".
-std::string FormatFigure(const nlohmann::json& value, Figure figure);
+// The figure as text, "." as decimal point in every locale.
 std::string FormatFigure(double value, Figure figure);
+// A figure of the typed report: the same, with "–" for NaN and infinities
+// (which the JSON document holds as null).
+std::string ReportFigure(double value, Figure figure);
 
 }  // namespace report

@@ -5,10 +5,6 @@
 #include <functional>
 #include <map>
 
-#ifndef VESP_VERSION
-#define VESP_VERSION "unknown"
-#endif
-
 namespace report {
 
 namespace {
@@ -18,15 +14,6 @@ using nlohmann::json;
 json Number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
 
 json DateOrNull(const std::string& date) { return date.empty() ? json(nullptr) : json(date); }
-
-const char* SideText(PriorSide side) {
-  switch (side) {
-    case PriorSide::kBoth: return "both";
-    case PriorSide::kHitting: return "hitting";
-    case PriorSide::kMissing: return "missing";
-  }
-  return "both";
-}
 
 // Every prior's Bayes factor by its name; the directional ones are null for
 // baseline runs, which get two-sided figures only.
@@ -111,15 +98,14 @@ json Meta(const Report& report, const GroupFigures& f) {
   json forest = json::array();
   for (const std::size_t i : f.metaSessions) {
     const SessionResult& r = report.sessions[i];
-    const double se = 1 / std::sqrt(static_cast<double>(r.stats.n));
+    const ForestRow row = ForestRowOf(r.stats.es, r.stats.n);
     forest.push_back({{"file", r.data.file},
                       {"session", r.data.session},
                       {"date", DateOrNull(r.data.date)},
                       {"n", r.stats.n},
-                      {"es", Number(r.stats.es)},
-                      {"se", se},
-                      {"ci95", json::array({Number(r.stats.es - 1.959963984540054 * se),
-                                            Number(r.stats.es + 1.959963984540054 * se)})}});
+                      {"es", Number(row.es)},
+                      {"se", row.se},
+                      {"ci95", json::array({Number(row.low), Number(row.high)})}});
   }
   return {{"estimator", "DerSimonian-Laird"},
           {"k", m.k},
@@ -169,7 +155,7 @@ void PutFigures(json& j, const Report& report, const GroupFigures& f, const std:
   json curve = json::array();
   for (const RobustnessPoint& p : f.robustness)
     curve.push_back({{"sd", p.sd}, {"a", p.a}, {"b", p.b}, {"bf10", Number(p.bf10)}});
-  j["robustness"] = {{"side", SideText(TwoSidedOnly(test) ? PriorSide::kBoth : report.options.side)}, {"curve", curve}};
+  j["robustness"] = {{"side", SideText(RobustnessSide(report, test))}, {"curve", curve}};
   j["decoy"] = f.decoy ? Stats(*f.decoy, test) : json(nullptr);
 }
 
@@ -307,7 +293,7 @@ json Filters(const Selection& selection) {
 json ReportJson(const Report& report, const JsonOptions& options) {
   json doc;
   doc["generator"] = {{"name", "vspreport"},
-                      {"version", VESP_VERSION},
+                      {"version", ReportVersion()},
                       {"directory", report.dataPath},
                       {"created", options.created},
                       {"small_prior", kSmallPriorText},

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The report as one JSON document, in the layout doc/vspreport.schema.json
 // describes. This is the one builder of that document: the json format
-// writes it, and other outputs may read their data from it.
+// writes it; the other outputs read the typed report as it does.
 #pragma once
 
 #include <cstddef>

@@ -56,6 +56,11 @@ void Egger(const std::vector<EffectSize>& sessions, MetaAnalysis& m) {
 
 }  // namespace
 
+ForestRow ForestRowOf(double es, std::int64_t n) {
+  const double se = 1 / std::sqrt(static_cast<double>(n));
+  return {.es = es, .se = se, .low = es - kZ95 * se, .high = es + kZ95 * se};
+}
+
 MetaAnalysis Meta(const std::vector<EffectSize>& sessions) {
   MetaAnalysis m;
   m.k = static_cast<int>(sessions.size());

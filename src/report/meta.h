@@ -14,6 +14,13 @@ struct EffectSize {
   double es = 0, se = 0;  // z / sqrt(n), 1 / sqrt(n)
 };
 
+// A session's effect size with its 95 % interval es +- 1.96 se, as the
+// forest plot and the JSON's meta-analysis give it (NaN without attempts).
+struct ForestRow {
+  double es = 0, se = 0, low = 0, high = 0;
+};
+ForestRow ForestRowOf(double es, std::int64_t n);
+
 struct MetaAnalysis {
   int k = 0;                             // sessions with attempts
   double fixed = 0, fixedSe = 0;         // inverse-variance weighted mean

@@ -36,6 +36,7 @@ Colour TraceColour(TraceKind kind) {
     case TraceKind::kHigh: return {0.75, 0.22, 0.17};
     case TraceKind::kLow: return {0.12, 0.52, 0.29};
     case TraceKind::kBaseline: return {0.49, 0.24, 0.60};
+    case TraceKind::kDecoy: return {0.62, 0.62, 0.62};
   }
   return {};
 }
@@ -47,6 +48,7 @@ const char* TraceClass(TraceKind kind) {
     case TraceKind::kHigh: return "high";
     case TraceKind::kLow: return "low";
     case TraceKind::kBaseline: return "baseline";
+    case TraceKind::kDecoy: return "decoy";
   }
   return "";
 }
@@ -57,8 +59,20 @@ std::string TraceLabel(TraceKind kind, const std::string& unit) {
     case TraceKind::kHigh: return "HIGH aim";
     case TraceKind::kLow: return "LOW aim";
     case TraceKind::kBaseline: return "baseline run, +1 flips";
+    case TraceKind::kDecoy: return unit == "cards" ? "decoy targets, same calls" : "decoy runs";
   }
   return {};
+}
+
+// The decoys' trace is thinner as well as muted.
+double TraceWidth(TraceKind kind) { return kind == TraceKind::kDecoy ? 1.5 : 2; }
+
+// The traces in the order they are drawn: the decoys' first, beneath the others.
+std::vector<const PlotTrace*> DrawingOrder(const Plot& plot) {
+  std::vector<const PlotTrace*> order;
+  for (const PlotTrace& trace : plot.traces) order.push_back(&trace);
+  std::stable_partition(order.begin(), order.end(), [](const PlotTrace* t) { return t->kind == TraceKind::kDecoy; });
+  return order;
 }
 
 std::string Capitalised(std::string text) {
@@ -248,23 +262,26 @@ struct LegendEntry {
   Swatch swatch;
   Colour colour;
   std::string className;  // of its sample in the SVG
+  double width = 2;       // of its line in the PNG
 };
 
 std::vector<LegendEntry> LegendEntries(const Plot& plot) {
   std::vector<LegendEntry> entries;
   for (const PlotTrace& trace : plot.traces) {
     entries.push_back({TraceLabel(trace.kind, plot.unit), Swatch::kLine, TraceColour(trace.kind),
-                       std::string("trace ") + TraceClass(trace.kind)});
+                       std::string("trace ") + TraceClass(trace.kind), TraceWidth(trace.kind)});
   }
   entries.push_back({plot.boundaryC > 0 ? "pointwise 95 % envelope" : "95 % envelope of chance",
                      Swatch::kBand,
                      {0.55, 0.65, 0.80},
-                     "band"});
-  if (plot.boundaryC > 0) entries.push_back({"simultaneous 5 % boundary", Swatch::kLine, kBoundaryColour, "boundary"});
+                     "band",
+                     2});
+  if (plot.boundaryC > 0)
+    entries.push_back({"simultaneous 5 % boundary", Swatch::kLine, kBoundaryColour, "boundary", 2});
   if (!plot.sessionStarts.empty() && ShowsSessionMarks(plot)) {
     // HIGH and LOW trials run on flips of their own: the marks belong to the trace of all trials.
     const char* label = plot.traces.size() > 1 ? "session start (all trials)" : "session start";
-    entries.push_back({label, Swatch::kDots, {0.45, 0.45, 0.45}, "session-start"});
+    entries.push_back({label, Swatch::kDots, {0.45, 0.45, 0.45}, "session-start", 1});
   }
   return entries;
 }
@@ -350,11 +367,11 @@ void WriteDrawing(SvgWriter& svg, const Plot& plot, const Frame& frame) {
     svg.Path(marks, "session-start");
   }
   svg.Line({kLeft, PixelMiddle(frame.Y(0))}, {kLeft + frame.width, PixelMiddle(frame.Y(0))}, "zero");
-  for (const PlotTrace& trace : plot.traces) {
+  for (const PlotTrace* trace : DrawingOrder(plot)) {
     SvgPath line;
-    line.MoveTo({frame.X(trace.points.front().n), frame.Y(trace.points.front().deviation)});
-    for (const PlotPoint& point : trace.points) line.LineTo({frame.X(point.n), frame.Y(point.deviation)});
-    svg.Path(line, std::string("trace ") + TraceClass(trace.kind));
+    line.MoveTo({frame.X(trace->points.front().n), frame.Y(trace->points.front().deviation)});
+    for (const PlotPoint& point : trace->points) line.LineTo({frame.X(point.n), frame.Y(point.deviation)});
+    svg.Path(line, std::string("trace ") + TraceClass(trace->kind));
   }
   svg.Close();
   svg.Rect({kLeft + 0.5, kTop + 0.5}, frame.width - 1, frame.height - 1, "frame");
@@ -480,9 +497,10 @@ void DrawTraces(cairo_t* cr, const Plot& plot, const Frame& frame) {
   cairo_stroke(cr);
   cairo_set_line_width(cr, 2);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (const PlotTrace& trace : plot.traces) {
-    for (const PlotPoint& point : trace.points) cairo_line_to(cr, frame.X(point.n), frame.Y(point.deviation));
-    SetColour(cr, TraceColour(trace.kind));
+  for (const PlotTrace* trace : DrawingOrder(plot)) {
+    for (const PlotPoint& point : trace->points) cairo_line_to(cr, frame.X(point.n), frame.Y(point.deviation));
+    SetColour(cr, TraceColour(trace->kind));
+    cairo_set_line_width(cr, TraceWidth(trace->kind));
     cairo_stroke(cr);
   }
 }
@@ -496,7 +514,7 @@ void DrawSwatch(cairo_t* cr, const LegendEntry& entry, double x, double row) {
   }
   const double dots[] = {1, 3};
   if (entry.swatch == Swatch::kDots) cairo_set_dash(cr, dots, 2, 0);
-  cairo_set_line_width(cr, entry.swatch == Swatch::kDots ? 1 : 2);
+  cairo_set_line_width(cr, entry.swatch == Swatch::kDots ? 1 : entry.width);
   cairo_move_to(cr, x, row);
   cairo_line_to(cr, x + 22, row);
   SetColour(cr, entry.colour);

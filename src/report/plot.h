@@ -6,16 +6,18 @@
 #pragma once
 
 #include <filesystem>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
+#include "report/analysis.h"
 #include "report/svg.h"
 
 namespace report {
 
 // Which trials a trace follows; each kind has its own colour and legend text.
-enum class TraceKind { kAll, kHigh, kLow, kBaseline };
+// kDecoy follows the session's decoys against the same calls, drawn muted
+// beneath the others.
+enum class TraceKind { kAll, kHigh, kLow, kBaseline, kDecoy };
 
 struct PlotPoint {
   double n = 0;          // cards or flips so far on this trace
@@ -39,12 +41,12 @@ struct Plot {
   double boundaryC = 0;
 };
 
-// The plot of one session object of the report (built with its trials): the
-// running sum of each trial's deviation against its cards or flips.
-Plot SessionPlot(const nlohmann::json& session);
+// The plot of one session of the report: the running sum of each trial's
+// deviation against its cards or flips.
+Plot SessionPlot(const SessionResult& session);
 
-// The plot of a subject object: its sessions (given in date order) chained.
-Plot SubjectPlot(const nlohmann::json& subject, const std::vector<const nlohmann::json*>& sessions);
+// The plot of a subject and test: its sessions (given in date order) chained.
+Plot SubjectPlot(const SubjectResult& subject, const std::vector<const SessionResult*>& sessions);
 
 constexpr int kPlotWidth = 800;
 constexpr int kPlotHeight = 450;

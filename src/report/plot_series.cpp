@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The points of the plots, taken from the session and subject objects of the report.
+// The points of the plots, taken from the sessions and subjects of the report.
 #include <map>
-#include <nlohmann/json.hpp>
 
 #include "report/plot.h"
 #include "report/selection.h"
@@ -9,38 +8,15 @@
 namespace report {
 namespace {
 
-using nlohmann::json;
-
-// A field as text: strings as they are, numbers written out, nothing for null or a missing field.
-std::string Text(const json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return {};
-  return it->is_string() ? it->get<std::string>() : it->dump();
-}
-
-// Cards are called with five symbols, flips come out one of two ways.
-std::string UnitOf(const json& object) {
-  std::string unit = Text(object, "unit");
-  if (!unit.empty()) return unit;
-  const std::string test = Text(object, "test");
-  return IsCardTest(test) ? "cards" : "flips";
-}
-
-double ChanceOf(const json& object) {
-  const auto it = object.find("chance");
-  if (it != object.end() && it->is_number()) return it->get<double>();
-  return UnitOf(object) == "cards" ? 0.2 : 0.5;
-}
-
 // Running sums of every trace of one plot; sessions are added in the order they are chained.
 class Traces {
  public:
   explicit Traces(const std::string& test) : test_(test) {}
 
-  void AddSession(const json& session) {
-    const auto trials = session.find("trials");
-    if (trials == session.end() || !trials->is_array()) return;
-    for (const json& trial : *trials) AddTrial(trial);
+  void AddSession(const SessionResult& session) {
+    for (const TrialPoint& trial : session.trials) AddTrial(trial);
+    for (const DecoyPoint& decoy : session.decoyTrials)
+      Extend(TraceKind::kDecoy, static_cast<double>(decoy.flips), decoy.deviation);
   }
 
   double AllCount() const { return Last(MainKind()).n; }
@@ -67,27 +43,22 @@ class Traces {
     points.push_back({points.back().n + flips, points.back().deviation + deviation});
   }
 
-  void AddTrial(const json& trial) {
-    const auto flips = trial.find("flips");
-    const auto deviationField = trial.find("deviation");
-    if (flips == trial.end() || deviationField == trial.end() || !flips->is_number() || !deviationField->is_number())
-      return;
-    const double n = flips->get<double>();
-    const double deviation = deviationField->get<double>();
-    Extend(MainKind(), n, deviation);
+  void AddTrial(const TrialPoint& trial) {
+    const auto n = static_cast<double>(trial.flips);
+    Extend(MainKind(), n, trial.deviation);
     if (test_ != "KN") return;
-    const std::string target = Text(trial, "target");
-    if (target == "HIGH") Extend(TraceKind::kHigh, n, deviation);
-    if (target == "LOW") Extend(TraceKind::kLow, n, deviation);
+    if (trial.target == 1) Extend(TraceKind::kHigh, n, trial.deviation);
+    if (trial.target == -1) Extend(TraceKind::kLow, n, trial.deviation);
   }
 
   std::string test_;
   std::map<TraceKind, std::vector<PlotPoint>> points_{{MainKind(), {PlotPoint{}}}};
 };
 
-std::string Who(const json& object, const char* nameKey) {
-  const std::string test = Text(object, "test_name").empty() ? Text(object, "test") : Text(object, "test_name");
-  return Text(object, nameKey) + " (" + Text(object, "code") + ") \xE2\x80\x94 " + test;
+// Who the plot is of: name, code and test.
+std::string Who(const std::string& name, const std::string& code, const std::string& test) {
+  const std::string testName = TestName(test);
+  return name + " (" + code + ") \xE2\x80\x94 " + (testName.empty() ? test : testName);
 }
 
 std::string DateSpan(const std::string& first, const std::string& last) {
@@ -96,29 +67,29 @@ std::string DateSpan(const std::string& first, const std::string& last) {
 
 }  // namespace
 
-Plot SessionPlot(const json& session) {
+Plot SessionPlot(const SessionResult& session) {
+  const SessionData& s = session.data;
   Plot plot;
-  plot.unit = UnitOf(session);
-  plot.chance = ChanceOf(session);
-  plot.title = Who(session, "subject") + ", session " + Text(session, "session");
-  plot.subtitle = Text(session, "date") + " " + Text(session, "time");
-  Traces traces(Text(session, "test"));
+  plot.unit = UnitName(s.test);
+  plot.chance = session.stats.chance;
+  plot.title = Who(s.subject, s.code, s.test) + ", session " + std::to_string(s.session);
+  plot.subtitle = s.date + " " + s.time;
+  Traces traces(s.test);
   traces.AddSession(session);
   plot.traces = traces.Take();
-  if (const auto b = session.find("boundary"); b != session.end() && b->is_object() && (*b)["c"].is_number())
-    plot.boundaryC = (*b)["c"].get<double>();
+  if (session.boundary) plot.boundaryC = session.boundary->c;
   return plot;
 }
 
-Plot SubjectPlot(const json& subject, const std::vector<const json*>& sessions) {
+Plot SubjectPlot(const SubjectResult& subject, const std::vector<const SessionResult*>& sessions) {
   Plot plot;
-  plot.unit = UnitOf(subject);
-  plot.chance = ChanceOf(subject);
-  plot.title = Who(subject, "name");
-  plot.subtitle = DateSpan(Text(subject, "first_date"), Text(subject, "last_date")) + ", " +
-                  std::to_string(sessions.size()) + (sessions.size() == 1 ? " session" : " sessions");
-  Traces traces(Text(subject, "test"));
-  for (const json* session : sessions) {
+  plot.unit = UnitName(subject.test);
+  plot.chance = subject.stats.chance;
+  plot.title = Who(subject.name, subject.code, subject.test);
+  plot.subtitle = DateSpan(subject.firstDate, subject.lastDate) + ", " + std::to_string(sessions.size()) +
+                  (sessions.size() == 1 ? " session" : " sessions");
+  Traces traces(subject.test);
+  for (const SessionResult* session : sessions) {
     if (session != sessions.front()) plot.sessionStarts.push_back(traces.AllCount());
     traces.AddSession(*session);
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "journal/journal.h"
 #include "platform/files.h"
@@ -51,21 +52,13 @@ bool WriteOutput(const Options& options, const std::string& name, std::ostream& 
   return false;
 }
 
-// The HTML report of the sessions with their trials, under a progress bar
-// that is gone before any message.
+// The HTML report, under a progress bar that is gone before any message.
 bool WriteHtmlPages(const Options& options, const Report& report, std::string& error) {
-  const JsonOptions json{
-      .trials = true, .raw = false, .created = pc::host::UtcTimestamp(), .sessions = false, .groups = false};
   ProgressBar bar("writing pages");
   const HtmlOptions html{.png = options.png,
-                         .progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); }};
-  const HtmlParts parts{.sessionCount = report.sessions.size(),
-                        .sessionAt = [&](std::size_t i) { return SessionJson(report, i, json); },
-                        .subjectCount = report.subjects.size(),
-                        .subjectAt = [&](std::size_t i) { return SubjectJson(report, i); },
-                        .overallCount = report.overall.size(),
-                        .overallAt = [&](std::size_t i) { return OverallJson(report, i); }};
-  return WriteHtmlReport(ReportJson(report, json), parts, options.outDir, html, error);
+                         .progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); },
+                         .created = pc::host::UtcTimestamp()};
+  return WriteHtmlReport(report, options.outDir, html, error);
 }
 
 bool WriteFormat(const Options& options, const Report& report, std::ostream& out, std::ostream& err) {
@@ -186,6 +179,25 @@ int VerifySites(const Options& options, const std::vector<PublishedSite>& sites,
   return status;
 }
 
+pc::TextResult<Report> ReadReport(const Options& options, const std::string& dataPath) {
+  pc::TextResult<DirectoryData> data = [&] {
+    ProgressBar bar("reading sessions");
+    ReadOptions read;
+    read.allRaw = options.raw && options.format == Format::kJson;
+    read.progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); };
+    return ReadDataDirectory(dataPath, options.selection, read);
+  }();
+  if (!data) return data.error();
+  return Analyse(std::move(*data), options.selection, options.analysis);
+}
+
+int WriteReport(const Options& options, const std::string& dataPath, const Report& report, std::ostream& out,
+                std::ostream& err) {
+  if (options.head) return Head(dataPath, out, err);
+  if (!PrepareOutDir(options, dataPath, err)) return 1;
+  return WriteFormat(options, report, out, err) ? 0 : 1;
+}
+
 int RunReport(const Options& options, std::ostream& out, std::ostream& err, const ExtraChecks& extra) {
   if (const auto sites = PublishedSites(options.directory); !sites.empty()) {
     return options.verify ? VerifySites(options, sites, out, err, extra) : RunSitesReport(options, sites, out, err);
@@ -199,19 +211,12 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err, cons
   if (options.verify) return Verify(options, dataPath, out, err, extra);
   if (options.head) return Head(dataPath, out, err);
   if (!PrepareOutDir(options, dataPath, err)) return 1;
-  pc::TextResult<DirectoryData> data = [&] {
-    ProgressBar bar("reading sessions");
-    ReadOptions read;
-    read.allRaw = options.raw && options.format == Format::kJson;
-    read.progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); };
-    return ReadDataDirectory(dataPath, options.selection, read);
-  }();
-  if (!data) {
-    err << "vspreport: " << data.error() << "\n";
+  const pc::TextResult<Report> report = ReadReport(options, dataPath);
+  if (!report) {
+    err << "vspreport: " << report.error() << "\n";
     return 1;
   }
-  const Report report = Analyse(std::move(*data), options.selection, options.analysis);
-  return WriteFormat(options, report, out, err) ? 0 : 1;
+  return WriteFormat(options, *report, out, err) ? 0 : 1;
 }
 
 }  // namespace report

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -22,9 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-// One site: its name, its analysis and what its verification found.
+// One site: its name, its data directory, its analysis and what its
+// verification found.
 struct SiteResult {
-  std::string name;
+  std::string name, dataPath;
   Report report;
   std::size_t damage = 0;  // findings of tampering or damage
 };
@@ -36,14 +38,18 @@ struct AcrossSites {
   MetaAnalysis meta;
 };
 
+// The site's data directory read and analysed once, for its own report and
+// for the figures across sites.
 bool ReadSite(const PublishedSite& site, const Options& options, SiteResult& result, std::ostream& err) {
   result.name = site.name;
-  pc::TextResult<DirectoryData> data = ReadDataDirectory(site.dataPath, options.selection, ReadOptions{});
-  if (!data) {
-    err << "vspreport: site " << site.name << ": " << data.error() << "\n";
+  const pc::TextResult<DataDirectory> found = FindDataDirectory(site.dataPath);
+  pc::TextResult<Report> report = found ? ReadReport(options, found->path) : pc::TextResult<Report>(found.error());
+  if (!report) {
+    err << "vspreport: site " << site.name << ": " << report.error() << "\n";
     return false;
   }
-  result.report = Analyse(std::move(*data), options.selection, options.analysis);
+  result.dataPath = found->path;
+  result.report = std::move(*report);
   for (const journal::Finding& f : journal::VerifyDataDirectory(site.dataPath).findings) result.damage += f.IsDamage();
   return true;
 }
@@ -191,7 +197,6 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
   std::vector<std::pair<std::string, std::string>> csvOfSites;
   for (std::size_t k = 0; k < sites.size(); ++k) {
     Options site = options;
-    site.directory = sites[k].dataPath;
     std::ostringstream siteOut;
     if (!options.outDir.empty() && options.format != Format::kJson)
       site.outDir = (outDir / "sites" / sites[k].name).string();
@@ -199,7 +204,9 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
     if (options.format == Format::kText) {
       out << "Site " << sites[k].name << ": " << Verdict(results[k]) << "\n";
     }
-    if (const int status = RunReport(site, options.format == Format::kText ? out : siteOut, err)) return status;
+    if (const int status = WriteReport(site, results[k].dataPath, results[k].report,
+                                       options.format == Format::kText ? out : siteOut, err))
+      return status;
     if (options.format == Format::kJson) {
       document["sites"].push_back(
           {{"site", sites[k].name}, {"damage_findings", results[k].damage}, {"report", Json::parse(siteOut.str())}});

@@ -14,6 +14,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 
 #include "baseline/baseline.h"
 #include "cards/cards.h"
@@ -373,6 +374,59 @@ TEST_F(TesterData, DecoysStandBesideTheRealFiguresInEveryFormat) {
     }
   }
   EXPECT_TRUE(sessionPageHasDecoy);
+}
+
+// The end of a plot's trace as its description names it: "LABEL (ends at D after N UNIT)".
+std::string TraceEnd(const std::string& label, double deviation, long long n, const std::string& unit) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s (ends at %.3f after %lld %s)", label.c_str(), deviation, n, unit.c_str());
+  return text;
+}
+
+// The decoys' trace of each session's plot, from the decoy files as this
+// test reads them: one step per set of cards or trial of flips, ending at
+// the decoys' hits less those chance expects.
+TEST_F(TesterData, EachPlotOfASessionWithDecoysHasTheDecoysTrace) {
+  long long cards = 0, cardHits = 0;
+  std::set<std::string> sets;
+  std::istringstream lines(DataFile("CD000042.001"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string set, card, decoy, call;
+    ASSERT_TRUE(fields >> set >> card >> decoy >> call) << line;
+    sets.insert(set);
+    ++cards;
+    cardHits += decoy == call;
+  }
+  long long flips = 0, flipHits = 0, trials = 0;
+  for (const auto& f : TrialLines(DataFile("KD000043.002"))) {
+    flips += f[6];
+    flipHits += (f[6] + f[5] * f[3]) / 2;
+    ++trials;
+  }
+  const std::string html = Scratch("decoy-plots");
+  ASSERT_EQ(Report({"--format", "html", "--out", html, data}).status, 0);
+  std::map<std::string, std::string> plots;  // by session file
+  for (const auto& e : std::filesystem::directory_iterator(html + "/sessions")) {
+    if (e.path().extension() != ".svg") continue;
+    const std::string svg = testenv::ReadFile(e.path().string());
+    for (const char* file : {"cl000042-001", "kn000043-002", "bl"})
+      if (e.path().filename().string().find(file) != std::string::npos) plots[file] = svg;
+  }
+  ASSERT_EQ(plots.size(), 3u);
+  const auto steps = [](const std::string& svg) {
+    const size_t at = svg.find("class=\"trace decoy\"");
+    const size_t begin = svg.rfind(" d=\"", at);
+    const std::string path = svg.substr(begin, at - begin);
+    return std::count(path.begin(), path.end(), 'L');
+  };
+  EXPECT_NE(plots["cl000042-001"].find(TraceEnd("decoy targets, same calls", cardHits - cards * 0.2, cards, "cards")),
+            std::string::npos);
+  EXPECT_EQ(steps(plots["cl000042-001"]), static_cast<long>(sets.size()));  // from the origin
+  EXPECT_NE(plots["kn000043-002"].find(TraceEnd("decoy runs", flipHits - flips * 0.5, flips, "flips")),
+            std::string::npos);
+  EXPECT_EQ(steps(plots["kn000043-002"]), trials);
+  EXPECT_EQ(plots["bl"].find("trace decoy"), std::string::npos) << "a baseline run has no decoys";
 }
 
 }  // namespace

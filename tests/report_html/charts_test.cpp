@@ -9,14 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <nlohmann/json.hpp>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 namespace {
-
-using nlohmann::json;
 
 std::vector<std::map<std::string, double>> Elements(const std::string& svg, const std::string& tag) {
   std::vector<std::map<std::string, double>> found;
@@ -44,46 +42,54 @@ std::vector<std::pair<double, double>> PathPoints(const std::string& svg, const 
   return points;
 }
 
-json Group() {
-  json sessions = json::array();
-  const double es[] = {0.4, 0.0, -0.2}, n[] = {25, 100, 100};
-  for (int i = 0; i < 3; ++i) {
-    const double se = 1 / std::sqrt(n[i]);
-    sessions.push_back({{"file", "CL00000" + std::to_string(i + 1) + ".001"},
-                        {"session", i + 1},
-                        {"date", "2024-01-0" + std::to_string(i + 1)},
-                        {"n", n[i]},
-                        {"es", es[i]},
-                        {"se", se},
-                        {"ci95", {es[i] - 1.96 * se, es[i] + 1.96 * se}}});
+// Three sessions of 25, 100 and 100 cards with effect sizes 0.4, 0 and -0.2.
+struct Fixture {
+  std::vector<report::SessionResult> sessions;
+  report::GroupFigures figures;
+  report::ChartGroup Group() const {
+    return {.figures = figures, .sessions = sessions, .unit = "cards", .side = report::PriorSide::kHitting};
   }
-  return {
-      {"unit", "cards"},
-      {"meta",
-       {{"random", 0.05},
-        {"random_ci95", {-0.15, 0.25}},
-        {"fixed", -0.044},
-        {"tau2", 0.02},
-        {"i2", 0.5},
-        {"egger_intercept", 1.2},
-        {"p_egger", 0.3},
-        {"sessions", sessions}}},
-      {"robustness",
-       {{"side", "hitting"},
-        {"curve",
-         json::array({{{"sd", 0.001}, {"bf10", 1.0}}, {{"sd", 0.01}, {"bf10", 4.0}}, {{"sd", 0.1}, {"bf10", 0.5}}})}}},
-      {"histogram",
-       {{"size", 4},
-        {"counted", 10},
-        {"counts", {1, 4, 3, 2, 0}},
-        {"expected", {0.6, 4.1, 3.9, 1.2, 0.2}},
-        {"chi_square", 1.5},
-        {"df", 1},
-        {"p", 0.22}}}};
+};
+
+Fixture ThreeSessions() {
+  Fixture f;
+  const double es[] = {0.4, 0.0, -0.2};
+  const std::int64_t n[] = {25, 100, 100};
+  for (int i = 0; i < 3; ++i) {
+    report::SessionResult s;
+    s.data.file = "CL00000" + std::to_string(i + 1) + ".001";
+    s.data.session = i + 1;
+    s.data.date = "2024-01-0" + std::to_string(i + 1);
+    s.stats.n = n[i];
+    s.stats.es = es[i];
+    f.sessions.push_back(s);
+    f.figures.metaSessions.push_back(static_cast<std::size_t>(i));
+  }
+  report::MetaAnalysis& m = f.figures.meta;
+  m.random = 0.05;
+  m.randomLow = -0.15;
+  m.randomHigh = 0.25;
+  m.fixed = -0.044;
+  m.tau2 = 0.02;
+  m.i2 = 0.5;
+  m.eggerIntercept = 1.2;
+  m.pEgger = 0.3;
+  f.figures.robustness = {{.sd = 0.001, .a = 0, .b = 0, .bf10 = 1.0},
+                          {.sd = 0.01, .a = 0, .b = 0, .bf10 = 4.0},
+                          {.sd = 0.1, .a = 0, .b = 0, .bf10 = 0.5}};
+  f.figures.histogram = {.size = 4,
+                         .counted = 10,
+                         .otherSize = 0,
+                         .counts = {1, 4, 3, 2, 0},
+                         .expected = {0.6, 4.1, 3.9, 1.2, 0.2},
+                         .chiSquare = 1.5,
+                         .p = 0.22,
+                         .df = 1};
+  return f;
 }
 
 TEST(Charts, ForestHasARowPerSessionAndTheDiamondSpansTheInterval) {
-  const std::string svg = report::ForestSvg(Group(), "Anna");
+  const std::string svg = report::ForestSvg(ThreeSessions().Group(), "Anna");
   auto squares = Elements(svg, "rect");  // the background first, then one square per session
   ASSERT_EQ(squares.size(), 4u);
   const auto centre = [&](std::size_t i) { return squares[i]["x"] + squares[i]["width"] / 2; };
@@ -99,11 +105,13 @@ TEST(Charts, ForestHasARowPerSessionAndTheDiamondSpansTheInterval) {
   EXPECT_NEAR(diamond[2].first, zero + 0.25 * perUnit, 0.3);
   EXPECT_NE(svg.find(">Anna: forest plot</title>"), std::string::npos);
   EXPECT_NE(svg.find("2024-01-02 #2"), std::string::npos);
-  EXPECT_EQ(report::ForestSvg(json{{"meta", {{"sessions", json::array()}}}}, "x"), "");
+  Fixture none = ThreeSessions();
+  none.figures.metaSessions.clear();
+  EXPECT_EQ(report::ForestSvg(none.Group(), "x"), "");
 }
 
 TEST(Charts, FunnelPutsLargerSessionsHigher) {
-  const std::string svg = report::FunnelSvg(Group(), "Anna");
+  const std::string svg = report::FunnelSvg(ThreeSessions().Group(), "Anna");
   auto dots = Elements(svg, "circle");
   ASSERT_EQ(dots.size(), 3u);
   EXPECT_LT(dots[1]["cy"], dots[0]["cy"]);  // se 0.1 above se 0.2
@@ -112,7 +120,7 @@ TEST(Charts, FunnelPutsLargerSessionsHigher) {
 }
 
 TEST(Charts, RobustnessCurveFollowsTheFactorsOnLogScales) {
-  const std::string svg = report::RobustnessSvg(Group(), "Anna");
+  const std::string svg = report::RobustnessSvg(ThreeSessions().Group(), "Anna");
   auto dots = Elements(svg, "circle");
   ASSERT_EQ(dots.size(), 3u);
   // x: log10 sd, equal steps; y: log10 BF10, 4 above 1 above 0.5.
@@ -123,7 +131,7 @@ TEST(Charts, RobustnessCurveFollowsTheFactorsOnLogScales) {
 }
 
 TEST(Charts, HistogramBarsAreAsTallAsTheirCounts) {
-  const std::string svg = report::HistogramSvg(Group(), "Anna");
+  const std::string svg = report::HistogramSvg(ThreeSessions().Group(), "Anna");
   auto bars = Elements(svg, "rect");
   bars.erase(bars.begin());    // the background
   ASSERT_EQ(bars.size(), 4u);  // counts 1, 4, 3, 2; none for 0
@@ -131,7 +139,9 @@ TEST(Charts, HistogramBarsAreAsTallAsTheirCounts) {
   for (std::size_t i = 1; i < bars.size(); ++i)
     EXPECT_NEAR(bars[i]["height"] / bars[0]["height"], counts[i], 0.02) << i;
   EXPECT_NE(svg.find("chi-square 1.500 on 1 df, p 0.2200"), std::string::npos);
-  EXPECT_EQ(report::HistogramSvg(json{{"histogram", {{"counted", 0}}}}, "x"), "");
+  Fixture none = ThreeSessions();
+  none.figures.histogram = {};
+  EXPECT_EQ(report::HistogramSvg(none.Group(), "x"), "");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include "fixture.h"
 #include "report/html.h"
+#include "report/html_text.h"
+#include "report/json.h"
 #include "support/testenv.h"
 
 namespace {
@@ -28,6 +30,11 @@ std::string Read(const fs::path& file) {
   return text.str();
 }
 
+bool Write(const report::Report& r, const fs::path& out, std::string& error, report::HtmlOptions options = {}) {
+  options.created = fixture::kCreated;
+  return report::WriteHtmlReport(r, out, options, error);
+}
+
 std::set<std::string> FilesUnder(const fs::path& root) {
   std::set<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -40,7 +47,7 @@ class HtmlReport : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(report::WriteHtmlReport(fixture::Report(), out_, error)) << error;
+    ASSERT_TRUE(Write(fixture::Report(), out_, error)) << error;
   }
   std::string Page(const std::string& name) const { return Read(out_ / name); }
 
@@ -67,7 +74,7 @@ TEST_F(HtmlReport, WritesOnePageAndPlotPerSubjectAndSessionUnderNamesOfItsOwn) {
 TEST(HtmlReportPng, WithPngEachPlotIsDrawnAsPngTooAndLinked) {
   testenv::TempDir dir;
   std::string error;
-  ASSERT_TRUE(report::WriteHtmlReport(fixture::Report(), dir / "out", error, {.png = true, .progress = {}})) << error;
+  ASSERT_TRUE(Write(fixture::Report(), dir / "out", error, {.png = true, .progress = {}, .created = {}})) << error;
   size_t pngs = 0;
   for (const std::string& name : FilesUnder(dir / "out")) pngs += fs::path(name).extension() == ".png";
   EXPECT_EQ(pngs, 9u);
@@ -75,42 +82,31 @@ TEST(HtmlReportPng, WithPngEachPlotIsDrawnAsPngTooAndLinked) {
             std::string::npos);
 }
 
-// The pages written from a document and from objects built one at a time
-// are the same, byte for byte. Every session object is built for the
-// layout once and for its page and its subject's page once each; every
-// subject's for the layout, its row of the index and its page; every test's
-// overall once, for the index.
-TEST(HtmlReportObjectsOneByOne, GiveThePagesOfTheWholeDocument) {
-  testenv::TempDir dir;
-  const json whole = fixture::Report();
-  json summary = whole;
-  for (const char* key : {"sessions", "subjects", "overall"}) summary.erase(key);
-  std::vector<int> sessions(whole["sessions"].size()), subjects(whole["subjects"].size()),
-      overall(whole["overall"].size());
-  const auto counted = [&](const char* key, std::vector<int>& built) {
-    return [&whole, &built, key](size_t i) {
-      ++built[i];
-      return whole[key][i];
-    };
-  };
-  std::string error;
-  ASSERT_TRUE(report::WriteHtmlReport(whole, dir / "whole", error)) << error;
-  const report::HtmlParts parts{.sessionCount = sessions.size(),
-                                .sessionAt = counted("sessions", sessions),
-                                .subjectCount = subjects.size(),
-                                .subjectAt = counted("subjects", subjects),
-                                .overallCount = overall.size(),
-                                .overallAt = counted("overall", overall)};
-  ASSERT_TRUE(report::WriteHtmlReport(summary, parts, dir / "parts", {}, error)) << error;
-  // Sessions 0 to 4: subjects of 2, 1, 1 and 1 sessions list all of them.
-  EXPECT_EQ(sessions, (std::vector<int>{3, 3, 3, 3, 3}));
-  EXPECT_EQ(subjects, (std::vector<int>{3, 3, 3, 3}));
-  EXPECT_EQ(overall, std::vector<int>(overall.size(), 1));
-  EXPECT_FALSE(overall.empty());
-  const std::set<std::string> files = FilesUnder(dir / "whole");
-  EXPECT_EQ(FilesUnder(dir / "parts"), files);
-  for (const std::string& name : files)
-    EXPECT_EQ(Read(fs::path(dir / "parts") / name), Read(fs::path(dir / "whole") / name)) << name;
+// The pages and the JSON document read the same typed report: each
+// session's row of its subject's page shows the figures its JSON object
+// holds, written as the pages write figures.
+TEST_F(HtmlReport, SessionRowsShowTheFiguresOfTheJsonDocument) {
+  const report::Report r = fixture::Report();
+  for (const auto& [subject, page] :
+       {std::pair{0, "subjects/subject-1-a-b-cl.html"}, std::pair{2, "subjects/subject-3-007-kn.html"},
+        std::pair{3, "subjects/subject-4-tbl-bl.html"}}) {
+    const std::string html = Page(page);
+    for (const size_t i : r.subjects[subject].sessions) {
+      const json s = report::SessionJson(r, i, {});
+      const auto cell = [](const json& value, report::Figure figure) {
+        return "<td class=\"num\">" +
+               (value.is_null() ? "\xE2\x80\x93" : report::FormatFigure(value.get<double>(), figure)) + "</td>";
+      };
+      const std::string cells = cell(s["n"], report::Figure::kCount) + cell(s["hits"], report::Figure::kCount) +
+                                cell(s["p_exact"], report::Figure::kProbability) +
+                                cell(s["p_holm"], report::Figure::kProbability) +
+                                cell(s["z"], report::Figure::kDecimal);
+      EXPECT_NE(html.find(cells), std::string::npos) << page << ": " << cells;
+    }
+  }
+  // The baseline run's one-sided p is none in both.
+  EXPECT_TRUE(report::SessionJson(r, 4, {})["p_exact"].is_null());
+  EXPECT_NE(Page("subjects/subject-4-tbl-bl.html").find("<td class=\"num\">\xE2\x80\x93</td>"), std::string::npos);
 }
 
 TEST_F(HtmlReport, EveryLinkAndImageLeadsToAFileOfTheReport) {
@@ -151,9 +147,9 @@ TEST_F(HtmlReport, TextFromTheDataIsEscapedOnEveryPage) {
 TEST(HtmlReportHostile, EveryTextFromTheDataOrTheCommandLineIsEscapedOnEveryPage) {
   testenv::TempDir dir;
   const fs::path out = fs::path(dir.path()) / "out";
-  const json doc = fixture::HostileReport();
+  const fixture::HostileFixture hostile = fixture::HostileReport();
   std::string error;
-  ASSERT_TRUE(report::WriteHtmlReport(doc, out, error)) << error;
+  ASSERT_TRUE(Write(hostile.report, out, error)) << error;
   std::map<std::string, std::string> pages;  // the pages and the SVG plots
   for (const std::string& name : FilesUnder(out)) {
     const std::string extension = fs::path(name).extension().string();
@@ -170,13 +166,12 @@ TEST(HtmlReportHostile, EveryTextFromTheDataOrTheCommandLineIsEscapedOnEveryPage
       EXPECT_NE(page.find(fixture::HostileEscaped("directory")), std::string::npos) << name;
     }
   }
-  const std::vector<std::string> marks = fixture::HostileMarks(doc);
-  const std::set<std::string> fields(marks.begin(), marks.end());
+  const std::set<std::string> fields(hostile.marks.begin(), hostile.marks.end());
   // The directory, the filter and its warning; code and name of each
-  // subject and of the one left out; nine texts of each listed session, ten
-  // of the sixth; a stopped session's file and detail in each of the four
-  // subjects and one overall.
-  ASSERT_EQ(fields.size(), 3u + 5 * 2 + 5 * 9 + 10 + 5 * 2);
+  // subject and of the one left out; eight texts of each listed session, ten
+  // of the sixth (its code and test code too); a stopped session's detail in
+  // each of the four subjects and one overall.
+  ASSERT_EQ(fields.size(), 3u + 5 * 2 + 5 * 8 + 10 + 5);
   for (const std::string& field : fields) {
     bool shown = false;
     for (const auto& [name, page] : pages) {
@@ -192,10 +187,11 @@ TEST(HtmlReportHostile, EveryTextFromTheDataOrTheCommandLineIsEscapedOnEveryPage
 
 TEST_F(HtmlReport, TheIndexListsSubjectsTheirPooledResultsAndLinks) {
   const std::string index = Page("index.html");
-  for (const char* text : {"href=\"subjects/subject-1-a-b-cl.html\"", "href=\"subjects/subject-3-007-kn.html\"",
-                           "href=\"subjects/subject-4-tbl-bl.html\"", "<td class=\"num\">75</td>",
-                           "<td class=\"num\">19</td>", "<td class=\"num\">0.0668</td>",
-                           "VTSUBJCT.TBL: record 4 is cut short", "Beta(7,7) around chance", "All subjects together"}) {
+  for (const char* text :
+       {"href=\"subjects/subject-1-a-b-cl.html\"", "href=\"subjects/subject-3-007-kn.html\"",
+        "href=\"subjects/subject-4-tbl-bl.html\"", "<td class=\"num\">75</td>", "<td class=\"num\">19</td>",
+        "<td class=\"num\">0.0668</td>", "VTSUBJCT.TBL: record 4 is cut short",
+        "on 2026-03-03T08:00:00Z from /data/&lt;dir&gt;.", "Beta(20,80) for cards", "All subjects together"}) {
     EXPECT_NE(index.find(text), std::string::npos) << text;
   }
 }
@@ -267,7 +263,7 @@ TEST(HtmlReportFailure, AnOutputDirectoryThatCannotBeMadeIsAnError) {
   testenv::TempDir dir;
   testenv::WriteFile(dir / "file", "x");
   std::string error;
-  EXPECT_FALSE(report::WriteHtmlReport(fixture::Report(), dir / "file/report", error));
+  EXPECT_FALSE(Write(fixture::Report(), dir / "file/report", error));
   EXPECT_NE(error.find("file/report"), std::string::npos) << error;
 }
 
@@ -275,20 +271,20 @@ TEST(HtmlReportProgress, CountsEveryPageOnceInOrder) {
   testenv::TempDir dir;
   std::vector<std::pair<size_t, size_t>> calls;
   std::string error;
-  const report::HtmlOptions options{.progress = [&](size_t done, size_t total) { calls.emplace_back(done, total); }};
-  ASSERT_TRUE(report::WriteHtmlReport(fixture::Report(), dir / "out", error, options)) << error;
+  const report::HtmlOptions options{.progress = [&](size_t done, size_t total) { calls.emplace_back(done, total); },
+                                    .created = {}};
+  ASSERT_TRUE(Write(fixture::Report(), dir / "out", error, options)) << error;
   ASSERT_EQ(calls.size(), 9u);  // four subjects, five sessions
   for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], std::make_pair(i + 1, size_t{9}));
 }
 
 TEST(HtmlReportTrials, HalfHitDeviationsOfOddFlipCountsAreShownAsTheyAre) {
   testenv::TempDir dir;
-  json doc = fixture::Report();
-  doc["sessions"][3]["trials"] = {
-      {{"trial", 1}, {"target", "HIGH"}, {"deviation", 3.5}, {"running", 3.5}, {"flips", 501}, {"hits", 254}},
-      {{"trial", 2}, {"target", "LOW"}, {"deviation", -0.5}, {"running", -0.5}, {"flips", 501}, {"hits", 250}}};
+  report::Report doc = fixture::Report();
+  doc.sessions[3].trials = {{.trial = 1, .target = 1, .deviation = 3.5, .running = 3.5, .flips = 501, .hits = 254},
+                            {.trial = 2, .target = -1, .deviation = -0.5, .running = -0.5, .flips = 501, .hits = 250}};
   std::string error;
-  ASSERT_TRUE(report::WriteHtmlReport(doc, dir / "out", error)) << error;
+  ASSERT_TRUE(Write(doc, dir / "out", error)) << error;
   const std::string page = Read(dir / "out/sessions/session-4-kn000005-007.html");
   EXPECT_NE(page.find("<tr><td class=\"num\">1</td><td>HIGH</td><td class=\"num\">3.5</td><td class=\"num\">3.5</td>"
                       "<td class=\"num\">501</td><td class=\"num\">254</td></tr>"),
@@ -298,10 +294,10 @@ TEST(HtmlReportTrials, HalfHitDeviationsOfOddFlipCountsAreShownAsTheyAre) {
 
 TEST(HtmlReportUnlisted, ASessionOfNoListedSubjectIsListedOnTheIndex) {
   testenv::TempDir dir;
-  json doc = fixture::Report();
-  doc["subjects"].erase(2);  // Kim's psychokinesis
+  report::Report doc = fixture::Report();
+  doc.subjects.erase(doc.subjects.begin() + 2);  // Kim's psychokinesis
   std::string error;
-  ASSERT_TRUE(report::WriteHtmlReport(doc, dir / "out", error)) << error;
+  ASSERT_TRUE(Write(doc, dir / "out", error)) << error;
   const std::string index = Read(dir / "out/index.html");
   const size_t heading = index.find("<h2>Sessions of no listed subject</h2>");
   ASSERT_NE(heading, std::string::npos);
@@ -313,12 +309,12 @@ TEST(HtmlReportUnlisted, ASessionOfNoListedSubjectIsListedOnTheIndex) {
 
 TEST(HtmlReportEmpty, ADocumentWithoutSessionsGivesAnIndexOnly) {
   testenv::TempDir dir;
-  json doc = fixture::Report();
-  doc["sessions"] = json::array();
-  doc["subjects"] = json::array();
-  doc["overall"] = json::array();
+  report::Report doc = fixture::Report();
+  doc.sessions.clear();
+  doc.subjects.clear();
+  doc.overall.clear();
   std::string error;
-  ASSERT_TRUE(report::WriteHtmlReport(doc, dir / "out", error)) << error;
+  ASSERT_TRUE(Write(doc, dir / "out", error)) << error;
   EXPECT_EQ(FilesUnder(dir / "out"), (std::set<std::string>{"index.html", "report.css"}));
   EXPECT_NE(Read(dir / "out/index.html").find("Sessions: 0."), std::string::npos);
 }

@@ -7,14 +7,12 @@
 
 #include <array>
 #include <cstring>
-#include <nlohmann/json.hpp>
 
 #include "fixture.h"
 #include "support/testenv.h"
 
 namespace {
 
-using nlohmann::json;
 using report::Plot;
 using report::PlotPoint;
 using report::TraceKind;
@@ -32,8 +30,8 @@ std::vector<std::pair<double, double>> Points(const Plot& plot, TraceKind kind) 
 using Path = std::vector<std::pair<double, double>>;
 
 TEST(SessionPlot, PsychokinesisHasTheAllHighAndLowTracesEachOnItsOwnFlips) {
-  const json doc = fixture::Report();
-  const Plot plot = report::SessionPlot(doc["sessions"][3]);
+  const report::Report doc = fixture::Report();
+  const Plot plot = report::SessionPlot(doc.sessions[3]);
   EXPECT_EQ(plot.unit, "flips");
   EXPECT_DOUBLE_EQ(plot.chance, 0.5);
   ASSERT_EQ(plot.traces.size(), 3u);
@@ -46,23 +44,19 @@ TEST(SessionPlot, PsychokinesisHasTheAllHighAndLowTracesEachOnItsOwnFlips) {
 }
 
 TEST(SessionPlot, CardsAndBaselineHaveOneTraceOfTheirKind) {
-  const json doc = fixture::Report();
-  const Plot cards = report::SessionPlot(doc["sessions"][0]);
+  const report::Report doc = fixture::Report();
+  const Plot cards = report::SessionPlot(doc.sessions[0]);
   EXPECT_EQ(cards.unit, "cards");
   ASSERT_EQ(cards.traces.size(), 1u);
   EXPECT_EQ(Points(cards, TraceKind::kAll), (Path{{0, 0}, {25, 2}, {50, 1}}));
-  const Plot baseline = report::SessionPlot(doc["sessions"][4]);
+  const Plot baseline = report::SessionPlot(doc.sessions[4]);
   ASSERT_EQ(baseline.traces.size(), 1u);
   EXPECT_EQ(Points(baseline, TraceKind::kBaseline), (Path{{0, 0}, {20, 1}, {40, -1}}));
 }
 
-TEST(SessionPlot, ASessionWithoutTrialsOrWithDamagedOnesKeepsTheOrigin) {
-  json session = fixture::Report()["sessions"][0];
-  session["trials"] = {
-      {{"trial", 1}, {"target", nullptr}, {"deviation", nullptr}, {"running", 0}, {"flips", 25}, {"hits", 5}},
-      {{"trial", 2}, {"target", nullptr}, {"deviation", 4}, {"running", 4}, {"flips", 25}, {"hits", 9}}};
-  EXPECT_EQ(Points(report::SessionPlot(session), TraceKind::kAll), (Path{{0, 0}, {25, 4}}));
-  session.erase("trials");
+TEST(SessionPlot, ASessionWithoutTrialsKeepsTheOrigin) {
+  report::SessionResult session = fixture::Report().sessions[0];
+  session.trials.clear();
   const Plot plot = report::SessionPlot(session);
   ASSERT_EQ(plot.traces.size(), 1u);
   EXPECT_EQ(Points(plot, TraceKind::kAll), (Path{{0, 0}}));
@@ -70,13 +64,41 @@ TEST(SessionPlot, ASessionWithoutTrialsOrWithDamagedOnesKeepsTheOrigin) {
 }
 
 TEST(SubjectPlot, ChainsTheSessionsInTheOrderGiven) {
-  const json doc = fixture::Report();
-  const json& sessions = doc["sessions"];
-  const Plot plot = report::SubjectPlot(doc["subjects"][0], {&sessions[1], &sessions[0]});
+  const report::Report doc = fixture::Report();
+  const Plot plot = report::SubjectPlot(doc.subjects[0], {&doc.sessions[1], &doc.sessions[0]});
   EXPECT_EQ(Points(plot, TraceKind::kAll), (Path{{0, 0}, {25, 3}, {50, 5}, {75, 4}}));
   EXPECT_EQ(plot.sessionStarts, std::vector<double>{25});
   EXPECT_NE(plot.subtitle.find("2026-03-01 to 2026-03-02"), std::string::npos);
   EXPECT_NE(plot.subtitle.find("2 sessions"), std::string::npos);
+}
+
+// A card session's decoys of two sets: 7 of 25 and 3 of 10 decoys matching
+// the calls, 5 and 2 expected: the trace steps +2 after 25 cards and +1
+// after 35, beside the calls' own trace.
+TEST(SessionPlot, TheDecoysHaveATraceOfTheirOwnOnTheirOwnCards) {
+  report::SessionResult session = fixture::Report().sessions[0];
+  session.decoyTrials = {{.flips = 25, .deviation = 7 - 25 * 0.2}, {.flips = 10, .deviation = 3 - 10 * 0.2}};
+  const Plot plot = report::SessionPlot(session);
+  ASSERT_EQ(plot.traces.size(), 2u);
+  EXPECT_EQ(plot.traces.front().kind, TraceKind::kAll);
+  EXPECT_EQ(Points(plot, TraceKind::kDecoy), (Path{{0, 0}, {25, 2}, {35, 3}}));
+  // Drawn beneath the calls' trace, thinner and grey, and named in the legend.
+  const std::string svg = report::PlotSvg(plot);
+  EXPECT_LT(svg.find("class=\"trace decoy\""), svg.find("class=\"trace all\""));
+  EXPECT_NE(svg.find(">decoy targets, same calls</text>"), std::string::npos);
+  EXPECT_NE(svg.find("decoy targets, same calls (ends at 3.000 after 35 cards)"), std::string::npos);
+  EXPECT_NE(svg.find(".trace.decoy { stroke: #9e9e9e; stroke-width: 1.5; }"), std::string::npos);
+  // Without decoys there is no such trace.
+  EXPECT_EQ(report::PlotSvg(report::SessionPlot(fixture::Report().sessions[0])).find("trace decoy"), std::string::npos);
+}
+
+// A subject's decoy trace runs on over its sessions as the calls' trace does.
+TEST(SubjectPlot, ChainsTheDecoysOfItsSessions) {
+  report::Report doc = fixture::Report();
+  doc.sessions[1].decoyTrials = {{.flips = 25, .deviation = -1}};
+  doc.sessions[0].decoyTrials = {{.flips = 25, .deviation = 2}, {.flips = 25, .deviation = 0.5}};
+  const Plot plot = report::SubjectPlot(doc.subjects[0], {&doc.sessions[1], &doc.sessions[0]});
+  EXPECT_EQ(Points(plot, TraceKind::kDecoy), (Path{{0, 0}, {25, -1}, {50, 1}, {75, 1.5}}));
 }
 
 // The <text> element of the class, or "".
@@ -96,8 +118,8 @@ std::string PathOfClass(const std::string& svg, const std::string& className) {
 }
 
 TEST(PlotSvg, HoldsTheTitleAxesAndTracesAsEscapedText) {
-  const json doc = fixture::Report();
-  const std::string svg = report::PlotSvg(report::SessionPlot(doc["sessions"][0]));
+  const report::Report doc = fixture::Report();
+  const std::string svg = report::PlotSvg(report::SessionPlot(doc.sessions[0]));
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_NE(svg.find("<title id=\"plot-title\">" + std::string(fixture::kHostileNameEscaped) +
                      " (a/b) \xE2\x80\x94 Clairvoyance, session 3</title>"),
@@ -109,15 +131,15 @@ TEST(PlotSvg, HoldsTheTitleAxesAndTracesAsEscapedText) {
   EXPECT_NE(description.find("Vertical axis: Cumulative deviation"), std::string::npos);
   EXPECT_NE(description.find("ends at 1.000 after 50 cards"), std::string::npos);
   EXPECT_EQ(svg.find(fixture::kHostileName), std::string::npos);
-  const std::string pk = report::PlotSvg(report::SessionPlot(doc["sessions"][3]));
+  const std::string pk = report::PlotSvg(report::SessionPlot(doc.sessions[3]));
   EXPECT_NE(pk.find("HIGH aim (ends at 4.000 after 20 flips)"), std::string::npos);
   EXPECT_NE(pk.find("LOW aim (ends at -2.000 after 10 flips)"), std::string::npos);
   EXPECT_NE(pk.find("Horizontal axis: Flips"), std::string::npos);
 }
 
 TEST(PlotSvg, WritesItsWordsAsTextElementsAndNoGlyphOutlines) {
-  const json doc = fixture::Report();
-  const std::string svg = report::PlotSvg(report::SessionPlot(doc["sessions"][3]));
+  const report::Report doc = fixture::Report();
+  const std::string svg = report::PlotSvg(report::SessionPlot(doc.sessions[3]));
   for (const char* text :
        {">Kim (007) \xE2\x80\x94 Psychokinesis, session 5</text>", ">Flips</text>",
         ">Cumulative deviation (hits above chance)</text>", ">HIGH aim</text>", ">LOW aim</text>", ">all trials</text>",
@@ -131,11 +153,11 @@ TEST(PlotSvg, WritesItsWordsAsTextElementsAndNoGlyphOutlines) {
 }
 
 TEST(PlotSvg, DrawsATraceToItsPointOnTheAxesScale) {
-  json session = fixture::Report()["sessions"][0];
-  session["trials"] = json::array();
+  report::SessionResult session = fixture::Report().sessions[0];
+  session.trials.clear();
   for (int set = 1; set <= 8; ++set) {
-    session["trials"].push_back(
-        {{"trial", set}, {"target", nullptr}, {"deviation", -5}, {"running", -5 * set}, {"flips", 25}, {"hits", 0}});
+    session.trials.push_back(
+        {.trial = set, .target = 0, .deviation = -5, .running = -5.0 * set, .flips = 25, .hits = 0});
   }
   // 200 cards; the curve's 40 below chance is beyond the envelope's
   // 1.96 sqrt(200 * 0.2 * 0.8) = 11.1, so the vertical axis reaches 44 each
@@ -149,7 +171,7 @@ TEST(PlotSvg, DrawsATraceToItsPointOnTheAxesScale) {
 }
 
 TEST(PlotSvg, InlineAndFileFormsDrawTheSameAndOnlyTheFileCarriesItsStyle) {
-  const Plot plot = report::SessionPlot(fixture::Report()["sessions"][3]);
+  const Plot plot = report::SessionPlot(fixture::Report().sessions[3]);
   const std::string file = report::PlotSvg(plot, report::SvgForm::kFile);
   const std::string inlined = report::PlotSvg(plot, report::SvgForm::kInline);
   EXPECT_EQ(inlined.rfind("<svg ", 0), 0u);
@@ -212,14 +234,13 @@ bool Dark(const std::array<int, 3>& c) { return c[0] + c[1] + c[2] < 200; }
 
 TEST(WritePlotPng, DrawsTheTracesWhereTheyGoAndTheTitle) {
   testenv::TempDir dir;
-  json session = fixture::Report()["sessions"][3];
-  session.erase("boundary");  // its curves are orange: only the traces are coloured here
+  report::SessionResult session = fixture::Report().sessions[3];
+  session.boundary.reset();  // its curves are orange: only the traces are coloured here
   // HIGH climbs, LOW falls, each far beyond the envelope.
-  session["trials"] = {
-      {{"trial", 1}, {"target", "HIGH"}, {"deviation", 40}, {"running", 40}, {"flips", 100}, {"hits", 90}},
-      {{"trial", 2}, {"target", "LOW"}, {"deviation", -40}, {"running", -40}, {"flips", 100}, {"hits", 10}},
-      {{"trial", 3}, {"target", "HIGH"}, {"deviation", 40}, {"running", 80}, {"flips", 100}, {"hits", 90}},
-      {{"trial", 4}, {"target", "LOW"}, {"deviation", -40}, {"running", -80}, {"flips", 100}, {"hits", 10}}};
+  session.trials = {{.trial = 1, .target = 1, .deviation = 40, .running = 40, .flips = 100, .hits = 90},
+                    {.trial = 2, .target = -1, .deviation = -40, .running = -40, .flips = 100, .hits = 10},
+                    {.trial = 3, .target = 1, .deviation = 40, .running = 80, .flips = 100, .hits = 90},
+                    {.trial = 4, .target = -1, .deviation = -40, .running = -80, .flips = 100, .hits = 10}};
   std::string error;
   ASSERT_TRUE(report::WritePlotPng(report::SessionPlot(session), dir / "pk.png", error)) << error;
   const Image image(dir / "pk.png");
@@ -247,11 +268,10 @@ TEST(WritePlotPng, DrawsTheTracesWhereTheyGoAndTheTitle) {
 // area (66 px from the top, 300 px high).
 TEST(WritePlotPng, TheSimultaneousBoundaryIsDrawnAtItsWidth) {
   testenv::TempDir dir;
-  json session = fixture::Report()["sessions"][0];
-  session["boundary"] = {{"c", 2 * 1.959963984540054}, {"crossing", 0.05}, {"pointwise_crossing", 0.3}};
-  session["trials"] = {
-      {{"trial", 1}, {"target", nullptr}, {"deviation", 0}, {"running", 0}, {"flips", 25}, {"hits", 5}},
-      {{"trial", 2}, {"target", nullptr}, {"deviation", 0}, {"running", 0}, {"flips", 25}, {"hits", 5}}};
+  report::SessionResult session = fixture::Report().sessions[0];
+  session.boundary = report::SimultaneousBoundary{.c = 2 * 1.959963984540054, .crossing = 0.05, .pointwise = 0.3};
+  session.trials = {{.trial = 1, .target = 0, .deviation = 0, .running = 0, .flips = 25, .hits = 5},
+                    {.trial = 2, .target = 0, .deviation = 0, .running = 0, .flips = 25, .hits = 5}};
   std::string error;
   ASSERT_TRUE(report::WritePlotPng(report::SessionPlot(session), dir / "b.png", error)) << error;
   const Image image(dir / "b.png");
@@ -264,18 +284,18 @@ TEST(WritePlotPng, TheSimultaneousBoundaryIsDrawnAtItsWidth) {
   EXPECT_NEAR(rows.front(), centre - reach, 3);
   EXPECT_NEAR(rows.back(), centre + reach, 3);
   // Without a boundary nothing of its colour is drawn.
-  session.erase("boundary");
+  session.boundary.reset();
   ASSERT_TRUE(report::WritePlotPng(report::SessionPlot(session), dir / "none.png", error)) << error;
   EXPECT_EQ(MeanRow(Image(dir / "none.png"), 0, 0, Reddish).second, 0);
 }
 
 TEST(WritePlotPng, AFallingCardCurveIsDrawnBelowTheMiddle) {
   testenv::TempDir dir;
-  json session = fixture::Report()["sessions"][0];
-  session["trials"] = json::array();
+  report::SessionResult session = fixture::Report().sessions[0];
+  session.trials.clear();
   for (int set = 1; set <= 8; ++set) {
-    session["trials"].push_back(
-        {{"trial", set}, {"target", nullptr}, {"deviation", -5}, {"running", -5 * set}, {"flips", 25}, {"hits", 0}});
+    session.trials.push_back(
+        {.trial = set, .target = 0, .deviation = -5, .running = -5.0 * set, .flips = 25, .hits = 0});
   }
   std::string error;
   ASSERT_TRUE(report::WritePlotPng(report::SessionPlot(session), dir / "cards.png", error)) << error;
@@ -288,10 +308,10 @@ TEST(WritePlotPng, AFallingCardCurveIsDrawnBelowTheMiddle) {
 
 TEST(WritePlotPng, ALongTitleStaysWithinThePicture) {
   testenv::TempDir dir;
-  json session = fixture::Report()["sessions"][0];
+  report::SessionResult session = fixture::Report().sessions[0];
   std::string name;
   for (int i = 0; i < 40; ++i) name += "W\xC3\x89";  // wide letters, two-byte ones among them
-  session["subject"] = name;
+  session.data.subject = name;
   std::string error;
   const Plot plot = report::SessionPlot(session);
   ASSERT_TRUE(report::WritePlotPng(plot, dir / "long.png", error)) << error;
@@ -317,7 +337,7 @@ TEST(WritePlotPng, ALongTitleStaysWithinThePicture) {
 TEST(WritePlotPng, AnUnwritablePlaceIsAnError) {
   testenv::TempDir dir;
   std::string error;
-  EXPECT_FALSE(report::WritePlotPng(report::SessionPlot(fixture::Report()["sessions"][0]), dir / "none/x.png", error));
+  EXPECT_FALSE(report::WritePlotPng(report::SessionPlot(fixture::Report().sessions[0]), dir / "none/x.png", error));
   EXPECT_NE(error.find("none/x.png"), std::string::npos);
 }
 

@@ -2,7 +2,8 @@
 // Markup escaping, file-name pieces and the writing of figures.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include <cmath>
+#include <limits>
 
 #include "report/html_text.h"
 
@@ -96,10 +97,11 @@ TEST(FileNamePiece, OnlyLowerCaseLettersDigitsAndSingleHyphens) {
   for (const auto& c : cases) EXPECT_EQ(FileNamePiece(c.in), c.out) << c.in;
 }
 
+// ReportFigure is FormatFigure with a dash for what the JSON document holds as null.
 TEST(FormatFigure, EachKindOfFigure) {
-  using nlohmann::json;
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
   const struct {
-    json value;
+    double value;
     Figure figure;
     const char* text;
   } cases[] = {
@@ -125,11 +127,16 @@ TEST(FormatFigure, EachKindOfFigure) {
       {12.34567, Figure::kShort, "12.346"},
       {-0.0001, Figure::kShort, "0"},
       {1e9, Figure::kShort, "1000000000"},
-      {nullptr, Figure::kProbability, "\xE2\x80\x93"},
-      {"0.5", Figure::kDecimal, "\xE2\x80\x93"},
-      {json(), Figure::kCount, "\xE2\x80\x93"},
+      {std::numeric_limits<double>::quiet_NaN(), Figure::kProbability, "\xE2\x80\x93"},
+      {kInfinity, Figure::kBayesFactor, "\xE2\x80\x93"},
+      {-kInfinity, Figure::kCount, "\xE2\x80\x93"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatFigure(c.value, c.figure), c.text) << c.value.dump();
+  for (const auto& c : cases) {
+    EXPECT_EQ(report::ReportFigure(c.value, c.figure), c.text) << c.value;
+    if (std::isfinite(c.value)) {
+      EXPECT_EQ(FormatFigure(c.value, c.figure), c.text) << c.value;
+    }
+  }
 }
 
 }  // namespace

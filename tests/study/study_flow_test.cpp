@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <regex>
+#include <sstream>
 
 #include "journal/journal.h"
 #include "support/testenv.h"
@@ -39,6 +40,24 @@ double BayesFactorAbove(double lo, long k, long n, double p0, double a, double b
     bottom += w * density(p);
   }
   return top / bottom;
+}
+
+// A card session's decoys as its decoy file gives them: one line per
+// card, "set card decoy call matches"; a hit where the decoy is the call.
+struct Decoys {
+  long n = 0, hits = 0;
+};
+Decoys CardDecoys(const std::string& text) {
+  Decoys d;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string set, card, decoy, call;
+    if (!(fields >> set >> card >> decoy >> call)) continue;
+    ++d.n;
+    d.hits += decoy == call;
+  }
+  return d;
 }
 
 std::string LastEntryDecision(const std::vector<nlohmann::json>& journal) {
@@ -173,10 +192,33 @@ TEST_F(Studies, FixedStudyFromSealToReport) {
   const nlohmann::json doc = nlohmann::json::parse(testenv::ReadFile(out + "/study.json"));
   EXPECT_TRUE(doc["protocol"]["matches"].get<bool>());
   EXPECT_EQ(doc["primary"]["decision"], "complete");
+  // Beside each analysis its decoys, the same rule's statistic on them:
+  // both sessions' in the primary, the first's alone without the one stopped early.
+  const Decoys first = CardDecoys(testenv::ReadFile(dir_ / "CD000001.001")),
+               second = CardDecoys(testenv::ReadFile(dir_ / "CD000002.001"));
+  EXPECT_EQ(first.n, 25);
+  EXPECT_EQ(second.n, 10);
+  const nlohmann::json& decoy = doc["primary"]["decoy"]["figures"];
+  EXPECT_EQ(decoy["sessions"], 2);
+  EXPECT_EQ(decoy["n"], first.n + second.n);
+  EXPECT_EQ(decoy["hits"], first.hits + second.hits);
+  EXPECT_NEAR(decoy["p"].get<double>(), UpperTail(first.hits + second.hits, 35, 0.2), 1e-12);
+  const nlohmann::json& kept = doc["sensitivity"]["decoy"]["figures"];
+  EXPECT_EQ(kept["n"], first.n);
+  EXPECT_NEAR(kept["p"].get<double>(), UpperTail(first.hits, 25, 0.2), 1e-12);
+  EXPECT_NE(text.output.find("decoys: " + std::to_string(first.hits + second.hits) + " hits of 35 cards in 2 sessions"),
+            std::string::npos)
+      << text.output;
   ASSERT_EQ(Report("--study fixed-cards --format csv --out " + out + " " + dir_.path()).status, 0);
-  EXPECT_NE(testenv::ReadFile(out + "/study.csv").find("fixed-cards,2,CL000002.001,001,"), std::string::npos);
+  const std::string csv = testenv::ReadFile(out + "/study.csv");
+  EXPECT_NE(csv.find(",n,hits,decoy_n,decoy_hits\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("fixed-cards,2,CL000002.001,001,"), std::string::npos);
+  EXPECT_NE(csv.find(",10," + std::to_string(second.hits) + "\r\n"), std::string::npos) << csv;
   ASSERT_EQ(Report("--study fixed-cards --format html --out " + out + " " + dir_.path()).status, 0);
-  EXPECT_NE(testenv::ReadFile(out + "/study.html").find("Primary analysis"), std::string::npos);
+  const std::string html = testenv::ReadFile(out + "/study.html");
+  EXPECT_NE(html.find("Primary analysis"), std::string::npos);
+  EXPECT_NE(html.find("<br>decoys: " + std::to_string(first.hits + second.hits) + " hits of 35 cards"),
+            std::string::npos);
   std::filesystem::remove_all(out);
 
   // The protocol edited after sealing is found.
