@@ -47,6 +47,8 @@ command -v chromium >/dev/null || need+=(chromium)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
 [ -f /usr/x86_64-w64-mingw32/lib/libgcrypt.a ] || need+=(libgcrypt-mingw-w64-dev)
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+# The tester on Linux and in wine's console under one clock that stands still.
+command -v faketime >/dev/null || need+=(faketime)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   SUDO=""

@@ -26,6 +26,9 @@ std::string MachineName();
 long ProcessId();
 // True when the standard error stream goes to a terminal.
 bool StandardErrorIsTerminal();
+// Writes UTF-8 text to standard output: to a Windows console as its
+// characters, whatever the console's code page; elsewhere as the bytes.
+void WriteStandardOutput(const std::string& utf8);
 // The directory of the user's own settings, ending in "/":
 // $XDG_CONFIG_HOME where it is an absolute path, else ~/.config/ (POSIX)
 // or the roaming application data folder, %APPDATA% (Windows); "" when

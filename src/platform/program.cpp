@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/host.h"
 #include "platform/internal/backends/terminal.h"
 #include "platform/internal/machine.h"
 #include "platform/screen.h"
@@ -152,7 +153,7 @@ int RunProgram(int argc, char** argv, const char* name, const std::function<void
   }
   if (window && inputOpen && last == LastScreen::kHoldInWindow) HoldLastScreen();
   TheBackend().Shutdown();
-  std::fputs(LastScreenAsUtf8().c_str(), stdout);
+  host::WriteStandardOutput(LastScreenAsUtf8());
   return status;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/internal/backends/terminal_caps.h"
-#include "platform/internal/backends/terminal_terminfo.h"
+#include "platform/internal/backends/terminal_facts.h"
 
 namespace {
 
@@ -191,7 +191,7 @@ TEST(Terminfo, RefusedAndMonochromeTerminals) {
       {"linux-m", true, true, 2, false, true},
   };
   for (const Case& c : cases) {
-    pc::term::TerminfoFacts facts;
+    pc::term::TerminalFacts facts;
     facts.found = c.found;
     facts.cursorAddressing = c.cursorAddressing;
     facts.colors = c.colors;

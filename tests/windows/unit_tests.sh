@@ -3,7 +3,8 @@
 # The Windows build's unit tests and the tester's and the installer's
 # headless screen flows (tests/windows/CMakeLists.txt) run under wine; then
 # the tester and the installer started as programs: --help answers, and
-# without a console backend they end with status 1 and say why.
+# without a console (input from /dev/null, output to a file) they end with
+# status 1 and say why. Their runs in a console: console_under_wine.sh.
 # Usage: unit_tests.sh <Windows build dir>
 set -u
 winbuild=$(cd "${1:?usage: unit_tests.sh <Windows build dir>}" && pwd)
@@ -32,8 +33,8 @@ for program in vsptest3 vssetup3; do
   grep -q "^Usage: $program " "$work/help.txt" || fail "$program.exe --help gave: $(cat "$work/help.txt")"
   wine_run "$winbuild/$program.exe" >"$work/out.txt" 2>"$work/err.txt" </dev/null
   status=$?
-  [ "$status" = 1 ] || fail "$program.exe without a console backend ended with $status"
-  grep -q "^$program: the Windows console is not supported yet" "$work/err.txt" ||
+  [ "$status" = 1 ] || fail "$program.exe without a console ended with $status"
+  grep -q "^$program: no console to run in" "$work/err.txt" ||
     fail "$program.exe does not say why it ends: $(cat "$work/err.txt")"
 done
 echo "PASS"

@@ -3,7 +3,8 @@
 # The Windows archive: its entries listed against what it must hold (and
 # nothing else), then unpacked into a fresh folder and the program started
 # from there under wine: --version, --help, a report written from the
-# unpacked folder, and vspstudy's example protocol written and checked.
+# unpacked folder, and vspstudy's example protocol written and checked;
+# the tester's and the installer's --version.
 # Usage: zip_package.sh <source dir> <Windows build dir> <Linux build dir>
 set -u
 usage="usage: zip_package.sh <source dir> <Windows build dir> <Linux build dir>"
@@ -70,6 +71,11 @@ out=$(wine_run "$program" --version | tr -d "\r"; exit "${PIPESTATUS[0]}") || fa
 [ "$out" = "vspreport $version" ] || fail "--version says '$out'"
 wine_run "$program" --help >"$work/help.txt" || fail "vspreport.exe --help failed"
 grep -q -- "--format" "$work/help.txt" || fail "--help does not list --format"
+for other in vsptest3 vssetup3; do
+  out=$(wine_run "$work/unpacked/$name/$other.exe" --version | tr -d "\r"; exit "${PIPESTATUS[0]}") ||
+    fail "$other.exe --version failed from the unpacked archive"
+  [ "$out" = "$other $version" ] || fail "$other.exe --version says '$out'"
+done
 
 python3 "$source_dir/bench/report_data.py" "$work/DATA" 8 >/dev/null || fail "the data could not be made"
 wine_run "$program" --format csv --out OUT DATA >"$work/out.txt" 2>"$work/err.txt" ||

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,6 +30,8 @@ std::string MachineName() {
 long ProcessId() { return static_cast<long>(::getpid()); }
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+
+void WriteStandardOutput(const std::string& utf8) { std::fputs(utf8.c_str(), stdout); }
 
 std::string UserConfigDirectory() {
   const char* config = std::getenv("XDG_CONFIG_HOME");

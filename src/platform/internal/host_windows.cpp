@@ -67,6 +67,19 @@ long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
 
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
+void WriteStandardOutput(const std::string& utf8) {
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  std::wstring wide;
+  if (!::GetConsoleMode(out, &mode) || !internal::Utf16(utf8, wide)) {
+    std::fputs(utf8.c_str(), stdout);
+    return;
+  }
+  std::fflush(stdout);
+  DWORD written = 0;
+  ::WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
 namespace {
 
 // A variable of the environment in UTF-8; "" when it is not set.

@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/internal/backends/terminal.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "platform/internal/backends/terminal_caps.h"
 #include "platform/internal/backends/terminal_graphics.h"
 #include "platform/internal/backends/terminal_keys.h"
 #include "platform/internal/backends/terminal_render.h"
-#include "platform/internal/backends/terminal_terminfo.h"
 #include "platform/internal/backends/terminal_tty.h"
 
 namespace pc {
@@ -121,7 +117,7 @@ class TerminalBackend final : public Backend {
 };
 
 bool TerminalBackend::Start(std::string& whyNot) {
-  const TerminfoFacts terminfo = ReadTerminfo(tty_->InputFd());
+  const TerminalFacts terminfo = tty_->Facts();
   hints_ = ReadEnvironmentHints();
   whyNot = UnusableTerminal(terminfo, hints_.term);
   if (!whyNot.empty()) {
@@ -130,10 +126,8 @@ bool TerminalBackend::Start(std::string& whyNot) {
   }
   fewColors_ = Monochrome(terminfo);
   for (const auto& [bytes, key] : terminfo.keys) decoder_.AddSequence(bytes, key);
-  if (!tty_->EnterRawMode()) {
-    whyNot = "cannot put the terminal into raw mode";
-    return false;
-  }
+  whyNot = tty_->EnterRawMode();
+  if (!whyNot.empty()) return false;
   // Alternate screen, cursor hidden, no automatic wrap at the right margin
   // (writing the last column must not scroll), colours reset on the way out.
   tty_->PushMode("\x1b[?1049h", "\x1b[?1049l");
@@ -185,14 +179,12 @@ void TerminalBackend::WaitForCapabilities() {
   while (probing_) {
     const long long left = deadline - NowMs();
     if (left <= 0) break;
-    pollfd fd{tty_->InputFd(), POLLIN, 0};
-    const int ready = poll(&fd, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || !(fd.revents & POLLIN)) break;
-    char buffer[1024];
-    const ssize_t n = read(tty_->InputFd(), buffer, sizeof buffer);
-    if (n <= 0) break;
-    TakeInput(std::string_view(buffer, static_cast<std::size_t>(n)), NowMs());
+    const InputWait ready = tty_->WaitForInput(left, false);
+    if (ready == InputWait::kSignal) continue;
+    if (ready != InputWait::kInput) break;
+    const std::optional<std::string> bytes = tty_->Read();
+    if (!bytes || bytes->empty()) break;
+    TakeInput(*bytes, NowMs());
   }
 }
 
@@ -279,22 +271,20 @@ void TerminalBackend::HandleSignals() {
 }
 
 void TerminalBackend::ReadInput(long long nowMs) {
-  char buffer[4096];
-  const ssize_t n = read(tty_->InputFd(), buffer, sizeof buffer);
-  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+  const std::optional<std::string> bytes = tty_->Read();
+  if (!bytes) {
     inputEnded_ = true;
     return;
   }
   // Answers that change the colours or pictures are shown at once.
-  if (n > 0 && TakeInput(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs)) RepaintAll();
+  if (!bytes->empty() && TakeInput(*bytes, nowMs)) RepaintAll();
 }
 
 // A noted SIGTERM, SIGHUP or SIGINT, or a terminal that has hung up.
 bool TerminalBackend::InputEnded() {
   if (shutDown_) return true;
   HandleSignals();
-  pollfd fd{tty_->InputFd(), 0, 0};
-  if (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) inputEnded_ = true;
+  if (tty_->HungUp()) inputEnded_ = true;
   return inputEnded_;
 }
 
@@ -322,19 +312,14 @@ bool TerminalBackend::Poll(int timeoutMilliseconds, std::deque<std::string>& key
     if (escape >= 0) wait = std::min(wait, std::max(0LL, escape - now));
     if (unfinishedSinceMs_ >= 0) wait = std::min(wait, std::max(0LL, unfinishedSinceMs_ + kUnfinishedMs - now));
     if (wait < 0) return true;
-    pollfd fds[2] = {{tty_->InputFd(), POLLIN, 0}, {tty_->SignalFd(), POLLIN, 0}};
-    const int ready = poll(fds, 2, static_cast<int>(wait));
-    if (ready < 0 && errno != EINTR) {
-      inputEnded_ = true;
-      continue;
-    }
+    const InputWait ready = tty_->WaitForInput(wait, true);
     now = NowMs();
-    if (ready > 0 && (fds[0].revents & POLLIN)) {
+    if (ready == InputWait::kInput) {
       ReadInput(now);
-    } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    } else if (ready == InputWait::kEnded) {
       inputEnded_ = true;
     }
-    if (ready == 0 && now >= deadline && decoder_.DeadlineMs() < 0) return true;
+    if (ready == InputWait::kTimeout && now >= deadline && decoder_.DeadlineMs() < 0) return true;
   }
 }
 

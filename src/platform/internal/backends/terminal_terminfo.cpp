@@ -37,8 +37,8 @@ bool HasText(const char* capability) {
 
 }  // namespace
 
-TerminfoFacts ReadTerminfo(int fd) {
-  TerminfoFacts facts;
+TerminalFacts ReadTerminfo(int fd) {
+  TerminalFacts facts;
   int status = 0;
   if (setupterm(nullptr, fd, &status) != OK) return facts;
   facts.found = true;
@@ -55,13 +55,5 @@ TerminfoFacts ReadTerminfo(int fd) {
   del_curterm(cur_term);
   return facts;
 }
-
-std::string UnusableTerminal(const TerminfoFacts& facts, const std::string& term) {
-  if (term != "dumb" && (!facts.found || facts.cursorAddressing)) return {};
-  return "this terminal (TERM=" + term +
-         ") cannot place its cursor, which a full screen needs; run in a terminal such as xterm, or with --window";
-}
-
-bool Monochrome(const TerminfoFacts& facts) { return facts.found && facts.colors < 8; }
 
 }  // namespace pc::term

@@ -8,10 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "platform/internal/backends/terminal_terminfo.h"
 #include "platform/screen.h"
 
 namespace pc::term {
@@ -178,28 +181,55 @@ bool Append(char* buffer, std::size_t& length, std::string_view bytes, bool atFr
   return true;
 }
 
+// A POSIX terminal: standard input and output, or /dev/tty.
+class PosixTty final : public Tty {
+ public:
+  PosixTty(int in, int out, bool owned) : in_(in), out_(out), owned_(owned) {}
+  ~PosixTty() override;
+
+  TerminalFacts Facts() const override { return ReadTerminfo(in_); }
+  std::string EnterRawMode() override;
+  void PushMode(std::string_view on, std::string_view off) override;
+  void Restore() override;
+  TtySize Size() const override;
+  SignalEvents TakeSignalEvents() override;
+  void Write(std::string_view bytes) override;
+  InputWait WaitForInput(long long timeoutMs, bool signalsToo) override;
+  std::optional<std::string> Read() override;
+  bool HungUp() override;
+
+ private:
+  bool SetRawMode();
+  int in_, out_;
+  bool owned_;
+  bool restored_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<Tty> Tty::Open(std::string& whyNot) {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    return std::unique_ptr<Tty>(new Tty(STDIN_FILENO, STDOUT_FILENO, false));
+    return std::make_unique<PosixTty>(STDIN_FILENO, STDOUT_FILENO, false);
   }
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     whyNot = "no terminal to run in (standard input and output are not a terminal, and /dev/tty cannot be opened)";
     return nullptr;
   }
-  return std::unique_ptr<Tty>(new Tty(fd, fd, true));
+  return std::make_unique<PosixTty>(fd, fd, true);
 }
 
-Tty::~Tty() {
+PosixTty::~PosixTty() {
   Restore();
   if (owned_) close(in_);
 }
 
-int Tty::SignalFd() const { return g_state.wakeRead; }
+std::string PosixTty::EnterRawMode() {
+  if (SetRawMode()) return {};
+  return "cannot put the terminal into raw mode";
+}
 
-bool Tty::EnterRawMode() {
+bool PosixTty::SetRawMode() {
   termios saved{};
   if (tcgetattr(out_, &saved) != 0) return false;
   int wake[2];
@@ -243,7 +273,7 @@ bool Tty::EnterRawMode() {
   return true;
 }
 
-void Tty::PushMode(std::string_view on, std::string_view off) {
+void PosixTty::PushMode(std::string_view on, std::string_view off) {
   sigset_t all, old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
@@ -253,7 +283,7 @@ void Tty::PushMode(std::string_view on, std::string_view off) {
   if (fits) Write(on);
 }
 
-void Tty::Restore() {
+void PosixTty::Restore() {
   if (restored_) return;
   restored_ = true;
   sigset_t all, old;
@@ -270,7 +300,7 @@ void Tty::Restore() {
   }
 }
 
-TtySize Tty::Size() const {
+TtySize PosixTty::Size() const {
   winsize ws{};
   if (ioctl(out_, TIOCGWINSZ, &ws) != 0) return TtySize{};
   // A terminal that does not know its size (0 x 0, as some pseudo-terminals
@@ -279,7 +309,7 @@ TtySize Tty::Size() const {
   return TtySize{ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
 }
 
-SignalEvents Tty::TakeSignalEvents() {
+SignalEvents PosixTty::TakeSignalEvents() {
   char drain[64];
   while (g_state.wakeRead >= 0 && read(g_state.wakeRead, drain, sizeof drain) > 0) {
   }
@@ -292,8 +322,31 @@ SignalEvents Tty::TakeSignalEvents() {
   return events;
 }
 
-void Tty::Write(std::string_view bytes) {
+void PosixTty::Write(std::string_view bytes) {
   if (g_modesOn) WriteAll(out_, bytes.data(), bytes.size());
+}
+
+InputWait PosixTty::WaitForInput(long long timeoutMs, bool signalsToo) {
+  pollfd fds[2] = {{in_, POLLIN, 0}, {g_state.wakeRead, POLLIN, 0}};
+  const int ready = poll(fds, signalsToo ? 2 : 1, static_cast<int>(std::max(0LL, timeoutMs)));
+  if (ready < 0) return errno == EINTR ? InputWait::kSignal : InputWait::kEnded;
+  if (ready == 0) return InputWait::kTimeout;
+  if (fds[0].revents & POLLIN) return InputWait::kInput;
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return InputWait::kEnded;
+  return InputWait::kSignal;
+}
+
+std::optional<std::string> PosixTty::Read() {
+  char buffer[4096];
+  const ssize_t n = read(in_, buffer, sizeof buffer);
+  if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return std::string();
+  return std::nullopt;
+}
+
+bool PosixTty::HungUp() {
+  pollfd fd{in_, 0, 0};
+  return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 }  // namespace pc::term

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The controlling terminal: raw mode and the other modes the backend turns
-// on, kept as a stack of undo steps that is unwound on every way out, and
-// the signals that concern a full-screen program.
+// The terminal the backend runs in, as the host gives it: raw mode and the
+// other modes the backend turns on, kept as a stack of undo steps that is
+// unwound on every way out, the host's signals that concern a full-screen
+// program, and input waited for with a timeout. One implementation per
+// host: terminal_tty.cpp (a POSIX terminal), console_windows.cpp (the
+// Windows console in virtual-terminal mode).
 //
-// Signals:
+// Signals on a POSIX terminal:
 // - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT: the terminal is
 //   restored (async-signal-safe: write and tcsetattr on prepared data), then
 //   the signal goes on to the handler that was there before, or its default.
@@ -20,8 +23,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/internal/backends/terminal_facts.h"
 
 namespace pc::term {
 
@@ -37,39 +43,52 @@ struct SignalEvents {
   bool resumed = false;   // SIGCONT: modes re-applied, repaint needed
 };
 
+// What a wait for input ended with.
+enum class InputWait {
+  kInput,    // bytes (or, on Windows, console events) to read
+  kSignal,   // a signal was noted, or the wait was interrupted
+  kTimeout,  // nothing came in time
+  kEnded,    // the terminal hung up or failed
+};
+
 class Tty {
  public:
-  // Opens the controlling terminal: stdin and stdout when both are one,
-  // else /dev/tty. nullptr with a reason when there is none.
+  // Opens the terminal the program runs in: standard input and output when
+  // both are one, else the process's terminal (/dev/tty, CONIN$ and
+  // CONOUT$). nullptr with a reason when there is none.
   static std::unique_ptr<Tty> Open(std::string& whyNot);
-  ~Tty();
+  virtual ~Tty() = default;
+  Tty() = default;
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
 
-  int InputFd() const { return in_; }
-  // A descriptor that becomes readable when a signal was noted.
-  int SignalFd() const;
-
-  // Raw input (no echo, no line editing, no CR/NL translation; ISIG kept),
-  // raw output. Also installs the signal handlers.
-  bool EnterRawMode();
+  // What the backend needs to know of this terminal: its key sequences,
+  // whether it can place its cursor, its colours.
+  virtual TerminalFacts Facts() const = 0;
+  // Raw input (no echo, no line editing, no CR/NL translation; Ctrl-C kept
+  // as an ending signal), raw output. Also installs the signal handlers.
+  // Empty when done, else why not (nothing is left changed then).
+  virtual std::string EnterRawMode() = 0;
   // Writes `on` now and `off` on the way out, in reverse order of pushing.
-  void PushMode(std::string_view on, std::string_view off);
+  virtual void PushMode(std::string_view on, std::string_view off) = 0;
   // Unwinds every step; safe to call twice.
-  void Restore();
+  virtual void Restore() = 0;
 
   // The terminal's size; 80 x 25 when it reports none.
-  TtySize Size() const;
-  SignalEvents TakeSignalEvents();
-  // Writes all bytes (one write() unless the terminal takes them in parts;
+  virtual TtySize Size() const = 0;
+  virtual SignalEvents TakeSignalEvents() = 0;
+  // Writes all bytes (one write unless the terminal takes them in parts;
   // a full terminal is waited for, up to a second at a time).
-  void Write(std::string_view bytes);
+  virtual void Write(std::string_view bytes) = 0;
 
- private:
-  Tty(int in, int out, bool owned) : in_(in), out_(out), owned_(owned) {}
-  int in_, out_;
-  bool owned_;
-  bool restored_ = false;
+  // Waits up to timeoutMs for input; with signalsToo a noted signal ends
+  // the wait as well.
+  virtual InputWait WaitForInput(long long timeoutMs, bool signalsToo) = 0;
+  // The bytes typed or answered since the last read (empty when nothing
+  // came after all); nullopt when input has ended.
+  virtual std::optional<std::string> Read() = 0;
+  // The terminal has hung up (checked without waiting).
+  virtual bool HungUp() = 0;
 };
 
 }  // namespace pc::term
