@@ -69,8 +69,7 @@ class JournalDirectory {
 void BM_CloseInterruptedSessions(benchmark::State& state) {
   const JournalDirectory dir(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    int closed = 0;
-    if (journal::CloseInterruptedSessions(dir.path(), closed) != 0 || closed != 0) std::abort();
+    if (journal::CloseInterruptedSessions(dir.path()).value_or(-1) != 0) std::abort();
   }
 }
 BENCHMARK(BM_CloseInterruptedSessions)->Arg(1000)->Arg(32000)->Unit(benchmark::kMillisecond);
@@ -78,9 +77,9 @@ BENCHMARK(BM_CloseInterruptedSessions)->Arg(1000)->Arg(32000)->Unit(benchmark::k
 void BM_ReadLines(benchmark::State& state) {
   const JournalDirectory dir(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    std::vector<journal::Line> lines;
-    if (journal::ReadLines(dir.path(), lines) != 0) std::abort();
-    benchmark::DoNotOptimize(lines.data());
+    const pc::Result<std::vector<journal::Line>> lines = journal::ReadLines(dir.path());
+    if (!lines) std::abort();
+    benchmark::DoNotOptimize(lines->data());
   }
 }
 BENCHMARK(BM_ReadLines)->Arg(1000)->Arg(32000)->Unit(benchmark::kMillisecond);

@@ -132,9 +132,9 @@ void BM_PlainScan(benchmark::State& state) {
     found = 0;
     for (std::int32_t last = kRecords; last >= 1; last -= kBlock) {
       const std::int32_t first = std::max(1, last - kBlock + 1);
-      std::size_t got = 0;
-      file.ReadAt(static_cast<std::int64_t>(first - 1) * kTestRecordLength, block.data(),
-                  static_cast<std::size_t>(last - first + 1) * kTestRecordLength, got);
+      const std::size_t got = file.ReadAt(static_cast<std::int64_t>(first - 1) * kTestRecordLength, block.data(),
+                                          static_cast<std::size_t>(last - first + 1) * kTestRecordLength)
+                                  .value_or(0);
       for (std::size_t at = 0; at < got; at += kTestRecordLength) found += block[at] == 'Z';
     }
     benchmark::DoNotOptimize(found);

@@ -35,8 +35,8 @@ const std::string& WorkDirectory() {
 
 void PutFile(const std::string& name, std::string_view bytes) {
   pc::File file;
-  Require(file.Open(WorkDirectory() + name, pc::File::Mode::kCreate) == 0, "work file cannot be created");
-  Require(file.Write(bytes) == 0, "work file cannot be written");
+  Require(file.Open(WorkDirectory() + name, pc::File::Mode::kCreate) == pc::kNoError, "work file cannot be created");
+  Require(file.Write(bytes) == pc::kNoError, "work file cannot be written");
 }
 
 ScreenInput SplitScreenInput(std::string_view bytes) {

@@ -19,11 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::string_view kMarker = "\n=====\n";
 
-std::string Read(const std::string& name) {
-  std::string text;
-  pc::ReadWholeFile(name, text);
-  return text;
-}
+std::string Read(const std::string& name) { return pc::ReadWholeFile(name).value_or(std::string()); }
 
 void Write(const std::string& name, std::string_view bytes) {
   pc::File file;
@@ -52,10 +48,10 @@ std::vector<std::string> ClosingsAfter(const std::string& journal, std::size_t f
 // Closes the interrupted sessions of dir; the closings written.
 std::vector<std::string> Start(const std::string& dir) {
   const std::size_t before = Read(dir + "VTJOURNL.LOG").size();
-  int closed = 0;
-  if (journal::CloseInterruptedSessions(dir, closed) != 0) return {"failed"};
+  const pc::Result<int> closed = journal::CloseInterruptedSessions(dir);
+  if (!closed) return {"failed"};
   const std::vector<std::string> closings = ClosingsAfter(Read(dir + "VTJOURNL.LOG"), before);
-  fuzz::Require(closings.size() == static_cast<std::size_t>(closed), "closings counted wrong");
+  fuzz::Require(closings.size() == static_cast<std::size_t>(*closed), "closings counted wrong");
   return closings;
 }
 

@@ -27,12 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Require(journal::KeyId(e.publicKey) == e.keyId, "a key announced under another id");
     }
   }
-  std::vector<std::string> keys;
-  std::string why;
-  if (journal::ReadTrustedKeys(text, keys, why)) {
-    for (const std::string& key : keys) fuzz::Require(key.size() == crypto::kEd25519PublicBytes, "a short key");
+  const pc::TextResult<std::vector<std::string>> keys = journal::ReadTrustedKeys(text);
+  if (keys) {
+    for (const std::string& key : *keys) fuzz::Require(key.size() == crypto::kEd25519PublicBytes, "a short key");
   } else {
-    fuzz::Require(why.starts_with("line "), "a refused key file without the line it refuses");
+    fuzz::Require(keys.error().starts_with("line "), "a refused key file without the line it refuses");
   }
   return 0;
 }

@@ -37,12 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes.remove_prefix(at + kMarker.size());
   }
   CheckFindings(journal::VerifyDataDirectory(dir));
-  int closed = 0;
-  if (journal::CloseInterruptedSessions(dir, closed) != 0) return 0;
+  if (!journal::CloseInterruptedSessions(dir).ok()) return 0;
   const journal::Verification after = journal::VerifyDataDirectory(dir);
   CheckFindings(after);
   for (const journal::Finding& f : after.findings)
     fuzz::Require(f.kind != journal::Finding::Kind::kStillOpen, "a session left open after closing");
-  fuzz::Require(journal::CloseInterruptedSessions(dir, closed) == 0 && closed == 0, "closed twice");
+  fuzz::Require(journal::CloseInterruptedSessions(dir).value_or(-1) == 0, "closed twice");
   return 0;
 }

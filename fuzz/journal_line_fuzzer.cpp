@@ -7,8 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::Bytes(data, size);
-  journal::Json fast;
-  if (!journal::ReadFlatObject(text, fast)) return 0;
+  const std::optional<journal::Json> read = journal::ReadFlatObject(text);
+  if (!read) return 0;
+  const journal::Json& fast = *read;
   const journal::Json full = journal::Json::parse(text, nullptr, false);
   fuzz::Require(!full.is_discarded(), "the fast reader took a text that is no JSON");
   fuzz::Require(fast == full, "the fast reader read another object");

@@ -20,9 +20,9 @@ namespace {
 constexpr const char* kTrialFile = "CL000001.001";
 
 std::string Contents(const std::string& name) {
-  std::string bytes;
-  fuzz::Require(pc::ReadWholeFile(fuzz::WorkDirectory() + name, bytes) == pc::kNoError, "a file read is gone");
-  return bytes;
+  pc::Result<std::string> bytes = pc::ReadWholeFile(fuzz::WorkDirectory() + name);
+  fuzz::Require(bytes.ok(), "a file read is gone");
+  return std::move(*bytes);
 }
 
 }  // namespace

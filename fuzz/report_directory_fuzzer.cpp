@@ -88,12 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (PlainName(name)) fuzz::PutFile(name, parts[k]);
   }
 
-  report::DirectoryData read;
-  std::string error;
   report::ReadOptions options;
   options.allRaw = true;
-  fuzz::Require(report::ReadDataDirectory(dir, {}, options, read, error), "the table was not read");
-  const report::Report result = report::Analyse(std::move(read), {});
+  pc::TextResult<report::DirectoryData> read = report::ReadDataDirectory(dir, {}, options);
+  fuzz::Require(read.ok(), "the table was not read");
+  const report::Report result = report::Analyse(std::move(*read), {});
   for (const auto& session : result.sessions) {
     CheckStats(session.stats);
     fuzz::Require(IsProbability(session.pHolm), "Holm p outside 0..1");

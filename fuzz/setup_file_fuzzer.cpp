@@ -19,15 +19,16 @@ bool Same(const SetupValues& a, const SetupValues& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SetupValues values;
-  const pc::ErrorNumber err = ParseSetupText(std::string(fuzz::Bytes(data, size)), values);
+  const pc::Result<SetupValues> read = ParseSetupText(std::string(fuzz::Bytes(data, size)));
+  const pc::ErrorNumber err = read.error();
   fuzz::Require(err == pc::kNoError || err == pc::kOverflow || err == pc::kTypeMismatch || err == pc::kInputPastEnd,
                 "unexpected error number");
   if (err != pc::kNoError) return 0;
+  const SetupValues& values = *read;
   for (SetupLayout layout : {SetupLayout::kPrintZones, SetupLayout::kCompact}) {
-    SetupValues again;
-    fuzz::Require(ParseSetupText(SetupFileText(values, layout), again) == pc::kNoError, "written values do not read");
-    fuzz::Require(Same(values, again), "written values read back differently");
+    const pc::Result<SetupValues> again = ParseSetupText(SetupFileText(values, layout));
+    fuzz::Require(again.ok(), "written values do not read");
+    fuzz::Require(Same(values, *again), "written values read back differently");
   }
   return 0;
 }

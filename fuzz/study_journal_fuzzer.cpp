@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
   }
   for (const std::string& id : study::SealedIds(lines)) {
-    study::State state;
-    std::string error;
-    if (!study::StateOf(lines, id, state, error)) continue;
+    const pc::TextResult<study::State> read = study::StateOf(lines, id);
+    if (!read) continue;
+    const study::State& state = *read;
     const int counted = state.Count(study::Role::kAdmitted) + state.Count(study::Role::kExcluded) +
                         state.Count(study::Role::kOutside) + state.Count(study::Role::kRunning);
     fuzz::Require(counted == static_cast<int>(state.sessions.size()), "sessions without a role");

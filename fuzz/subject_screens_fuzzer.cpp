@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.trialCount = 10;
   bool chosen = false;
   fuzz::RunScreens([&] { chosen = SelectSubject(settings, kind, session); });
-  std::string after;
-  fuzz::Require(pc::ReadWholeFile(fuzz::WorkDirectory() + std::string(kSubjectFileName), after) == 0,
-                "subject table gone");
+  const pc::Result<std::string> read = pc::ReadWholeFile(fuzz::WorkDirectory() + std::string(kSubjectFileName));
+  fuzz::Require(read.ok(), "subject table gone");
+  const std::string& after = *read;
   fuzz::Require(after.size() >= table.size(), "subject table shrank");
   fuzz::Require(ChangedRecords(std::string(table), after) <= 1, "more than one record changed");
   const std::size_t appendedEnd =

@@ -15,12 +15,11 @@ using datafiles::TrialLine;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes = fuzz::Bytes(data, size);
-  TrialLine line;
-  if (ParseTrialLine(bytes, line)) {
-    TrialLine again;
-    std::string written = FormatTrialLine(line.f[1], line.f[2], line.f[3], line.f[4], line.f[5], line.f[6]);
-    fuzz::Require(ParseTrialLine(written, again), "written line does not parse");
-    for (int k = 1; k <= 6; ++k) fuzz::Require(again.f[k] == line.f[k], "written line reads back differently");
+  if (const std::optional<TrialLine> line = ParseTrialLine(bytes)) {
+    std::string written = FormatTrialLine(line->f[1], line->f[2], line->f[3], line->f[4], line->f[5], line->f[6]);
+    const std::optional<TrialLine> again = ParseTrialLine(written);
+    fuzz::Require(again.has_value(), "written line does not parse");
+    for (int k = 1; k <= 6; ++k) fuzz::Require(again->f[k] == line->f[k], "written line reads back differently");
   }
   std::string record(bytes.substr(0, kTestRecordLength));
   fuzz::Require(GetText(record, kRecFileName).size() == 12, "file name width");

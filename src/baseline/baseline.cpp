@@ -60,11 +60,13 @@ struct RunState {
   bool sourceFailed = false;  // the trial was broken off
 };
 
+// The trial's sum; a trial the source breaks off has none (and no line).
 std::int32_t FlipTrial(RunState& run) {
-  std::int64_t sum = 0;
-  run.sourceFailed = !run.source.FlipSum(run.flipsPerTrial, sum);
-  run.total += static_cast<std::int32_t>(sum);
-  return static_cast<std::int32_t>(sum);
+  const std::optional<std::int64_t> sum = run.source.FlipSum(run.flipsPerTrial);
+  run.sourceFailed = !sum;
+  if (!sum) return 0;
+  run.total += static_cast<std::int32_t>(*sum);
+  return static_cast<std::int32_t>(*sum);
 }
 
 // The same flips, each written as its raw-data line.
@@ -119,7 +121,7 @@ void ShowCounterWindow(const Palette& colors) {
 // fails, ends the run. False when the source failed.
 bool RunTrials(std::int32_t flipsPerTrial, SessionFiles& files, rnd::Source& source) {
   std::optional<RawLineWriter> raw;
-  if (files.rawOpen) raw.emplace([&files](std::string_view piece) { files.WriteRawNow(piece); });
+  if (files.RecordsRawData()) raw.emplace([&files](std::string_view piece) { files.WriteRawNow(piece); });
   RunState run(source, flipsPerTrial);
   for (std::int32_t trial = 1; trial <= kTrials; ++trial) {
     source.Reseed();
@@ -133,14 +135,14 @@ bool RunTrials(std::int32_t flipsPerTrial, SessionFiles& files, rnd::Source& sou
     if (raw) raw->Flush();
     if (run.sourceFailed) return false;
     files.WriteTrialLine(0, trial, sum, run.total, 0, flipsPerTrial);
-    if (files.error != pc::kNoError) return true;
+    if (files.error() != pc::kNoError) return true;
   }
   return true;
 }
 
 // Writes the end of the run into its record: no correct calls, blank notes.
 void CompleteBaselineRecord(const Settings& settings, std::int32_t record) {
-  const int error = CompleteRecord(settings.dataPath, record, 0, std::string(70, ' '));
+  const pc::ErrorNumber error = CompleteRecord(settings.dataPath, record, 0, std::string(70, ' '));
   if (error != pc::kNoError) WarnFileError(settings.colors, error, settings.dataPath + std::string(kRecordFileName));
 }
 
@@ -150,26 +152,29 @@ void RunBaseline(const Settings& settings, SessionFiles& files, rnd::Source& sou
   if (!RunTrials(settings.flipsPerTrial, files, source)) {
     EndSession(colors, files, journal::Ending::kSourceFailure, source.Failure());
     WarnSourceFailure(colors, source, choice);
-  } else if (files.error != pc::kNoError) {
+  } else if (files.error() != pc::kNoError) {
     EndSession(colors, files, journal::Ending::kFileError,
-               "error " + std::to_string(files.error) + " on " + files.ErrorFileName());
+               "error " + std::to_string(files.error()) + " on " + files.ErrorFileName());
   } else {
-    CompleteBaselineRecord(settings, files.record);
+    CompleteBaselineRecord(settings, files.record());
     EndSession(colors, files, journal::Ending::kCompleted, "");
-    if (files.error == pc::kNoError) DrawPlot(files.trialFileName, kTrials, 250, 0, InfoOf(TestKind::kBaseline).name);
+    if (files.error() == pc::kNoError)
+      DrawPlot(files.trialFileName(), kTrials, 250, 0, InfoOf(TestKind::kBaseline).name);
   }
 }
 
 }  // namespace
 
-void VerifyGenerator(const Settings& settings, Session& session, const rnd::SourceChoice& choice) {
+void VerifyGenerator(const Settings& settings, Session& session, rnd::RunSource run) {
   const HelpTopic topic(InfoOf(TestKind::kBaseline).helpTopic);
+  const rnd::SourceChoice& choice = run.choice();
   if (ConfirmRun(settings.colors)) {
-    const std::unique_ptr<rnd::Source> source = OpenSessionSource(settings.colors, choice);
-    SessionFiles files;
-    if (source &&
-        RecordSession(settings, BaselineSession(session), TestKind::kBaseline, files, choice.Name()) == pc::kNoError)
-      RunBaseline(settings, files, *source, choice);
+    const std::unique_ptr<rnd::Source> source = OpenSessionSource(settings.colors, run);
+    if (source) {
+      const pc::Result<std::unique_ptr<SessionFiles>> files =
+          RecordSession(settings, BaselineSession(session), TestKind::kBaseline, choice.Name());
+      if (files) RunBaseline(settings, **files, *source, choice);
+    }
   }
   ClearWorkArea(settings.colors, 7);
 }

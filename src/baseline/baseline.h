@@ -9,10 +9,9 @@
 
 namespace baseline {
 
-// The run's flips come from the chosen source (the classic generator
-// unless told otherwise): a true source's baseline run is its control run.
-// The session keeps the run's date, time and number of trials.
-void VerifyGenerator(const datafiles::Settings& settings, session::Session& session,
-                     const rnd::SourceChoice& choice = {});
+// The run's flips come from the program run's source (the classic
+// generator unless told otherwise): a true source's baseline run is its
+// control run. The session keeps the run's date, time and number of trials.
+void VerifyGenerator(const datafiles::Settings& settings, session::Session& session, rnd::RunSource run = {});
 
 }  // namespace baseline

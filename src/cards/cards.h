@@ -25,20 +25,21 @@ inline constexpr std::array<CardPlace, 7> kCardPlaces = {
     {{0, 0}, {0, 12}, {65, 12}, {127, 12}, {189, 12}, {251, 12}, {165, 110}}};
 
 // A card test of the chosen kind: the subject selection, then the session.
-// The card symbols are drawn from the chosen source. A Telepathy test with
+// The card symbols are drawn from the run's source. A Telepathy test with
 // a sender's station pairs with it before the session is recorded, sends
 // it each target and takes the call before the target is shown.
 void CardTest(const datafiles::Settings& settings, session::Session& session, datafiles::TestKind kind,
-              const rnd::SourceChoice& choice = {}, const SenderChoice& sender = {});
+              rnd::RunSource run = {}, const SenderChoice& sender = {});
 // The session of a card test once its subject is chosen: preparation,
 // recording, the sets.
 void RunCardSession(const datafiles::Settings& settings, session::Session& session, datafiles::TestKind kind,
-                    const rnd::SourceChoice& choice = {}, const SenderChoice& sender = {});
+                    rnd::RunSource run = {}, const SenderChoice& sender = {});
 void DrawCard(int place, int picture);
 void MarkCard(int place, int color);
 // Shows "SELECTING...." for a second while `draw` draws the target (or
 // takes the one drawn before the set); false when the draw failed.
 bool SelectTarget(const std::function<bool()>& draw);
-void ChooseCard(int& call);
+// The card called with the arrows and Enter, 1 to 5; 0 for Esc or Tab.
+int ChooseCard();
 
 }  // namespace cards

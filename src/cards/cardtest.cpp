@@ -116,7 +116,12 @@ struct SetDraws {
 // when a source failed.
 bool DrawSet(rnd::Source& source, rnd::Source& decoys, SetDraws& draws) {
   for (int k = 0; k < kCardsPerSet; ++k) {
-    if (!source.Card(draws.targets[k]) || !decoys.Card(draws.decoys[k])) return false;
+    const std::optional<int> target = source.Card();
+    if (!target) return false;
+    const std::optional<int> decoy = decoys.Card();
+    if (!decoy) return false;
+    draws.targets[k] = *target;
+    draws.decoys[k] = *decoy;
   }
   return true;
 }
@@ -157,30 +162,33 @@ bool PlayCard(CardContext& c, int& target, int& decoy, SetResult& result) {
     SelectTarget(drawn);
     result.linkError = SendTarget(c.remote->link, c.set, result.card, target, c.remote->seconds);
     if (result.linkError != pc::kNoError) return false;
-    ChooseCard(call);
+    call = ChooseCard();
     if (call == 0) return false;
     RevealTarget(target);
     return true;
   }
   if (c.kind == TestKind::kPrecognition) {
-    ChooseCard(call);
+    call = ChooseCard();
     if (call == 0) return false;
     // The call is in the journal before its target exists.
-    const int err =
-        c.files.journal.JournalCall({c.set, result.card, std::string(kCardNames[static_cast<std::size_t>(call)])});
-    if (err != pc::kNoError) {
-      c.files.error = err;
-      c.files.errorFile = c.files.dataPath + std::string(journal::kJournalFileName);
+    if (!c.files.JournalCall({c.set, result.card, std::string(kCardNames[static_cast<std::size_t>(call)])}))
       return false;
-    }
-    result.sourceFailed = !SelectTarget([&] { return c.source.Card(target) && c.decoys.Card(decoy); });
+    result.sourceFailed = !SelectTarget([&] {
+      const std::optional<int> drawnTarget = c.source.Card();
+      if (!drawnTarget) return false;
+      target = *drawnTarget;
+      const std::optional<int> drawnDecoy = c.decoys.Card();
+      if (!drawnDecoy) return false;
+      decoy = *drawnDecoy;
+      return true;
+    });
     if (result.sourceFailed) return false;
     RevealTarget(target);
     return true;
   }
   SelectTarget(drawn);
   if (c.kind == TestKind::kTelepathy) RevealTarget(target);
-  ChooseCard(call);
+  call = ChooseCard();
   if (call == 0) return false;
   if (c.kind != TestKind::kTelepathy) RevealTarget(target);
   return true;
@@ -205,11 +213,7 @@ bool FixTargets(SessionFiles& files, int set, rnd::Source& source, rnd::Source& 
                 SetResult& result) {
   result.sourceFailed = !DrawSet(source, decoys, draws);
   if (result.sourceFailed) return false;
-  const int err = files.journal.Commit(journal::NewCommitment(set, TargetDigits(draws)));
-  if (err == pc::kNoError) return true;
-  files.error = err;
-  files.errorFile = files.dataPath + std::string(journal::kJournalFileName);
-  return false;
+  return files.Commit(journal::NewCommitment(set, TargetDigits(draws)));
 }
 
 SetResult PlaySet(const Palette& colors, TestKind kind, int set, SessionFiles& files, rnd::Source& source,
@@ -241,7 +245,7 @@ SetResult PlaySet(const Palette& colors, TestKind kind, int set, SessionFiles& f
     if (decoy == result.lastCall) ++decoyMatches;
     decoyLines.CardLine(set, card, kCardNames[static_cast<std::size_t>(decoy)], call, decoyMatches);
     decoyLines.Flush();
-    if (files.error != pc::kNoError) break;
+    if (files.error() != pc::kNoError) break;
     pc::PrintAt(19, 1, "Press Any Key");
     pc::PrintAt(20, 1, "to Continue...");
     if (KeyCode(WaitKey()) == pc::kEsc) break;
@@ -263,8 +267,8 @@ bool SelectTarget(const std::function<bool()>& draw) {
   return true;
 }
 
-void ChooseCard(int& call) {
-  call = 1;
+int ChooseCard() {
+  int call = 1;
   int code = 0;
   while (code != pc::kEnter && code != pc::kEsc && code != pc::kTab) {
     MarkCard(call, 3);
@@ -277,6 +281,7 @@ void ChooseCard(int& call) {
       if (code == pc::kRight) call = call == 5 ? 1 : call + 1;
     }
   }
+  return call;
 }
 
 namespace {
@@ -286,7 +291,7 @@ void EndCardSession(const Palette& colors, SessionFiles& files, const SetResult&
                     const rnd::Source& source, const rnd::SourceChoice& choice, telelink::Link* link) {
   if (link != nullptr) {
     EndRemoteSession(*link, last.linkError != pc::kNoError ? "link lost"
-                            : last.lastCall == 0 && files.error == pc::kNoError && !last.sourceFailed
+                            : last.lastCall == 0 && files.error() == pc::kNoError && !last.sourceFailed
                                 ? "stopped at the subject's station"
                                 : "completed");
   }
@@ -295,9 +300,9 @@ void EndCardSession(const Palette& colors, SessionFiles& files, const SetResult&
     EndSession(colors, files, journal::Ending::kLinkLost,
                why + " in set " + std::to_string(set) + " at card " + std::to_string(last.card));
     WarnLinkLost(colors, why);
-  } else if (files.error != pc::kNoError) {
+  } else if (files.error() != pc::kNoError) {
     EndSession(colors, files, journal::Ending::kFileError,
-               "error " + std::to_string(files.error) + " on " + files.ErrorFileName());
+               "error " + std::to_string(files.error()) + " on " + files.ErrorFileName());
   } else if (last.sourceFailed) {
     EndSession(colors, files, journal::Ending::kSourceFailure, source.Failure());
     WarnSourceFailure(colors, source, choice);
@@ -310,8 +315,9 @@ void EndCardSession(const Palette& colors, SessionFiles& files, const SetResult&
 
 }  // namespace
 
-void RunCardSession(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice,
+void RunCardSession(const Settings& settings, Session& session, TestKind kind, rnd::RunSource run,
                     const SenderChoice& sender) {
+  const rnd::SourceChoice& choice = run.choice();
   const Palette& colors = settings.colors;
   const HelpTopic topic(InfoOf(kind).helpTopic);
   // From the first summary on, the help key shows the summary's topic until
@@ -319,7 +325,7 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, c
   std::optional<HelpTopic> afterSummary;
   const bool ready = kind == TestKind::kTelepathy ? ShowReminder(colors, session) : PrepareScreen(colors, session);
   if (!ready) return;
-  const std::unique_ptr<rnd::Source> source = OpenSessionSource(colors, choice);
+  const std::unique_ptr<rnd::Source> source = OpenSessionSource(colors, run);
   if (!source) return;
   const std::unique_ptr<rnd::Source> decoys = rnd::OpenDecoySource(*source, choice);
   telelink::Link link;
@@ -327,11 +333,12 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, c
   if (atOwnStation && !PairWithSender(colors, sender, link)) return;
   RemoteSender remote{link, sender.seconds};
   RemoteSender* const toSender = atOwnStation ? &remote : nullptr;
-  SessionFiles files;
-  if (RecordSession(settings, session, kind, files, choice.Name()) != pc::kNoError) return;
+  const pc::Result<std::unique_ptr<SessionFiles>> recorded = RecordSession(settings, session, kind, choice.Name());
+  if (!recorded) return;
+  SessionFiles& files = **recorded;
   SetResult result;
   if (toSender != nullptr)
-    result.linkError = StartRemoteSession(link, files.number, session.trialCount, sender.seconds);
+    result.linkError = StartRemoteSession(link, files.number(), session.trialCount, sender.seconds);
   std::int32_t runningTotal = 0;
   int set = 1;
   for (; set <= session.trialCount && result.linkError == pc::kNoError; ++set) {
@@ -340,23 +347,24 @@ void RunCardSession(const Settings& settings, Session& session, TestKind kind, c
     result = PlaySet(colors, kind, set, files, *source, *decoys, toSender);
     // A set the source or the link broke off has no line: only finished sets do.
     if (result.sourceFailed || result.linkError != pc::kNoError) break;
-    if (files.error == pc::kNoError) {
+    if (files.error() == pc::kNoError) {
       const std::int32_t deviation = result.matches - kExpectedMatches;
       runningTotal += deviation;
-      files.WriteTrialLine(files.number, set, deviation, runningTotal, kExpectedMatches, kCardsPerSet);
-      files.hits += result.matches;
+      files.WriteTrialLine(files.number(), set, deviation, runningTotal, kExpectedMatches, kCardsPerSet);
+      files.AddHits(result.matches);
     }
-    if (files.error != pc::kNoError) break;
-    ShowSummary(settings, session, static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance, files.record);
+    if (files.error() != pc::kNoError) break;
+    ShowSummary(settings, session, static_cast<std::int16_t>(result.matches), kCardsPerSet, kCardChance,
+                files.record());
     if (!afterSummary) afterSummary.emplace(kSummaryHelpTopic);
     if (result.lastCall == 0) break;
   }
   EndCardSession(colors, files, result, set, *source, choice, toSender != nullptr ? &link : nullptr);
 }
 
-void CardTest(const Settings& settings, Session& session, TestKind kind, const rnd::SourceChoice& choice,
+void CardTest(const Settings& settings, Session& session, TestKind kind, rnd::RunSource run,
               const SenderChoice& sender) {
-  if (SelectSubject(settings, kind, session)) RunCardSession(settings, session, kind, choice, sender);
+  if (SelectSubject(settings, kind, session)) RunCardSession(settings, session, kind, std::move(run), sender);
 }
 
 }  // namespace cards

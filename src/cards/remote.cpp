@@ -33,20 +33,20 @@ constexpr int kCodeLength = 19;
 
 // The next message, the screen kept alive meanwhile; kNetTimedOut after
 // `waitMilliseconds`.
-int Await(telelink::Link& link, int waitMilliseconds, telelink::Message& message) {
+pc::Result<telelink::Message, int> Await(telelink::Link& link, int waitMilliseconds) {
   for (int waited = 0; waited < waitMilliseconds; waited += kWaitStepMilliseconds) {
-    const int err = link.Receive(kWaitStepMilliseconds, message);
-    if (err != pc::kNetTimedOut) return err;
+    pc::Result<telelink::Message, int> message = link.Receive(kWaitStepMilliseconds);
+    if (message.error() != pc::kNetTimedOut) return message;
     pc::CheckDuringWork();
   }
   return pc::kNetTimedOut;
 }
 
 int Expect(telelink::Link& link, int waitMilliseconds, telelink::Message::Kind kind, int set, int card) {
-  telelink::Message m;
-  if (int err = Await(link, waitMilliseconds, m)) return err;
-  if (m.kind == telelink::Message::Kind::kEnd) return telelink::kLinkStopped;
-  if (m.kind != kind || m.set != set || m.card != card) return telelink::kLinkBadMessage;
+  const pc::Result<telelink::Message, int> m = Await(link, waitMilliseconds);
+  if (!m) return m.error();
+  if (m->kind == telelink::Message::Kind::kEnd) return telelink::kLinkStopped;
+  if (m->kind != kind || m->set != set || m->card != card) return telelink::kLinkBadMessage;
   return pc::kNoError;
 }
 
@@ -77,8 +77,10 @@ bool PairWithSender(const Palette& colors, const SenderChoice& sender, telelink:
   const std::optional<std::string> code = AskForCode(colors);
   if (!code) return false;
   ShowMessage(colors, "Pairing with the sender's station...", "");
-  const int err = telelink::ConnectAndPair(*sender.address, *code, link);
-  if (err == pc::kNoError) {
+  pc::Result<telelink::Link, int> paired = telelink::ConnectAndPair(*sender.address, *code);
+  const int err = paired.error();
+  if (paired) {
+    link = std::move(*paired);
     link.SetTrace(sender.trace);
     return true;
   }
@@ -98,9 +100,9 @@ int StartRemoteSession(telelink::Link& link, int session, int sets, int seconds)
   start.sets = sets;
   start.seconds = seconds;
   if (int err = link.Send(start)) return err;
-  telelink::Message answer;
-  if (int err = Await(link, kAnswerMarginMilliseconds, answer)) return err;
-  return answer.kind == telelink::Message::Kind::kReady ? pc::kNoError : telelink::kLinkBadMessage;
+  const pc::Result<telelink::Message, int> answer = Await(link, kAnswerMarginMilliseconds);
+  if (!answer) return answer.error();
+  return answer->kind == telelink::Message::Kind::kReady ? pc::kNoError : telelink::kLinkBadMessage;
 }
 
 int SendTarget(telelink::Link& link, int set, int card, int target, int seconds) {

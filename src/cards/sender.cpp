@@ -115,25 +115,28 @@ int ShowTarget(SenderStation& station, telelink::Link& link, const telelink::Mes
 // One session over a paired link, from its Start to its End.
 SessionEnd RunSession(SenderStation& station, telelink::Link& link, const std::string& peer, int& session) {
   SessionEnd end;
-  telelink::Message m;
-  int err = pc::kNetTimedOut;
-  for (int waited = 0; err == pc::kNetTimedOut && waited < kStartWaitMilliseconds; waited += kStepMilliseconds) {
-    err = link.Receive(kStepMilliseconds, m);
+  pc::Result<telelink::Message, int> received = pc::kNetTimedOut;
+  for (int waited = 0; received.error() == pc::kNetTimedOut && waited < kStartWaitMilliseconds;
+       waited += kStepMilliseconds) {
+    received = link.Receive(kStepMilliseconds);
     station.listener.TurnAwayOthers();
   }
-  if (err != pc::kNoError || m.kind != telelink::Message::Kind::kStart) {
+  if (!received || received->kind != telelink::Message::Kind::kStart) {
     return {"link-lost",
-            "no session started: " + telelink::LinkErrorText(err == pc::kNoError ? telelink::kLinkBadMessage : err)};
+            "no session started: " + telelink::LinkErrorText(received ? telelink::kLinkBadMessage : received.error())};
   }
-  session = m.session;
-  const int seconds = m.seconds;
-  journal::JournalSenderOpening(station.dataPath, {m.session, peer, m.sets, m.seconds});
-  DrawSessionScreen(station.graphic, m.session, m.sets);
-  if ((err = link.Send(Numbered(telelink::Message::Kind::kReady, 0, 0))) != pc::kNoError) return LinkLost(err, 0);
+  const telelink::Message start = *received;
+  session = start.session;
+  const int seconds = start.seconds;
+  // The sender's entries stand beside the subject's station's own record of
+  // the session; one that cannot be written does not hold the session up.
+  static_cast<void>(journal::JournalSenderOpening(station.dataPath, {start.session, peer, start.sets, start.seconds}));
+  DrawSessionScreen(station.graphic, start.session, start.sets);
+  if (const int err = link.Send(Numbered(telelink::Message::Kind::kReady, 0, 0))) return LinkLost(err, 0);
   for (;;) {
-    err = link.Receive(kStepMilliseconds, m);
+    received = link.Receive(kStepMilliseconds);
     station.listener.TurnAwayOthers();
-    if (err == pc::kNetTimedOut) {
+    if (received.error() == pc::kNetTimedOut) {
       pc::CheckDuringWork();
       if (EscPressed()) {
         telelink::Message stop;
@@ -146,14 +149,15 @@ SessionEnd RunSession(SenderStation& station, telelink::Link& link, const std::s
       }
       continue;
     }
-    if (err != pc::kNoError) return LinkLost(err, end.cardsShown);
+    if (!received) return LinkLost(received.error(), end.cardsShown);
+    const telelink::Message& m = *received;
     if (m.kind == telelink::Message::Kind::kEnd) {
       end.ended = m.text == "completed" ? "completed" : "stopped";
       end.detail = m.text;
       return end;
     }
     if (m.kind != telelink::Message::Kind::kTarget) return LinkLost(telelink::kLinkBadMessage, end.cardsShown);
-    if ((err = ShowTarget(station, link, m, seconds)) != pc::kNoError) return LinkLost(err, end.cardsShown);
+    if (const int err = ShowTarget(station, link, m, seconds)) return LinkLost(err, end.cardsShown);
     ++end.cardsShown;
   }
 }
@@ -166,22 +170,24 @@ void RunSenderStation(SenderStation& station) {
     // Every attempt, good or bad, spends its code.
     const std::string code = telelink::NewPairingCode();
     DrawWaiting(station.graphic, code, station.listener.Port(), note);
-    telelink::Link link;
     std::string peer;
-    int err = pc::kNetTimedOut;
-    while (err == pc::kNetTimedOut) {
-      err = station.listener.PairNext(kStepMilliseconds, code, link, peer);
+    pc::Result<telelink::Link, int> paired = pc::kNetTimedOut;
+    while (paired.error() == pc::kNetTimedOut) {
+      paired = station.listener.PairNext(kStepMilliseconds, code, peer);
       pc::CheckDuringWork();
-      if (err == pc::kNetTimedOut && EscPressed()) return;
+      if (paired.error() == pc::kNetTimedOut && EscPressed()) return;
     }
-    if (err != pc::kNoError) {
-      note = "Refused " + peer + ": " + (err == telelink::kLinkWrongCode ? "wrong code" : "no pairing");
+    if (!paired) {
+      note = "Refused " + peer + ": " + (paired.error() == telelink::kLinkWrongCode ? "wrong code" : "no pairing");
       continue;
     }
+    telelink::Link& link = *paired;
     link.SetTrace(station.trace);
     int session = 0;
     const SessionEnd end = RunSession(station, link, peer, session);
-    if (session != 0) journal::JournalSenderClosing(station.dataPath, {session, end.cardsShown, end.ended, end.detail});
+    if (session != 0)
+      static_cast<void>(
+          journal::JournalSenderClosing(station.dataPath, {session, end.cardsShown, end.ended, end.detail}));
     link.Close();
     note = "Session " + std::to_string(session) + " ended: " + end.ended;
   }

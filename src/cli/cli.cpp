@@ -112,7 +112,7 @@ void FollowConventions(CLI::App& app, const std::string& version) {
   app.get_formatter()->column_width(kOptionColumn);
 }
 
-int Parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+std::optional<int> Parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   const std::string name = app.get_name();
   if (const std::string misplaced = MisplacedHelpOrVersion(app, argc, argv); !misplaced.empty()) {
     err << name << ": " << misplaced << " takes no other argument (try --help)\n";
@@ -129,7 +129,7 @@ int Parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out, s
     err << name << ": " << AfterProgramName(e.what()) << " (try --help)\n";
     return 2;
   }
-  return -1;
+  return std::nullopt;
 }
 
 CLI::Validator HitRateAbove(double chance) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,11 +26,12 @@ std::string Wrap(std::string_view text, int width);
 // layout, worded as the other programs word them.
 void FollowConventions(CLI::App& app, const std::string& version);
 
-// Parses argv; -1 when the program goes on, else its exit status, with
-// what it says written: the help or the version on out (0), or a usage
-// error on err as "name: message (try --help)" (2). --version takes no
-// other argument, --help none but the subcommand it is about.
-int Parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// Parses argv; nothing when the program goes on, else its exit status,
+// with what it says written: the help or the version on out (0), or a
+// usage error on err as "name: message (try --help)" (2). --version takes
+// no other argument, --help none but the subcommand it is about.
+[[nodiscard]] std::optional<int> Parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
+                                       std::ostream& err);
 
 // A hit rate at which power is worked out: a number between 0 and 1,
 // above the chance of one hit.

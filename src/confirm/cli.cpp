@@ -59,12 +59,12 @@ bool ReadChecked(const std::string& file, std::string& text, study::Protocol& pr
 }
 
 std::string DataPath(const std::string& dir, std::ostream& err) {
-  std::string error;
-  std::string path = report::FindDataDirectory(dir, error);
-  if (path.empty()) {
-    err << "vspstudy: " << error << "\n";
+  const pc::TextResult<report::DataDirectory> found = report::FindDataDirectory(dir);
+  if (!found) {
+    err << "vspstudy: " << found.error() << "\n";
     return {};
   }
+  const std::string& path = found->path;
   return path.ends_with('/') ? path : path + "/";
 }
 
@@ -116,14 +116,14 @@ int Seal(const std::string& file, const std::string& dir, std::ostream& out, std
   if (dataPath.empty()) return 1;
   std::error_code ec;
   const std::string absolute = fs::absolute(file, ec).lexically_normal().string();
-  std::string lineSha256, error;
-  if (study::SealProtocol(dataPath, protocol, text, absolute, lineSha256, error) != 0) {
-    err << "vspstudy: " << error << "\n";
+  const pc::TextResult<study::SealAnchor> sealed = study::SealProtocol(dataPath, protocol, text, absolute);
+  if (!sealed) {
+    err << "vspstudy: " << sealed.error() << "\n";
     return 1;
   }
   out << "Sealed study " << protocol.id << " in " << dataPath << journal::kJournalFileName << "\n";
   out << "protocol sha256: " << crypto::Sha256Hex(text) << "\n";
-  out << "journal line sha256: " << lineSha256 << "\n";
+  out << "journal line sha256: " << sealed->lineSha256 << "\n";
   out << "Publish the journal line's hash (or mail it to a registry): it anchors the sealed protocol.\n";
   return 0;
 }
@@ -132,11 +132,12 @@ bool LoadState(const std::string& id, const std::string& dir, study::State& stat
                std::ostream& err) {
   dataPath = DataPath(dir, err);
   if (dataPath.empty()) return false;
-  std::string error;
-  if (!study::ReadState(dataPath, id, state, error)) {
-    err << "vspstudy: " << error << "\n";
+  pc::TextResult<study::State> read = study::ReadState(dataPath, id);
+  if (!read) {
+    err << "vspstudy: " << read.error() << "\n";
     return false;
   }
+  state = std::move(*read);
   return true;
 }
 
@@ -156,18 +157,17 @@ int Status(const std::string& id, const std::string& dir, const std::string& for
 int Look(const std::string& id, const std::string& dir, std::ostream& out, std::ostream& err) {
   const std::string dataPath = DataPath(dir, err);
   if (dataPath.empty()) return 1;
-  study::Look look;
-  std::string error;
-  if (TakeLook(dataPath, id, look, error) != 0) {
-    err << "vspstudy: " << error << "\n";
+  const pc::TextResult<study::Look> look = TakeLook(dataPath, id);
+  if (!look) {
+    err << "vspstudy: " << look.error() << "\n";
     return 1;
   }
-  study::State state;
-  if (!study::ReadState(dataPath, id, state, error)) {
-    err << "vspstudy: " << error << "\n";
+  const pc::TextResult<study::State> state = study::ReadState(dataPath, id);
+  if (!state) {
+    err << "vspstudy: " << state.error() << "\n";
     return 1;
   }
-  WriteLookText(state, look, out);
+  WriteLookText(*state, *look, out);
   return 0;
 }
 
@@ -206,7 +206,7 @@ int RunStudyProgram(int argc, const char* const* argv, std::ostream& out, std::o
   CLI::App* look = app.add_subcommand("look", "take the next planned look once it is due");
   look->add_option("ID", id, "the study id")->required()->type_name("");
   look->add_option("DIR", dir, "program or data directory (default .)")->type_name("");
-  if (const int end = cli::Parse(app, argc, argv, out, err); end >= 0) return end;
+  if (const std::optional<int> end = cli::Parse(app, argc, argv, out, err)) return *end;
   if (init->parsed()) return Init(file, out, err);
   if (check->parsed()) return Check(file, rates, out, err);
   if (seal->parsed()) return Seal(file, dir, out, err);

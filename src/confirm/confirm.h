@@ -66,9 +66,9 @@ std::map<std::int32_t, Counts> CountSessions(const std::string& dataPath);
 Counts Sum(const std::map<std::int32_t, Counts>& bySession, const std::vector<std::int32_t>& records);
 
 // Takes the study's next look when it is due: under the data directory's
-// lock, the state read again, the look journalled. Gives 0 with the look
-// in `taken`, or 1 with the reason (an early look, a look taken already).
-int TakeLook(const std::string& dataPath, const std::string& id, study::Look& taken, std::string& error);
+// lock, the state read again, the look journalled. Gives the look, or the
+// reason none was taken (an early look, a look taken already).
+[[nodiscard]] pc::TextResult<study::Look> TakeLook(const std::string& dataPath, const std::string& id);
 
 // The progress of a study: never a hit count or statistic that no look
 // has made public.

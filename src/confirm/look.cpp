@@ -48,23 +48,17 @@ std::string ClassicNote() { return "run on the clock-seeded classic generator, n
 
 }  // namespace
 
-int TakeLook(const std::string& dataPath, const std::string& id, study::Look& taken, std::string& error) {
+pc::TextResult<study::Look> TakeLook(const std::string& dataPath, const std::string& id) {
   pc::FileLock lock;
-  if (journal::LockDataDirectory(dataPath, lock) != pc::kNoError) {
-    error = "the data directory is locked by another station; no look was taken";
-    return 1;
-  }
-  std::vector<journal::Line> lines;
-  if (journal::ReadLines(dataPath, lines) != pc::kNoError) {
-    error = "the journal cannot be read";
-    return 1;
-  }
-  study::State state;
-  if (!study::StateOf(lines, id, state, error)) return 1;
-  if (!state.LookDue()) {
-    error = EarlyLookText(state);
-    return 1;
-  }
+  if (journal::LockDataDirectory(dataPath, lock) != pc::kNoError)
+    return std::string("the data directory is locked by another station; no look was taken");
+  pc::Result<std::vector<journal::Line>> read = journal::ReadLines(dataPath);
+  if (!read) return std::string("the journal cannot be read");
+  const pc::TextResult<study::State> found = study::StateOf(*read, id);
+  if (!found) return found.error();
+  const study::State& state = *found;
+  if (!state.LookDue()) return EarlyLookText(state);
+  study::Look taken;
   taken.number = static_cast<std::int32_t>(state.looks.size() + 1);
   taken.planned = *state.NextLook();
   taken.records = RecordsOf(state.NextLookSessions());
@@ -82,12 +76,9 @@ int TakeLook(const std::string& dataPath, const std::string& id, study::Look& ta
                          {"decision", study::DecisionName(taken.decision)},
                          {"figures", taken.figures},
                          {"program", "vspstudy"}};
-  std::string lineSha256;
-  if (int err = journal::AppendEntryLocked(dataPath, std::move(entry), lineSha256)) {
-    error = "the journal cannot be written (error " + std::to_string(err) + "); no look was taken";
-    return 1;
-  }
-  return 0;
+  if (const pc::ErrorNumber err = journal::AppendEntryLocked(dataPath, std::move(entry)).error())
+    return "the journal cannot be written (error " + std::to_string(err) + "); no look was taken";
+  return taken;
 }
 
 journal::Json StatusJson(const study::State& s) {
@@ -171,8 +162,9 @@ void WriteLookText(const study::State& s, const study::Look& look, std::ostream&
 }
 
 void CheckStudies(const std::string& dataPath, std::vector<journal::Finding>& findings) {
-  std::vector<journal::Line> lines;
-  if (journal::ReadLines(dataPath, lines) != pc::kNoError) return;
+  pc::Result<std::vector<journal::Line>> read = journal::ReadLines(dataPath);
+  if (!read) return;
+  const std::vector<journal::Line>& lines = *read;
   const std::string log(journal::kJournalFileName);
   auto finding = [&](std::string text) {
     findings.push_back({journal::Finding::Kind::kStudyBroken, log, std::move(text)});
@@ -192,13 +184,13 @@ void CheckStudies(const std::string& dataPath, std::vector<journal::Finding>& fi
   for (const journal::OtherEntry& e : journal::EntriesOfKind(lines, study::kLookEntry)) {
     const std::string id = TextMember(e.members, "study");
     const std::string where = "line " + std::to_string(e.line + 1) + ": look of study " + id;
-    study::State before;
-    std::string error;
     const std::vector<journal::Line> earlier(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(e.line));
-    if (!study::StateOf(earlier, id, before, error)) {
-      finding(where + ": " + error + " before it");
+    const pc::TextResult<study::State> stateBefore = study::StateOf(earlier, id);
+    if (!stateBefore) {
+      finding(where + ": " + stateBefore.error() + " before it");
       continue;
     }
+    const study::State& before = *stateBefore;
     if (!before.LookDue()) {
       finding(where + " was taken before its planned count: " + EarlyLookText(before));
       continue;

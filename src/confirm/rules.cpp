@@ -115,10 +115,10 @@ RuleResult ApplyRule(const study::Protocol& p, const Counts& c, bool lastLook) {
 
 std::map<std::int32_t, Counts> CountSessions(const std::string& dataPath) {
   std::map<std::int32_t, Counts> counts;
-  report::DirectoryData data;
-  std::string error;
-  if (!report::ReadDataDirectory(dataPath, report::Selection{}, report::ReadOptions{}, data, error)) return counts;
-  const report::Report analysed = report::Analyse(std::move(data), report::Selection{});
+  pc::TextResult<report::DirectoryData> data =
+      report::ReadDataDirectory(dataPath, report::Selection{}, report::ReadOptions{});
+  if (!data) return counts;
+  const report::Report analysed = report::Analyse(std::move(*data), report::Selection{});
   for (const report::SessionResult& s : analysed.sessions) {
     Counts& c = counts[s.data.record];
     c.sessions = 1;

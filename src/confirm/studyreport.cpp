@@ -98,9 +98,9 @@ Json Analysis(const study::Protocol& p, const std::map<std::int32_t, Counts>& co
 
 Json BuildDocument(const std::string& dataPath, const study::State& s) {
   const study::Protocol& p = s.protocol;
-  report::DirectoryData data;
-  std::string error;
-  report::ReadDataDirectory(dataPath, report::Selection{}, report::ReadOptions{}, data, error);
+  // A table that cannot be read gives a report of no sessions.
+  const report::DirectoryData data =
+      report::ReadDataDirectory(dataPath, report::Selection{}, report::ReadOptions{}).value_or({});
   std::map<std::int32_t, const report::SessionData*> byRecord;
   for (const report::SessionData& d : data.sessions) byRecord[d.record] = &d;
   auto dataOf = [&](std::int32_t record) -> const report::SessionData* {
@@ -380,8 +380,9 @@ std::vector<SiteStudy> ReadSiteStudies(const std::vector<report::PublishedSite>&
     SiteStudy s;
     s.name = site.name;
     s.dataPath = site.dataPath;
-    std::string error;
-    s.sealed = study::ReadState(site.dataPath, id, s.state, error);
+    pc::TextResult<study::State> state = study::ReadState(site.dataPath, id);
+    s.sealed = state.ok();
+    if (s.sealed) s.state = std::move(*state);
     if (s.sealed) s.doc = BuildDocument(site.dataPath, s.state);
     result.push_back(std::move(s));
   }
@@ -560,19 +561,19 @@ int RunStudyReport(const report::Options& options, std::ostream& out, std::ostre
   if (const auto sites = report::PublishedSites(options.directory); !sites.empty()) {
     return RunSitesStudyReport(options, sites, out, err);
   }
-  std::string error;
-  std::string dataPath = report::FindDataDirectory(options.directory, error);
-  if (dataPath.empty()) {
-    err << "vspreport: " << error << "\n";
+  const pc::TextResult<report::DataDirectory> found = report::FindDataDirectory(options.directory);
+  if (!found) {
+    err << "vspreport: " << found.error() << "\n";
     return 1;
   }
+  std::string dataPath = found->path;
   if (!dataPath.ends_with('/')) dataPath += "/";
-  study::State state;
-  if (!study::ReadState(dataPath, options.study, state, error)) {
-    err << "vspreport: " << error << "\n";
+  const pc::TextResult<study::State> state = study::ReadState(dataPath, options.study);
+  if (!state) {
+    err << "vspreport: " << state.error() << "\n";
     return 1;
   }
-  const Json doc = BuildDocument(dataPath, state);
+  const Json doc = BuildDocument(dataPath, *state);
   std::ostringstream text;
   std::string name;
   switch (options.format) {

@@ -50,36 +50,30 @@ bool CodeInUse(const std::vector<std::string>& codesInUse, const std::string& co
 
 }  // namespace
 
-pc::ErrorNumber NextSessionNumber(std::string_view programPath, std::int16_t& number) {
+pc::Result<std::int16_t> NextSessionNumber(std::string_view programPath) {
   pc::FileLock lock;
   RecordFile file;
   if (const pc::ErrorNumber err = OpenLockedCounters(programPath, lock, file)) return err;
-  std::string record;
-  if (const pc::ErrorNumber err = file.Read(kLastSessionRecord, record)) return err;
-  int next = UsableCounter(GetInt16(record, 0)) + 1;
+  pc::Result<std::string> record = file.Read(kLastSessionRecord);
+  if (!record) return record.error();
+  int next = UsableCounter(GetInt16(*record, 0)) + 1;
   if (next > kLastSessionNumber) next = 0;
-  if (const pc::ErrorNumber err = StoreCounter(file, kLastSessionRecord, record, next)) return err;
-  number = static_cast<std::int16_t>(next);
-  return pc::kNoError;
+  if (const pc::ErrorNumber err = StoreCounter(file, kLastSessionRecord, *record, next)) return err;
+  return static_cast<std::int16_t>(next);
 }
 
-pc::ErrorNumber NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
-                                std::string& code, bool& refused) {
-  refused = false;
+pc::Result<std::optional<std::string>> NextSubjectCode(std::string_view programPath,
+                                                       const std::vector<std::string>& codesInUse) {
   pc::FileLock lock;
   RecordFile file;
   if (const pc::ErrorNumber err = OpenLockedCounters(programPath, lock, file)) return err;
-  std::string record;
-  if (const pc::ErrorNumber err = file.Read(kSubjectAddRecord, record)) return err;
-  int next = UsableCounter(GetInt16(record, 0)) + 1;
+  pc::Result<std::string> record = file.Read(kSubjectAddRecord);
+  if (!record) return record.error();
+  int next = UsableCounter(GetInt16(*record, 0)) + 1;
   while (next <= kLastSubjectCode && CodeInUse(codesInUse, CodeForCount(next))) ++next;
-  if (next > kLastSubjectCode) {
-    refused = true;
-    return pc::kNoError;
-  }
-  if (const pc::ErrorNumber err = StoreCounter(file, kSubjectAddRecord, record, next)) return err;
-  code = CodeForCount(next);
-  return pc::kNoError;
+  if (next > kLastSubjectCode) return std::optional<std::string>();
+  if (const pc::ErrorNumber err = StoreCounter(file, kSubjectAddRecord, *record, next)) return err;
+  return std::optional<std::string>(CodeForCount(next));
 }
 
 pc::ErrorNumber InitialiseCounters(std::string_view programPath) {
@@ -91,20 +85,17 @@ pc::ErrorNumber InitialiseCounters(std::string_view programPath) {
   return file.Write(kSubjectAddRecord, zeros);
 }
 
-pc::ErrorNumber ReadCounter(std::string_view programPath, int k, std::int16_t& value) {
-  value = 0;
+pc::Result<std::int16_t> ReadCounter(std::string_view programPath, int k) {
   if (k < 1) return pc::kBadRecordNumber;
   pc::File file;
   const pc::ErrorNumber err = file.Open(CounterFileName(programPath), pc::File::Mode::kRead);
-  if (err == pc::kFileNotFound) return pc::kNoError;
+  if (err == pc::kFileNotFound) return std::int16_t{0};
   if (err) return err;
   char bytes[2] = {};
-  std::size_t got = 0;
   if (const pc::ErrorNumber readErr =
-          file.ReadAt(static_cast<std::int64_t>(k - 1) * kSessionRecordLength, bytes, 2, got))
+          file.ReadAt(static_cast<std::int64_t>(k - 1) * kSessionRecordLength, bytes, 2).error())
     return readErr;
-  value = GetInt16(std::string_view(bytes, 2), 0);
-  return pc::kNoError;
+  return GetInt16(std::string_view(bytes, 2), 0);
 }
 
 }  // namespace datafiles

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +30,10 @@ void AppendNumber(std::string& line, long long n);
 void AppendZonedNumber(std::string& line, long long n);
 
 // A number token: optional sign, digits, at most one point, nothing else.
-bool ParseNumberToken(std::string_view token, double& value);
-// Rounds a value read from text (a half to the even neighbour); false when
-// the result lies outside lowest..highest.
-bool RoundedInRange(double value, long long lowest, long long highest, long long& rounded);
+std::optional<double> ParseNumberToken(std::string_view token);
+// Rounds a value read from text (a half to the even neighbour); nothing
+// when the result lies outside lowest..highest.
+std::optional<long long> RoundedInRange(double value, long long lowest, long long highest);
 
 // Reads a text stream the way the setup file is read: text items (the rest
 // of a line after leading blanks, up to its end or a comma) and numbers
@@ -44,8 +45,8 @@ bool RoundedInRange(double value, long long lowest, long long highest, long long
 class TextReader {
  public:
   explicit TextReader(std::string contents) : data_(std::move(contents)) {}
-  [[nodiscard]] pc::ErrorNumber ReadItem(std::string& item);
-  [[nodiscard]] pc::ErrorNumber ReadNumber(double& value);
+  [[nodiscard]] pc::Result<std::string> ReadItem();
+  [[nodiscard]] pc::Result<double> ReadNumber();
 
  private:
   void SkipBlanks();
@@ -89,9 +90,9 @@ SetupValues SetupValuesOf(const Settings& settings);
 // Only the file's first kSetupFileReadLimit bytes are read: six lines
 // need far less, and a huge file must not fill the memory.
 inline constexpr std::size_t kSetupFileReadLimit = 64 * 1024;
-[[nodiscard]] pc::ErrorNumber ReadSetupFile(std::string_view name, SetupValues& values);
+[[nodiscard]] pc::Result<SetupValues> ReadSetupFile(std::string_view name);
 // The same reading of a file's contents.
-[[nodiscard]] pc::ErrorNumber ParseSetupText(std::string contents, SetupValues& values);
+[[nodiscard]] pc::Result<SetupValues> ParseSetupText(std::string contents);
 [[nodiscard]] pc::ErrorNumber WriteSetupFile(std::string_view name, const SetupValues& values, SetupLayout layout);
 
 // A value the setup screen would refuse: the setting with the value read,
@@ -102,8 +103,8 @@ struct SetupProblem {
 };
 // The first value outside what the setup screen accepts (flips per trial
 // odd, 1 to 99999; colours 0 to 15, the Graphic pair 0 to 7; raw data "Y"
-// or "N"); false when every value is usable.
-bool FindSetupProblem(const SetupValues& values, SetupProblem& problem);
+// or "N"); nothing when every value is usable.
+std::optional<SetupProblem> FindSetupProblem(const SetupValues& values);
 std::string SetupFileText(const SetupValues& values, SetupLayout layout);
 
 // ---- Fixed-record files --------------------------------------------------
@@ -118,7 +119,7 @@ class RecordFile {
   // File length / record length, rounded, a half to the even neighbour.
   std::int32_t Count() const;
   // Reads record k; bytes past the end of the file read as zero.
-  [[nodiscard]] pc::ErrorNumber Read(std::int32_t k, std::string& record);
+  [[nodiscard]] pc::Result<std::string> Read(std::int32_t k);
   [[nodiscard]] pc::ErrorNumber Write(std::int32_t k, std::string_view record);
   std::int64_t Length() const { return file_.Length(); }
 
@@ -165,19 +166,19 @@ inline constexpr std::string_view kSessionFileName = "SESSION.TBL";
 inline constexpr int kSessionRecordLength = 128;
 
 // Advances LastSessionNumber (1, 2, ... 32000, 0, ...) and gives the new one.
-[[nodiscard]] pc::ErrorNumber NextSessionNumber(std::string_view programPath, std::int16_t& number);
-// Starts a subject addition: refused (refused = true, counter unchanged)
-// once SubjectAddCount exceeds 200; otherwise the counter moves on, past
-// codes the subject table already holds (a new installation sets the
-// counter back while the table keeps its subjects), and code is the new
-// file code. Codes end at 201: no free code up to 201 is a refusal too.
-[[nodiscard]] pc::ErrorNumber NextSubjectCode(std::string_view programPath, const std::vector<std::string>& codesInUse,
-                                              std::string& code, bool& refused);
+[[nodiscard]] pc::Result<std::int16_t> NextSessionNumber(std::string_view programPath);
+// Starts a subject addition and gives the new file code: refused (no code,
+// counter unchanged) once SubjectAddCount exceeds 200; otherwise the
+// counter moves on, past codes the subject table already holds (a new
+// installation sets the counter back while the table keeps its subjects).
+// Codes end at 201: no free code up to 201 is a refusal too.
+[[nodiscard]] pc::Result<std::optional<std::string>> NextSubjectCode(std::string_view programPath,
+                                                                     const std::vector<std::string>& codesInUse);
 // Both counters to 0; the file is not truncated.
 [[nodiscard]] pc::ErrorNumber InitialiseCounters(std::string_view programPath);
 // Reads counter record k (1 or 2); a missing file, or missing or short
 // data, read as 0. The file is not created.
-[[nodiscard]] pc::ErrorNumber ReadCounter(std::string_view programPath, int k, std::int16_t& value);
+[[nodiscard]] pc::Result<std::int16_t> ReadCounter(std::string_view programPath, int k);
 
 // ---- VTRECORD.TBL and the trial data files --------------------------------
 
@@ -206,7 +207,7 @@ std::string FormatTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, s
 // line ends); false when it has fewer, or a field is not a number or does
 // not fit 32 bits (long runs write their sums and totals as their true
 // values, which may need more than 16 bits). Further text is ignored.
-bool ParseTrialLine(std::string_view line, TrialLine& out);
+std::optional<TrialLine> ParseTrialLine(std::string_view line);
 
 // ---- Raw-data lines -------------------------------------------------------
 

@@ -22,11 +22,13 @@ pc::ErrorNumber RecordFile::Open(std::string_view name, int recordLength) {
 
 std::int32_t RecordFile::Count() const { return RecordCount(file_.Length(), length_); }
 
-pc::ErrorNumber RecordFile::Read(std::int32_t k, std::string& record) {
-  record.assign(static_cast<std::size_t>(length_), '\0');
+pc::Result<std::string> RecordFile::Read(std::int32_t k) {
   if (k < 1) return pc::kBadRecordNumber;
-  std::size_t got = 0;
-  return file_.ReadAt(static_cast<std::int64_t>(k - 1) * length_, record.data(), record.size(), got);
+  std::string record(static_cast<std::size_t>(length_), '\0');
+  if (const pc::ErrorNumber err =
+          file_.ReadAt(static_cast<std::int64_t>(k - 1) * length_, record.data(), record.size()).error())
+    return err;
+  return record;
 }
 
 pc::ErrorNumber RecordFile::Write(std::int32_t k, std::string_view record) {

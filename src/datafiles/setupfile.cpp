@@ -15,18 +15,25 @@ namespace {
 // rounded, and error 6 when it does not fit.
 template <typename T>
 pc::ErrorNumber StoreNumber(double value, T& target) {
-  long long rounded = 0;
-  if (!RoundedInRange(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), rounded))
-    return pc::kOverflow;
-  target = static_cast<T>(rounded);
+  const std::optional<long long> rounded =
+      RoundedInRange(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+  if (!rounded) return pc::kOverflow;
+  target = static_cast<T>(*rounded);
   return pc::kNoError;
 }
 
 template <typename T>
 pc::ErrorNumber ReadInto(TextReader& reader, T& target) {
-  double value = 0;
-  if (const pc::ErrorNumber err = reader.ReadNumber(value)) return err;
-  return StoreNumber(value, target);
+  const pc::Result<double> value = reader.ReadNumber();
+  if (!value) return value.error();
+  return StoreNumber(*value, target);
+}
+
+pc::ErrorNumber ReadInto(TextReader& reader, std::string& target) {
+  pc::Result<std::string> item = reader.ReadItem();
+  if (!item) return item.error();
+  target = std::move(*item);
+  return pc::kNoError;
 }
 
 pc::ErrorNumber ReadColours(TextReader& reader, std::array<std::int16_t, 6>& colours) {
@@ -69,20 +76,22 @@ SetupValues SetupValuesOf(const Settings& settings) {
   return values;
 }
 
-pc::ErrorNumber ParseSetupText(std::string contents, SetupValues& values) {
+pc::Result<SetupValues> ParseSetupText(std::string contents) {
   TextReader reader(std::move(contents));
-  if (const pc::ErrorNumber err = reader.ReadItem(values.programPath)) return err;
-  if (const pc::ErrorNumber err = reader.ReadItem(values.dataPath)) return err;
+  SetupValues values;
+  if (const pc::ErrorNumber err = ReadInto(reader, values.programPath)) return err;
+  if (const pc::ErrorNumber err = ReadInto(reader, values.dataPath)) return err;
   if (const pc::ErrorNumber err = ReadInto(reader, values.flipsPerTrial)) return err;
   if (const pc::ErrorNumber err = ReadColours(reader, values.fg)) return err;
   if (const pc::ErrorNumber err = ReadColours(reader, values.bg)) return err;
-  return reader.ReadItem(values.recordRawData);
+  if (const pc::ErrorNumber err = ReadInto(reader, values.recordRawData)) return err;
+  return values;
 }
 
-pc::ErrorNumber ReadSetupFile(std::string_view name, SetupValues& values) {
-  std::string contents;
-  if (const pc::ErrorNumber err = pc::ReadFileStart(name, kSetupFileReadLimit, contents)) return err;
-  return ParseSetupText(std::move(contents), values);
+pc::Result<SetupValues> ReadSetupFile(std::string_view name) {
+  pc::Result<std::string> contents = pc::ReadFileStart(name, kSetupFileReadLimit);
+  if (!contents) return contents.error();
+  return ParseSetupText(std::move(*contents));
 }
 
 std::string SetupFileText(const SetupValues& values, SetupLayout layout) {
@@ -112,36 +121,33 @@ constexpr std::int32_t kMostFlips = 99999;
 constexpr int kGraphicPair = 5;
 constexpr std::string_view kPairNames[6] = {"Normal", "Bold", "Warning", "Menu", "Error", "Graphic"};
 
-bool ColourProblem(const std::array<std::int16_t, 6>& colours, std::string_view side, SetupProblem& problem) {
+std::optional<SetupProblem> ColourProblem(const std::array<std::int16_t, 6>& colours, std::string_view side) {
   for (int p = 0; p < 6; ++p) {
     const int highest = p == kGraphicPair ? 7 : 15;
     const std::int16_t c = colours[static_cast<std::size_t>(p)];
     if (c >= 0 && c <= highest) continue;
-    problem.setting = std::string(kPairNames[p]) + " " + std::string(side) + " colour:" + PrintedNumber(c);
-    problem.rule =
-        p == kGraphicPair ? "The Graphic colours must be between 0 and 7." : "Colours must be between 0 and 15.";
-    return true;
+    return SetupProblem{
+        std::string(kPairNames[p]) + " " + std::string(side) + " colour:" + PrintedNumber(c),
+        p == kGraphicPair ? "The Graphic colours must be between 0 and 7." : "Colours must be between 0 and 15."};
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
 
-bool FindSetupProblem(const SetupValues& values, SetupProblem& problem) {
+std::optional<SetupProblem> FindSetupProblem(const SetupValues& values) {
   const std::int32_t flips = values.flipsPerTrial;
-  if (flips < 1 || flips > kMostFlips || flips % 2 == 0) {
-    problem.setting = "Number of Flips per Trial (PK only):" + PrintedNumber(flips);
-    problem.rule = "The number of flips must be odd, between 1 and 99999.";
-    return true;
-  }
-  if (ColourProblem(values.fg, "foreground", problem) || ColourProblem(values.bg, "background", problem)) return true;
+  if (flips < 1 || flips > kMostFlips || flips % 2 == 0)
+    return SetupProblem{"Number of Flips per Trial (PK only):" + PrintedNumber(flips),
+                        "The number of flips must be odd, between 1 and 99999."};
+  if (std::optional<SetupProblem> problem = ColourProblem(values.fg, "foreground")) return problem;
+  if (std::optional<SetupProblem> problem = ColourProblem(values.bg, "background")) return problem;
   if (values.recordRawData != "Y" && values.recordRawData != "N") {
     constexpr std::size_t kShown = 20;
-    problem.setting = "Record Raw Data? (Y/N): " + values.recordRawData.substr(0, kShown);
-    problem.rule = "This field must be 'Y' for Yes or 'N' for No.";
-    return true;
+    return SetupProblem{"Record Raw Data? (Y/N): " + values.recordRawData.substr(0, kShown),
+                        "This field must be 'Y' for Yes or 'N' for No."};
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace datafiles

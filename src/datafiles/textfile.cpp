@@ -35,7 +35,7 @@ double OutOfRangeValue(std::string_view token) {
 
 }  // namespace
 
-bool ParseNumberToken(std::string_view token, double& value) {
+std::optional<double> ParseNumberToken(std::string_view token) {
   std::size_t i = 0;
   if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
   bool digits = false, point = false;
@@ -46,14 +46,16 @@ bool ParseNumberToken(std::string_view token, double& value) {
     } else if (c == '.' && !point) {
       point = true;
     } else {
-      return false;
+      return std::nullopt;
     }
   }
-  if (!digits) return false;
+  if (!digits) return std::nullopt;
   std::string_view number = token[0] == '+' ? token.substr(1) : token;
+  double value = 0;
   auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (result.ec == std::errc::result_out_of_range) value = OutOfRangeValue(token);
-  return result.ec == std::errc() || result.ec == std::errc::result_out_of_range;
+  if (result.ec == std::errc::result_out_of_range) return OutOfRangeValue(token);
+  if (result.ec != std::errc()) return std::nullopt;
+  return value;
 }
 
 void TextReader::SkipBlanks() {
@@ -71,33 +73,34 @@ void TextReader::SkipSeparator() {
   }
 }
 
-pc::ErrorNumber TextReader::ReadItem(std::string& item) {
+pc::Result<std::string> TextReader::ReadItem() {
   if (pos_ >= data_.size()) return pc::kInputPastEnd;
   SkipBlanks();
   std::size_t start = pos_;
   while (pos_ < data_.size() && data_[pos_] != ',' && !IsLineEnd(data_[pos_])) ++pos_;
-  item = data_.substr(start, pos_ - start);
+  std::string item = data_.substr(start, pos_ - start);
   SkipSeparator();
-  return pc::kNoError;
+  return item;
 }
 
-pc::ErrorNumber TextReader::ReadNumber(double& value) {
+pc::Result<double> TextReader::ReadNumber() {
   while (pos_ < data_.size() && (data_[pos_] == ' ' || IsLineEnd(data_[pos_]))) ++pos_;
   if (pos_ >= data_.size()) return pc::kInputPastEnd;
   std::size_t start = pos_;
   while (pos_ < data_.size() && data_[pos_] != ' ' && data_[pos_] != ',' && !IsLineEnd(data_[pos_])) ++pos_;
   std::string_view token(data_.data() + start, pos_ - start);
-  value = 0;
-  if (!token.empty() && !ParseNumberToken(token, value)) return pc::kTypeMismatch;
+  const std::optional<double> value = token.empty() ? 0.0 : ParseNumberToken(token);
+  if (!value) return pc::kTypeMismatch;
   SkipBlanks();
   SkipSeparator();
-  return pc::kNoError;
+  return *value;
 }
 
-bool RoundedInRange(double value, long long lowest, long long highest, long long& rounded) {
-  if (!(value > static_cast<double>(lowest) - 1 && value < static_cast<double>(highest) + 1)) return false;
-  rounded = RoundHalfEven(value);
-  return rounded >= lowest && rounded <= highest;
+std::optional<long long> RoundedInRange(double value, long long lowest, long long highest) {
+  if (!(value > static_cast<double>(lowest) - 1 && value < static_cast<double>(highest) + 1)) return std::nullopt;
+  const long long rounded = RoundHalfEven(value);
+  if (rounded < lowest || rounded > highest) return std::nullopt;
+  return rounded;
 }
 
 }  // namespace datafiles

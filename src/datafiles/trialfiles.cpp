@@ -44,24 +44,24 @@ bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'
 
 }  // namespace
 
-bool ParseTrialLine(std::string_view line, TrialLine& out) {
+std::optional<TrialLine> ParseTrialLine(std::string_view line) {
+  TrialLine out;
   std::size_t pos = 0;
   for (int k = 1; k <= 6; ++k) {
     while (pos < line.size() && IsSeparator(line[pos])) ++pos;
     std::size_t start = pos;
     while (pos < line.size() && !IsSeparator(line[pos])) ++pos;
-    if (start == pos) return false;
-    double value = 0;
-    if (!ParseNumberToken(line.substr(start, pos - start), value)) return false;
+    if (start == pos) return std::nullopt;
+    const std::optional<double> value = ParseNumberToken(line.substr(start, pos - start));
+    if (!value) return std::nullopt;
     // Every field takes the 32-bit range: the trial sums and running
     // totals of long runs are written as their true values.
-    long long rounded = 0;
-    if (!RoundedInRange(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
-                        rounded))
-      return false;
-    out.f[k] = static_cast<std::int32_t>(rounded);
+    const std::optional<long long> rounded =
+        RoundedInRange(*value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    if (!rounded) return std::nullopt;
+    out.f[k] = static_cast<std::int32_t>(*rounded);
   }
-  return true;
+  return out;
 }
 
 }  // namespace datafiles

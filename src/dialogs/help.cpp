@@ -37,8 +37,8 @@ const HelpIndexEntry* FindTopic(const HelpIndex& index, std::string_view topic) 
 std::string HelpLine(pc::File& text, std::int32_t n) {
   std::string line(kHelpLineLength, ' ');
   if (!text.IsOpen() || n < 1) return line;
-  std::size_t got = 0;
-  text.ReadAt(static_cast<std::int64_t>(n - 1) * kHelpLineLength, line.data(), line.size(), got);
+  // A read that fails leaves what it read; the rest stays blank.
+  static_cast<void>(text.ReadAt(static_cast<std::int64_t>(n - 1) * kHelpLineLength, line.data(), line.size()));
   return line;
 }
 

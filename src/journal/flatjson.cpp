@@ -104,8 +104,8 @@ bool ReadValue(std::string_view text, std::size_t& pos, Json& value) {
 
 }  // namespace
 
-bool ReadFlatObject(std::string_view text, Json& object) {
-  if (text.size() < 2 || text.front() != '{' || text.back() != '}') return false;
+std::optional<Json> ReadFlatObject(std::string_view text) {
+  if (text.size() < 2 || text.front() != '{' || text.back() != '}') return std::nullopt;
   Json members = Json::object();
   constexpr std::size_t kEntryMembers = 16;  // an opening entry's
   members.get_ref<Json::object_t&>().reserve(kEntryMembers);
@@ -113,28 +113,26 @@ bool ReadFlatObject(std::string_view text, Json& object) {
   if (text.size() > 2) {
     for (;;) {
       std::string_view key;
-      if (pos >= text.size() || text[pos] != '"' || !ReadString(text, pos, key)) return false;
-      if (pos >= text.size() || text[pos] != ':') return false;
+      if (pos >= text.size() || text[pos] != '"' || !ReadString(text, pos, key)) return std::nullopt;
+      if (pos >= text.size() || text[pos] != ':') return std::nullopt;
       ++pos;
       Json value;
-      if (!ReadValue(text, pos, value)) return false;
+      if (!ReadValue(text, pos, value)) return std::nullopt;
       const std::string name(key);
-      if (members.contains(name)) return false;
+      if (members.contains(name)) return std::nullopt;
       members.emplace(name, std::move(value));
-      if (pos >= text.size()) return false;
+      if (pos >= text.size()) return std::nullopt;
       if (text[pos] != ',') break;
       ++pos;
     }
   }
-  if (pos != text.size() - 1) return false;
-  object = std::move(members);
-  return true;
+  if (pos != text.size() - 1) return std::nullopt;
+  return members;
 }
 
 Json ParseLine(std::string_view text) {
-  Json j;
-  if (!ReadFlatObject(text, j)) j = Json::parse(text, nullptr, false);
-  return j;
+  if (std::optional<Json> flat = ReadFlatObject(text)) return std::move(*flat);
+  return Json::parse(text, nullptr, false);
 }
 
 }  // namespace journal

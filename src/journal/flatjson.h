@@ -7,6 +7,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 namespace journal {
@@ -16,9 +17,9 @@ using Json = nlohmann::ordered_json;
 // The object a line holds when it is in the writer's form: members with
 // distinct names whose values are strings without escapes or control
 // characters (valid UTF-8), integers of at most 18 digits (no "-0") or
-// null, with nothing between the tokens. False, leaving object untouched,
-// for any other text, whether it is JSON or not.
-bool ReadFlatObject(std::string_view text, Json& object);
+// null, with nothing between the tokens. Nothing for any other text,
+// whether it is JSON or not.
+std::optional<Json> ReadFlatObject(std::string_view text);
 // A journal line's JSON value: read fast in the writer's form, by the full
 // parser otherwise (a discarded value when it is no JSON).
 Json ParseLine(std::string_view text);

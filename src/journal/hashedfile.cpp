@@ -79,15 +79,15 @@ HashedFile::HashedFile(bool hashInBackground) : hashInBackground_(hashInBackgrou
 HashedFile::~HashedFile() = default;
 
 // The thread starts with the file: most sessions record no raw data.
-int HashedFile::Open(std::string_view name, pc::File::Mode mode) {
-  const int err = file_.Open(name, mode);
+pc::ErrorNumber HashedFile::Open(std::string_view name, pc::File::Mode mode) {
+  const pc::ErrorNumber err = file_.Open(name, mode);
   opened_ = err == pc::kNoError;
   if (opened_ && hashInBackground_ && !background_) background_ = std::make_unique<Background>(hash_);
   return err;
 }
 
-int HashedFile::Write(std::string_view text) {
-  const int err = file_.Write(text);
+pc::ErrorNumber HashedFile::Write(std::string_view text) {
+  const pc::ErrorNumber err = file_.Write(text);
   if (err != pc::kNoError) {
     failed_ = true;
   } else if (background_) {

@@ -43,85 +43,70 @@ std::string JournalName(std::string_view dataPath) { return std::string(dataPath
 
 // The bytes of the line that ends at `end` (its line end excluded): back
 // from there to the line end before it, or to the start of the file.
-int TextBefore(pc::File& file, std::int64_t end, std::string& line) {
-  line.clear();
-  std::size_t got = 0;
+pc::Result<std::string> TextBefore(pc::File& file, std::int64_t end) {
+  std::string line;
   for (std::int64_t start = end; start > 0;) {
     const std::int64_t from = std::max<std::int64_t>(0, start - static_cast<std::int64_t>(kTailChunk));
     std::string chunk(static_cast<std::size_t>(start - from), '\0');
-    if (int err = file.ReadAt(from, chunk.data(), chunk.size(), got)) return err;
-    chunk.resize(got);
+    const pc::Result<std::size_t> got = file.ReadAt(from, chunk.data(), chunk.size());
+    if (!got) return got.error();
+    chunk.resize(*got);
     const std::size_t lineEnd = chunk.rfind('\n');
     if (lineEnd != std::string::npos) {
       line.insert(0, chunk.substr(lineEnd + 1));
-      return pc::kNoError;
+      return line;
     }
     line.insert(0, chunk);
     start = from;
   }
-  return pc::kNoError;
+  return line;
 }
 
 // Whether the byte before offset is a line end.
 bool EndsALine(pc::File& file, std::int64_t offset) {
   char last = 0;
-  std::size_t got = 0;
-  return offset > 0 && file.ReadAt(offset - 1, &last, 1, got) == pc::kNoError && got == 1 && last == '\n';
+  return offset > 0 && file.ReadAt(offset - 1, &last, 1).value_or(0) == 1 && last == '\n';
 }
 
 // The journal's last line as written, without its line end, and whether
 // that line end is missing.
-int LastLine(pc::File& file, std::string& line, bool& torn) {
-  line.clear();
-  torn = false;
-  std::int64_t end = file.Length();
-  if (end == 0) return pc::kNoError;
+pc::Result<Line> LastLine(pc::File& file) {
+  const std::int64_t end = file.Length();
+  if (end == 0) return Line{};
   char last = 0;
-  std::size_t got = 0;
-  if (int err = file.ReadAt(end - 1, &last, 1, got)) return err;
-  torn = last != '\n';
-  if (!torn) --end;
-  for (std::int64_t start = end; start > 0;) {
-    const std::int64_t from = std::max<std::int64_t>(0, start - static_cast<std::int64_t>(kTailChunk));
-    std::string chunk(static_cast<std::size_t>(start - from), '\0');
-    if (int err = file.ReadAt(from, chunk.data(), chunk.size(), got)) return err;
-    const std::size_t lineEnd = chunk.rfind('\n');
-    if (lineEnd != std::string::npos) {
-      line.insert(0, chunk.substr(lineEnd + 1));
-      return pc::kNoError;
-    }
-    line.insert(0, chunk);
-    start = from;
-  }
-  return pc::kNoError;
+  if (const pc::ErrorNumber err = file.ReadAt(end - 1, &last, 1).error()) return err;
+  const bool torn = last != '\n';
+  pc::Result<std::string> text = TextBefore(file, torn ? end : end - 1);
+  if (!text) return text.error();
+  return Line{std::move(*text), torn};
 }
 
 // The journal opened for appending: a plain file of the data directory,
 // never a symbolic link (whose target could lie anywhere).
-int OpenJournal(std::string_view dataPath, pc::File& file) {
+pc::ErrorNumber OpenJournal(std::string_view dataPath, pc::File& file) {
   std::error_code ec;
   if (std::filesystem::is_symlink(pc::HostPath(JournalName(dataPath)), ec)) return pc::kPathFileAccessError;
   return file.Open(JournalName(dataPath), pc::File::Mode::kRandom);
 }
 
 // The journal's first line, without its line end (at most kMaxLineBytes).
-int FirstLine(pc::File& file, std::string& line) {
-  line.clear();
+pc::Result<std::string> FirstLine(pc::File& file) {
+  std::string line;
   std::size_t got = 0;
   for (std::int64_t at = 0; at < file.Length() && line.size() < kMaxLineBytes; at += static_cast<std::int64_t>(got)) {
     char chunk[kTailChunk];
-    if (int err = file.ReadAt(at, chunk, sizeof chunk, got)) return err;
+    const pc::Result<std::size_t> read = file.ReadAt(at, chunk, sizeof chunk);
+    if (!read) return read.error();
+    got = *read;
     if (got == 0) break;
     const std::string_view piece(chunk, got);
     const std::size_t end = piece.find('\n');
     line.append(piece.substr(0, end));
     if (end != std::string_view::npos) break;
   }
-  return pc::kNoError;
+  return line;
 }
 
-// An entry as a signed line: the hash of the line before it first, the
-// signing key's id last but one, its signature last.
 std::string SignedLine(const StationKey& key, const std::string& previous, const Json& entry) {
   Json line = {{"prev", crypto::Sha256Hex(previous)}};
   line.update(entry);
@@ -147,18 +132,21 @@ Json KeyJson(const StationKey& key) {
 // disk. The first time this station writes into this journal an entry
 // announcing its key goes before it. A torn last line is ended first, so
 // that it stays a line of its own and is never joined to this entry.
-int AppendEntry(std::string_view dataPath, const Json& entry, std::string* lineSha256 = nullptr) {
+// Gives the hash of the entry's line as written.
+pc::Result<std::string> AppendEntry(std::string_view dataPath, const Json& entry) {
   StationKey key;
   std::string keyFile;
-  if (int err = LoadStationKey(key, keyFile)) return err;
+  if (const pc::ErrorNumber err = LoadStationKey(key, keyFile)) return err;
   pc::File file;
-  if (int err = OpenJournal(dataPath, file)) return err;
-  std::string previous, first;
-  bool torn = false;
-  if (int err = LastLine(file, previous, torn)) return err;
-  if (int err = FirstLine(file, first)) return err;
+  if (const pc::ErrorNumber err = OpenJournal(dataPath, file)) return err;
+  pc::Result<Line> last = LastLine(file);
+  if (!last) return last.error();
+  const pc::Result<std::string> first = FirstLine(file);
+  if (!first) return first.error();
+  std::string previous = std::move(last->text);
+  const bool torn = last->torn;
   const bool created = file.Length() == 0;
-  std::string firstSha256 = created ? std::string() : crypto::Sha256Hex(first);
+  std::string firstSha256 = created ? std::string() : crypto::Sha256Hex(*first);
   bool announced = false;
   for (const KnownJournal& known : KnownJournalsOf(dataPath)) announced |= known.firstLineSha256 == firstSha256;
   std::string text = torn ? "\n" : "";
@@ -169,16 +157,17 @@ int AppendEntry(std::string_view dataPath, const Json& entry, std::string* lineS
   }
   const std::string line = SignedLine(key, previous, entry);
   text += line + "\n";
-  if (int err = file.WriteAt(file.Length(), text.data(), text.size())) return err;
-  if (int err = file.Sync()) return err;
-  if (lineSha256) *lineSha256 = crypto::Sha256Hex(line);
+  if (const pc::ErrorNumber err = file.WriteAt(file.Length(), text.data(), text.size())) return err;
+  if (const pc::ErrorNumber err = file.Sync()) return err;
+  std::string lineSha256 = crypto::Sha256Hex(line);
   if (created) {
-    if (int err = pc::SyncDirectory(dataPath)) return err;
+    if (const pc::ErrorNumber err = pc::SyncDirectory(dataPath)) return err;
   }
-  if (announced) return pc::kNoError;
+  if (announced) return lineSha256;
   const std::int32_t record =
       entry.contains("record") && entry["record"].is_number_integer() ? entry["record"].get<std::int32_t>() : 0;
-  return RememberJournal({firstSha256, record, AbsoluteDirectory(dataPath)});
+  if (const pc::ErrorNumber err = RememberJournal({firstSha256, record, AbsoluteDirectory(dataPath)})) return err;
+  return lineSha256;
 }
 
 std::string TextOrEmpty(const Json& j, const char* key) {
@@ -268,10 +257,12 @@ bool ParseClosing(const Json& j, Closing& c) {
     }
   }
   c.time = j.at("time").get<std::string>();
-  return EndingFromName(j.at("ended").get<std::string>(), c.ended);
+  const std::optional<Ending> ended = EndingFromName(j.at("ended").get<std::string>());
+  if (ended) c.ended = *ended;
+  return ended.has_value();
 }
 
-int TakeMark(std::string_view dataPath, std::int32_t record, pc::FileLock& mark, int waitMilliseconds) {
+pc::ErrorNumber TakeMark(std::string_view dataPath, std::int32_t record, pc::FileLock& mark, int waitMilliseconds) {
   return mark.Take(JournalName(dataPath), kMarkBase + record, 1, waitMilliseconds);
 }
 
@@ -284,8 +275,9 @@ std::string FileSha256(std::string_view name) {
   std::array<char, 1 << 16> chunk{};
   std::int64_t offset = 0;
   for (;;) {
-    std::size_t got = 0;
-    if (file.ReadAt(offset, chunk.data(), chunk.size(), got) != pc::kNoError) return {};
+    const pc::Result<std::size_t> read = file.ReadAt(offset, chunk.data(), chunk.size());
+    if (!read) return {};
+    const std::size_t got = *read;
     if (got == 0) break;
     hash.Update(std::string_view(chunk.data(), got));
     offset += static_cast<std::int64_t>(got);
@@ -314,7 +306,7 @@ std::string FileOnDisk(std::string_view dataPath, const std::string& name) {
   return name;
 }
 
-int LockDataDirectory(std::string_view dataPath, pc::FileLock& lock) {
+pc::ErrorNumber LockDataDirectory(std::string_view dataPath, pc::FileLock& lock) {
   return lock.Take(std::string(dataPath) + std::string(kRecordFileName), 0, 0, kLockWaitMilliseconds);
 }
 
@@ -337,14 +329,10 @@ std::string EndingName(Ending ending) {
   return "interrupted";
 }
 
-bool EndingFromName(std::string_view name, Ending& ending) {
-  for (const auto& [e, text] : kEndingNames) {
-    if (text == name) {
-      ending = e;
-      return true;
-    }
-  }
-  return false;
+std::optional<Ending> EndingFromName(std::string_view name) {
+  for (const auto& [e, text] : kEndingNames)
+    if (text == name) return e;
+  return std::nullopt;
 }
 
 namespace {
@@ -364,31 +352,30 @@ void SplitLines(std::string_view contents, std::vector<Line>& lines) {
 
 }  // namespace
 
-int ReadLines(std::string_view dataPath, std::vector<Line>& lines) {
-  lines.clear();
-  std::string contents;
-  const int err = pc::ReadWholeFile(JournalName(dataPath), contents);
-  if (err == pc::kFileNotFound) return pc::kNoError;
-  if (err != pc::kNoError) return err;
-  SplitLines(contents, lines);
-  return pc::kNoError;
+pc::Result<std::vector<Line>> ReadLines(std::string_view dataPath) {
+  const pc::Result<std::string> contents = pc::ReadWholeFile(JournalName(dataPath));
+  std::vector<Line> lines;
+  if (contents.error() == pc::kFileNotFound) return lines;
+  if (!contents) return contents.error();
+  SplitLines(*contents, lines);
+  return lines;
 }
 
-int ReadLinesFrom(std::string_view dataPath, std::int64_t offset, std::vector<Line>& lines) {
-  if (offset <= 0) return ReadLines(dataPath, lines);
-  lines.clear();
+pc::Result<std::vector<Line>> ReadLinesFrom(std::string_view dataPath, std::int64_t offset) {
+  if (offset <= 0) return ReadLines(dataPath);
+  std::vector<Line> lines;
   pc::File file;
-  const int err = file.Open(JournalName(dataPath), pc::File::Mode::kRead);
-  if (err == pc::kFileNotFound) return pc::kNoError;
+  const pc::ErrorNumber err = file.Open(JournalName(dataPath), pc::File::Mode::kRead);
+  if (err == pc::kFileNotFound) return lines;
   if (err != pc::kNoError) return err;
   const std::int64_t length = file.Length();
-  if (offset >= length) return pc::kNoError;
+  if (offset >= length) return lines;
   std::string contents(static_cast<std::size_t>(length - offset), '\0');
-  std::size_t got = 0;
-  if (int readErr = file.ReadAt(offset, contents.data(), contents.size(), got)) return readErr;
-  contents.resize(got);
+  const pc::Result<std::size_t> got = file.ReadAt(offset, contents.data(), contents.size());
+  if (!got) return got.error();
+  contents.resize(*got);
   SplitLines(contents, lines);
-  return pc::kNoError;
+  return lines;
 }
 
 namespace {
@@ -571,40 +558,31 @@ std::vector<OtherEntry> EntriesOfKind(const std::vector<Line>& lines, std::strin
   return found;
 }
 
-int AppendEntryLocked(std::string_view dataPath, Json members, std::string& lineSha256) {
+pc::Result<std::string> AppendEntryLocked(std::string_view dataPath, Json members) {
   members["time"] = pc::host::LocalTimestamp();
-  return AppendEntry(dataPath, members, &lineSha256);
+  return AppendEntry(dataPath, members);
 }
 
-bool HeadAnchor(std::string_view dataPath, Anchor& anchor, std::string& why) {
+pc::TextResult<Anchor> HeadAnchor(std::string_view dataPath) {
   pc::File file;
-  std::string last;
-  bool torn = false;
-  if (file.Open(JournalName(dataPath), pc::File::Mode::kRead) != pc::kNoError || file.Length() == 0) {
-    why = std::string(kJournalFileName) + " is missing or empty";
-    return false;
-  }
-  if (LastLine(file, last, torn) != pc::kNoError) {
-    why = std::string(kJournalFileName) + " cannot be read";
-    return false;
-  }
-  const Entry e = ReadEntry({last, torn});
-  if (e.kind == Entry::Kind::kNone || e.signature.empty()) {
-    why = "the last line of " + std::string(kJournalFileName) + " is not a signed entry";
-    return false;
-  }
-  anchor = {crypto::Sha256Hex(last), crypto::Hex(e.signature), e.keyId};
-  return true;
+  if (file.Open(JournalName(dataPath), pc::File::Mode::kRead) != pc::kNoError || file.Length() == 0)
+    return std::string(kJournalFileName) + " is missing or empty";
+  const pc::Result<Line> last = LastLine(file);
+  if (!last) return std::string(kJournalFileName) + " cannot be read";
+  const Entry e = ReadEntry(*last);
+  if (e.kind == Entry::Kind::kNone || e.signature.empty())
+    return "the last line of " + std::string(kJournalFileName) + " is not a signed entry";
+  return Anchor{crypto::Sha256Hex(last->text), crypto::Hex(e.signature), e.keyId};
 }
 
-int Writer::Prepare(std::string_view dataPath, std::int32_t record, std::string& file) {
+pc::ErrorNumber Writer::Prepare(std::string_view dataPath, std::int32_t record, std::string& file) {
   dataPath_ = dataPath;
   StationKey key;
-  if (int err = LoadStationKey(key, file)) return err;
+  if (const pc::ErrorNumber err = LoadStationKey(key, file)) return err;
   file = JournalName(dataPath);
   created_ = !pc::FileExists(file);
   pc::File journal;
-  int err = OpenJournal(dataPath, journal);
+  pc::ErrorNumber err = OpenJournal(dataPath, journal);
   if (err == pc::kNoError) err = TakeMark(dataPath_, record, mark_, 0);
   if (err != pc::kNoError) Abandon();
   return err;
@@ -622,21 +600,21 @@ void Writer::Abandon() {
   created_ = false;
 }
 
-int Writer::Open(std::string_view dataPath, Opening opening) {
+pc::ErrorNumber Writer::Open(std::string_view dataPath, Opening opening) {
   std::string file;
   if (!mark_.Held()) {
-    if (int err = Prepare(dataPath, opening.record, file)) return err;
+    if (const pc::ErrorNumber err = Prepare(dataPath, opening.record, file)) return err;
   }
   opening.time = pc::host::LocalTimestamp();
   opening_ = std::move(opening);
-  const int err = AppendEntry(dataPath_, OpeningJson(opening_));
+  const pc::ErrorNumber err = AppendEntry(dataPath_, OpeningJson(opening_)).error();
   if (err != pc::kNoError) mark_.Release();
   opened_ = err == pc::kNoError;
   return err;
 }
 
-int Writer::Append(std::string_view kind, const std::vector<std::pair<std::string, std::string>>& texts,
-                   const std::vector<std::pair<std::string, std::int32_t>>& numbers) {
+pc::ErrorNumber Writer::Append(std::string_view kind, const std::vector<std::pair<std::string, std::string>>& texts,
+                               const std::vector<std::pair<std::string, std::int32_t>>& numbers) {
   if (!IsOpen()) return pc::kNoError;
   Json entry = {{"entry", kind},
                 {"session", opening_.session},
@@ -645,20 +623,20 @@ int Writer::Append(std::string_view kind, const std::vector<std::pair<std::strin
   for (const auto& [name, n] : numbers) entry[name] = n;
   for (const auto& [name, text] : texts) entry[name] = text;
   pc::FileLock lock;
-  if (int err = LockDataDirectory(dataPath_, lock)) return err;
-  return AppendEntry(dataPath_, entry);
+  if (const pc::ErrorNumber err = LockDataDirectory(dataPath_, lock)) return err;
+  return AppendEntry(dataPath_, entry).error();
 }
 
-int Writer::Commit(const Commitment& commitment) {
+pc::ErrorNumber Writer::Commit(const Commitment& commitment) {
   commitments_.push_back(commitment);
   return Append("commit", {{"sha256", CommitmentSha256(commitment)}}, {{"set", commitment.set}});
 }
 
-int Writer::JournalCall(const Call& call) {
+pc::ErrorNumber Writer::JournalCall(const Call& call) {
   return Append("call", {{"call", call.call}}, {{"set", call.set}, {"card", call.card}});
 }
 
-int Writer::Close(Closing closing) {
+pc::ErrorNumber Writer::Close(Closing closing) {
   if (!IsOpen()) return pc::kNoError;
   if (closing.trialSha256.empty()) closing.trialSha256 = FileSha256(dataPath_ + opening_.trialFile);
   if (!opening_.rawFile.empty() && closing.rawSha256.empty()) {
@@ -670,9 +648,9 @@ int Writer::Close(Closing closing) {
   closing.commitments = commitments_;
   closing.time = pc::host::LocalTimestamp();
   pc::FileLock lock;
-  int err = LockDataDirectory(dataPath_, lock);
+  pc::ErrorNumber err = LockDataDirectory(dataPath_, lock);
   if (err == pc::kNoError)
-    err = AppendEntry(dataPath_, ClosingJson(opening_, pc::Cp437ToUtf8(opening_.trialFile), closing));
+    err = AppendEntry(dataPath_, ClosingJson(opening_, pc::Cp437ToUtf8(opening_.trialFile), closing)).error();
   mark_.Release();
   opened_ = false;
   return err;
@@ -680,15 +658,15 @@ int Writer::Close(Closing closing) {
 
 namespace {
 
-int AppendLocked(std::string_view dataPath, const Json& entry) {
+pc::ErrorNumber AppendLocked(std::string_view dataPath, const Json& entry) {
   pc::FileLock lock;
-  if (int err = LockDataDirectory(dataPath, lock)) return err;
-  return AppendEntry(dataPath, entry);
+  if (const pc::ErrorNumber err = LockDataDirectory(dataPath, lock)) return err;
+  return AppendEntry(dataPath, entry).error();
 }
 
 }  // namespace
 
-int JournalSenderOpening(std::string_view dataPath, const SenderOpening& o) {
+pc::ErrorNumber JournalSenderOpening(std::string_view dataPath, const SenderOpening& o) {
   return AppendLocked(dataPath, {{"entry", "sender-open"},
                                  {"session", o.session},
                                  {"receiver", o.receiver},
@@ -700,7 +678,7 @@ int JournalSenderOpening(std::string_view dataPath, const SenderOpening& o) {
                                  {"time", pc::host::LocalTimestamp()}});
 }
 
-int JournalSenderClosing(std::string_view dataPath, const SenderClosing& c) {
+pc::ErrorNumber JournalSenderClosing(std::string_view dataPath, const SenderClosing& c) {
   return AppendLocked(dataPath, {{"entry", "sender-close"},
                                  {"session", c.session},
                                  {"cardsShown", c.cardsShown},
@@ -709,27 +687,29 @@ int JournalSenderClosing(std::string_view dataPath, const SenderClosing& c) {
                                  {"time", pc::host::LocalTimestamp()}});
 }
 
-void CountTrialFile(std::string_view dataPath, const Opening& opening, std::int32_t& done, std::int32_t& hits) {
-  done = hits = 0;
-  std::string contents;
-  if (pc::ReadWholeFile(std::string(dataPath) + FileOnDisk(dataPath, opening.trialFile), contents) != pc::kNoError)
-    return;
+TrialCount CountTrialFile(std::string_view dataPath, const Opening& opening) {
+  TrialCount count;
+  const pc::Result<std::string> read =
+      pc::ReadWholeFile(std::string(dataPath) + FileOnDisk(dataPath, opening.trialFile));
+  if (!read) return count;
+  const std::string& contents = *read;
   const std::optional<TestKind> kind = KindOfCode(opening.test);
   std::size_t start = 0;
   while (start < contents.size()) {
     std::size_t end = contents.find('\n', start);
     if (end == std::string::npos) end = contents.size();
-    TrialLine line;
-    if (ParseTrialLine(std::string_view(contents).substr(start, end - start), line)) {
-      ++done;
+    if (const std::optional<TrialLine> parsed = ParseTrialLine(std::string_view(contents).substr(start, end - start))) {
+      const TrialLine& line = *parsed;
+      ++count.done;
       if (kind == TestKind::kPsychokinesis) {
-        hits += (line.f[3] > 0) == (line.f[5] == 1) ? 1 : 0;
+        count.hits += (line.f[3] > 0) == (line.f[5] == 1) ? 1 : 0;
       } else if (kind != TestKind::kBaseline) {
-        hits += line.f[3] + line.f[5];
+        count.hits += line.f[3] + line.f[5];
       }
     }
     start = end + 1;
   }
+  return count;
 }
 
 std::string CheckpointText(const Checkpoint& checkpoint) {
@@ -768,9 +748,9 @@ std::string CheckpointName(std::string_view dataPath) {
 // The checkpoint of the line that ends at offset; nothing when no line ends there.
 std::optional<Checkpoint> CheckpointAt(pc::File& journal, std::int64_t offset) {
   if (offset > journal.Length() || !EndsALine(journal, offset)) return std::nullopt;
-  std::string line;
-  if (TextBefore(journal, offset - 1, line) != pc::kNoError) return std::nullopt;
-  return Checkpoint{offset, crypto::Sha256Hex(line)};
+  const pc::Result<std::string> line = TextBefore(journal, offset - 1);
+  if (!line) return std::nullopt;
+  return Checkpoint{offset, crypto::Sha256Hex(*line)};
 }
 
 // The checkpoint file's checkpoint when the journal still holds its line there.
@@ -779,9 +759,9 @@ std::optional<Checkpoint> VouchedCheckpoint(std::string_view dataPath) {
   pc::File file;
   if (file.Open(CheckpointName(dataPath), pc::File::Mode::kRead) != pc::kNoError) return std::nullopt;
   std::string text(static_cast<std::size_t>(std::min(file.Length(), kLongestCheckpoint)), '\0');
-  std::size_t got = 0;
-  if (file.ReadAt(0, text.data(), text.size(), got) != pc::kNoError) return std::nullopt;
-  text.resize(got);
+  const pc::Result<std::size_t> got = file.ReadAt(0, text.data(), text.size());
+  if (!got) return std::nullopt;
+  text.resize(*got);
   std::optional<Checkpoint> written = ParseCheckpoint(text);
   pc::File journal;
   if (!written || journal.Open(JournalName(dataPath), pc::File::Mode::kRead) != pc::kNoError) return std::nullopt;
@@ -802,15 +782,16 @@ void WriteCheckpoint(std::string_view dataPath, std::int64_t offset) {
 
 }  // namespace
 
-int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
-  closed = 0;
-  if (!pc::FileExists(JournalName(dataPath))) return pc::kNoError;
+pc::Result<int> CloseInterruptedSessions(std::string_view dataPath) {
+  int closed = 0;
+  if (!pc::FileExists(JournalName(dataPath))) return closed;
   pc::FileLock lock;
-  if (int err = LockDataDirectory(dataPath, lock)) return err;
+  if (const pc::ErrorNumber err = LockDataDirectory(dataPath, lock)) return err;
   const std::optional<Checkpoint> checkpoint = VouchedCheckpoint(dataPath);
   const std::int64_t start = checkpoint ? checkpoint->offset : 0;
-  std::vector<Line> lines;
-  if (int err = ReadLinesFrom(dataPath, start, lines)) return err;
+  pc::Result<std::vector<Line>> read = ReadLinesFrom(dataPath, start);
+  if (!read) return read.error();
+  const std::vector<Line> lines = std::move(*read);
   // The settled part ends after the last whole line past which no session was open.
   Pairing pairing;
   std::vector<Entry> entries = EntriesOf(lines);
@@ -833,7 +814,9 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
     Closing c;
     c.ended = Ending::kInterrupted;
     c.detail = "found open at a later start";
-    CountTrialFile(dataPath, s.opening, c.done, c.hits);
+    const TrialCount count = CountTrialFile(dataPath, s.opening);
+    c.done = count.done;
+    c.hits = count.hits;
     c.trialSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.trialFile));
     if (!s.opening.rawFile.empty()) {
       c.rawSha256 = FileSha256(std::string(dataPath) + FileOnDisk(dataPath, s.opening.rawFile));
@@ -844,7 +827,8 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
     c.time = pc::host::LocalTimestamp();
     // The entry names the trial data file as the opening read back does, so
     // that the next reading pairs them: closed once, never again.
-    if (int err = AppendEntry(dataPath, ClosingJson(s.opening, s.opening.trialFile, c))) return err;
+    if (const pc::ErrorNumber err = AppendEntry(dataPath, ClosingJson(s.opening, s.opening.trialFile, c)).error())
+      return err;
     pairing.Close(s.opening.record, s.opening.trialFile, c);  // as the entry just written reads
     ++closed;
   }
@@ -853,7 +837,7 @@ int CloseInterruptedSessions(std::string_view dataPath, int& closed) {
   const bool tornLast = !lines.empty() && lines.back().torn;
   if (pairing.AllClosed() && !tornLast) settled = JournalLength(dataPath);
   if (settled != start) WriteCheckpoint(dataPath, settled);
-  return pc::kNoError;
+  return closed;
 }
 
 }  // namespace journal

@@ -38,11 +38,11 @@ class HashedFile {
   HashedFile(const HashedFile&) = delete;
   HashedFile& operator=(const HashedFile&) = delete;
 
-  int Open(std::string_view name, pc::File::Mode mode);
+  [[nodiscard]] pc::ErrorNumber Open(std::string_view name, pc::File::Mode mode);
   bool IsOpen() const { return file_.IsOpen(); }
   // pc::File::Write; a failed write may leave part of the text in the
   // file, so the digest is given up from then on.
-  int Write(std::string_view text);
+  [[nodiscard]] pc::ErrorNumber Write(std::string_view text);
   void Close() { file_.Close(); }
   // The lower-case hex SHA-256 of everything written; empty when a write
   // failed or nothing was opened.
@@ -58,14 +58,16 @@ class HashedFile {
 };
 
 // Takes the data directory's lock (on VTRECORD.TBL), waiting a few seconds
-// for another station to finish; kPermissionDenied when it does not.
-[[nodiscard]] int LockDataDirectory(std::string_view dataPath, pc::FileLock& lock);
+// for another station to finish; kPermissionDenied when it does not. The
+// lock is the caller's object (a lock cannot be moved), held until it
+// releases it or goes.
+[[nodiscard]] pc::ErrorNumber LockDataDirectory(std::string_view dataPath, pc::FileLock& lock);
 
 enum class Ending { kCompleted, kStopped, kInterrupted, kFileError, kSourceFailure, kLinkLost };
 // "completed", "stopped", "interrupted", "file-error", "source-failure",
 // "link-lost" (the sender's station of a Telepathy session was lost).
 std::string EndingName(Ending ending);
-bool EndingFromName(std::string_view name, Ending& ending);
+std::optional<Ending> EndingFromName(std::string_view name);
 
 // The texts of an entry are code page 437 bytes where a session writes it
 // and UTF-8 where the journal is read back (as the journal holds them).
@@ -130,9 +132,10 @@ struct Line {
   std::string text;
   bool torn = false;
 };
-[[nodiscard]] int ReadLines(std::string_view dataPath, std::vector<Line>& lines);
+// The journal's lines; none when there is no journal.
+[[nodiscard]] pc::Result<std::vector<Line>> ReadLines(std::string_view dataPath);
 // The lines from the byte offset on (the start of a line) to the end.
-int ReadLinesFrom(std::string_view dataPath, std::int64_t offset, std::vector<Line>& lines);
+[[nodiscard]] pc::Result<std::vector<Line>> ReadLinesFrom(std::string_view dataPath, std::int64_t offset);
 
 // One line as every reader of the journal takes it: an entry (a key
 // announcement, an opening, a closing, or a kind this reader does not
@@ -188,9 +191,9 @@ std::vector<OtherEntry> EntriesOfKind(const std::vector<Line>& lines, std::strin
 // Appends an entry of a kind of its own, signed as every entry is: its
 // members after the hash of the line before it, then its time. The caller
 // holds the data directory's lock (and checked under it what the entry
-// depends on). lineSha256 gets the hash of the entry's line as written,
-// the one the next entry will carry.
-int AppendEntryLocked(std::string_view dataPath, Json members, std::string& lineSha256);
+// depends on). Gives the hash of the entry's line as written, the one the
+// next entry will carry.
+[[nodiscard]] pc::Result<std::string> AppendEntryLocked(std::string_view dataPath, Json members);
 
 // The journal's head: the SHA-256 of its last line and that entry's
 // signature (hex), for publishing; a journal that has since lost or
@@ -200,8 +203,8 @@ struct Anchor {
   std::string signature;
   std::string keyId;
 };
-// False with the reason when the journal has no signed last entry.
-bool HeadAnchor(std::string_view dataPath, Anchor& anchor, std::string& why);
+// The reason instead when the journal has no signed last entry.
+[[nodiscard]] pc::TextResult<Anchor> HeadAnchor(std::string_view dataPath);
 
 // A session in progress, as its station holds it: the opening entry is in
 // the journal and a mark (a lock of its own in the journal) says that the
@@ -217,31 +220,32 @@ class Writer {
   // Before anything of a session is written (the caller holds the data
   // directory's lock): the station's key is had, the journal opens for
   // writing and the mark of the session's record is taken. kPermissionDenied
-  // when another station holds that mark; `file` names the file of an error.
-  int Prepare(std::string_view dataPath, std::int32_t record, std::string& file);
+  // when another station holds that mark; `file` names the file of an
+  // error (the key's or the journal's), which the operator is shown.
+  [[nodiscard]] pc::ErrorNumber Prepare(std::string_view dataPath, std::int32_t record, std::string& file);
   // Gives up a prepared session that could not be recorded: the mark goes,
   // and a journal Prepare made that is still empty goes with it.
   void Abandon();
   // Writes the opening entry (the caller holds the data directory's lock)
   // and flushes the journal to the disk; prepares first when Prepare was
   // not called.
-  [[nodiscard]] int Open(std::string_view dataPath, Opening opening);
+  [[nodiscard]] pc::ErrorNumber Open(std::string_view dataPath, Opening opening);
   bool IsOpen() const { return opened_; }
   const Opening& opening() const { return opening_; }
   // Journals a set's commitment before its first call; the closing entry
   // reveals it.
-  int Commit(const Commitment& commitment);
+  [[nodiscard]] pc::ErrorNumber Commit(const Commitment& commitment);
   // Journals a call before its target is drawn.
-  int JournalCall(const Call& call);
+  [[nodiscard]] pc::ErrorNumber JournalCall(const Call& call);
   // Writes the closing entry under the data directory's lock, with the
   // hashes of the session's files that closing holds (those taken as the
   // files were written), the others taken of the files as they now are, and
   // flushes the journal.
-  [[nodiscard]] int Close(Closing closing);
+  [[nodiscard]] pc::ErrorNumber Close(Closing closing);
 
  private:
-  int Append(std::string_view kind, const std::vector<std::pair<std::string, std::string>>& texts,
-             const std::vector<std::pair<std::string, std::int32_t>>& numbers);
+  pc::ErrorNumber Append(std::string_view kind, const std::vector<std::pair<std::string, std::string>>& texts,
+                         const std::vector<std::pair<std::string, std::int32_t>>& numbers);
 
   std::string dataPath_;
   Opening opening_;
@@ -267,8 +271,8 @@ struct SenderClosing {
   std::string ended;  // "completed", "stopped", "link-lost"
   std::string detail;
 };
-int JournalSenderOpening(std::string_view dataPath, const SenderOpening& opening);
-int JournalSenderClosing(std::string_view dataPath, const SenderClosing& closing);
+[[nodiscard]] pc::ErrorNumber JournalSenderOpening(std::string_view dataPath, const SenderOpening& opening);
+[[nodiscard]] pc::ErrorNumber JournalSenderClosing(std::string_view dataPath, const SenderClosing& closing);
 
 // Where the journal's settled part ends: every session opened before that
 // offset was closed before it, so that closing the interrupted sessions
@@ -287,15 +291,19 @@ std::string CheckpointText(const Checkpoint& checkpoint);
 std::optional<Checkpoint> ParseCheckpoint(std::string_view text);
 // The sets or trials with their line in a session's trial data file and
 // the hits they hold, counted from the file (0 when it cannot be read).
-void CountTrialFile(std::string_view dataPath, const Opening& opening, std::int32_t& done, std::int32_t& hits);
+struct TrialCount {
+  std::int32_t done = 0;
+  std::int32_t hits = 0;
+};
+TrialCount CountTrialFile(std::string_view dataPath, const Opening& opening);
 
 // Closes every session whose opening entry has no closing one and whose
 // station is gone, as interrupted, with the hashes of what its files hold.
-// Returns how many were closed through `closed`. Reads the journal from its
-// checkpoint on when the journal vouches for it, and moves the checkpoint
-// to the end of the part now settled; what it finds is what reading the
-// whole journal finds.
-[[nodiscard]] int CloseInterruptedSessions(std::string_view dataPath, int& closed);
+// Gives how many were closed. Reads the journal from its checkpoint on
+// when the journal vouches for it, and moves the checkpoint to the end of
+// the part now settled; what it finds is what reading the whole journal
+// finds.
+[[nodiscard]] pc::Result<int> CloseInterruptedSessions(std::string_view dataPath);
 
 // ---- Verification ---------------------------------------------------------
 
@@ -339,9 +347,9 @@ struct Verification {
 
 // Public keys a verification trusts: one a line, 64 hex digits, then
 // anything (a host name); blank lines and lines starting with '#' are
-// skipped. Adds them (32 bytes each) to keys; false with the reason for a
-// line that is neither.
-bool ReadTrustedKeys(std::string_view text, std::vector<std::string>& keys, std::string& why);
+// skipped. Gives them (32 bytes each), or the reason for a line that is
+// neither.
+[[nodiscard]] pc::TextResult<std::vector<std::string>> ReadTrustedKeys(std::string_view text);
 
 struct VerifyOptions {
   // Public keys (32 bytes each) of the stations trusted; empty trusts

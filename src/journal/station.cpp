@@ -40,13 +40,13 @@ std::string StationDirectory() {
 
 std::string KeyId(std::string_view publicKey) { return crypto::Sha256Hex(publicKey).substr(0, 16); }
 
-int LoadStationKey(StationKey& key, std::string& file) {
+pc::ErrorNumber LoadStationKey(StationKey& key, std::string& file) {
   const std::string dir = StationDirectory();
   file = dir.empty() ? std::string("$HOME") : dir + std::string(kStationKeyFileName);
   pc::host::PrivateDirectory station;
-  if (int err = station.Open(dir, true)) return err;
+  if (const pc::ErrorNumber err = station.Open(dir, true)) return err;
   std::string text;
-  int err = station.ReadFile(kStationKeyFileName, kKeyFileLimit, text);
+  pc::ErrorNumber err = station.ReadFile(kStationKeyFileName, kKeyFileLimit, text);
   if (err == pc::kFileNotFound) {
     const crypto::Ed25519Key made = crypto::NewEd25519Key();
     const std::string keyText =
@@ -96,16 +96,17 @@ std::vector<KnownJournal> KnownJournalsOf(std::string_view dataPath) {
   return known;
 }
 
-int RememberJournal(const KnownJournal& journal) {
+pc::ErrorNumber RememberJournal(const KnownJournal& journal) {
   pc::host::PrivateDirectory station;
-  if (int err = station.Open(StationDirectory(), true)) return err;
+  if (const pc::ErrorNumber err = station.Open(StationDirectory(), true)) return err;
   // One write: lines of two stations of one user never interleave.
   return station.Append(
       kJournalsFileName,
       journal.firstLineSha256 + " " + std::to_string(journal.firstRecord) + " " + journal.dataDirectory + "\n", 0600);
 }
 
-bool ReadTrustedKeys(std::string_view text, std::vector<std::string>& keys, std::string& why) {
+pc::TextResult<std::vector<std::string>> ReadTrustedKeys(std::string_view text) {
+  std::vector<std::string> keys;
   std::istringstream in{std::string(text)};
   int number = 0;
   for (std::string line; std::getline(in, line);) {
@@ -115,13 +116,11 @@ bool ReadTrustedKeys(std::string_view text, std::vector<std::string>& keys, std:
     if (start == std::string::npos || line[start] == '#') continue;
     const std::string word = line.substr(start, line.find_first_of(" \t", start) - start);
     const std::optional<std::string> bytes = crypto::FromHex(word);
-    if (!bytes || bytes->size() != crypto::kEd25519PublicBytes) {
-      why = "line " + std::to_string(number) + " is not a public key (64 hex digits)";
-      return false;
-    }
+    if (!bytes || bytes->size() != crypto::kEd25519PublicBytes)
+      return "line " + std::to_string(number) + " is not a public key (64 hex digits)";
     keys.push_back(*bytes);
   }
-  return true;
+  return keys;
 }
 
 }  // namespace journal

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "crypto/crypto.h"
+#include "platform/errors.h"
 
 namespace journal {
 
@@ -43,7 +44,8 @@ std::string KeyId(std::string_view publicKey);
 
 // The station's key, made (with its directory) on first use. An error
 // number and, in `file`, the file it concerns when it cannot be had.
-int LoadStationKey(StationKey& key, std::string& file);
+// The key is filled in place: it is a secret, and is made in no other copy.
+[[nodiscard]] pc::ErrorNumber LoadStationKey(StationKey& key, std::string& file);
 
 // A journal the station has written into, as its journals file keeps it.
 struct KnownJournal {
@@ -56,6 +58,6 @@ struct KnownJournal {
 std::string AbsoluteDirectory(std::string_view dataPath);
 // The journals of one data directory, oldest first.
 std::vector<KnownJournal> KnownJournalsOf(std::string_view dataPath);
-int RememberJournal(const KnownJournal& journal);
+[[nodiscard]] pc::ErrorNumber RememberJournal(const KnownJournal& journal);
 
 }  // namespace journal

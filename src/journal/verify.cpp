@@ -185,11 +185,13 @@ struct RecordIds {
   std::vector<RecordId> byNumber;  // from record 1
 };
 
-int ReadRecords(std::string_view dataPath, RecordIds& ids) {
+pc::Result<RecordIds> ReadRecords(std::string_view dataPath) {
+  RecordIds ids;
   const std::string name = std::string(dataPath) + std::string(kRecordFileName);
-  if (!pc::FileExists(name)) return pc::kNoError;
-  std::string table;
-  if (int err = pc::ReadWholeFile(name, table)) return err;
+  if (!pc::FileExists(name)) return ids;
+  const pc::Result<std::string> read = pc::ReadWholeFile(name);
+  if (!read) return read.error();
+  const std::string& table = *read;
   const std::int32_t count = RecordCount(static_cast<std::int64_t>(table.size()), kTestRecordLength);
   for (std::int32_t k = 0; k < count; ++k) {
     const std::string_view record = std::string_view(table).substr(static_cast<std::size_t>(k) * kTestRecordLength);
@@ -199,7 +201,7 @@ int ReadRecords(std::string_view dataPath, RecordIds& ids) {
     ids.byNumber.push_back({pc::Cp437ToUtf8(GetText(record, kRecFileName)), GetText(record, kRecSessionNumber),
                             notes.find_first_not_of('\0') != std::string_view::npos});
   }
-  return pc::kNoError;
+  return ids;
 }
 
 bool RecordMatches(const RecordIds& ids, const Opening& o) {
@@ -225,8 +227,7 @@ bool CheckFile(std::string_view dataPath, const std::string& fileName, const std
 
 // A closing entry counts what its trial data file (as hashed) holds.
 void CheckCounts(std::string_view dataPath, const Opening& o, const Closing& c, std::vector<Finding>& findings) {
-  std::int32_t done = 0, hits = 0;
-  CountTrialFile(dataPath, o, done, hits);
+  const auto [done, hits] = CountTrialFile(dataPath, o);
   if (done == c.done && hits == c.hits) return;
   findings.push_back({Finding::Kind::kCountsDiffer, o.trialFile,
                       "the closing entry counts " + std::to_string(c.done) + " done and " + std::to_string(c.hits) +
@@ -241,11 +242,10 @@ struct CardLine {
 
 std::vector<CardLine> ReadCardLines(std::string_view dataPath, const std::string& rawFile) {
   std::vector<CardLine> lines;
-  std::string contents;
-  if (rawFile.empty() || pc::ReadWholeFile(std::string(dataPath) + FileOnDisk(dataPath, rawFile), contents)) {
-    return lines;
-  }
-  std::istringstream in(contents);
+  if (rawFile.empty()) return lines;
+  const pc::Result<std::string> contents = pc::ReadWholeFile(std::string(dataPath) + FileOnDisk(dataPath, rawFile));
+  if (!contents) return lines;
+  std::istringstream in(*contents);
   std::string text;
   while (std::getline(in, text)) {
     std::istringstream fields(text);
@@ -431,19 +431,20 @@ Verification VerifyDataDirectory(std::string_view dataPath, const VerifyOptions&
   Verification v;
   std::vector<Line> lines;
   if (CheckJournalFile(dataPath, v.findings)) {
-    if (ReadLines(dataPath, lines) != pc::kNoError) {
+    pc::Result<std::vector<Line>> read = ReadLines(dataPath);
+    if (!read) {
       v.findings.push_back({Finding::Kind::kDamagedEntry, kJournal, "cannot be read"});
       return v;
     }
+    lines = std::move(*read);
     CheckKnownJournal(dataPath, lines, v.findings);
   }
   const std::vector<Entry> entries = EntriesOf(lines);
   CheckChain(lines, entries, options, v.findings, v.stations);
   CheckAnchor(lines, entries, options.anchor, v.findings);
-  RecordIds ids;
-  if (ReadRecords(dataPath, ids) != pc::kNoError) {
-    v.findings.push_back({Finding::Kind::kRecordGone, std::string(kRecordFileName), "cannot be read"});
-  }
+  const pc::Result<RecordIds> records = ReadRecords(dataPath);
+  if (!records) v.findings.push_back({Finding::Kind::kRecordGone, std::string(kRecordFileName), "cannot be read"});
+  const RecordIds ids = records.value_or({});
   std::set<std::int32_t> journalled;
   for (const SessionEntries& s : SessionsOf(entries)) {
     CheckSession(dataPath, s, ids, v.findings);

@@ -211,10 +211,11 @@ std::optional<std::string> Channel::Open(std::string_view body) {
   return plaintext;
 }
 
-int ReceiveFrame(pc::Socket& socket, FrameReader& reader, int waitMilliseconds, std::string& body) {
+pc::Result<std::string, int> ReceiveFrame(pc::Socket& socket, FrameReader& reader, int waitMilliseconds) {
+  std::string body;
   for (;;) {
     switch (reader.Next(body)) {
-      case FrameReader::Result::kFrame: return pc::kNoError;
+      case FrameReader::Result::kFrame: return body;
       case FrameReader::Result::kBad: return kLinkBadMessage;
       case FrameReader::Result::kNeedMore: break;
     }
@@ -230,26 +231,26 @@ int Link::Send(const Message& message) {
   return err;
 }
 
-int Link::Receive(int waitMilliseconds, Message& message) {
-  std::string body;
-  int err = ReceiveFrame(socket_, reader_, waitMilliseconds, body);
-  if (err == pc::kNetTimedOut) return err;
-  if (err == pc::kNoError) {
-    const std::optional<std::string> plaintext = channel_.Open(body);
-    std::optional<Message> decoded;
+pc::Result<Message, int> Link::Receive(int waitMilliseconds) {
+  const pc::Result<std::string, int> body = ReceiveFrame(socket_, reader_, waitMilliseconds);
+  if (body.error() == pc::kNetTimedOut) return pc::kNetTimedOut;
+  int err = body.error();
+  std::optional<Message> decoded;
+  if (body) {
+    const std::optional<std::string> plaintext = channel_.Open(*body);
     if (plaintext) {
       Trace(tracePath_, *plaintext);
       decoded = Decode(*plaintext);
     }
     err = !plaintext ? kLinkForged : !decoded ? kLinkBadMessage : pc::kNoError;
-    if (decoded) message = *decoded;
   }
+  if (decoded) return *decoded;
   // A link that broke, or carried a forged or unknown frame, is not read on.
-  if (err != pc::kNoError) socket_.Close();
+  socket_.Close();
   return err;
 }
 
-int ConnectAndPair(const pc::NetAddress& address, std::string_view code, Link& link) {
+pc::Result<Link, int> ConnectAndPair(const pc::NetAddress& address, std::string_view code) {
   const std::optional<std::string> normalised = NormalisedCode(code);
   if (!normalised) return kLinkWrongCode;
   pc::Socket socket;
@@ -257,52 +258,50 @@ int ConnectAndPair(const pc::NetAddress& address, std::string_view code, Link& l
   const Exchange mine;
   if (int err = socket.Send(PairingFrame('H', mine.publicKey))) return err;
   FrameReader reader;
-  std::string body;
-  if (int err = ReceiveFrame(socket, reader, kPairingWaitMilliseconds, body)) {
-    return err == kLinkBadMessage ? kLinkNotASender : err;
-  }
-  if (IsPairingFrame(body, 'B')) return kLinkBusy;
-  const std::optional<std::string> senderPublic = PairingPayload(body, 'K', crypto::kX25519Bytes);
+  pc::Result<std::string, int> body = ReceiveFrame(socket, reader, kPairingWaitMilliseconds);
+  if (!body) return body.error() == kLinkBadMessage ? kLinkNotASender : body.error();
+  if (IsPairingFrame(*body, 'B')) return kLinkBusy;
+  const std::optional<std::string> senderPublic = PairingPayload(*body, 'K', crypto::kX25519Bytes);
   if (!senderPublic) return kLinkNotASender;
   const std::optional<std::string> shared = crypto::X25519(mine.secret, *senderPublic);
   if (!shared) return kLinkForged;
   const PairKeys keys = DeriveKeys(*shared, *normalised, mine.publicKey, *senderPublic);
   const std::string transcript = Transcript(mine.publicKey, *senderPublic);
   if (int err = socket.Send(PairingFrame('C', crypto::HmacSha256(keys.confirmReceiver, transcript)))) return err;
-  if (int err = ReceiveFrame(socket, reader, kPairingWaitMilliseconds, body)) return err;
-  if (IsPairingFrame(body, 'N')) return kLinkWrongCode;
-  const std::optional<std::string> confirmation = PairingPayload(body, 'C', crypto::kSha256Bytes);
+  body = ReceiveFrame(socket, reader, kPairingWaitMilliseconds);
+  if (!body) return body.error();
+  if (IsPairingFrame(*body, 'N')) return kLinkWrongCode;
+  const std::optional<std::string> confirmation = PairingPayload(*body, 'C', crypto::kSha256Bytes);
   if (!confirmation || !crypto::SameBytes(*confirmation, crypto::HmacSha256(keys.confirmSender, transcript))) {
     return kLinkForged;
   }
-  link = Link(std::move(socket), Channel(false, keys));
-  return pc::kNoError;
+  return Link(std::move(socket), Channel(false, keys));
 }
 
-int Listener::PairNext(int waitMilliseconds, std::string_view code, Link& link, std::string& peer) {
+pc::Result<Link, int> Listener::PairNext(int waitMilliseconds, std::string_view code, std::string& peer) {
   pc::Socket socket;
   if (int err = socket_.Accept(waitMilliseconds, socket, peer)) return err;
   FrameReader reader;
-  std::string body;
-  if (int err = ReceiveFrame(socket, reader, kPairingWaitMilliseconds, body)) return err;
-  const std::optional<std::string> receiverPublic = PairingPayload(body, 'H', crypto::kX25519Bytes);
+  pc::Result<std::string, int> body = ReceiveFrame(socket, reader, kPairingWaitMilliseconds);
+  if (!body) return body.error();
+  const std::optional<std::string> receiverPublic = PairingPayload(*body, 'H', crypto::kX25519Bytes);
   if (!receiverPublic) return kLinkBadMessage;
   const Exchange mine;
   const std::optional<std::string> shared = crypto::X25519(mine.secret, *receiverPublic);
   if (!shared) return kLinkForged;
   if (int err = socket.Send(PairingFrame('K', mine.publicKey))) return err;
-  if (int err = ReceiveFrame(socket, reader, kPairingWaitMilliseconds, body)) return err;
+  body = ReceiveFrame(socket, reader, kPairingWaitMilliseconds);
+  if (!body) return body.error();
   const std::optional<std::string> normalised = NormalisedCode(code);
   const PairKeys keys = DeriveKeys(*shared, normalised.value_or(std::string(code)), *receiverPublic, mine.publicKey);
   const std::string transcript = Transcript(*receiverPublic, mine.publicKey);
-  const std::optional<std::string> confirmation = PairingPayload(body, 'C', crypto::kSha256Bytes);
+  const std::optional<std::string> confirmation = PairingPayload(*body, 'C', crypto::kSha256Bytes);
   if (!confirmation || !crypto::SameBytes(*confirmation, crypto::HmacSha256(keys.confirmReceiver, transcript))) {
     socket.Send(PairingFrame('N', ""));
     return kLinkWrongCode;
   }
   if (int err = socket.Send(PairingFrame('C', crypto::HmacSha256(keys.confirmSender, transcript)))) return err;
-  link = Link(std::move(socket), Channel(true, keys));
-  return pc::kNoError;
+  return Link(std::move(socket), Channel(true, keys));
 }
 
 void Listener::TurnAwayOthers() {

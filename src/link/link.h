@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "platform/net.h"
+#include "platform/result.h"
 
 namespace telelink {
 
@@ -122,9 +123,10 @@ class Link {
   Link(pc::Socket socket, Channel channel) : socket_(std::move(socket)), channel_(std::move(channel)) {}
   bool IsOpen() const { return socket_.IsOpen(); }
   int Send(const Message& message);
-  // The next message, waiting at most `waitMilliseconds`; kNetTimedOut
-  // when none came, and the link stays usable.
-  int Receive(int waitMilliseconds, Message& message);
+  // The next message, waiting at most `waitMilliseconds`, or the link or
+  // network error number; kNetTimedOut when none came, and the link stays
+  // usable.
+  [[nodiscard]] pc::Result<Message, int> Receive(int waitMilliseconds);
   void Close() { socket_.Close(); }
   void SetTrace(std::string path) { tracePath_ = std::move(path); }
 
@@ -135,11 +137,13 @@ class Link {
   std::string tracePath_;
 };
 
-// Reads one frame body from a socket through a reader.
-int ReceiveFrame(pc::Socket& socket, FrameReader& reader, int waitMilliseconds, std::string& body);
+// Reads one frame body from a socket through a reader; the error number
+// instead when none comes.
+[[nodiscard]] pc::Result<std::string, int> ReceiveFrame(pc::Socket& socket, FrameReader& reader, int waitMilliseconds);
 
-// The subject's station: connects to the sender and pairs with the code.
-int ConnectAndPair(const pc::NetAddress& address, std::string_view code, Link& link);
+// The subject's station: connects to the sender and pairs with the code;
+// the paired link, or the error number.
+[[nodiscard]] pc::Result<Link, int> ConnectAndPair(const pc::NetAddress& address, std::string_view code);
 
 // The sender's station: listens, pairs one receiver per code.
 class Listener {
@@ -147,9 +151,10 @@ class Listener {
   int Listen(const pc::NetAddress& address) { return socket_.Listen(address); }
   std::uint16_t Port() const { return socket_.LocalPort(); }
   // Waits up to `waitMilliseconds` for a station and pairs it with the
-  // code, which is spent whatever the outcome; kNetTimedOut when no
-  // station came. `peer` names the station that tried.
-  int PairNext(int waitMilliseconds, std::string_view code, Link& link, std::string& peer);
+  // code, which is spent whatever the outcome: the paired link, or the
+  // error number (kNetTimedOut when no station came). `peer` names the
+  // station that tried, a pairing it failed too.
+  [[nodiscard]] pc::Result<Link, int> PairNext(int waitMilliseconds, std::string_view code, std::string& peer);
   // Answers a station that connects while the sender is paired: busy.
   void TurnAwayOthers();
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/errors.h"
 #include "values/colors.h"
 #include "values/values.h"
 
@@ -24,10 +25,10 @@ void ShowKeyLegend(const values::Palette& colors, int commit);
 // A warning: the tone, and the text on the first line of the message area
 // with an empty second line.
 void Warn(const values::Palette& colors, std::string_view text);
-void ShowFileError(int error);
+void ShowFileError(pc::ErrorNumber error);
 // A file that could not be opened, read or written: the tone, the error's
 // text and the file's name in the message area, until the next key.
-void WarnFileError(const values::Palette& colors, int error, std::string_view fileName);
+void WarnFileError(const values::Palette& colors, pc::ErrorNumber error, std::string_view fileName);
 
 // The form field editor over the field's text on the screen. Field types:
 // 0 any character, 1 letters made capitals, 3 only "01234567890.,-+()/:".

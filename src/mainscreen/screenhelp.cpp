@@ -66,7 +66,7 @@ void ShowKeyLegend(const Palette& colors, int commit) {
   }
 }
 
-void WarnFileError(const Palette& colors, int error, std::string_view fileName) {
+void WarnFileError(const Palette& colors, pc::ErrorNumber error, std::string_view fileName) {
   // The error table has no text for some numbers the file layer reports,
   // the commonest being 76 (a directory that does not exist).
   std::string text = ErrorText(error);
@@ -76,7 +76,7 @@ void WarnFileError(const Palette& colors, int error, std::string_view fileName) 
   WaitKey();
 }
 
-void ShowFileError(int error) {
+void ShowFileError(pc::ErrorNumber error) {
   pc::Print(ErrorText(error));
   pc::NewLine();
 }

@@ -12,29 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pc {
+#include "platform/result.h"
 
-// The error numbers of the system's file and run-time error reports.
-enum ErrorNumber : int {
-  kNoError = 0,
-  kOverflow = 6,       // a number too large for its variable
-  kTypeMismatch = 13,  // a number that cannot be read
-  kBadFileNameOrNumber = 52,
-  kFileNotFound = 53,
-  kBadFileMode = 54,
-  kDeviceIOError = 57,
-  kFileAlreadyExists = 58,
-  kDiskFull = 61,
-  kInputPastEnd = 62,
-  kBadRecordNumber = 63,
-  kBadFileName = 64,
-  kTooManyFiles = 67,
-  kDeviceUnavailable = 68,
-  kPermissionDenied = 70,
-  kDiskNotReady = 71,
-  kPathFileAccessError = 75,
-  kPathNotFound = 76,
-};
+namespace pc {
 
 [[nodiscard]] ErrorNumber ErrorFromErrno(int errnum);
 
@@ -69,8 +49,9 @@ class File {
   void Close();
 
   std::int64_t Length() const;
-  // Reads up to n bytes at offset; got tells how many arrived.
-  ErrorNumber ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& got);
+  // Reads up to n bytes at offset; gives how many arrived (fewer at the
+  // file's end).
+  [[nodiscard]] Result<std::size_t> ReadAt(std::int64_t offset, void* buffer, std::size_t n);
   [[nodiscard]] ErrorNumber WriteAt(std::int64_t offset, const void* data, std::size_t n);
   // Writes lines of text at the end of what this handle wrote so far (or
   // the file's end). A write that fails part-way (a full disk) cuts the
@@ -136,9 +117,9 @@ std::string ProgramDirectory();
 // installation was moved to another prefix), then the one the programs
 // were built for.
 std::vector<std::string> InstalledDataDirectories();
-// Reads a whole file; returns an error number.
-[[nodiscard]] ErrorNumber ReadWholeFile(std::string_view name, std::string& contents);
-// Reads at most limit bytes from the start of a file.
-[[nodiscard]] ErrorNumber ReadFileStart(std::string_view name, std::size_t limit, std::string& contents);
+// A whole file's bytes.
+[[nodiscard]] Result<std::string> ReadWholeFile(std::string_view name);
+// At most limit bytes from the start of a file.
+[[nodiscard]] Result<std::string> ReadFileStart(std::string_view name, std::size_t limit);
 
 }  // namespace pc

@@ -219,8 +219,8 @@ std::int64_t File::Length() const {
   return size.QuadPart;
 }
 
-ErrorNumber File::ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& got) {
-  got = 0;
+Result<std::size_t> File::ReadAt(std::int64_t offset, void* buffer, std::size_t n) {
+  std::size_t got = 0;
   if (fd_ < 0) return kBadFileNameOrNumber;
   auto* out = static_cast<char*>(buffer);
   while (got < n) {
@@ -234,7 +234,7 @@ ErrorNumber File::ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::
     if (read == 0) break;
     got += read;
   }
-  return kNoError;
+  return got;
 }
 
 ErrorNumber File::WriteSome(std::int64_t offset, const void* data, std::size_t n, std::size_t& done) {
@@ -367,20 +367,19 @@ std::vector<std::string> InstalledDataDirectories() {
   return {programDir};
 }
 
-ErrorNumber ReadFileStart(std::string_view name, std::size_t limit, std::string& contents) {
-  contents.clear();
+Result<std::string> ReadFileStart(std::string_view name, std::size_t limit) {
   File f;
   if (const ErrorNumber err = f.Open(name, File::Mode::kRead)) return err;
   const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(f.Length(), 0));
-  contents.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, limit)));
-  std::size_t got = 0;
-  const ErrorNumber err = f.ReadAt(0, contents.data(), contents.size(), got);
-  contents.resize(got);
-  return err;
+  std::string contents(static_cast<std::size_t>(std::min<std::uint64_t>(length, limit)), '\0');
+  const Result<std::size_t> got = f.ReadAt(0, contents.data(), contents.size());
+  if (!got) return got.error();
+  contents.resize(*got);
+  return contents;
 }
 
-ErrorNumber ReadWholeFile(std::string_view name, std::string& contents) {
-  return ReadFileStart(name, std::numeric_limits<std::size_t>::max(), contents);
+Result<std::string> ReadWholeFile(std::string_view name) {
+  return ReadFileStart(name, std::numeric_limits<std::size_t>::max());
 }
 
 }  // namespace pc

@@ -7,25 +7,24 @@
 
 namespace pc {
 
-bool ParseNetAddress(std::string_view text, NetAddress& address) {
+std::optional<NetAddress> ParseNetAddress(std::string_view text) {
   NetAddress parsed;
   std::string_view port = text;
   if (!text.empty() && text.front() == '[') {
     const std::size_t close = text.find("]:");
-    if (close == std::string_view::npos || close == 1) return false;
+    if (close == std::string_view::npos || close == 1) return std::nullopt;
     parsed.host = std::string(text.substr(1, close - 1));
     port = text.substr(close + 2);
   } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
     parsed.host = std::string(text.substr(0, colon));
-    if (parsed.host.find(':') != std::string::npos) return false;
+    if (parsed.host.find(':') != std::string::npos) return std::nullopt;
     port = text.substr(colon + 1);
   }
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value > 65535) return false;
+  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value > 65535) return std::nullopt;
   parsed.port = static_cast<std::uint16_t>(value);
-  address = std::move(parsed);
-  return true;
+  return parsed;
 }
 
 std::string NetErrorText(int error) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,7 @@ struct NetAddress {
   std::string host;  // empty for every address
   std::uint16_t port = 0;
 };
-bool ParseNetAddress(std::string_view text, NetAddress& address);
+std::optional<NetAddress> ParseNetAddress(std::string_view text);
 
 // A listening socket or a connection; closed when it goes.
 class Socket {

@@ -65,8 +65,9 @@ struct Curve {
   long long runningSum = 0;
 
   void AddLine(std::string_view text) {
-    TrialLine line;
-    if (!ParseTrialLine(text, line) || (filter != 0 && line.f[5] != filter)) return;
+    const std::optional<TrialLine> parsed = ParseTrialLine(text);
+    if (!parsed || (filter != 0 && parsed->f[5] != filter)) return;
+    const TrialLine& line = *parsed;
     ++points;
     runningSum += line.f[3];
     pc::PlotLineTo(points, static_cast<double>(runningSum), kForeground);
@@ -84,8 +85,8 @@ bool PlotLines(pc::File& file, Curve& curve) {
   std::string line;
   std::int64_t offset = 0;
   for (;;) {
-    std::size_t got = 0;
-    file.ReadAt(offset, piece.data(), piece.size(), got);
+    // A read that fails ends the curve as the end of the file does.
+    const std::size_t got = file.ReadAt(offset, piece.data(), piece.size()).value_or(0);
     if (got == 0) break;
     pc::CheckInputDuringWork();
     offset += static_cast<std::int64_t>(got);

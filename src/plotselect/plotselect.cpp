@@ -92,8 +92,9 @@ constexpr std::int32_t kBlockRecords = 1024;
 // block), bytes past the end of the file read as zeros.
 void ReadRecords(pc::File& table, std::int32_t first, std::int32_t last, std::string& bytes) {
   bytes.resize(static_cast<std::size_t>(last - first + 1) * kTestRecordLength);
-  std::size_t got = 0;
-  table.ReadAt(static_cast<std::int64_t>(first - 1) * kTestRecordLength, bytes.data(), bytes.size(), got);
+  // Records a read cannot reach read as zeros, as those past the end do.
+  const std::size_t got =
+      table.ReadAt(static_cast<std::int64_t>(first - 1) * kTestRecordLength, bytes.data(), bytes.size()).value_or(0);
   std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(got, bytes.size())), bytes.end(), '\0');
 }
 
@@ -291,7 +292,7 @@ void ViewPlots(const Settings& settings, std::string_view lastFileCode) {
     // Read only: a write-protected data directory still lists its
     // sessions. A table that is missing lists none; a data directory that
     // is missing, or a table that cannot be read, is a file error.
-    const int error = table.Open(tableName, pc::File::Mode::kRead);
+    const pc::ErrorNumber error = table.Open(tableName, pc::File::Mode::kRead);
     if (error != pc::kNoError && error != pc::kFileNotFound) {
       WarnFileError(colors, error, tableName);
       return;

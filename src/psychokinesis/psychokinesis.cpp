@@ -57,7 +57,7 @@ struct Run {
   Run(const Settings& s, const Session& of) : settings(s), session(of) {}
   const Settings& settings;
   const Session& session;
-  SessionFiles files;
+  std::unique_ptr<SessionFiles> files;  // once the session is recorded
   std::unique_ptr<rnd::Source> source;
   std::unique_ptr<rnd::Source> decoys;  // the decoy runs: the session's negative control
   bool sourceFailed = false;
@@ -116,7 +116,7 @@ std::int32_t FlipCoins(Run& s, int trial) {
   const std::int32_t flipsPerTrial = s.settings.flipsPerTrial;
   std::int32_t& total = s.totals[s.target];
   std::optional<RawLineWriter> raw;
-  if (s.files.rawOpen) raw.emplace([&s](std::string_view piece) { s.files.WriteRawNow(piece); });
+  if (s.files->RecordsRawData()) raw.emplace([&s](std::string_view piece) { s.files->WriteRawNow(piece); });
   std::uint64_t masks[kFlipsBetweenChecks / 64];
   std::int32_t sum = 0;
   for (std::int32_t done = 0; done < flipsPerTrial; done += kFlipsBetweenChecks) {
@@ -127,11 +127,11 @@ std::int32_t FlipCoins(Run& s, int trial) {
       raw->FlipLines(trial, done + 1, masks, count, sum, total);
       raw->Flush();
     } else {
-      std::int64_t part = 0;
-      s.sourceFailed = !s.source->FlipSum(count, part);
+      const std::optional<std::int64_t> part = s.source->FlipSum(count);
+      s.sourceFailed = !part;
       if (s.sourceFailed) return sum;
-      sum += static_cast<std::int32_t>(part);
-      total += static_cast<std::int32_t>(part);
+      sum += static_cast<std::int32_t>(*part);
+      total += static_cast<std::int32_t>(*part);
     }
     if (count == kFlipsBetweenChecks) pc::CheckDuringWork();
   }
@@ -159,23 +159,25 @@ bool RunTrial(Run& s, int trial) {
   ShowCentred(11, colors[kWarning], kGenerating, "");
   pc::CheckDuringWork();
   // The decoy run of the trial, drawn as it starts; its flips are never shown.
-  std::int64_t decoySum = 0;
-  s.sourceFailed = !s.decoys->FlipSum(s.settings.flipsPerTrial, decoySum);
+  const std::optional<std::int64_t> decoyRun = s.decoys->FlipSum(s.settings.flipsPerTrial);
+  s.sourceFailed = !decoyRun;
   if (s.sourceFailed) return false;
+  const std::int64_t decoySum = *decoyRun;
   const std::int32_t sum = FlipCoins(s, trial);
   // An unfinished trial gets no trial line.
   if (s.sourceFailed) return false;
-  s.files.FlushRaw();
-  s.files.WriteTrialLine(s.files.number, trial, sum, s.totals[s.target], Direction(s.target), s.settings.flipsPerTrial);
+  s.files->FlushRaw();
+  s.files->WriteTrialLine(s.files->number(), trial, sum, s.totals[s.target], Direction(s.target),
+                          s.settings.flipsPerTrial);
   s.decoyTotals[s.target] += static_cast<std::int32_t>(decoySum);
-  s.files.WriteDecoyText(FormatTrialLine(s.files.number, trial, static_cast<std::int32_t>(decoySum),
-                                         s.decoyTotals[s.target], Direction(s.target), s.settings.flipsPerTrial));
-  if (s.files.error != pc::kNoError) return false;
+  s.files->WriteDecoyText(FormatTrialLine(s.files->number(), trial, static_cast<std::int32_t>(decoySum),
+                                          s.decoyTotals[s.target], Direction(s.target), s.settings.flipsPerTrial));
+  if (s.files->error() != pc::kNoError) return false;
   s.trialsDone = trial;
   const int result = sum > 0 ? kHigh : kLow;
   const bool match = result == s.target;
   if (match) ++s.matches;
-  s.files.hits = s.matches;
+  s.files->SetHits(s.matches);
   ShowResult(colors, result, match);
   static const std::string kPressAnyKey[] = {"  Press Any Key to continue.  "};
   ShowCentred(16, colors[kBold], kPressAnyKey, "");
@@ -193,28 +195,28 @@ void ClearSessionScreen(const Palette& colors) {
 // false when it ended by a failure, already reported.
 bool EndTrials(Run& s, const rnd::SourceChoice& choice) {
   const Palette& colors = s.settings.colors;
-  if (s.files.error != pc::kNoError) {
-    EndSession(colors, s.files, journal::Ending::kFileError,
-               "error " + std::to_string(s.files.error) + " on " + s.files.ErrorFileName());
+  if (s.files->error() != pc::kNoError) {
+    EndSession(colors, *s.files, journal::Ending::kFileError,
+               "error " + std::to_string(s.files->error()) + " on " + s.files->ErrorFileName());
     return false;
   }
   if (s.sourceFailed) {
-    EndSession(colors, s.files, journal::Ending::kSourceFailure, s.source->Failure());
+    EndSession(colors, *s.files, journal::Ending::kSourceFailure, s.source->Failure());
     WarnSourceFailure(colors, *s.source, choice);
     return false;
   }
   if (s.trialsDone < s.session.trialCount) {
-    EndSession(colors, s.files, journal::Ending::kStopped, "Esc after trial " + std::to_string(s.trialsDone));
+    EndSession(colors, *s.files, journal::Ending::kStopped, "Esc after trial " + std::to_string(s.trialsDone));
   } else {
-    EndSession(colors, s.files, journal::Ending::kCompleted, "");
+    EndSession(colors, *s.files, journal::Ending::kCompleted, "");
   }
-  return s.files.error == pc::kNoError;
+  return s.files->error() == pc::kNoError;
 }
 
 }  // namespace
 
-void PsychokinesisTest(const Settings& settings, Session& session, bool subjectChosen,
-                       const rnd::SourceChoice& choice) {
+void PsychokinesisTest(const Settings& settings, Session& session, bool subjectChosen, rnd::RunSource run) {
+  const rnd::SourceChoice& choice = run.choice();
   const Palette& colors = settings.colors;
   const HelpTopic topic(InfoOf(TestKind::kPsychokinesis).helpTopic);
   if (subjectChosen) {
@@ -226,19 +228,24 @@ void PsychokinesisTest(const Settings& settings, Session& session, bool subjectC
   }
   ShowSubjectWindow(colors, session);
   Run s(settings, session);
-  s.source = OpenSessionSource(colors, choice);
+  s.source = OpenSessionSource(colors, run);
   if (!s.source) return;
   s.decoys = rnd::OpenDecoySource(*s.source, choice);
   s.source->Reseed();
-  if (RecordSession(settings, session, TestKind::kPsychokinesis, s.files, choice.Name()) != pc::kNoError) return;
-  s.sourceFailed = !s.source->Either(s.target);
+  pc::Result<std::unique_ptr<SessionFiles>> recorded =
+      RecordSession(settings, session, TestKind::kPsychokinesis, choice.Name());
+  if (!recorded) return;
+  s.files = std::move(*recorded);
+  const std::optional<int> first = s.source->Either();
+  s.sourceFailed = !first;
+  if (first) s.target = *first;
   for (int trial = 1; trial <= session.trialCount && !s.sourceFailed; ++trial) {
     if (!RunTrial(s, trial)) break;
   }
   if (!EndTrials(s, choice)) return;
   ClearSessionScreen(colors);
   ShowSummary(settings, session, static_cast<std::int16_t>(s.matches), static_cast<std::int16_t>(s.trialsDone),
-              kCoinChance, s.files.record);
+              kCoinChance, s.files->record());
 }
 
 }  // namespace psychokinesis

@@ -11,9 +11,9 @@ namespace psychokinesis {
 
 // The session of a subject just chosen (subjectChosen false when the
 // selection was left: the screen is cleared and nothing is run). The flips
-// are drawn from the chosen source (the classic generator unless told
+// are drawn from the run's source (the classic generator unless told
 // otherwise).
 void PsychokinesisTest(const datafiles::Settings& settings, session::Session& session, bool subjectChosen,
-                       const rnd::SourceChoice& choice = {});
+                       rnd::RunSource run = {});
 
 }  // namespace psychokinesis

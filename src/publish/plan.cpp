@@ -21,11 +21,10 @@ std::string WholeLines(const std::string& text) {
 
 // Adds a table when it exists; a missing one is simply not published.
 std::string AddTable(const std::string& dataPath, std::string_view name, Plan& plan) {
-  std::string bytes;
-  const int err = pc::ReadWholeFile(dataPath + std::string(name), bytes);
-  if (err == pc::kFileNotFound) return {};
-  if (err != pc::kNoError) return std::string(name) + ": cannot be read (error " + std::to_string(err) + ")";
-  plan.tables.push_back({std::string(name), std::move(bytes)});
+  pc::Result<std::string> bytes = pc::ReadWholeFile(dataPath + std::string(name));
+  if (bytes.error() == pc::kFileNotFound) return {};
+  if (!bytes) return std::string(name) + ": cannot be read (error " + std::to_string(bytes.error()) + ")";
+  plan.tables.push_back({std::string(name), std::move(*bytes)});
   return {};
 }
 
@@ -40,7 +39,7 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 
 }  // namespace
 
-std::string CopyVerified(const std::string& dataPath, const SessionFile& file, const std::string& to) {
+pc::TextResult<> CopyVerified(const std::string& dataPath, const SessionFile& file, const std::string& to) {
   pc::File from, copy;
   int err = from.Open(dataPath + file.name, pc::File::Mode::kRead);
   if (err != pc::kNoError) return file.name + ": cannot be read (error " + std::to_string(err) + "); not published";
@@ -49,8 +48,9 @@ std::string CopyVerified(const std::string& dataPath, const SessionFile& file, c
   crypto::Sha256 hash;
   std::string chunk(kCopyChunk, '\0');
   for (std::int64_t offset = 0;;) {
-    std::size_t got = 0;
-    err = from.ReadAt(offset, chunk.data(), chunk.size(), got);
+    const pc::Result<std::size_t> read = from.ReadAt(offset, chunk.data(), chunk.size());
+    err = read.error();
+    const std::size_t got = read.value_or(0);
     if (err != pc::kNoError || got == 0) break;
     hash.Update(std::string_view(chunk.data(), got));
     err = copy.WriteAt(offset, chunk.data(), got);
@@ -64,7 +64,8 @@ std::string CopyVerified(const std::string& dataPath, const SessionFile& file, c
   } else if (hash.HexDigest() != file.sha256) {
     problem = file.name + ": differs from the SHA-256 the journal recorded at its close; not published";
   }
-  if (!problem.empty()) (void)pc::RemoveFile(to + file.name);
+  if (problem.empty()) return {};
+  (void)pc::RemoveFile(to + file.name);
   return problem;
 }
 
@@ -72,14 +73,13 @@ bool JournalContinues(const std::string& published, const std::string& current) 
   return current.compare(0, published.size(), published) == 0;
 }
 
-std::string PlanPublication(const std::string& dataPath, const std::set<std::string>& published, Plan& plan) {
-  plan = {};
-  std::string journalText;
-  int err = pc::ReadWholeFile(dataPath + std::string(journal::kJournalFileName), journalText);
-  if (err == pc::kFileNotFound) return {};  // no session recorded yet
-  if (err != pc::kNoError)
-    return std::string(journal::kJournalFileName) + ": cannot be read (error " + std::to_string(err) + ")";
-  journalText = WholeLines(journalText);
+pc::TextResult<Plan> PlanPublication(const std::string& dataPath, const std::set<std::string>& published) {
+  Plan plan;
+  const pc::Result<std::string> read = pc::ReadWholeFile(dataPath + std::string(journal::kJournalFileName));
+  if (read.error() == pc::kFileNotFound) return plan;  // no session recorded yet
+  if (!read)
+    return std::string(journal::kJournalFileName) + ": cannot be read (error " + std::to_string(read.error()) + ")";
+  std::string journalText = WholeLines(*read);
   std::vector<journal::Line> lines;
   std::size_t start = 0;
   while (start < journalText.size()) {
@@ -102,7 +102,7 @@ std::string PlanPublication(const std::string& dataPath, const std::set<std::str
     if (!s.opening.decoyFile.empty()) AddSessionFile(dataPath, s.opening.decoyFile, s.closing->decoySha256, plan);
     plan.sessionNames.push_back(std::to_string(s.opening.session) + " (" + s.opening.trialFile + ")");
   }
-  return {};
+  return plan;
 }
 
 }  // namespace publish

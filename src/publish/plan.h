@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace publish {
 
 // A table as it is to be published.
@@ -33,13 +35,14 @@ struct Plan {
 // Reads the data directory (ending in "/") into a plan of what is not yet
 // published: sessions whose trial data file is among `published` are left
 // out. A data directory without a journal yet has nothing to publish.
-// Returns an empty text, or what could not be read.
-std::string PlanPublication(const std::string& dataPath, const std::set<std::string>& published, Plan& plan);
+// What could not be read instead.
+[[nodiscard]] pc::TextResult<Plan> PlanPublication(const std::string& dataPath, const std::set<std::string>& published);
 
 // Copies a session's file into the directory `to` (ending in "/"), hashing
 // the bytes as they are copied. Bytes other than those the journal hashed
-// are never published: the copy is removed and the message names the file.
-std::string CopyVerified(const std::string& dataPath, const SessionFile& file, const std::string& to);
+// are never published: the copy is removed and the reason names the file.
+[[nodiscard]] pc::TextResult<> CopyVerified(const std::string& dataPath, const SessionFile& file,
+                                            const std::string& to);
 
 // True when `published` (a journal as it was published) is where `current`
 // begins: a journal only grows.

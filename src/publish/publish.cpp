@@ -271,10 +271,7 @@ std::string CheckOut(git_repository* repo, const std::optional<git_oid>& base) {
   return {};
 }
 
-std::string ReadText(const fs::path& path) {
-  std::string bytes;
-  return pc::ReadWholeFile(path.string(), bytes) == pc::kNoError ? bytes : std::string();
-}
+std::string ReadText(const fs::path& path) { return pc::ReadWholeFile(path.string()).value_or(std::string()); }
 
 std::string WriteFile(const fs::path& path, const std::string& bytes) {
   pc::File file;
@@ -359,11 +356,12 @@ std::string PublishNew(git_repository* repo, const Site& site, const std::option
                        PushOutcome& outcome) {
   const fs::path dataFolder = fs::path(site.repository) / DataFolder(site);
   const std::string publishedJournal = ReadText(dataFolder / std::string(journal::kJournalFileName));
-  Plan plan;
-  if (std::string problem = PlanPublication(site.dataPath, PublishedNames(dataFolder), plan); !problem.empty()) {
+  const pc::TextResult<Plan> planned = PlanPublication(site.dataPath, PublishedNames(dataFolder));
+  if (!planned) {
     outcome.refused = true;
-    return problem;
+    return planned.error();
   }
+  const Plan& plan = *planned;
   outcome.stillOpen = plan.stillOpen;
   if (plan.tables.empty()) return {};
   const std::string& journalText = plan.tables.front().bytes;
@@ -375,9 +373,9 @@ std::string PublishNew(git_repository* repo, const Site& site, const std::option
   std::error_code ec;
   fs::create_directories(dataFolder, ec);
   for (const SessionFile& file : plan.sessions) {
-    if (std::string problem = CopyVerified(site.dataPath, file, dataFolder.string() + "/"); !problem.empty()) {
+    if (const pc::TextResult<> copied = CopyVerified(site.dataPath, file, dataFolder.string() + "/"); !copied) {
       outcome.refused = true;
-      return problem;
+      return copied.error();
     }
   }
   for (const PublishedFile& file : plan.tables) {
@@ -439,10 +437,10 @@ std::string DefaultRepository(const std::string& dataPath) {
   return (base / "vespran" / "publication" / crypto::Sha256Hex(absolute).substr(0, 16)).string();
 }
 
-std::string InitSite(const Site& site) {
+pc::TextResult<> InitSite(const Site& site) {
   UseLibgit2();
   if (!IsSiteName(site.name)) return "--site: '" + site.name + "' is not a site name (letters, digits, hyphens)";
-  if (Inside(site.repository, site.dataPath)) return "the repository may not lie in the data directory";
+  if (Inside(site.repository, site.dataPath)) return std::string("the repository may not lie in the data directory");
   std::error_code ec;
   if (fs::exists(site.repository, ec) && !fs::is_empty(site.repository, ec)) {
     return site.repository + " exists already (vspsync push uses it; --repo names another)";
@@ -467,7 +465,7 @@ std::string InitSite(const Site& site) {
   return {};
 }
 
-std::string OpenSite(const std::string& repository, Site& site) {
+pc::TextResult<Site> OpenSite(const std::string& repository) {
   UseLibgit2();
   git_repository* repo = nullptr;
   if (git_repository_open_ext(&repo, repository.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
@@ -477,12 +475,13 @@ std::string OpenSite(const std::string& repository, Site& site) {
   git_config* config = nullptr;
   if (git_repository_config(&config, repo) != 0) return LastError("config");
   Config ownedConfig(config);
+  Site site;
   site.repository = repository;
   site.name = ConfigValue(config, "vespran.site");
   site.dataPath = WithSlash(ConfigValue(config, "vespran.data"));
   site.remote = ConfigValue(config, "remote.origin.url");
   if (!IsSiteName(site.name) || site.dataPath == "/") return repository + ": not set up by vspsync init";
-  return {};
+  return site;
 }
 
 PushOutcome Push(const Site& site) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace publish {
 
 // Letters, digits and hyphens, 1 to 64 characters, not starting with a hyphen.
@@ -29,11 +31,10 @@ struct Site {
   std::string remote;      // the remote's URL
 };
 
-// Sets up a new working copy for the site; returns an empty text, or what
-// went wrong.
-std::string InitSite(const Site& site);
-// Reads a working copy's site, data directory and remote.
-std::string OpenSite(const std::string& repository, Site& site);
+// Sets up a new working copy for the site; what went wrong otherwise.
+[[nodiscard]] pc::TextResult<> InitSite(const Site& site);
+// A working copy's site, data directory and remote; what went wrong otherwise.
+[[nodiscard]] pc::TextResult<Site> OpenSite(const std::string& repository);
 
 struct PushOutcome {
   std::string problem;                 // empty when nothing went wrong

@@ -14,16 +14,17 @@ class DeviceReader : public ByteReader {
 
   // Takes what the device has, once it has something: a slow generator's
   // every byte is used as it comes.
-  bool Read(std::uint8_t* bytes, std::size_t n, std::size_t& got, std::string& why) override {
+  pc::TextResult<std::size_t> Read(std::uint8_t* bytes, std::size_t n) override {
     using Got = pc::host::DeviceStream::Got;
     std::string hostWhy;
+    std::size_t got = 0;
     switch (stream_->Read(bytes, n, kDeviceTimeoutMilliseconds, got, hostWhy)) {
-      case Got::kBytes: return true;
-      case Got::kTimedOut: why = "did not answer within a second"; break;
-      case Got::kEnded: why = "came to the end of its data"; break;
-      case Got::kFailed: why = "could not be read (" + hostWhy + ")"; break;
+      case Got::kBytes: return got;
+      case Got::kTimedOut: return std::string("did not answer within a second");
+      case Got::kEnded: return std::string("came to the end of its data");
+      case Got::kFailed: break;
     }
-    return false;
+    return "could not be read (" + hostWhy + ")";
   }
 
  private:
@@ -32,9 +33,11 @@ class DeviceReader : public ByteReader {
 
 }  // namespace
 
-std::unique_ptr<ByteReader> OpenDeviceReader(const std::string& path, std::string& why) {
+pc::TextResult<std::unique_ptr<ByteReader>> OpenDeviceReader(const std::string& path) {
+  std::string why;
   std::unique_ptr<pc::host::DeviceStream> stream = pc::host::DeviceStream::Open(path, why);
-  return stream ? std::make_unique<DeviceReader>(std::move(stream)) : nullptr;
+  if (!stream) return why;
+  return std::unique_ptr<ByteReader>(std::make_unique<DeviceReader>(std::move(stream)));
 }
 
 }  // namespace rnd

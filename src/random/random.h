@@ -8,33 +8,26 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace rnd {
+#include "platform/result.h"
 
-class RandomGenerator;
+namespace rnd {
 
 // What --random= names.
 struct SourceChoice {
   enum class Kind { kClassic, kSystem, kDevice };
   Kind kind = Kind::kClassic;
   std::string devicePath;  // for kDevice
-  // For kClassic: the generator every session of the program run draws
-  // from (the run owns it), so that a session seeded before the clock has
-  // moved since the last seeding still gets fresh seeds; null gives each
-  // session a generator of its own.
-  RandomGenerator* runGenerator = nullptr;
-  // For the true sources: whether the run's source has passed its start-up
-  // test (the run owns the flag); null tests it before every session.
-  bool* startupPassed = nullptr;
 
   // "classic", "system" or "device:PATH", as the journal and the report name it.
   std::string Name() const;
 };
 
-// Reads "classic", "system" or "device:PATH"; false with a reason otherwise.
-bool ParseSourceChoice(std::string_view text, SourceChoice& choice, std::string& why);
+// Reads "classic", "system" or "device:PATH"; the reason otherwise.
+[[nodiscard]] pc::TextResult<SourceChoice> ParseSourceChoice(std::string_view text);
 
 // The two continuous health tests for a binary source with one bit of
 // entropy per bit, at a false positive rate of 2^-40 each: the repetition
@@ -64,28 +57,54 @@ class HealthTests {
 
 // A source of the outcomes of one session. Reseed is called where the
 // classic generator is seeded afresh (each set, each trial); the true
-// sources ignore it. A draw that fails leaves the reason in Failure() and
-// the session ends.
+// sources ignore it. A draw that fails gives nothing (false for the
+// masks), leaves the reason in Failure() and the session ends.
 class Source {
  public:
   virtual ~Source() = default;
   virtual void Reseed() = 0;
   // A card symbol, 1 to 5, each equally likely.
-  virtual bool Card(int& symbol) = 0;
+  [[nodiscard]] virtual std::optional<int> Card() = 0;
   // One of two, 1 or 2 (the starting target of a psychokinesis session).
-  virtual bool Either(int& choice) = 0;
-  // n coin flips as bit masks (random/flips.h: the bit set for +1).
-  virtual bool FlipMasks(std::uint64_t* masks, std::int32_t n) = 0;
+  [[nodiscard]] virtual std::optional<int> Either() = 0;
+  // n coin flips into the caller's masks (random/flips.h: the bit set for
+  // +1): a session's flips run to millions, drawn into one buffer.
+  [[nodiscard]] virtual bool FlipMasks(std::uint64_t* masks, std::int32_t n) = 0;
   // The sum of n coin flips, each +1 or -1.
-  virtual bool FlipSum(std::int32_t n, std::int64_t& sum) = 0;
+  [[nodiscard]] virtual std::optional<std::int64_t> FlipSum(std::int32_t n) = 0;
   // Why the last draw failed ("failed the repetition count test"), empty
   // while every draw succeeded.
   virtual std::string Failure() const = 0;
 };
 
-// Opens the chosen source; null with a reason when it cannot be had (a
-// device path that is missing or a directory among them).
-std::unique_ptr<Source> OpenSource(const SourceChoice& choice, std::string& why);
+// Opens the chosen source, the classic one with a generator of its own;
+// the reason when it cannot be had (a device path that is missing or a
+// directory among them).
+[[nodiscard]] pc::TextResult<std::unique_ptr<Source>> OpenSource(const SourceChoice& choice);
+
+// The random source of a program run's sessions: the operator's choice,
+// and what the run keeps of it from one session to the next, shared by
+// the copies of one RunSource (the run makes one and hands it to each
+// session): the classic generator every session draws from, so that a
+// session seeded before the clock has moved since the last seeding still
+// gets fresh seeds, and whether the true source has passed its start-up
+// test. A RunSource made from a choice alone serves as a run of its own.
+class RunSource {
+ public:
+  // Implicit: a choice alone is a run of one session.
+  RunSource(SourceChoice choice = {});
+  const SourceChoice& choice() const { return choice_; }
+  // The source of one session, as OpenSource opens it; a classic one draws
+  // from the run's generator (and keeps it for as long as it lives).
+  [[nodiscard]] pc::TextResult<std::unique_ptr<Source>> OpenSession() const;
+  bool StartupPassed() const;
+  void MarkStartupPassed();
+
+ private:
+  struct State;
+  SourceChoice choice_;
+  std::shared_ptr<State> state_;
+};
 
 // The source of a session's decoys (its negative control), drawn at the
 // moment of each target or trial and never shown: a true source gives them
@@ -111,17 +130,17 @@ struct StartupTest {
 // The failed test of the counts ("failed the frequency test", "failed the
 // runs test"), empty when both pass.
 std::string StartupVerdict(int ones, int changes);
-// Draws the start-up test's bits from the source; false with the failure
+// Draws the start-up test's bits from the source; the failure otherwise
 // (a health test's, the frequency or runs test's, or the source's own).
-bool RunStartupTest(Source& source, std::string& why);
+[[nodiscard]] pc::TextResult<> RunStartupTest(Source& source);
 
 // The bits of a true source, a byte at a time, least significant bit first.
 class ByteReader {
  public:
   virtual ~ByteReader() = default;
-  // Reads at least one and at most n bytes (got says how many); false
-  // with a reason when the source fails.
-  virtual bool Read(std::uint8_t* bytes, std::size_t n, std::size_t& got, std::string& why) = 0;
+  // Reads at least one and at most n bytes into the caller's buffer and
+  // gives how many; the reason when the source fails.
+  [[nodiscard]] virtual pc::TextResult<std::size_t> Read(std::uint8_t* bytes, std::size_t n) = 0;
 };
 
 // A true source over its byte reader: health-tested bits, cards by
@@ -131,7 +150,7 @@ std::unique_ptr<Source> MakeBitSource(std::unique_ptr<ByteReader> reader);
 // A character device (a terminal line is put in raw mode for as long as it
 // is read), a pipe or a file. A read that brings nothing for a second, or
 // the end of the data, fails the source.
-std::unique_ptr<ByteReader> OpenDeviceReader(const std::string& path, std::string& why);
+[[nodiscard]] pc::TextResult<std::unique_ptr<ByteReader>> OpenDeviceReader(const std::string& path);
 inline constexpr int kDeviceTimeoutMilliseconds = 1000;
 
 }  // namespace rnd

@@ -20,19 +20,13 @@ std::string SourceChoice::Name() const {
   return "classic";
 }
 
-bool ParseSourceChoice(std::string_view text, SourceChoice& choice, std::string& why) {
+pc::TextResult<SourceChoice> ParseSourceChoice(std::string_view text) {
   constexpr std::string_view kDevicePrefix = "device:";
-  if (text == "classic") {
-    choice = SourceChoice{};
-  } else if (text == "system") {
-    choice = SourceChoice{SourceChoice::Kind::kSystem, ""};
-  } else if (text.substr(0, kDevicePrefix.size()) == kDevicePrefix && text.size() > kDevicePrefix.size()) {
-    choice = SourceChoice{SourceChoice::Kind::kDevice, std::string(text.substr(kDevicePrefix.size()))};
-  } else {
-    why = "unknown random source '" + std::string(text) + "' (classic, system or device:PATH)";
-    return false;
-  }
-  return true;
+  if (text == "classic") return SourceChoice{};
+  if (text == "system") return SourceChoice{SourceChoice::Kind::kSystem, ""};
+  if (text.substr(0, kDevicePrefix.size()) == kDevicePrefix && text.size() > kDevicePrefix.size())
+    return SourceChoice{SourceChoice::Kind::kDevice, std::string(text.substr(kDevicePrefix.size()))};
+  return "unknown random source '" + std::string(text) + "' (classic, system or device:PATH)";
 }
 
 bool HealthTests::Feed(int bit) {
@@ -53,12 +47,9 @@ std::string StartupVerdict(int ones, int changes) {
   return {};
 }
 
-bool RunStartupTest(Source& source, std::string& why) {
+pc::TextResult<> RunStartupTest(Source& source) {
   std::vector<std::uint64_t> masks(static_cast<std::size_t>(MaskWords(StartupTest::kBits)));
-  if (!source.FlipMasks(masks.data(), StartupTest::kBits)) {
-    why = source.Failure();
-    return false;
-  }
+  if (!source.FlipMasks(masks.data(), StartupTest::kBits)) return source.Failure();
   int ones = 0, changes = 0, last = -1;
   for (int i = 0; i < StartupTest::kBits; ++i) {
     const int bit = static_cast<int>(masks[static_cast<std::size_t>(i / 64)] >> (i % 64) & 1);
@@ -66,8 +57,9 @@ bool RunStartupTest(Source& source, std::string& why) {
     changes += last >= 0 && bit != last ? 1 : 0;
     last = bit;
   }
-  why = StartupVerdict(ones, changes);
-  return why.empty();
+  std::string verdict = StartupVerdict(ones, changes);
+  if (!verdict.empty()) return verdict;
+  return {};
 }
 
 namespace {
@@ -75,33 +67,23 @@ namespace {
 // The generator the tests always used: seeded from the clock at each
 // Reseed, fractions turned into cards as the DOS program did, flips by the
 // generator's fast kernels (the same flips, many at a time). It draws from
-// the run's generator, or from one of its own.
+// a generator it shares with the run (or has to itself).
 class ClassicSource : public Source {
  public:
-  explicit ClassicSource(RandomGenerator* runGenerator) : generator_(runGenerator ? *runGenerator : own_) {}
-  void Reseed() override { generator_.SeedRandom(); }
-  bool Card(int& symbol) override {
-    symbol = static_cast<int>(std::floor(5.0f * Next())) + 1;
-    return true;
-  }
-  bool Either(int& choice) override {
-    choice = static_cast<int>(std::floor(2.0f * Next())) + 1;
-    return true;
-  }
+  explicit ClassicSource(std::shared_ptr<RandomGenerator> generator) : generator_(std::move(generator)) {}
+  void Reseed() override { generator_->SeedRandom(); }
+  std::optional<int> Card() override { return static_cast<int>(std::floor(5.0f * Next())) + 1; }
+  std::optional<int> Either() override { return static_cast<int>(std::floor(2.0f * Next())) + 1; }
   bool FlipMasks(std::uint64_t* masks, std::int32_t n) override {
-    generator_.FlipMasks(masks, n);
+    generator_->FlipMasks(masks, n);
     return true;
   }
-  bool FlipSum(std::int32_t n, std::int64_t& sum) override {
-    sum = generator_.FlipSum(n);
-    return true;
-  }
+  std::optional<std::int64_t> FlipSum(std::int32_t n) override { return generator_->FlipSum(n); }
   std::string Failure() const override { return {}; }
 
  private:
-  float Next() { return generator_.NextRandom(); }
-  RandomGenerator own_;
-  RandomGenerator& generator_;
+  float Next() { return generator_->NextRandom(); }
+  std::shared_ptr<RandomGenerator> generator_;
 };
 
 // Health-tested bits from a byte reader.
@@ -109,69 +91,66 @@ class BitSource : public Source {
  public:
   explicit BitSource(std::unique_ptr<ByteReader> reader) : reader_(std::move(reader)) {}
   void Reseed() override {}
-  bool Card(int& symbol) override {
+  std::optional<int> Card() override {
     // Three bits give 0 to 7; 5, 6 and 7 are drawn again, so that each
     // symbol keeps exactly one chance in five.
     for (;;) {
       int value = 0;
       for (int k = 0; k < 3; ++k) {
-        int bit = 0;
-        if (!Bit(bit)) return false;
-        value = value << 1 | bit;
+        const std::optional<int> bit = Bit();
+        if (!bit) return std::nullopt;
+        value = value << 1 | *bit;
       }
-      if (value < 5) {
-        symbol = value + 1;
-        return true;
-      }
+      if (value < 5) return value + 1;
     }
   }
-  bool Either(int& choice) override {
-    int bit = 0;
-    if (!Bit(bit)) return false;
-    choice = bit + 1;
-    return true;
+  std::optional<int> Either() override {
+    const std::optional<int> bit = Bit();
+    if (!bit) return std::nullopt;
+    return *bit + 1;
   }
   bool FlipMasks(std::uint64_t* masks, std::int32_t n) override {
     std::fill(masks, masks + MaskWords(n), 0);
     for (std::int32_t i = 0; i < n; ++i) {
-      int bit = 0;
-      if (!Bit(bit)) return false;
-      masks[i / 64] |= static_cast<std::uint64_t>(bit) << (i % 64);
+      const std::optional<int> bit = Bit();
+      if (!bit) return false;
+      masks[i / 64] |= static_cast<std::uint64_t>(*bit) << (i % 64);
     }
     return true;
   }
-  bool FlipSum(std::int32_t n, std::int64_t& sum) override {
-    sum = 0;
+  std::optional<std::int64_t> FlipSum(std::int32_t n) override {
+    std::int64_t sum = 0;
     for (std::int32_t i = 0; i < n; ++i) {
-      int bit = 0;
-      if (!Bit(bit)) return false;
-      sum += bit ? 1 : -1;
+      const std::optional<int> bit = Bit();
+      if (!bit) return std::nullopt;
+      sum += *bit ? 1 : -1;
     }
-    return true;
+    return sum;
   }
   std::string Failure() const override { return failure_; }
 
  private:
   static constexpr std::size_t kBufferBytes = 512;
 
-  bool Bit(int& bit) {
-    if (!failure_.empty()) return false;
-    if (bitsLeft_ == 0 && !Refill()) return false;
-    bit = buffer_[next_] & 1;
+  // The next bit; none once the source or a health test has failed.
+  std::optional<int> Bit() {
+    if (!failure_.empty()) return std::nullopt;
+    if (bitsLeft_ == 0 && !Refill()) return std::nullopt;
+    const int bit = buffer_[next_] & 1;
     buffer_[next_] = static_cast<std::uint8_t>(buffer_[next_] >> 1);
     if (--bitsLeft_ % 8 == 0) ++next_;
     if (!health_.Feed(bit)) failure_ = health_.Failure();
-    return failure_.empty();
+    if (!failure_.empty()) return std::nullopt;
+    return bit;
   }
   bool Refill() {
-    std::string why;
-    std::size_t got = 0;
-    if (!reader_->Read(buffer_, kBufferBytes, got, why)) {
-      failure_ = why;
+    const pc::TextResult<std::size_t> got = reader_->Read(buffer_, kBufferBytes);
+    if (!got) {
+      failure_ = got.error();
       return false;
     }
     next_ = 0;
-    bitsLeft_ = got * 8;
+    bitsLeft_ = *got * 8;
     return true;
   }
 
@@ -186,15 +165,10 @@ class BitSource : public Source {
 // The operating system's generator.
 class SystemReader : public ByteReader {
  public:
-  bool Read(std::uint8_t* bytes, std::size_t n, std::size_t& got, std::string& why) override {
-    got = 0;
+  pc::TextResult<std::size_t> Read(std::uint8_t* bytes, std::size_t n) override {
     std::string hostWhy;
-    if (!pc::host::SystemRandomBytes(bytes, n, hostWhy)) {
-      why = "could not be read (" + hostWhy + ")";
-      return false;
-    }
-    got = n;
-    return true;
+    if (!pc::host::SystemRandomBytes(bytes, n, hostWhy)) return "could not be read (" + hostWhy + ")";
+    return n;
   }
 };
 
@@ -205,27 +179,18 @@ class ClassicDecoySource : public Source {
  public:
   void Reseed() override {
     std::uint16_t values[3] = {};
-    std::size_t got = 0;
-    std::string why;
-    SystemReader().Read(reinterpret_cast<std::uint8_t*>(values), sizeof values, got, why);
+    // Seeds the system cannot give stay zeros: the decoys only stand
+    // beside the session's draws, which never depend on them.
+    static_cast<void>(SystemReader().Read(reinterpret_cast<std::uint8_t*>(values), sizeof values));
     generator_ = RandomGenerator({values[0] % 30000 + 1, values[1] % 30000 + 1, values[2] % 30000 + 1});
   }
-  bool Card(int& symbol) override {
-    symbol = static_cast<int>(std::floor(5.0f * generator_.NextRandom())) + 1;
-    return true;
-  }
-  bool Either(int& choice) override {
-    choice = static_cast<int>(std::floor(2.0f * generator_.NextRandom())) + 1;
-    return true;
-  }
+  std::optional<int> Card() override { return static_cast<int>(std::floor(5.0f * generator_.NextRandom())) + 1; }
+  std::optional<int> Either() override { return static_cast<int>(std::floor(2.0f * generator_.NextRandom())) + 1; }
   bool FlipMasks(std::uint64_t* masks, std::int32_t n) override {
     generator_.FlipMasks(masks, n);
     return true;
   }
-  bool FlipSum(std::int32_t n, std::int64_t& sum) override {
-    sum = generator_.FlipSum(n);
-    return true;
-  }
+  std::optional<std::int64_t> FlipSum(std::int32_t n) override { return generator_.FlipSum(n); }
   std::string Failure() const override { return {}; }
 
  private:
@@ -238,10 +203,10 @@ class SharedSource : public Source {
  public:
   explicit SharedSource(Source& source) : source_(source) {}
   void Reseed() override {}
-  bool Card(int& symbol) override { return source_.Card(symbol); }
-  bool Either(int& choice) override { return source_.Either(choice); }
+  std::optional<int> Card() override { return source_.Card(); }
+  std::optional<int> Either() override { return source_.Either(); }
   bool FlipMasks(std::uint64_t* masks, std::int32_t n) override { return source_.FlipMasks(masks, n); }
-  bool FlipSum(std::int32_t n, std::int64_t& sum) override { return source_.FlipSum(n, sum); }
+  std::optional<std::int64_t> FlipSum(std::int32_t n) override { return source_.FlipSum(n); }
   std::string Failure() const override { return source_.Failure(); }
 
  private:
@@ -263,16 +228,42 @@ std::unique_ptr<Source> MakeBitSource(std::unique_ptr<ByteReader> reader) {
   return std::make_unique<BitSource>(std::move(reader));
 }
 
-std::unique_ptr<Source> OpenSource(const SourceChoice& choice, std::string& why) {
+namespace {
+
+pc::TextResult<std::unique_ptr<Source>> OpenWith(const SourceChoice& choice, std::shared_ptr<RandomGenerator> classic) {
   switch (choice.kind) {
     case SourceChoice::Kind::kSystem: return MakeBitSource(std::make_unique<SystemReader>());
     case SourceChoice::Kind::kDevice: {
-      std::unique_ptr<ByteReader> device = OpenDeviceReader(choice.devicePath, why);
-      return device ? MakeBitSource(std::move(device)) : nullptr;
+      pc::TextResult<std::unique_ptr<ByteReader>> device = OpenDeviceReader(choice.devicePath);
+      if (!device) return device.error();
+      return MakeBitSource(std::move(*device));
     }
     case SourceChoice::Kind::kClassic: break;
   }
-  return std::make_unique<ClassicSource>(choice.runGenerator);
+  return std::unique_ptr<Source>(std::make_unique<ClassicSource>(std::move(classic)));
 }
+
+}  // namespace
+
+pc::TextResult<std::unique_ptr<Source>> OpenSource(const SourceChoice& choice) {
+  return OpenWith(choice, std::make_shared<RandomGenerator>());
+}
+
+struct RunSource::State {
+  RandomGenerator classic;
+  bool startupPassed = false;
+};
+
+RunSource::RunSource(SourceChoice choice) : choice_(std::move(choice)), state_(std::make_shared<State>()) {}
+
+pc::TextResult<std::unique_ptr<Source>> RunSource::OpenSession() const {
+  // The source shares the run's state, so that it keeps the generator
+  // alive for as long as it draws from it.
+  return OpenWith(choice_, std::shared_ptr<RandomGenerator>(state_, &state_->classic));
+}
+
+bool RunSource::StartupPassed() const { return state_->startupPassed; }
+
+void RunSource::MarkStartupPassed() { state_->startupPassed = true; }
 
 }  // namespace rnd

@@ -41,8 +41,6 @@ using datafiles::RoundedInRange;
 using datafiles::SetupValues;
 using datafiles::TrialLine;
 using values::ErrorText;
-using values::Trim;
-using values::TrimEnds;
 
 namespace report {
 
@@ -55,7 +53,7 @@ constexpr int kMaxLineWarnings = 5;
 constexpr std::string_view kFieldPadding{" \0", 2};
 
 // A field's text without the padding after it.
-std::string Unpadded(std::string_view text) { return Trim(text, TrimEnds::kTrailing, kFieldPadding); }
+std::string Unpadded(std::string_view text) { return values::Trim(text, values::TrimEnds::kTrailing, kFieldPadding); }
 
 std::string FieldText(std::string_view record, FieldSpan f) { return pc::Cp437ToUtf8(Unpadded(GetText(record, f))); }
 
@@ -112,10 +110,10 @@ void NoteMoreUnreadable(SessionData& s, const char* what, int count) {
 }
 
 bool IsNumberToken(std::string_view token, std::int32_t& value) {
-  double d = 0;
-  long long rounded = 0;
-  if (!ParseNumberToken(token, d) || !RoundedInRange(d, INT32_MIN, INT32_MAX, rounded)) return false;
-  value = static_cast<std::int32_t>(rounded);
+  const std::optional<double> d = ParseNumberToken(token);
+  const std::optional<long long> rounded = d ? RoundedInRange(*d, INT32_MIN, INT32_MAX) : std::nullopt;
+  if (!rounded) return false;
+  value = static_cast<std::int32_t>(*rounded);
   return true;
 }
 
@@ -186,12 +184,12 @@ bool RawDataReader::ForEach(const SessionData& session, const std::function<void
 SessionData SessionFromRecord(std::string_view record, std::int32_t number) {
   SessionData s;
   s.record = number;
-  s.file = Trim(Unpadded(GetText(record, kRecFileName)));
+  s.file = values::Trim(Unpadded(GetText(record, kRecFileName)));
   s.test = Upper(s.file.substr(0, std::min<std::size_t>(2, s.file.size())));
   std::size_t point = s.file.find('.');
   s.code = point == std::string::npos ? std::string() : s.file.substr(point + 1);
   s.subject = FieldText(record, kRecSubjectName);
-  const std::string digits = Trim(Unpadded(GetText(record, kRecSessionNumber)));
+  const std::string digits = values::Trim(Unpadded(GetText(record, kRecSessionNumber)));
   std::int32_t session = 0;
   if (IsNumberToken(digits, session)) {
     s.session = session;
@@ -200,7 +198,7 @@ SessionData SessionFromRecord(std::string_view record, std::int32_t number) {
   } else {
     s.warnings.push_back("the record's session number \"" + pc::Cp437ToUtf8(digits) + "\" cannot be read");
   }
-  const std::string dateText = Trim(Unpadded(GetText(record, kRecTestDate)));
+  const std::string dateText = values::Trim(Unpadded(GetText(record, kRecTestDate)));
   if (auto iso = IsoDate(dateText)) {
     s.date = *iso;
   } else {
@@ -218,9 +216,8 @@ SessionData SessionFromRecord(std::string_view record, std::int32_t number) {
 void ReadTrialText(std::string_view text, SessionData& session) {
   int unreadable = 0;
   ForEachLine(text, [&](std::string_view line, std::size_t number) {
-    TrialLine parsed;
-    if (ParseTrialLine(line, parsed)) {
-      session.lines.push_back(parsed);
+    if (const std::optional<TrialLine> parsed = ParseTrialLine(line)) {
+      session.lines.push_back(*parsed);
     } else {
       NoteUnreadable(session, "trial", number, line, unreadable);
     }
@@ -243,49 +240,43 @@ void ReadRawText(std::string_view text, SessionData& session) {
 namespace {
 
 // The data directory a setup file names, taken from dir when relative;
-// empty, with the reason, when it holds no test record table.
-std::string DataDirectoryOfSetup(const std::string& base, const std::string& setupName, std::string& error) {
-  SetupValues setup;
-  if (int err = ReadSetupFile(base + setupName, setup)) {
-    error = base + setupName + " cannot be read (error " + std::to_string(err) + ")";
-    return {};
-  }
+// the reason when it cannot be had.
+pc::TextResult<DataDirectory> DataDirectoryOfSetup(const std::string& base, const std::string& setupName) {
+  const pc::Result<SetupValues> read = ReadSetupFile(base + setupName);
+  if (!read) return base + setupName + " cannot be read (error " + std::to_string(read.error()) + ")";
+  const SetupValues& setup = *read;
   std::string data = setup.dataPath;
   std::replace(data.begin(), data.end(), '\\', '/');
-  data = Trim(Unpadded(data));
-  if (data.size() >= 2 && data[1] == ':') {
-    error = base + setupName + " names the data directory " + setup.dataPath +
-            ", a DOS drive; give the data directory itself";
-    return {};
-  }
+  data = values::Trim(Unpadded(data));
+  if (data.size() >= 2 && data[1] == ':')
+    return base + setupName + " names the data directory " + setup.dataPath +
+           ", a DOS drive; give the data directory itself";
   if (data.empty() || data.front() != '/') data = base + data;
   data = WithSlash(pc::HostPath(data));
-  if (!pc::DirectoryExists(data)) {
-    error = "the data directory " + data + " named by " + base + setupName + " does not exist";
-    return {};
-  }
-  return data;
+  if (!pc::DirectoryExists(data))
+    return "the data directory " + data + " named by " + base + setupName + " does not exist";
+  return DataDirectory{data};
 }
 
 }  // namespace
 
-std::string FindDataDirectory(const std::string& dir, std::string& error) {
+pc::TextResult<DataDirectory> FindDataDirectory(const std::string& dir) {
   std::string base = WithSlash(dir);
   const NameIndex names(base);
   const bool holdsTable = !names.Find(std::string(kRecordFileName)).empty();
   const std::string setupName = names.Find(std::string(kSetupFileName));
   if (!setupName.empty()) {
-    std::string data = DataDirectoryOfSetup(base, setupName, error);
+    pc::TextResult<DataDirectory> data = DataDirectoryOfSetup(base, setupName);
     // A program directory moved from another machine may hold its tables itself.
-    if (holdsTable && (data.empty() || NameIndex(data).Find(std::string(kRecordFileName)).empty())) return base;
+    if (holdsTable && (!data || NameIndex(data->path).Find(std::string(kRecordFileName)).empty()))
+      return DataDirectory{base};
     return data;
   }
-  if (holdsTable) return base;
+  if (holdsTable) return DataDirectory{base};
   const std::string unreachable = pc::host::WhyUnreachable(base);
-  error = !unreachable.empty()
-              ? "cannot open the directory " + dir + ": " + unreachable
-              : "no " + std::string(kSetupFileName) + " or " + std::string(kRecordFileName) + " in " + dir;
-  return {};
+  return !unreachable.empty()
+             ? "cannot open the directory " + dir + ": " + unreachable
+             : "no " + std::string(kSetupFileName) + " or " + std::string(kRecordFileName) + " in " + dir;
 }
 
 std::vector<PublishedSite> PublishedSites(const std::string& dir) {
@@ -325,8 +316,10 @@ DecoyTally TallyDecoys(std::string_view text, bool cards) {
     return tally;
   }
   ForEachLine(text, [&](std::string_view line, std::size_t) {
-    TrialLine t;
-    if (!ParseTrialLine(line, t) || t.f[6] < 0 || std::abs(t.f[3]) > t.f[6]) return;
+    const std::optional<TrialLine> parsed = ParseTrialLine(line);
+    if (!parsed) return;
+    const TrialLine& t = *parsed;
+    if (t.f[6] < 0 || std::abs(t.f[3]) > t.f[6]) return;
     const DecoyTally::Step step{t.f[6], (t.f[6] + (t.f[5] == 1 ? t.f[3] : -t.f[3])) / 2};
     tally.n += step.n;
     tally.hits += step.hits;
@@ -381,7 +374,7 @@ std::map<std::string, std::string> SubjectNames(const std::string& path, std::ve
   for (std::int32_t k = 0; k < count; ++k) {
     std::string_view record = std::string_view(table).substr(static_cast<std::size_t>(k) * kSubjectRecordLength);
     record = record.substr(0, kSubjectRecordLength);
-    names.emplace(Trim(Unpadded(GetText(record, kSubjectFileCode))), FieldText(record, kSubjectName));
+    names.emplace(values::Trim(Unpadded(GetText(record, kSubjectFileCode))), FieldText(record, kSubjectName));
   }
   return names;
 }
@@ -453,11 +446,12 @@ void AddJournalFacts(const std::map<std::pair<std::int32_t, std::string>, journa
 // Each session's journal entries, matched by record number and file name.
 void ReadJournal(const std::string& dataPath, std::vector<SessionData>& sessions, std::vector<SessionData>& others,
                  std::vector<std::string>& warnings) {
-  std::vector<journal::Line> lines;
-  if (journal::ReadLines(dataPath, lines) != pc::kNoError) {
+  pc::Result<std::vector<journal::Line>> read = journal::ReadLines(dataPath);
+  if (!read) {
     warnings.push_back(std::string(journal::kJournalFileName) + " cannot be read");
     return;
   }
+  const std::vector<journal::Line>& lines = *read;
   std::map<std::pair<std::int32_t, std::string>, journal::SessionEntries> byRecord;
   for (journal::SessionEntries& j : journal::SessionsOf(lines)) {
     const auto key = std::pair{j.opening.record, Upper(j.opening.trialFile)};
@@ -471,18 +465,16 @@ void ReadJournal(const std::string& dataPath, std::vector<SessionData>& sessions
 
 }  // namespace
 
-bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, const ReadOptions& options,
-                       DirectoryData& out, std::string& error) {
-  out = DirectoryData{};
+pc::TextResult<DirectoryData> ReadDataDirectory(const std::string& dataPath, const Selection& selection,
+                                                const ReadOptions& options) {
+  DirectoryData out;
   out.dataPath = WithSlash(dataPath);
   const NameIndex names(out.dataPath);
   const std::string recordName = names.Find(std::string(kRecordFileName));
   // No table yet: a new installation, no sessions.
   const FileContents read = recordName.empty() ? FileContents{} : pc::host::ReadRegularFile(out.dataPath + recordName);
-  if (read.status != FileContents::Status::kRead) {
-    error = out.dataPath + std::string(kRecordFileName) + ": " + ErrorText(read);
-    return false;
-  }
+  if (read.status != FileContents::Status::kRead)
+    return out.dataPath + std::string(kRecordFileName) + ": " + ErrorText(read);
   const std::string& table = read.bytes;
   if (table.size() % kTestRecordLength != 0)
     out.warnings.push_back(std::string(kRecordFileName) + " is " + std::to_string(table.size()) +
@@ -506,7 +498,7 @@ bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, 
       if (options.progress) options.progress(++done, total);
     }
   }
-  return true;
+  return out;
 }
 
 }  // namespace report

@@ -126,8 +126,11 @@ class RawDataReader {
 // The data directory of dir: the data path of its VSPSETUP.TBL when it holds
 // one (a relative path taken from dir), else dir itself when it holds
 // VTRECORD.TBL, as it also does when the setup's data directory cannot be
-// found. Gives "" and an error text when there is none.
-std::string FindDataDirectory(const std::string& dir, std::string& error);
+// found. The reason instead when there is none.
+struct DataDirectory {
+  std::string path;  // ending in "/"
+};
+[[nodiscard]] pc::TextResult<DataDirectory> FindDataDirectory(const std::string& dir);
 
 // The sites of a publication repository (or a clone of it): each folder
 // sites/<site>/data holding a session journal, by site name. None for a
@@ -138,10 +141,10 @@ struct PublishedSite {
 };
 std::vector<PublishedSite> PublishedSites(const std::string& dir);
 
-// Reads the selected sessions of a data directory. Gives false (and an
-// error text) only when the test record table cannot be read at all.
-bool ReadDataDirectory(const std::string& dataPath, const Selection& selection, const ReadOptions& options,
-                       DirectoryData& out, std::string& error);
+// Reads the selected sessions of a data directory. Gives the reason
+// instead only when the test record table cannot be read at all.
+[[nodiscard]] pc::TextResult<DirectoryData> ReadDataDirectory(const std::string& dataPath, const Selection& selection,
+                                                              const ReadOptions& options);
 
 // The pieces of the reading: a record of VTRECORD.TBL as a session without
 // its files; a trial data file's text and a raw-data file's text added to it.

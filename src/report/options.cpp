@@ -121,7 +121,8 @@ std::string ParseReplication(const std::string& text, Options& options) {
 
 }  // namespace
 
-bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& status, std::string& message) {
+pc::Result<Options, CommandLineEnd> ParseCommandLine(int argc, const char* const* argv) {
+  Options options;
   CLI::App app(kDescription, "vspreport");
   cli::FollowConventions(app, VESP_VERSION);
   app.footer(kFooter);
@@ -175,11 +176,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
                  "analyses, exclusions and exploratory sessions (progress only until a look ends it)")
       ->type_name("ID");
   std::ostringstream out, err;
-  if (const int end = cli::Parse(app, argc, argv, out, err); end >= 0) {
-    status = end;
-    message = status == 0 ? out.str() : err.str();
-    return false;
-  }
+  if (const std::optional<int> end = cli::Parse(app, argc, argv, out, err))
+    return CommandLineEnd{*end, *end == 0 ? out.str() : err.str()};
   if (!subject.empty()) options.selection.subject = subject;
   options.format = format == "csv"        ? Format::kCsv
                    : format == "json"     ? Format::kJson
@@ -188,17 +186,11 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& 
                                           : Format::kText;
   options.analysis.side = side == "missing" ? PriorSide::kMissing : PriorSide::kHitting;
   options.analysis.boundaries = options.format != Format::kText;
-  if (std::string problem = replication.empty() ? "" : ParseReplication(replication, options); !problem.empty()) {
-    status = 2;
-    message = "vspreport: " + problem + " (try --help)\n";
-    return false;
-  }
-  if (std::string problem = Validate(options, tests, from, to); !problem.empty()) {
-    status = 2;
-    message = "vspreport: " + problem + " (try --help)\n";
-    return false;
-  }
-  return true;
+  if (std::string problem = replication.empty() ? "" : ParseReplication(replication, options); !problem.empty())
+    return CommandLineEnd{2, "vspreport: " + problem + " (try --help)\n"};
+  if (std::string problem = Validate(options, tests, from, to); !problem.empty())
+    return CommandLineEnd{2, "vspreport: " + problem + " (try --help)\n"};
+  return options;
 }
 
 }  // namespace report

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "report/analysis.h"
 #include "report/selection.h"
 
@@ -27,10 +28,16 @@ struct Options {
   std::string study;  // the confirmatory report of this sealed study instead
 };
 
-// Parses the arguments (argv[0] is the program). Gives true with the
-// options to run; false when the run ends here with `status`: 0 after
-// --help or --version (their text in `message`), 2 after a usage error
-// (its text in `message`).
-bool ParseCommandLine(int argc, const char* const* argv, Options& options, int& status, std::string& message);
+// A run that ends at its command line: its exit status, 0 after --help or
+// --version (their text in `message`), 2 after a usage error (its text in
+// `message`).
+struct CommandLineEnd {
+  int status = 0;
+  std::string message;
+  bool operator==(const CommandLineEnd&) const = default;
+};
+// Parses the arguments (argv[0] is the program): the options to run, or
+// the end of the run.
+[[nodiscard]] pc::Result<Options, CommandLineEnd> ParseCommandLine(int argc, const char* const* argv);
 
 }  // namespace report

@@ -112,15 +112,17 @@ bool PrepareOutDir(const Options& options, const std::string& dataPath, std::ost
 // The trusted keys of the --trust files; false with the error told.
 bool ReadTrustFiles(const Options& options, journal::VerifyOptions& verify, std::ostream& err) {
   for (const std::string& file : options.trustFiles) {
-    std::string text, why;
-    if (pc::ReadFileStart(file, kTrustFileLimit, text) != pc::kNoError) {
+    const pc::Result<std::string> text = pc::ReadFileStart(file, kTrustFileLimit);
+    if (!text) {
       err << "vspreport: --trust: cannot read " << file << "\n";
       return false;
     }
-    if (!journal::ReadTrustedKeys(text, verify.trusted, why)) {
-      err << "vspreport: --trust: " << file << ": " << why << "\n";
+    const pc::TextResult<std::vector<std::string>> keys = journal::ReadTrustedKeys(*text);
+    if (!keys) {
+      err << "vspreport: --trust: " << file << ": " << keys.error() << "\n";
       return false;
     }
+    verify.trusted.insert(verify.trusted.end(), keys->begin(), keys->end());
   }
   if (!options.trustFiles.empty() && verify.trusted.empty()) {
     err << "vspreport: --trust: no key in " << options.trustFiles.front() << "\n";
@@ -154,13 +156,12 @@ int Verify(const Options& options, const std::string& dataPath, std::ostream& ou
 
 // The journal's head anchor: HASH SIGNATURE KEY.
 int Head(const std::string& dataPath, std::ostream& out, std::ostream& err) {
-  journal::Anchor anchor;
-  std::string why;
-  if (!journal::HeadAnchor(WithSlash(dataPath), anchor, why)) {
-    err << "vspreport: " << why << "\n";
+  const pc::TextResult<journal::Anchor> anchor = journal::HeadAnchor(WithSlash(dataPath));
+  if (!anchor) {
+    err << "vspreport: " << anchor.error() << "\n";
     return 1;
   }
-  out << anchor.sha256 << ' ' << anchor.signature << ' ' << anchor.keyId << '\n';
+  out << anchor->sha256 << ' ' << anchor->signature << ' ' << anchor->keyId << '\n';
   return 0;
 }
 
@@ -178,16 +179,16 @@ int VerifySites(const Options& options, const std::vector<PublishedSite>& sites,
   return status;
 }
 
-std::optional<Report> ReadReport(const Options& options, const std::string& dataPath, std::string& error) {
-  DirectoryData data;
-  {
+pc::TextResult<Report> ReadReport(const Options& options, const std::string& dataPath) {
+  pc::TextResult<DirectoryData> data = [&] {
     ProgressBar bar("reading sessions");
     ReadOptions read;
     read.allRaw = options.raw && options.format == Format::kJson;
     read.progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); };
-    if (!ReadDataDirectory(dataPath, options.selection, read, data, error)) return std::nullopt;
-  }
-  return Analyse(std::move(data), options.selection, options.analysis);
+    return ReadDataDirectory(dataPath, options.selection, read);
+  }();
+  if (!data) return data.error();
+  return Analyse(std::move(*data), options.selection, options.analysis);
 }
 
 int WriteReport(const Options& options, const std::string& dataPath, const Report& report, std::ostream& out,
@@ -201,18 +202,18 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err, cons
   if (const auto sites = PublishedSites(options.directory); !sites.empty()) {
     return options.verify ? VerifySites(options, sites, out, err, extra) : RunSitesReport(options, sites, out, err);
   }
-  std::string error;
-  const std::string dataPath = FindDataDirectory(options.directory, error);
-  if (dataPath.empty()) {
-    err << "vspreport: " << error << "\n";
+  const pc::TextResult<DataDirectory> found = FindDataDirectory(options.directory);
+  if (!found) {
+    err << "vspreport: " << found.error() << "\n";
     return 1;
   }
+  const std::string& dataPath = found->path;
   if (options.verify) return Verify(options, dataPath, out, err, extra);
   if (options.head) return Head(dataPath, out, err);
   if (!PrepareOutDir(options, dataPath, err)) return 1;
-  const std::optional<Report> report = ReadReport(options, dataPath, error);
+  const pc::TextResult<Report> report = ReadReport(options, dataPath);
   if (!report) {
-    err << "vspreport: " << error << "\n";
+    err << "vspreport: " << report.error() << "\n";
     return 1;
   }
   return WriteFormat(options, *report, out, err) ? 0 : 1;

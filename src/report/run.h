@@ -19,8 +19,8 @@ namespace report {
 using ExtraChecks = std::function<void(const std::string& dataPath, std::vector<journal::Finding>& findings)>;
 
 // The report of the data directory: its sessions read (under a progress
-// bar) and analysed; nothing with the reason in error.
-std::optional<Report> ReadReport(const Options& options, const std::string& dataPath, std::string& error);
+// bar) and analysed; the reason instead when they cannot be read.
+[[nodiscard]] pc::TextResult<Report> ReadReport(const Options& options, const std::string& dataPath);
 
 // The run of a data directory whose report ReadReport gave: --head, or the
 // chosen format written. Gives the exit status, as RunReport.

@@ -42,14 +42,13 @@ struct AcrossSites {
 // for the figures across sites.
 bool ReadSite(const PublishedSite& site, const Options& options, SiteResult& result, std::ostream& err) {
   result.name = site.name;
-  std::string error;
-  result.dataPath = FindDataDirectory(site.dataPath, error);
-  std::optional<Report> report;
-  if (!result.dataPath.empty()) report = ReadReport(options, result.dataPath, error);
+  const pc::TextResult<DataDirectory> found = FindDataDirectory(site.dataPath);
+  pc::TextResult<Report> report = found ? ReadReport(options, found->path) : pc::TextResult<Report>(found.error());
   if (!report) {
-    err << "vspreport: site " << site.name << ": " << error << "\n";
+    err << "vspreport: site " << site.name << ": " << report.error() << "\n";
     return false;
   }
+  result.dataPath = found->path;
   result.report = std::move(*report);
   for (const journal::Finding& f : journal::VerifyDataDirectory(site.dataPath).findings) result.damage += f.IsDamage();
   return true;

@@ -37,8 +37,6 @@ using mainscreen::WaitKey;
 using mainscreen::WarnFileError;
 using values::NumberToDate;
 using values::Palette;
-using values::Trim;
-using values::TrimEnds;
 
 namespace session {
 
@@ -53,11 +51,12 @@ bool SessionFilesExist(const std::string& dataPath, std::string_view trialName) 
 }
 
 // Advances the session counter until the session's file names are free.
-int NextFreeSession(const Settings& settings, std::string_view testCode, std::string_view subjectCode,
-                    std::int16_t& number, std::string& trialName) {
+pc::ErrorNumber NextFreeSession(const Settings& settings, std::string_view testCode, std::string_view subjectCode,
+                                std::int16_t& number, std::string& trialName) {
   for (int tries = 0; tries < kSessionNumbers; ++tries) {
-    int error = NextSessionNumber(settings.programPath, number);
-    if (error != pc::kNoError) return error;
+    const pc::Result<std::int16_t> next = NextSessionNumber(settings.programPath);
+    if (!next) return next.error();
+    number = *next;
     trialName = TrialFileName(testCode, number, subjectCode);
     if (!SessionFilesExist(settings.dataPath, trialName)) return pc::kNoError;
   }
@@ -76,30 +75,28 @@ std::string NewSessionRecord(const Session& session, std::string_view trialName,
   return record;
 }
 
-int Failed(const Palette& colors, int error, std::string_view fileName) {
+pc::ErrorNumber Failed(const Palette& colors, pc::ErrorNumber error, std::string_view fileName) {
   WarnFileError(colors, error, fileName);
   return error;
 }
 
 // Another station holds the data files: nothing was touched.
-int InUse(const Palette& colors, int error) {
+pc::ErrorNumber InUse(const Palette& colors, pc::ErrorNumber error) {
   Beep();
   ShowMessage(colors, "The data files are in use by another station.", "Nothing was recorded; please try again.");
   WaitKey();
   return error;
 }
 
-journal::Opening OpeningOf(const Settings& settings, const Session& session, TestKind kind, const SessionFiles& files,
-                           std::string_view sourceName) {
+// The opening entry of a session; its file names are added as the files open.
+journal::Opening OpeningOf(const Settings& settings, const Session& session, TestKind kind, std::int16_t number,
+                           std::int32_t record, std::string_view sourceName) {
   journal::Opening o;
   o.test = InfoOf(kind).code;
-  o.subjectCode = Trim(session.subjectCode, TrimEnds::kTrailing);
-  o.subjectName = Trim(session.subjectName, TrimEnds::kTrailing);
-  o.session = files.number;
-  o.record = files.record;
-  o.trialFile = files.trialFileName.substr(files.dataPath.size());
-  if (files.rawOpen) o.rawFile = files.rawFileName.substr(files.dataPath.size());
-  if (files.decoy.IsOpen()) o.decoyFile = files.decoyFileName.substr(files.dataPath.size());
+  o.subjectCode = values::Trim(session.subjectCode, values::TrimEnds::kTrailing);
+  o.subjectName = values::Trim(session.subjectName, values::TrimEnds::kTrailing);
+  o.session = number;
+  o.record = record;
   o.planned = session.trialCount;
   if (FlipsCoins(kind)) o.flipsPerTrial = settings.flipsPerTrial;
   o.source = sourceName;
@@ -114,150 +111,169 @@ journal::Opening OpeningOf(const Settings& settings, const Session& session, Tes
 study::Refusal StudyRefusal(const Settings& settings, const Session& session, TestKind kind,
                             std::string_view sourceName) {
   if (session.study.id.empty()) return {};
-  study::State state;
-  std::string error;
-  if (!study::ReadState(settings.dataPath, session.study.id, state, error)) return {error, "Nothing was recorded."};
+  const pc::TextResult<study::State> read = study::ReadState(settings.dataPath, session.study.id);
+  if (!read) return {read.error(), "Nothing was recorded."};
+  const study::State& state = *read;
   if (state.seal.protocolSha256 != session.study.protocolSha256)
     return {"The study's sealed protocol is not the one this run read.", "Nothing was recorded."};
   return study::RefuseSession(state, InfoOf(kind).code, sourceName, settings.flipsPerTrial);
 }
 
-int RefusedByStudy(const Palette& colors, const study::Refusal& refusal) {
+pc::ErrorNumber RefusedByStudy(const Palette& colors, const study::Refusal& refusal) {
   Beep();
   ShowMessage(colors, refusal.first.substr(0, 77), refusal.second.substr(0, 77));
   WaitKey();
   return pc::kPermissionDenied;
 }
 
+}  // namespace
+
 // The steps of RecordSession that run under the data directory's lock;
 // failedFile names the file of an error.
-int NumberAndCreate(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
-                    std::string_view sourceName, std::string& failedFile) {
+pc::ErrorNumber SessionFiles::Create(const Settings& settings, const Session& session, TestKind kind,
+                                     std::string_view sourceName, std::string& failedFile) {
   const std::string& dataPath = settings.dataPath;
-  files.dataPath = dataPath;
+  dataPath_ = dataPath;
   RecordFile table;
   failedFile = dataPath + std::string(kRecordFileName);
-  if (int error = table.Open(failedFile, kTestRecordLength)) return error;
+  if (const pc::ErrorNumber error = table.Open(failedFile, kTestRecordLength)) return error;
   // The journal first: when it cannot take the session, nothing is written.
-  if (int error = files.journal.Prepare(dataPath, table.Count() + 1, failedFile)) return error;
+  if (const pc::ErrorNumber error = journal_.Prepare(dataPath, table.Count() + 1, failedFile)) return error;
   std::string trialName;
   failedFile = settings.programPath + std::string(kSessionFileName);
-  if (int error = NextFreeSession(settings, InfoOf(kind).code, session.subjectCode, files.number, trialName))
+  if (const pc::ErrorNumber error =
+          NextFreeSession(settings, InfoOf(kind).code, session.subjectCode, number_, trialName))
     return error;
   failedFile = dataPath + std::string(kRecordFileName);
-  files.record = table.Count() + 1;
-  if (int error = table.Write(files.record, NewSessionRecord(session, trialName, files.number))) return error;
-  files.trialFileName = failedFile = dataPath + trialName;
-  if (int error = files.trial.Open(files.trialFileName, pc::File::Mode::kCreateNew)) return error;
+  record_ = table.Count() + 1;
+  if (const pc::ErrorNumber error = table.Write(record_, NewSessionRecord(session, trialName, number_))) return error;
+  trialFileName_ = failedFile = dataPath + trialName;
+  if (const pc::ErrorNumber error = trial_.Open(trialFileName_, pc::File::Mode::kCreateNew)) return error;
+  journal::Opening opening = OpeningOf(settings, session, kind, number_, record_, sourceName);
+  opening.trialFile = trialName;
   if (settings.recordRawData) {
-    files.rawFileName = failedFile = dataPath + RawFileName(trialName);
-    if (int error = files.raw.Open(files.rawFileName, pc::File::Mode::kCreateNew)) return error;
-    files.rawOpen = true;
+    rawFileName_ = failedFile = dataPath + RawFileName(trialName);
+    if (const pc::ErrorNumber error = raw_.Open(rawFileName_, pc::File::Mode::kCreateNew)) return error;
+    rawOpen_ = true;
+    opening.rawFile = RawFileName(trialName);
   }
   // Every session of a subject draws decoys beside its targets or flips.
   if (kind != TestKind::kBaseline) {
-    files.decoyFileName = failedFile = dataPath + DecoyFileName(trialName);
-    if (int error = files.decoy.Open(files.decoyFileName, pc::File::Mode::kCreateNew)) return error;
+    decoyFileName_ = failedFile = dataPath + DecoyFileName(trialName);
+    if (const pc::ErrorNumber error = decoy_.Open(decoyFileName_, pc::File::Mode::kCreateNew)) return error;
+    opening.decoyFile = DecoyFileName(trialName);
   }
   failedFile = dataPath + std::string(journal::kJournalFileName);
-  return files.journal.Open(dataPath, OpeningOf(settings, session, kind, files, sourceName));
+  return journal_.Open(dataPath, std::move(opening));
 }
 
-}  // namespace
+void SessionFiles::Fail(pc::ErrorNumber error, const std::string& file) {
+  error_ = error;
+  errorFile_ = file;
+}
 
 void SessionFiles::WriteTrialLine(std::int32_t f1, std::int32_t f2, std::int32_t f3, std::int32_t f4, std::int32_t f5,
                                   std::int32_t f6) {
-  if (error != pc::kNoError || !trial.IsOpen()) return;
-  error = trial.Write(FormatTrialLine(f1, f2, f3, f4, f5, f6));
-  if (error != pc::kNoError) {
-    errorFile = trialFileName;
+  if (error_ != pc::kNoError || !trial_.IsOpen()) return;
+  if (const pc::ErrorNumber error = trial_.Write(FormatTrialLine(f1, f2, f3, f4, f5, f6))) {
+    Fail(error, trialFileName_);
   } else {
-    ++trialLines;
+    ++trialLines_;
   }
 }
 
 void SessionFiles::WriteRawText(std::string_view text) {
-  if (rawOpen) rawBuffer += text;
+  if (rawOpen_) rawBuffer_ += text;
 }
 
 void SessionFiles::FlushRaw() { WriteRawNow({}); }
 
 void SessionFiles::WriteRawNow(std::string_view text) {
-  if (!rawOpen) return;
-  if (!rawBuffer.empty()) {
-    rawBuffer += text;
-    text = rawBuffer;
+  if (!rawOpen_) return;
+  if (!rawBuffer_.empty()) {
+    rawBuffer_ += text;
+    text = rawBuffer_;
   }
-  if (error == pc::kNoError && !text.empty()) {
-    error = raw.Write(text);
-    if (error != pc::kNoError) errorFile = rawFileName;
+  if (error_ == pc::kNoError && !text.empty()) {
+    if (const pc::ErrorNumber error = raw_.Write(text)) Fail(error, rawFileName_);
   }
-  rawBuffer.clear();
+  rawBuffer_.clear();
 }
 
 void SessionFiles::WriteDecoyText(std::string_view text) {
-  if (error != pc::kNoError || !decoy.IsOpen() || text.empty()) return;
-  error = decoy.Write(text);
-  if (error != pc::kNoError) errorFile = decoyFileName;
+  if (error_ != pc::kNoError || !decoy_.IsOpen() || text.empty()) return;
+  if (const pc::ErrorNumber error = decoy_.Write(text)) Fail(error, decoyFileName_);
+}
+
+bool SessionFiles::Commit(const journal::Commitment& commitment) {
+  const pc::ErrorNumber error = journal_.Commit(commitment);
+  if (error != pc::kNoError) Fail(error, dataPath_ + std::string(journal::kJournalFileName));
+  return error == pc::kNoError;
+}
+
+bool SessionFiles::JournalCall(const journal::Call& call) {
+  const pc::ErrorNumber error = journal_.JournalCall(call);
+  if (error != pc::kNoError) Fail(error, dataPath_ + std::string(journal::kJournalFileName));
+  return error == pc::kNoError;
 }
 
 void SessionFiles::Close() {
   FlushRaw();
-  trial.Close();
-  raw.Close();
-  decoy.Close();
-  rawOpen = false;
+  trial_.Close();
+  raw_.Close();
+  decoy_.Close();
+  rawOpen_ = false;
 }
 
-int SessionFiles::End(journal::Ending ending, std::string detail) {
+pc::ErrorNumber SessionFiles::End(journal::Ending ending, std::string detail) {
   Close();
-  if (!journal.IsOpen()) return pc::kNoError;
+  if (!journal_.IsOpen()) return pc::kNoError;
   journal::Closing closing;
-  closing.done = trialLines;
-  closing.hits = hits;
+  closing.done = trialLines_;
+  closing.hits = hits_;
   closing.ended = ending;
   closing.detail = std::move(detail);
-  closing.trialSha256 = trial.HexDigest();
-  if (!rawFileName.empty()) closing.rawSha256 = raw.HexDigest();
-  if (!decoyFileName.empty()) closing.decoySha256 = decoy.HexDigest();
-  return journal.Close(closing);
+  closing.trialSha256 = trial_.HexDigest();
+  if (!rawFileName_.empty()) closing.rawSha256 = raw_.HexDigest();
+  if (!decoyFileName_.empty()) closing.decoySha256 = decoy_.HexDigest();
+  return journal_.Close(closing);
 }
 
-std::string SessionFiles::ErrorFileName() const { return errorFile.substr(dataPath.size()); }
+std::string SessionFiles::ErrorFileName() const { return errorFile_.substr(dataPath_.size()); }
 
-// A destructor has no one to tell that the journal could not be written:
-// the closing left out is written as interrupted at the next start.
 SessionFiles::~SessionFiles() {
   static_cast<void>(End(journal::Ending::kInterrupted, std::uncaught_exceptions() > 0
                                                            ? "ended by a signal or a closed terminal"
                                                            : "ended before its close was written"));
 }
 
-int RecordSession(const Settings& settings, const Session& session, TestKind kind, SessionFiles& files,
-                  std::string_view sourceName) {
+pc::Result<std::unique_ptr<SessionFiles>> RecordSession(const Settings& settings, const Session& session, TestKind kind,
+                                                        std::string_view sourceName) {
+  std::unique_ptr<SessionFiles> files(new SessionFiles);
   std::string failedFile = settings.dataPath + std::string(kRecordFileName);
-  int error = pc::kNoError;
+  pc::ErrorNumber error = pc::kNoError;
   study::Refusal refusal;
   {
     pc::FileLock lock;
     error = journal::LockDataDirectory(settings.dataPath, lock);
     if (error == pc::kNoError) refusal = StudyRefusal(settings, session, kind, sourceName);
     if (error == pc::kNoError && !refusal.Refused())
-      error = NumberAndCreate(settings, session, kind, files, sourceName, failedFile);
-    if (error != pc::kNoError) files.journal.Abandon();
+      error = files->Create(settings, session, kind, sourceName, failedFile);
+    if (error != pc::kNoError) files->journal_.Abandon();
   }
   // The messages wait for a key: the lock is given back before them.
   if (refusal.Refused()) return RefusedByStudy(settings.colors, refusal);
   if (error == pc::kPermissionDenied) return InUse(settings.colors, error);
-  return error == pc::kNoError ? error : Failed(settings.colors, error, failedFile);
+  if (error != pc::kNoError) return Failed(settings.colors, error, failedFile);
+  return files;
 }
 
 void EndSession(const Palette& colors, SessionFiles& files, journal::Ending ending, std::string detail) {
-  const int journalError = files.End(ending, std::move(detail));
-  if (files.error != pc::kNoError) {
-    WarnFileError(colors, files.error, files.errorFile);
+  const pc::ErrorNumber journalError = files.End(ending, std::move(detail));
+  if (files.error() != pc::kNoError) {
+    WarnFileError(colors, files.error(), files.errorFile());
   } else if (journalError != pc::kNoError) {
-    WarnFileError(colors, journalError, files.dataPath + std::string(journal::kJournalFileName));
+    WarnFileError(colors, journalError, files.dataPath() + std::string(journal::kJournalFileName));
   }
 }
 
@@ -267,27 +283,25 @@ void WarnSourceFailure(const Palette& colors, const rnd::Source& source, const r
   WaitKey();
 }
 
-std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, const rnd::SourceChoice& choice) {
-  std::string why;
-  std::unique_ptr<rnd::Source> source = rnd::OpenSource(choice, why);
+std::unique_ptr<rnd::Source> OpenSessionSource(const Palette& colors, rnd::RunSource& run) {
+  pc::TextResult<std::unique_ptr<rnd::Source>> source = run.OpenSession();
   if (!source) {
     Beep();
-    ShowMessage(colors, "The random source cannot be used; nothing was recorded.", why);
-    WaitKey();
-    return source;
-  }
-  const bool tested =
-      choice.kind == rnd::SourceChoice::Kind::kClassic || (choice.startupPassed != nullptr && *choice.startupPassed);
-  if (tested) return source;
-  if (!rnd::RunStartupTest(*source, why)) {
-    Beep();
-    ShowMessage(colors, "The random source's start-up test: it " + why + ".",
-                "Nothing was recorded. Source: " + choice.Name());
+    ShowMessage(colors, "The random source cannot be used; nothing was recorded.", source.error());
     WaitKey();
     return nullptr;
   }
-  if (choice.startupPassed != nullptr) *choice.startupPassed = true;
-  return source;
+  if (run.choice().kind == rnd::SourceChoice::Kind::kClassic || run.StartupPassed()) return std::move(*source);
+  const pc::TextResult<> tested = rnd::RunStartupTest(**source);
+  if (!tested) {
+    Beep();
+    ShowMessage(colors, "The random source's start-up test: it " + tested.error() + ".",
+                "Nothing was recorded. Source: " + run.choice().Name());
+    WaitKey();
+    return nullptr;
+  }
+  run.MarkStartupPassed();
+  return std::move(*source);
 }
 
 }  // namespace session

@@ -34,7 +34,7 @@ constexpr std::string_view kRunInstaller = "RUN 'VSSETUP3' TO SET UP DIRECTORIES
   pc::EndProgram(0);
 }
 
-[[noreturn]] void UnexpectedError(int e) {
+[[noreturn]] void UnexpectedError(pc::ErrorNumber e) {
   pc::Cls();
   pc::Print("Unexpected Error Encountered-- Number" + PrintedNumber(e));
   pc::NewLine();
@@ -61,7 +61,7 @@ void SetupValueError(std::string_view fileName, std::string_view setting, std::s
   StopProgram();
 }
 
-void StartupError(int e, ErrorRegion region, std::string_view programPath) {
+void StartupError(pc::ErrorNumber e, ErrorRegion region, std::string_view programPath) {
   const std::string directory(programPath);
   if (region == ErrorRegion::kSetup && e == pc::kFileNotFound)
     InstallationProblem("CANNOT FIND SETUP FILE ---> " + directory + std::string(kSetupFileName), 20);

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/errors.h"
+
 namespace startup {
 
 enum class ErrorRegion { kSetup, kIndex };
@@ -12,7 +14,7 @@ enum class ErrorRegion { kSetup, kIndex };
 // program with an instruction to run the installer, anything else stops.
 // programPath is the program directory the setup file was looked for in,
 // or read from.
-[[noreturn]] void StartupError(int e, ErrorRegion region, std::string_view programPath);
+[[noreturn]] void StartupError(pc::ErrorNumber e, ErrorRegion region, std::string_view programPath);
 // A setup file holding a value the setup screen would refuse: the file,
 // the value and the rule it breaks, then the stop notice.
 [[noreturn]] void SetupValueError(std::string_view fileName, std::string_view setting, std::string_view rule);

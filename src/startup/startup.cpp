@@ -37,9 +37,11 @@ namespace {
 std::string ReadInstalledIndex(std::string& indexBytes) {
   for (const std::string& dir : InstalledHelpDirectories()) {
     if (dir.empty()) continue;
-    if (pc::ReadWholeFile(dir + std::string(kHelpIndexName), indexBytes) == 0 &&
-        RecordCount(static_cast<std::int64_t>(indexBytes.size()), kHelpIndexRecordLength) > 0)
+    pc::Result<std::string> index = pc::ReadWholeFile(dir + std::string(kHelpIndexName));
+    if (index && RecordCount(static_cast<std::int64_t>(index->size()), kHelpIndexRecordLength) > 0) {
+      indexBytes = std::move(*index);
       return dir;
+    }
   }
   indexBytes.clear();
   return {};
@@ -49,11 +51,15 @@ std::string ReadInstalledIndex(std::string& indexBytes) {
 // that cannot be read counts as empty.
 std::string ReadProgramIndex(const std::string& programPath) {
   RecordFile index;
-  if (int err = index.Open(programPath + std::string(kHelpIndexName), kHelpIndexRecordLength))
+  if (const pc::ErrorNumber err = index.Open(programPath + std::string(kHelpIndexName), kHelpIndexRecordLength))
     StartupError(err, ErrorRegion::kIndex, programPath);
-  std::string indexBytes, record;
+  std::string indexBytes;
   const std::int32_t records = std::min(index.Count(), static_cast<std::int32_t>(kMaxHelpTopics));
-  for (std::int32_t k = 1; k <= records && index.Read(k, record) == 0; ++k) indexBytes += record;
+  for (std::int32_t k = 1; k <= records; ++k) {
+    const pc::Result<std::string> record = index.Read(k);
+    if (!record) break;
+    indexBytes += *record;
+  }
   return indexBytes;
 }
 
@@ -74,12 +80,12 @@ std::vector<std::string> InstalledHelpDirectories() {
 }
 
 Settings LoadSetup(std::string_view programPath) {
-  SetupValues values;
   const std::string fileName = std::string(programPath) + std::string(kSetupFileName);
-  if (int err = ReadSetupFile(fileName, values)) StartupError(err, ErrorRegion::kSetup, programPath);
-  SetupProblem problem;
-  if (FindSetupProblem(values, problem)) SetupValueError(fileName, problem.setting, problem.rule);
-  return SettingsOf(values);
+  const pc::Result<SetupValues> values = ReadSetupFile(fileName);
+  if (!values) StartupError(values.error(), ErrorRegion::kSetup, programPath);
+  if (const std::optional<SetupProblem> problem = FindSetupProblem(*values))
+    SetupValueError(fileName, problem->setting, problem->rule);
+  return SettingsOf(*values);
 }
 
 std::vector<HelpIndexEntry> LoadHelpIndex(std::string_view indexBytes) {

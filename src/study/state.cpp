@@ -40,7 +40,9 @@ std::vector<Look> LooksOf(const std::vector<journal::Line>& lines, std::string_v
       for (const auto& r : j["records"])
         if (r.is_number_integer()) look.records.push_back(r.get<std::int32_t>());
     }
-    if (!DecisionFromName(TextOf(j, "decision"), look.decision)) continue;
+    const std::optional<Decision> decision = DecisionFromName(TextOf(j, "decision"));
+    if (!decision) continue;
+    look.decision = *decision;
     if (j.contains("figures")) look.figures = j["figures"];
     look.time = TextOf(j, "time");
     look.line = e.line;
@@ -122,14 +124,10 @@ std::string DecisionName(Decision decision) {
   return "continue";
 }
 
-bool DecisionFromName(std::string_view name, Decision& decision) {
-  for (const auto& [d, text] : kDecisionNames) {
-    if (text == name) {
-      decision = d;
-      return true;
-    }
-  }
-  return false;
+std::optional<Decision> DecisionFromName(std::string_view name) {
+  for (const auto& [d, text] : kDecisionNames)
+    if (text == name) return d;
+  return std::nullopt;
 }
 
 std::string StandingName(Standing standing) {
@@ -189,8 +187,8 @@ std::vector<std::string> SealedIds(const std::vector<journal::Line>& lines) {
   return ids;
 }
 
-bool StateOf(const std::vector<journal::Line>& lines, std::string_view id, State& state, std::string& error) {
-  state = State{};
+pc::TextResult<State> StateOf(const std::vector<journal::Line>& lines, std::string_view id) {
+  State state;
   state.id = id;
   bool sealed = false;
   for (const journal::OtherEntry& e : journal::EntriesOfKind(lines, kSealEntry)) {
@@ -200,14 +198,9 @@ bool StateOf(const std::vector<journal::Line>& lines, std::string_view id, State
     sealed = true;
     break;
   }
-  if (!sealed) {
-    error = "no study '" + std::string(id) + "' is sealed in the journal";
-    return false;
-  }
-  if (!ReadProtocol(state.seal.protocol, state.protocol).empty()) {
-    error = "the sealed protocol of study '" + std::string(id) + "' does not read as a protocol";
-    return false;
-  }
+  if (!sealed) return "no study '" + std::string(id) + "' is sealed in the journal";
+  if (!ReadProtocol(state.seal.protocol, state.protocol).empty())
+    return "the sealed protocol of study '" + std::string(id) + "' does not read as a protocol";
   state.looks = LooksOf(lines, id);
   for (const Look& l : state.looks) {
     if (l.decision == Decision::kStopEffect || l.decision == Decision::kStopChance) {
@@ -220,49 +213,37 @@ bool StateOf(const std::vector<journal::Line>& lines, std::string_view id, State
     }
   }
   SortSessions(lines, state);
-  return true;
+  return state;
 }
 
-bool ReadState(std::string_view dataPath, std::string_view id, State& state, std::string& error) {
-  std::vector<journal::Line> lines;
-  if (journal::ReadLines(dataPath, lines) != pc::kNoError) {
-    error = "the journal " + std::string(dataPath) + std::string(journal::kJournalFileName) + " cannot be read";
-    return false;
-  }
-  return StateOf(lines, id, state, error);
+pc::TextResult<State> ReadState(std::string_view dataPath, std::string_view id) {
+  pc::Result<std::vector<journal::Line>> read = journal::ReadLines(dataPath);
+  if (!read) return "the journal " + std::string(dataPath) + std::string(journal::kJournalFileName) + " cannot be read";
+  return StateOf(*read, id);
 }
 
-int SealProtocol(std::string_view dataPath, const Protocol& protocol, std::string_view text, std::string_view file,
-                 std::string& lineSha256, std::string& error) {
+pc::TextResult<SealAnchor> SealProtocol(std::string_view dataPath, const Protocol& protocol, std::string_view text,
+                                        std::string_view file) {
   pc::FileLock lock;
-  if (journal::LockDataDirectory(dataPath, lock) != pc::kNoError) {
-    error = "the data directory is locked by another station; nothing was sealed";
-    return 1;
-  }
-  std::vector<journal::Line> lines;
-  if (journal::ReadLines(dataPath, lines) != pc::kNoError) {
-    error = "the journal cannot be read; nothing was sealed";
-    return 1;
-  }
+  if (journal::LockDataDirectory(dataPath, lock) != pc::kNoError)
+    return std::string("the data directory is locked by another station; nothing was sealed");
+  pc::Result<std::vector<journal::Line>> read = journal::ReadLines(dataPath);
+  if (!read) return std::string("the journal cannot be read; nothing was sealed");
+  const std::vector<journal::Line>& lines = *read;
   const std::vector<std::string> sealed = SealedIds(lines);
-  if (std::find(sealed.begin(), sealed.end(), protocol.id) != sealed.end()) {
-    error = "study '" + protocol.id + "' is sealed already; a sealed protocol is never replaced";
-    return 1;
-  }
+  if (std::find(sealed.begin(), sealed.end(), protocol.id) != sealed.end())
+    return "study '" + protocol.id + "' is sealed already; a sealed protocol is never replaced";
   for (const journal::SessionEntries& s : journal::SessionsOf(lines)) {
-    if (s.opening.study == protocol.id) {
-      error = "session " + s.opening.trialFile + " already carries study id '" + protocol.id + "'; nothing was sealed";
-      return 1;
-    }
+    if (s.opening.study == protocol.id)
+      return "session " + s.opening.trialFile + " already carries study id '" + protocol.id + "'; nothing was sealed";
   }
   journal::Json entry = {
       {"entry", kSealEntry},           {"study", protocol.id},      {"protocolSha256", crypto::Sha256Hex(text)},
       {"protocol", std::string(text)}, {"file", std::string(file)}, {"program", "vspstudy"}};
-  if (int err = journal::AppendEntryLocked(dataPath, std::move(entry), lineSha256)) {
-    error = "the journal cannot be written (error " + std::to_string(err) + "); nothing was sealed";
-    return 1;
-  }
-  return 0;
+  pc::Result<std::string> appended = journal::AppendEntryLocked(dataPath, std::move(entry));
+  if (!appended)
+    return "the journal cannot be written (error " + std::to_string(appended.error()) + "); nothing was sealed";
+  return SealAnchor{std::move(*appended)};
 }
 
 Refusal RefuseSession(const State& state, std::string_view test, std::string_view sourceName,

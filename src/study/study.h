@@ -86,7 +86,7 @@ struct Seal {
 enum class Decision { kContinue, kStopEffect, kStopChance, kComplete };
 // "continue", "stop-effect", "stop-chance", "complete".
 std::string DecisionName(Decision decision);
-bool DecisionFromName(std::string_view name, Decision& decision);
+std::optional<Decision> DecisionFromName(std::string_view name);
 
 // Its implicit members hold a JSON value, whose noexcept moves clang-tidy
 // takes for throwing.
@@ -137,10 +137,10 @@ struct State {
   std::vector<const StudySession*> NextLookSessions() const;
 };
 
-// The state of study `id` in the journal's lines; false with a reason
-// when it was never sealed (or its sealed text no longer reads).
-bool StateOf(const std::vector<journal::Line>& lines, std::string_view id, State& state, std::string& error);
-bool ReadState(std::string_view dataPath, std::string_view id, State& state, std::string& error);
+// The state of study `id` in the journal's lines; the reason instead when
+// it was never sealed (or its sealed text no longer reads).
+[[nodiscard]] pc::TextResult<State> StateOf(const std::vector<journal::Line>& lines, std::string_view id);
+[[nodiscard]] pc::TextResult<State> ReadState(std::string_view dataPath, std::string_view id);
 
 // The ids sealed in the journal, in order.
 std::vector<std::string> SealedIds(const std::vector<journal::Line>& lines);
@@ -150,10 +150,13 @@ std::string StandingName(Standing standing);
 
 // Seals a protocol read from `file` (its path is kept, so that a later
 // change to the file is found): under the data directory's lock, refused
-// when its id is sealed already or a session carries it. lineSha256 gets
-// the hash of the entry's line. Gives 0, or 1 with the reason in error.
-int SealProtocol(std::string_view dataPath, const Protocol& protocol, std::string_view text, std::string_view file,
-                 std::string& lineSha256, std::string& error);
+// when its id is sealed already or a session carries it. Gives the hash
+// of the entry's line, or the reason nothing was sealed.
+struct SealAnchor {
+  std::string lineSha256;  // what anchors the sealed protocol once published
+};
+[[nodiscard]] pc::TextResult<SealAnchor> SealProtocol(std::string_view dataPath, const Protocol& protocol,
+                                                      std::string_view text, std::string_view file);
 
 // What the tester refuses before a session of this test (the study's
 // test, source, flips per trial and standing); empty when it may run.

@@ -16,11 +16,10 @@ namespace subjects {
 
 namespace forms {
 
-void Edit(const Palette& colors, const Field& field, int& key, bool& changed, std::string& value) {
+Edited Edit(const Palette& colors, const Field& field) {
   const FieldEdit edit = EditFields(colors, field.row, field.col, field.length, field.type);
-  value = edit.value;
-  changed = edit.exitKey < 0;
-  key = changed ? -edit.exitKey : edit.exitKey;
+  const bool changed = edit.exitKey < 0;
+  return {edit.value, changed ? -edit.exitKey : edit.exitKey, changed};
 }
 
 void Refuse(const Palette& colors, const Refusal& refusal) {

@@ -7,9 +7,7 @@
 
 #include "values/colors.h"
 
-namespace subjects {
-
-namespace forms {
+namespace subjects::forms {
 
 struct Field {
   int row, col, length, type;
@@ -23,9 +21,14 @@ struct Refusal {
 // Refuses a value: the tone and the refusal's lines in the message area.
 void Refuse(const values::Palette& colors, const Refusal& refusal);
 
-// Edits one field; key gets the magnitude of the exit key, changed whether
-// the field was changed.
-void Edit(const values::Palette& colors, const Field& field, int& key, bool& changed, std::string& value);
+// One field edited: its value, the magnitude of the exit key, and whether
+// the field was changed (the editor's negative exit key).
+struct Edited {
+  std::string value;
+  int key = 0;
+  bool changed = false;
+};
+Edited Edit(const values::Palette& colors, const Field& field);
 
 // The field after an edit ended with key: Up goes back, every other key
 // on, the fields forming a ring of count.
@@ -33,6 +36,4 @@ int NextField(int current, int key, int count);
 
 void PrintAt(int row, int col, std::string_view text, values::ColorPair colours);
 
-}  // namespace forms
-
-}  // namespace subjects
+}  // namespace subjects::forms

@@ -114,14 +114,14 @@ std::string SubjectTableName(const Entry& e) { return e.settings.dataPath + std:
 
 // Line 1 offers an addition; line k + 1 shows record k as name, two
 // blanks and file code. codes gets the file codes of all records.
-int ListSubjects(Entry& e, std::vector<std::string>& items, std::vector<std::string>& codes) {
+pc::ErrorNumber ListSubjects(Entry& e, std::vector<std::string>& items, std::vector<std::string>& codes) {
   std::int32_t n = e.table.Count();
   items.assign(1, " >> ADD A NEW SUBJECT << " + std::string(15, ' '));
-  std::string record;
   for (std::int32_t k = 1; k <= n; ++k) {
-    if (int err = e.table.Read(k, record)) return err;
-    std::string code = GetText(record, kSubjectFileCode);
-    items.push_back(GetText(record, kSubjectName) + "  " + code);
+    const pc::Result<std::string> record = e.table.Read(k);
+    if (!record) return record.error();
+    std::string code = GetText(*record, kSubjectFileCode);
+    items.push_back(GetText(*record, kSubjectName) + "  " + code);
     codes.push_back(code);
   }
   return pc::kNoError;
@@ -142,10 +142,9 @@ void RefuseInUse(const Palette& colors, const std::string& what) {
 // Prepares the buffer for a new record at the end of the table; false
 // when no code can be handed out.
 bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
-  std::string code;
-  bool refused = false;
   const Settings& settings = e.settings;
-  if (int err = NextSubjectCode(settings.programPath, codes, code, refused)) {
+  const pc::Result<std::optional<std::string>> code = NextSubjectCode(settings.programPath, codes);
+  if (const pc::ErrorNumber err = code.error()) {
     if (err == pc::kPermissionDenied) {
       RefuseInUse(settings.colors, "The subject counter is in use by another station.");
     } else {
@@ -153,7 +152,7 @@ bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
     }
     return false;
   }
-  if (refused) {
+  if (!code->has_value()) {
     // Held until a key: the main screen is redrawn as soon as the test
     // returns, which would wipe the message unseen.
     forms::Refuse(settings.colors, {"Maximum number of subjects reached.", "Unable to add."});
@@ -161,7 +160,7 @@ bool BeginNewSubject(Entry& e, const std::vector<std::string>& codes) {
     return false;
   }
   for (FieldSpan f : {kSubjectName, kSubjectLastDate, kSubjectLastTime, kSubjectSex, kSubjectBirthday}) e.Put(f, "");
-  e.Put(kSubjectFileCode, code);
+  e.Put(kSubjectFileCode, **code);
   e.Put(kSubjectLineEnd, kCrLf);
   e.recordNumber = 0;
   return true;
@@ -263,10 +262,7 @@ bool EditForm(Entry& e) {
   for (;;) {
     ShowKeyLegend(colors, 1);
     if (!keepMessage) ShowMessage(colors, kFields[field].prompt, "");
-    int key = 0;
-    bool changed = false;
-    std::string value;
-    forms::Edit(colors, kFields[field].field, key, changed, value);
+    const auto [value, key, changed] = forms::Edit(colors, kFields[field].field);
     std::optional<Refusal> refusal = Check(field, value, e.kind);
     if (!refusal) Store(e, field, value);
     if (key == pc::kEsc) return false;
@@ -287,12 +283,12 @@ bool EditForm(Entry& e) {
 
 // Writes the record: in place, or appended after whatever other stations
 // appended meanwhile, under the table's lock.
-int WriteEntry(Entry& e) {
+pc::ErrorNumber WriteEntry(Entry& e) {
   if (e.recordNumber > 0) return e.table.Write(e.recordNumber, e.record);
   pc::FileLock lock;
-  if (int err = lock.Take(SubjectTableName(e), 0, 0, kLockWaitMilliseconds)) return err;
+  if (const pc::ErrorNumber err = lock.Take(SubjectTableName(e), 0, 0, kLockWaitMilliseconds)) return err;
   const std::int32_t appended = e.table.Count() + 1;
-  if (int err = e.table.Write(appended, e.record)) return err;
+  if (const pc::ErrorNumber err = e.table.Write(appended, e.record)) return err;
   e.recordNumber = appended;
   return pc::kNoError;
 }
@@ -301,7 +297,7 @@ bool Commit(Entry& e) {
   const Palette& colors = e.settings.colors;
   e.Put(kSubjectLastDate, NumberToDate(e.session.testDate));
   e.Put(kSubjectLastTime, e.session.testTime);
-  if (int err = WriteEntry(e)) {
+  if (const pc::ErrorNumber err = WriteEntry(e)) {
     if (err == pc::kPermissionDenied) {
       RefuseInUse(colors, "The subject table is in use by another station.");
     } else {
@@ -345,7 +341,7 @@ bool RefuseForStudy(const Palette& colors, const std::string& first, const std::
 bool ChooseSubject(Entry& e) {
   const Palette& colors = e.settings.colors;
   std::vector<std::string> items, codes;
-  if (int err = ListSubjects(e, items, codes)) {
+  if (const pc::ErrorNumber err = ListSubjects(e, items, codes)) {
     WarnFileError(colors, err, SubjectTableName(e));
     return false;
   }
@@ -358,10 +354,12 @@ bool ChooseSubject(Entry& e) {
     return RefuseForStudy(colors, "This study takes only the subjects it names:", admitted);
   if (result == 1) return BeginNewSubject(e, codes);
   e.recordNumber = result - 1;
-  if (int err = e.table.Read(e.recordNumber, e.record)) {
-    WarnFileError(colors, err, SubjectTableName(e));
+  pc::Result<std::string> record = e.table.Read(e.recordNumber);
+  if (!record) {
+    WarnFileError(colors, record.error(), SubjectTableName(e));
     return false;
   }
+  e.record = std::move(*record);
   if (!CanNameFiles(e.Get(kSubjectFileCode))) {
     forms::Refuse(colors, {"This subject's file code cannot name a file.", "The subject table may be damaged."});
     WaitKey();
@@ -378,7 +376,7 @@ bool ChooseSubject(Entry& e) {
 bool SelectSubject(const Settings& settings, TestKind kind, Session& session) {
   const HelpTopic topic("SUBJECT");
   Entry e(settings, session, kind);
-  if (int err = e.table.Open(SubjectTableName(e), kSubjectRecordLength)) {
+  if (const pc::ErrorNumber err = e.table.Open(SubjectTableName(e), kSubjectRecordLength)) {
     WarnFileError(settings.colors, err, SubjectTableName(e));
     return false;
   }

@@ -166,13 +166,14 @@ void Commit(Settings& settings, const std::string& fileName, const SetupValues& 
   ShowMessage(settings.colors, "Committing data to " + fileName, "");
   const bool moved = v.programPath != settings.programPath;
   settings = SettingsOf(v);
-  if (int err = WriteSetupFile(fileName, v, SetupLayout::kCompact)) {
+  if (const pc::ErrorNumber err = WriteSetupFile(fileName, v, SetupLayout::kCompact)) {
     WarnFileError(settings.colors, err, fileName);
     return;
   }
   if (!moved) return;
   const std::string newFileName = v.programPath + std::string(kSetupFileName);
-  if (int err = WriteSetupFile(newFileName, v, SetupLayout::kCompact)) WarnFileError(settings.colors, err, newFileName);
+  if (const pc::ErrorNumber err = WriteSetupFile(newFileName, v, SetupLayout::kCompact))
+    WarnFileError(settings.colors, err, newFileName);
 }
 
 bool IsErrorForeground(int field) {
@@ -197,12 +198,9 @@ Outcome EditScreen(const Settings& settings, SetupValues& v, bool& changed) {
   int field = kDataDirectory;
   bool refused = false;
   for (;;) {
-    int key = 0;
-    bool fieldChanged = false;
-    std::string value;
     const std::string* whole = LongDirectory(field, v);
     if (whole && !refused) ShowMessage(colors, kLongDirectoryNote, "");
-    forms::Edit(colors, FieldAt(field), key, fieldChanged, value);
+    auto [value, key, fieldChanged] = forms::Edit(colors, FieldAt(field));
     if (fieldChanged) changed = true;
     if (whole && !fieldChanged) value = *whole;
     std::optional<Refusal> refusal;

@@ -101,15 +101,15 @@ const char* Verdict(float percentage, float chanceLevel, std::int16_t trialCount
   return "Not Statistically significant.";
 }
 
-int CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct,
-                   std::string_view closingNotes) {
+pc::ErrorNumber CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct,
+                               std::string_view closingNotes) {
   RecordFile table;
   pc::ErrorNumber error = table.Open(std::string(dataPath) + std::string(kRecordFileName), kTestRecordLength);
   if (error != pc::kNoError) return error;
   if (record < 1 || record > table.Count()) return pc::kBadRecordNumber;
-  std::string bytes;
-  error = table.Read(record, bytes);
-  if (error != pc::kNoError) return error;
+  pc::Result<std::string> read = table.Read(record);
+  if (!read) return read.error();
+  std::string& bytes = *read;
   PutInt16(bytes, kRecCorrect.offset, correct);
   PutText(bytes, kRecClosingNotes, closingNotes);
   return table.Write(record, bytes);
@@ -123,7 +123,7 @@ void ShowSummary(const Settings& settings, const Session& session, std::int16_t 
   ShowScore(colors, session, correct, attempts, chanceLevel);
   std::string notes;
   if (AskClosingNotes(colors, notes)) {
-    const int error = CompleteRecord(settings.dataPath, record, correct, notes);
+    const pc::ErrorNumber error = CompleteRecord(settings.dataPath, record, correct, notes);
     if (error != pc::kNoError) WarnFileError(colors, error, settings.dataPath + std::string(kRecordFileName));
   }
   ShowKeyLegend(colors, 0);

@@ -22,8 +22,8 @@ inline constexpr const char* kSummaryHelpTopic = "SUMMARY";
 void ShowSummary(const datafiles::Settings& settings, const session::Session& session, std::int16_t correct,
                  std::int16_t attempts, float chanceLevel, std::int32_t record);
 // Rewrites record k's correct calls and closing notes in place.
-[[nodiscard]] int CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct,
-                                 std::string_view closingNotes);
+[[nodiscard]] pc::ErrorNumber CompleteRecord(std::string_view dataPath, std::int32_t record, std::int16_t correct,
+                                             std::string_view closingNotes);
 // The verdict line of the summary for a percentage and a chance level.
 const char* Verdict(float percentage, float chanceLevel, std::int16_t trialCount);
 

@@ -8,13 +8,13 @@
 #include "report/run.h"
 
 int main(int argc, char** argv) {
-  report::Options options;
-  int status = 0;
-  std::string message;
-  if (!report::ParseCommandLine(argc, argv, options, status, message)) {
-    (status == 0 ? std::cout : std::cerr) << message;
-    return status;
+  const pc::Result<report::Options, report::CommandLineEnd> parsed = report::ParseCommandLine(argc, argv);
+  if (!parsed) {
+    const report::CommandLineEnd end = parsed.error();
+    (end.status == 0 ? std::cout : std::cerr) << end.message;
+    return end.status;
   }
+  const report::Options& options = *parsed;
   if (!options.study.empty() && !options.verify) return confirm::RunStudyReport(options, std::cout, std::cerr);
   return report::RunReport(options, std::cout, std::cerr, confirm::CheckStudies);
 }

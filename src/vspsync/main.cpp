@@ -38,9 +38,9 @@ int Fail(const std::string& message) {
 
 // The data directory of DIR and the repository given or its default.
 int Locate(const std::string& dir, std::string& repository, std::string& dataPath) {
-  std::string error;
-  dataPath = report::FindDataDirectory(dir, error);
-  if (dataPath.empty()) return Fail(error);
+  const pc::TextResult<report::DataDirectory> found = report::FindDataDirectory(dir);
+  if (!found) return Fail(found.error());
+  dataPath = found->path;
   if (repository.empty()) repository = publish::DefaultRepository(dataPath);
   return 0;
 }
@@ -48,8 +48,8 @@ int Locate(const std::string& dir, std::string& repository, std::string& dataPat
 int Init(const std::string& remote, const std::string& dir, const std::string& site, std::string repository) {
   std::string dataPath;
   if (int status = Locate(dir, repository, dataPath)) return status;
-  const std::string problem = publish::InitSite({repository, site, dataPath, remote});
-  if (!problem.empty()) return Fail(problem);
+  const pc::TextResult<> made = publish::InitSite({repository, site, dataPath, remote});
+  if (!made) return Fail(made.error());
   std::cout << "Site " << site << " publishes " << publish::AbsolutePath(dataPath) << " through " << repository
             << " to " << remote << "\n";
   return 0;
@@ -58,9 +58,9 @@ int Init(const std::string& remote, const std::string& dir, const std::string& s
 int Push(const std::string& dir, std::string repository, bool quiet) {
   std::string dataPath;
   if (int status = Locate(dir, repository, dataPath)) return status;
-  publish::Site site;
-  if (std::string problem = publish::OpenSite(repository, site); !problem.empty()) return Fail(problem);
-  const publish::PushOutcome outcome = publish::Push(site);
+  const pc::TextResult<publish::Site> site = publish::OpenSite(repository);
+  if (!site) return Fail(site.error());
+  const publish::PushOutcome outcome = publish::Push(*site);
   if (!quiet) {
     if (outcome.published.empty()) std::cout << "Nothing new to publish.\n";
     for (const std::string& name : outcome.published) std::cout << "Published session " << name << "\n";
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   push->add_option("DIR", dir, "program or data directory (default .)")->type_name("");
   push->add_option("--repo", repository, "the publication repository's directory")->type_name("PATH");
   push->add_flag("--quiet", quiet, "print nothing but errors");
-  if (const int end = cli::Parse(app, argc, argv, std::cout, std::cerr); end >= 0) return end;
+  if (const std::optional<int> end = cli::Parse(app, argc, argv, std::cout, std::cerr)) return *end;
   if (init->parsed()) return Init(remote, dir, site, repository);
   return Push(dir, repository, quiet);
 }

@@ -81,21 +81,24 @@ bool TakeOption(int argc, char** argv, int& i, Options& options) {
   const std::string_view arg = argv[i];
   std::string value;
   if (StartsWith(arg, "--random=")) {
-    std::string why;
-    return rnd::ParseSourceChoice(arg.substr(9), options.source, why) || Refuse(why);
+    pc::TextResult<rnd::SourceChoice> source = rnd::ParseSourceChoice(arg.substr(9));
+    if (!source) return Refuse(source.error());
+    options.source = std::move(*source);
+    return true;
   }
   if (arg == "--sender" || StartsWith(arg, "--sender=")) {
     options.senderStation = true;
     TakeValue(argc, argv, i, "--sender", value, true);
-    if (!value.empty() && !pc::ParseNetAddress(value, options.listenAt)) return Refuse("not an ADDRESS:PORT: " + value);
+    if (value.empty()) return true;
+    const std::optional<pc::NetAddress> address = pc::ParseNetAddress(value);
+    if (!address) return Refuse("not an ADDRESS:PORT: " + value);
+    options.listenAt = *address;
     return true;
   }
   if (arg == "--sender-at" || StartsWith(arg, "--sender-at=")) {
-    pc::NetAddress address;
     if (!TakeValue(argc, argv, i, "--sender-at", value, false)) return Refuse("--sender-at needs HOST:PORT");
-    if (!pc::ParseNetAddress(value, address) || address.host.empty() || address.port == 0) {
-      return Refuse("not a HOST:PORT: " + value);
-    }
+    const std::optional<pc::NetAddress> address = pc::ParseNetAddress(value);
+    if (!address || address->host.empty() || address->port == 0) return Refuse("not a HOST:PORT: " + value);
     options.sender.address = address;
     return true;
   }
@@ -146,10 +149,9 @@ bool TakeOptions(int& argc, char** argv, Options& options) {
 // the current directory, or in the current directory without one; its
 // card picture takes the setup's graphic colours.
 void ReadStationSetup(SenderStation& station) {
-  SetupValues values;
-  SetupProblem problem;
-  if (ReadSetupFile(kSetupFileName, values) != pc::kNoError || FindSetupProblem(values, problem)) return;
-  const Settings settings = SettingsOf(values);
+  const pc::Result<SetupValues> values = ReadSetupFile(kSetupFileName);
+  if (!values || FindSetupProblem(*values)) return;
+  const Settings settings = SettingsOf(*values);
   station.dataPath = settings.dataPath;
   station.graphic = settings.colors[kGraphic];
 }

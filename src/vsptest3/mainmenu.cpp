@@ -87,13 +87,12 @@ std::optional<TestKind> TestOfItem(int choice) {
 // key, when the study does not take this session. Nothing is written.
 bool PlanStudySession(const Settings& settings, const std::string& studyId, TestKind kind,
                       const rnd::SourceChoice& source, Session& session) {
-  study::State state;
-  std::string error;
+  const pc::TextResult<study::State> read = study::ReadState(settings.dataPath, studyId);
   study::Refusal refusal;
-  if (!study::ReadState(settings.dataPath, studyId, state, error)) {
-    refusal = {error, "Study " + studyId + ": nothing was recorded."};
+  if (!read) {
+    refusal = {read.error(), "Study " + studyId + ": nothing was recorded."};
   } else {
-    refusal = study::RefuseSession(state, InfoOf(kind).code, source.Name(), settings.flipsPerTrial);
+    refusal = study::RefuseSession(*read, InfoOf(kind).code, source.Name(), settings.flipsPerTrial);
   }
   if (refusal.Refused()) {
     Beep();
@@ -101,6 +100,7 @@ bool PlanStudySession(const Settings& settings, const std::string& studyId, Test
     WaitKey();
     return false;
   }
+  const study::State& state = *read;
   const study::Protocol& p = state.protocol;
   session.study = {state.id, state.seal.protocolSha256, p.subjects, static_cast<std::int16_t>(p.trialsPerSession),
                    study::TrialUnit(p.test)};
@@ -110,7 +110,7 @@ bool PlanStudySession(const Settings& settings, const std::string& studyId, Test
 // The session the subject selection fills is kept from one test to the
 // next: the subject form offers its values again, the plot selection its
 // subject's file code.
-void RunAction(int choice, Settings& settings, Session& session, const rnd::SourceChoice& source,
+void RunAction(int choice, Settings& settings, Session& session, const rnd::RunSource& source,
                const SenderChoice& sender) {
   switch (choice) {
     case 1: CardTest(settings, session, TestKind::kClairvoyance, source); break;
@@ -193,22 +193,16 @@ void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool 
   HelpIndex helpIndex;
   Settings settings = LoadSetupAndHelp(helpIndex);
   if (!studyId.empty()) {
-    study::State state;
-    std::string error;
-    if (!study::ReadState(settings.dataPath, studyId, state, error)) StudyStartError(studyId, error);
+    const pc::TextResult<study::State> state = study::ReadState(settings.dataPath, studyId);
+    if (!state) StudyStartError(studyId, state.error());
   }
   Session session;
-  // The run's sessions draw from one classic generator.
-  RandomGenerator generator;
-  rnd::SourceChoice runSource = source;
-  runSource.runGenerator = &generator;
-  // A true source is tested once, before the run's first session.
-  bool startupPassed = false;
-  runSource.startupPassed = &startupPassed;
+  // The run's sessions draw from one classic generator; a true source is
+  // tested once, before the run's first session.
+  const rnd::RunSource runSource(source);
   // Sessions a station left open when it stopped are closed as interrupted;
   // what cannot be done now is tried again at the next start.
-  int closed = 0;
-  static_cast<void>(journal::CloseInterruptedSessions(settings.dataPath, closed));
+  static_cast<void>(journal::CloseInterruptedSessions(settings.dataPath));
   // The help viewer shows in the colours of the moment: the setup screen
   // may change them.
   const HelpOnF1 help([&settings, &helpIndex] { ShowHelp(settings.colors, helpIndex, CurrentHelpTopic()); });
@@ -222,7 +216,7 @@ void MainMenu(const rnd::SourceChoice& source, const SenderChoice& sender, bool 
     }
     int choice = ShowMainMenu(settings.colors);
     const std::optional<TestKind> test = TestOfItem(choice);
-    if (test && !studyId.empty() && !PlanStudySession(settings, studyId, *test, runSource, session)) {
+    if (test && !studyId.empty() && !PlanStudySession(settings, studyId, *test, runSource.choice(), session)) {
       DrawMainScreen(settings.colors);
     } else if (choice >= 1 && choice <= 7) {
       RunAction(choice, settings, session, runSource, sender);

@@ -21,7 +21,9 @@ namespace vssetup3 {
 
 namespace {
 
-constexpr std::array<int, 10> kTrappedErrors = {52, 53, 54, 57, 63, 64, 68, 71, 75, 76};
+constexpr std::array<pc::ErrorNumber, 10> kTrappedErrors = {
+    pc::kBadFileNameOrNumber, pc::kFileNotFound,      pc::kBadFileMode,  pc::kDeviceIOError,       pc::kBadRecordNumber,
+    pc::kBadFileName,         pc::kDeviceUnavailable, pc::kDiskNotReady, pc::kPathFileAccessError, pc::kPathNotFound};
 constexpr int kNoChoice = 1;
 
 [[noreturn]] void EndWithText(const std::string& text) {
@@ -44,11 +46,11 @@ std::string TestFileName(const std::string& d, int k) {
 
 // Creates and closes a test file of a name nothing else has; errors go to
 // the trap, and their number to error. Gives the name of the file created.
-std::string TryTestFile(const std::string& d, int& error) {
+std::string TryTestFile(const std::string& d, pc::ErrorNumber& error) {
   for (int k = 0; k < kTestFileNames; ++k) {
     std::string name = TestFileName(d, k);
     pc::File file;
-    const int err = file.Open(name, pc::File::Mode::kCreateNew);
+    const pc::ErrorNumber err = file.Open(name, pc::File::Mode::kCreateNew);
     if (err == pc::kFileAlreadyExists) continue;
     if (err) error = TrapDirectoryError(err);
     return name;
@@ -66,13 +68,13 @@ void ShowInvalidDirectory() {
 
 // Offers to create the missing directory d, which the test found with
 // the error trapped; accepted once it is made.
-DirectoryCheck OfferToCreate(const std::string& d, int trapped) {
+DirectoryCheck OfferToCreate(const std::string& d, pc::ErrorNumber trapped) {
   const std::string question[] = {"  Directory " + d + " Does not exist.  Create it?  "};
   if (AskYesNo(kInstallerColors, 14, 0, kInstallerText, kInstallerText, question) == kNoChoice) {
     ClearLowerRows();
     return {false, trapped};
   }
-  const int err = pc::MakeDirectory(d.substr(0, d.empty() ? 0 : d.size() - 1));
+  const pc::ErrorNumber err = pc::MakeDirectory(d.substr(0, d.empty() ? 0 : d.size() - 1));
   ClearLowerRows();
   if (err == pc::kNoError) return {true, trapped};
   // The directory could not be made: its question is asked again.
@@ -99,7 +101,7 @@ void ClearLowerRows() {
   }
 }
 
-int TrapDirectoryError(int error) {
+pc::ErrorNumber TrapDirectoryError(pc::ErrorNumber error) {
   if (std::find(kTrappedErrors.begin(), kTrappedErrors.end(), error) != kTrappedErrors.end()) return error;
   EndWithText(error == pc::kDiskFull ? std::string("Disk is Full") : "Error " + PrintedNumber(error));
 }
@@ -109,7 +111,7 @@ DirectoryCheck CheckDirectory(const std::string& d) {
     ShowUnreadableDirectory();
     return {};
   }
-  int error = pc::kNoError;
+  pc::ErrorNumber error = pc::kNoError;
   const std::string testFile = TryTestFile(d, error);
   switch (error) {
     // The test file is left behind if it cannot be removed; the directory is usable.

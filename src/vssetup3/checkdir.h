@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/errors.h"
 #include "values/colors.h"
 
 namespace vssetup3 {
@@ -15,8 +16,8 @@ inline constexpr values::Palette kInstallerColors{
 
 // What the directory test found.
 struct DirectoryCheck {
-  bool accepted = false;  // false: the directory's question is asked again
-  int error = 0;          // the error the test trapped last, 0 when none
+  bool accepted = false;                 // false: the directory's question is asked again
+  pc::ErrorNumber error = pc::kNoError;  // the error the test trapped last
 };
 
 // Tests that directory text d can hold files by creating (exclusively, so
@@ -26,7 +27,7 @@ struct DirectoryCheck {
 DirectoryCheck CheckDirectory(const std::string& d);
 // Gives back an error the directory test expects; any other ends the
 // installer.
-int TrapDirectoryError(int error);
+pc::ErrorNumber TrapDirectoryError(pc::ErrorNumber error);
 // Blanks rows 13 to 23.
 void ClearLowerRows();
 

@@ -94,7 +94,7 @@ void ShowBanner() {
 }
 
 // A file the installer could not write: its error, and the end.
-[[noreturn]] void EndWithFileError(int error) {
+[[noreturn]] void EndWithFileError(pc::ErrorNumber error) {
   pc::Color(7, 0);
   pc::Cls();
   pc::Print("Error Encountered: " + PrintedNumber(error));
@@ -124,9 +124,10 @@ void WriteInstallation(const std::string& executableDir, const std::string& data
   static const std::string kInstalling[] = {"INSTALLING ...."};
   ShowCentredLines(14, kInstalling);
   std::string setupName = executableDir + std::string(kSetupFileName);
-  if (int err = WriteSetupFile(setupName, DefaultSetup(executableDir, dataDir, colour), SetupLayout::kPrintZones))
+  if (const pc::ErrorNumber err =
+          WriteSetupFile(setupName, DefaultSetup(executableDir, dataDir, colour), SetupLayout::kPrintZones))
     EndWithFileError(err);
-  if (int err = InitialiseCounters(executableDir)) EndWithFileError(err);
+  if (const pc::ErrorNumber err = InitialiseCounters(executableDir)) EndWithFileError(err);
 }
 
 void ShowCompletion() {

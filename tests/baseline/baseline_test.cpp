@@ -161,7 +161,7 @@ class Baseline : public ::testing::Test {
     });
     ScriptBackend& ref = *backend;
     pc::InstallBackend(std::move(backend));
-    VerifyGenerator(settings, session, {rnd::SourceChoice::Kind::kClassic, "", &generator_});
+    VerifyGenerator(settings, session, run_);
     return ref;
   }
   std::string Record(int k) {
@@ -175,7 +175,7 @@ class Baseline : public ::testing::Test {
   std::string plotTitleRow_;
   bool helpArmedAtPlot_ = true;
   // The runs of one program run draw from one generator.
-  RandomGenerator generator_;
+  rnd::RunSource run_;
   std::string helpTopicAtPlot_;
 };
 

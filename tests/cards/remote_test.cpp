@@ -36,11 +36,12 @@ struct LoopbackSender {
     run = std::async(std::launch::async, [this, stopAfter] {
       std::vector<Message> got;
       int targets = 0;
-      telelink::Link link;
       std::string peer;
-      if (listener.PairNext(20000, code, link, peer) != pc::kNoError) return got;
-      Message m;
-      while (link.Receive(20000, m) == pc::kNoError) {
+      pc::Result<telelink::Link, int> paired = listener.PairNext(20000, code, peer);
+      if (!paired) return got;
+      telelink::Link& link = *paired;
+      for (pc::Result<Message, int> received = link.Receive(20000); received; received = link.Receive(20000)) {
+        const Message& m = *received;
         got.push_back(m);
         Message answer;
         answer.set = m.set;

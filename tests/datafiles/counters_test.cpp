@@ -23,17 +23,17 @@ void WriteCounters(std::int16_t lastSession, std::int16_t addCount) {
 }
 
 std::int16_t Counter(int k) {
-  std::int16_t value = -1;
-  EXPECT_EQ(ReadCounter("", k, value), 0);
-  return value;
+  const pc::Result<std::int16_t> value = ReadCounter("", k);
+  EXPECT_EQ(value.error(), pc::kNoError);
+  return value.value_or(-1);
 }
 
 TEST(Counters, InitialiseWritesTwoZeroRecordsWithoutTruncating) {
   testenv::TempDir dir;
-  ASSERT_EQ(InitialiseCounters(""), 0);
+  ASSERT_EQ(InitialiseCounters(""), pc::kNoError);
   EXPECT_EQ(testenv::ReadFile("SESSION.TBL"), std::string(256, '\0'));
   testenv::WriteFile("SESSION.TBL", std::string(300, '\x07'));
-  ASSERT_EQ(InitialiseCounters(""), 0);
+  ASSERT_EQ(InitialiseCounters(""), pc::kNoError);
   EXPECT_EQ(testenv::ReadFile("SESSION.TBL"), std::string(256, '\0') + std::string(44, '\x07'));
 }
 
@@ -43,12 +43,12 @@ TEST(Counters, InitialiseWritesNothingWhileAnotherHoldsTheCounterLock) {
   testenv::TempDir dir;
   WriteCounters(41, 7);
   pc::FileLock other;
-  ASSERT_EQ(other.Take("SESSION.TBL", 0, 0, 0), 0);
+  ASSERT_EQ(other.Take("SESSION.TBL", 0, 0, 0), pc::kNoError);
   EXPECT_EQ(InitialiseCounters(""), pc::kPermissionDenied);
   EXPECT_EQ(Counter(1), 41);
   EXPECT_EQ(Counter(2), 7);
   other.Release();
-  ASSERT_EQ(InitialiseCounters(""), 0);
+  ASSERT_EQ(InitialiseCounters(""), pc::kNoError);
   EXPECT_EQ(Counter(1), 0);
 }
 
@@ -71,9 +71,9 @@ class NextSession : public ::testing::TestWithParam<SessionCase> {};
 TEST_P(NextSession, AddsOneAndWrapsAfter32000) {
   testenv::TempDir dir;
   WriteCounters(GetParam().stored, 77);
-  std::int16_t number = -1;
-  ASSERT_EQ(NextSessionNumber("", number), 0);
-  EXPECT_EQ(number, GetParam().next);
+  const pc::Result<std::int16_t> number = NextSessionNumber("");
+  ASSERT_EQ(number.error(), pc::kNoError);
+  EXPECT_EQ(*number, GetParam().next);
   EXPECT_EQ(Counter(1), GetParam().next);
   EXPECT_EQ(Counter(2), 77);
 }
@@ -90,25 +90,21 @@ INSTANTIATE_TEST_SUITE_P(Damaged, NextSession,
 TEST(NextSession, DamagedCounterNeverNamesANegativeSession) {
   testenv::TempDir dir;
   WriteCounters(-7, 0);
-  std::int16_t number = 0;
-  ASSERT_EQ(NextSessionNumber("", number), 0);
-  EXPECT_EQ(TrialFileName("CL", number, "001"), "CL000001.001");
+  const pc::Result<std::int16_t> number = NextSessionNumber("");
+  ASSERT_EQ(number.error(), pc::kNoError);
+  EXPECT_EQ(TrialFileName("CL", *number, "001"), "CL000001.001");
 }
 
 TEST(NextSession, FreshFileStartsAtOneAndKeepsTheOtherCounter) {
   testenv::TempDir dir;
-  std::int16_t number = 0;
-  ASSERT_EQ(NextSessionNumber("", number), 0);
-  EXPECT_EQ(number, 1);
+  EXPECT_EQ(NextSessionNumber("").value_or(-1), 1);
   EXPECT_EQ(testenv::ReadFile("SESSION.TBL"), std::string("\x01", 1) + std::string(127, '\0'));
-  ASSERT_EQ(NextSessionNumber("", number), 0);
-  EXPECT_EQ(number, 2);
+  EXPECT_EQ(NextSessionNumber("").value_or(-1), 2);
 }
 
 TEST(NextSession, MissingProgramDirectoryIsReported) {
   testenv::TempDir dir;
-  std::int16_t number = 0;
-  EXPECT_EQ(NextSessionNumber("NODIR/", number), pc::kPathNotFound);
+  EXPECT_EQ(NextSessionNumber("NODIR/").error(), pc::kPathNotFound);
 }
 
 struct CodeCase {
@@ -124,11 +120,10 @@ class NextCode : public ::testing::TestWithParam<CodeCase> {};
 TEST_P(NextCode, HandsOutCodesUpTo201) {
   testenv::TempDir dir;
   WriteCounters(9, GetParam().stored);
-  std::string code = "unchanged";
-  bool refused = false;
-  ASSERT_EQ(NextSubjectCode("", GetParam().inUse, code, refused), 0);
-  EXPECT_EQ(refused, GetParam().refused);
-  EXPECT_EQ(code, GetParam().code);
+  const pc::Result<std::optional<std::string>> code = NextSubjectCode("", GetParam().inUse);
+  ASSERT_EQ(code.error(), pc::kNoError);
+  EXPECT_EQ(!code->has_value(), GetParam().refused);
+  EXPECT_EQ(code->value_or("unchanged"), GetParam().code);
   EXPECT_EQ(Counter(2), GetParam().after);
   EXPECT_EQ(Counter(1), 9);
 }
@@ -161,14 +156,16 @@ INSTANTIATE_TEST_SUITE_P(Damaged, NextCode,
 TEST(NextCode, TwoHundredAndOneAdditionsFromAFreshFile) {
   testenv::TempDir dir;
   std::string code;
-  bool refused = false;
   for (int n = 1; n <= 201; ++n) {
-    ASSERT_EQ(NextSubjectCode("", {}, code, refused), 0);
-    ASSERT_FALSE(refused) << n;
+    const pc::Result<std::optional<std::string>> next = NextSubjectCode("", {});
+    ASSERT_EQ(next.error(), pc::kNoError);
+    ASSERT_TRUE(next->has_value()) << n;
+    code = **next;
   }
   EXPECT_EQ(code, "201");
-  ASSERT_EQ(NextSubjectCode("", {}, code, refused), 0);
-  EXPECT_TRUE(refused);
+  const pc::Result<std::optional<std::string>> refused = NextSubjectCode("", {});
+  ASSERT_EQ(refused.error(), pc::kNoError);
+  EXPECT_FALSE(refused->has_value());
   EXPECT_EQ(Counter(2), 201);
 }
 

@@ -133,11 +133,12 @@ TEST(FileGuards, DirectoryExists) {
 TEST(FileGuards, ReadingTheStartOfAFileReadsNoMore) {
   testenv::TempDir dir;
   testenv::WriteFile("F", "0123456789");
-  std::string contents;
-  EXPECT_EQ(pc::ReadFileStart("F", 4, contents), pc::kNoError);
-  EXPECT_EQ(contents, "0123");
-  EXPECT_EQ(pc::ReadFileStart("F", 100, contents), pc::kNoError);
-  EXPECT_EQ(contents, "0123456789");
+  const pc::Result<std::string> start = pc::ReadFileStart("F", 4);
+  ASSERT_EQ(start.error(), pc::kNoError);
+  EXPECT_EQ(*start, "0123");
+  const pc::Result<std::string> whole = pc::ReadFileStart("F", 100);
+  ASSERT_EQ(whole.error(), pc::kNoError);
+  EXPECT_EQ(*whole, "0123456789");
 }
 
 }  // namespace

@@ -37,28 +37,24 @@ INSTANTIATE_TEST_SUITE_P(Lengths, RecordCountTest,
 TEST(RecordFile, OpenCreatesTheFileAndReadsPastTheEndAsZeros) {
   testenv::TempDir dir;
   RecordFile file;
-  ASSERT_EQ(file.Open("T.TBL", 10), 0);
+  ASSERT_EQ(file.Open("T.TBL", 10), pc::kNoError);
   EXPECT_TRUE(pc::FileExists("T.TBL"));
   EXPECT_EQ(file.Count(), 0);
-  ASSERT_EQ(file.Write(2, "abc"), 0);
+  ASSERT_EQ(file.Write(2, "abc"), pc::kNoError);
   EXPECT_EQ(file.Length(), 20);
   EXPECT_EQ(file.Count(), 2);
-  std::string record;
-  ASSERT_EQ(file.Read(1, record), 0);
-  EXPECT_EQ(record, std::string(10, '\0'));
-  ASSERT_EQ(file.Read(2, record), 0);
-  EXPECT_EQ(record, std::string("abc") + std::string(7, '\0'));
-  ASSERT_EQ(file.Read(9, record), 0);
-  EXPECT_EQ(record, std::string(10, '\0'));
-  EXPECT_EQ(file.Read(0, record), pc::kBadRecordNumber);
+  EXPECT_EQ(file.Read(1).value_or("failed"), std::string(10, '\0'));
+  EXPECT_EQ(file.Read(2).value_or("failed"), std::string("abc") + std::string(7, '\0'));
+  EXPECT_EQ(file.Read(9).value_or("failed"), std::string(10, '\0'));
+  EXPECT_EQ(file.Read(0).error(), pc::kBadRecordNumber);
 }
 
 TEST(RecordFile, OpenNeverTruncatesAndWritesInPlace) {
   testenv::TempDir dir;
   testenv::WriteFile("T.TBL", "0123456789ABCDEFGHIJ");
   RecordFile file;
-  ASSERT_EQ(file.Open("t.tbl", 10), 0);
-  ASSERT_EQ(file.Write(1, "xyz0123456789"), 0);
+  ASSERT_EQ(file.Open("t.tbl", 10), pc::kNoError);
+  ASSERT_EQ(file.Write(1, "xyz0123456789"), pc::kNoError);
   file.Close();
   EXPECT_EQ(testenv::ReadFile("T.TBL"), "xyz0123456ABCDEFGHIJ");
 }

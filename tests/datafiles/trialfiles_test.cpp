@@ -32,8 +32,9 @@ TEST(TrialFiles, LinesOfASessionOfThreeSets) {
 }
 
 TEST(TrialFiles, ParseGivesBackWhatWasWritten) {
-  TrialLine line;
-  ASSERT_TRUE(ParseTrialLine(FormatTrialLine(-32768, 100, -501, 32767, -1, 99999), line));
+  const std::optional<TrialLine> parsed = ParseTrialLine(FormatTrialLine(-32768, 100, -501, 32767, -1, 99999));
+  ASSERT_TRUE(parsed);
+  const TrialLine& line = *parsed;
   EXPECT_EQ(line.f[1], -32768);
   EXPECT_EQ(line.f[2], 100);
   EXPECT_EQ(line.f[3], -501);
@@ -50,8 +51,7 @@ struct LineCase {
 class ParseLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ParseLine, AcceptsOnlySixNumbersOf32Bits) {
-  TrialLine line;
-  EXPECT_EQ(ParseTrialLine(GetParam().text, line), GetParam().ok) << GetParam().text;
+  EXPECT_EQ(ParseTrialLine(GetParam().text).has_value(), GetParam().ok) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ParseLine,

@@ -72,8 +72,9 @@ class JournalCheckpoint : public jfix::Journalled {
   }
   // The records of the sessions the whole journal leaves open, as its full reading finds them.
   std::vector<int> OpenInFullReading() const {
-    std::vector<journal::Line> lines;
-    EXPECT_EQ(journal::ReadLines(settings.dataPath, lines), 0);
+    const pc::Result<std::vector<journal::Line>> read = journal::ReadLines(settings.dataPath);
+    EXPECT_EQ(read.error(), pc::kNoError);
+    const std::vector<journal::Line> lines = read.value_or({});
     std::vector<int> records;
     for (const journal::SessionEntries& s : journal::SessionsOf(lines)) {
       if (!s.closing) records.push_back(s.opening.record);
@@ -84,15 +85,15 @@ class JournalCheckpoint : public jfix::Journalled {
   // the station's key entry, the first time it writes into the journal).
   std::vector<int> Start() {
     const std::size_t before = JournalLines().size();
-    int closed = -1;
-    EXPECT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
+    pc::Result<int> closed = 0;
+    EXPECT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
     std::vector<int> records;
     const std::vector<std::string> lines = JournalLines();
     for (std::size_t k = before; k < lines.size(); ++k) {
       const nlohmann::json entry = nlohmann::json::parse(lines[k]);
       if (entry["entry"] == "close") records.push_back(entry["record"].get<int>());
     }
-    EXPECT_EQ(records.size(), static_cast<std::size_t>(closed));
+    EXPECT_EQ(records.size(), static_cast<std::size_t>(closed.value_or(-1)));
     return records;
   }
 };
@@ -147,7 +148,7 @@ TEST_F(JournalCheckpoint, ARunningSessionHoldsTheCheckpointBeforeItsOpening) {
   o.record = 7;
   o.trialFile = "KN000007.001";
   o.planned = 1;
-  ASSERT_EQ(running.Open(settings.dataPath, o), 0);
+  ASSERT_EQ(running.Open(settings.dataPath, o), pc::kNoError);
   // The running session's opening is the last line; the line before it (the
   // station's key entry) ends the settled part.
   const std::string text = JournalText();
@@ -158,7 +159,7 @@ TEST_F(JournalCheckpoint, ARunningSessionHoldsTheCheckpointBeforeItsOpening) {
   testenv::WriteFile(JournalPath(), text + Opening(8) + "\n");
   EXPECT_EQ(Start(), std::vector<int>{8});
   EXPECT_EQ(Stored(), (Checkpoint{static_cast<std::int64_t>(opening), Sha256Of(settledLine)}));
-  ASSERT_EQ(running.Close({}), 0);
+  ASSERT_EQ(running.Close({}), pc::kNoError);
   EXPECT_EQ(Start(), std::vector<int>{});
   EXPECT_EQ(Stored()->offset, static_cast<std::int64_t>(JournalText().size()));
   EXPECT_EQ(OpenInFullReading(), std::vector<int>{});
@@ -182,8 +183,8 @@ TEST_F(JournalCheckpoint, ATornLastLineIsReadAgainOnceAnEntryFollowsIt) {
   o.test = "KN";
   o.record = 3;
   o.trialFile = "KN000003.001";
-  ASSERT_EQ(later.Open(settings.dataPath, o), 0);
-  ASSERT_EQ(later.Close({}), 0);
+  ASSERT_EQ(later.Open(settings.dataPath, o), pc::kNoError);
+  ASSERT_EQ(later.Close({}), pc::kNoError);
   EXPECT_EQ(OpenInFullReading(), std::vector<int>{2});
   EXPECT_EQ(Start(), std::vector<int>{2});
 }

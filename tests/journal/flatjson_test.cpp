@@ -20,8 +20,9 @@ TEST(FlatJson, TheWritersFormReadsAsTheFullParserReadsIt) {
   };
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
-    Json fast;
-    ASSERT_TRUE(journal::ReadFlatObject(line, fast));
+    const std::optional<Json> read = journal::ReadFlatObject(line);
+    ASSERT_TRUE(read);
+    const Json& fast = *read;
     const Json full = Json::parse(line);
     EXPECT_EQ(fast, full);
     EXPECT_EQ(fast.dump(), full.dump());
@@ -59,9 +60,7 @@ TEST(FlatJson, EveryOtherTextIsLeftToTheFullParser) {
   };
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
-    Json fast = "untouched";
-    EXPECT_FALSE(journal::ReadFlatObject(line, fast));
-    EXPECT_EQ(fast, "untouched");
+    EXPECT_FALSE(journal::ReadFlatObject(line));
     const Json full = Json::parse(line, nullptr, false);
     const Json read = journal::ParseLine(line);
     EXPECT_EQ(read.is_discarded(), full.is_discarded());

@@ -58,7 +58,7 @@ class Journalled : public fixture::Session {
 
   // A psychokinesis session: `done` trials, then Esc (or the summary when
   // all planned trials are done), notes "ok".
-  void RunKinesis(int planned, int done, const rnd::SourceChoice& choice = {}) {
+  void RunKinesis(int planned, int done, const rnd::RunSource& choice = {}) {
     session.trialCount = static_cast<std::int16_t>(planned);
     h.keys.Key("\r");
     for (int t = 1; t <= done; ++t) h.keys.Wait(3000).Key(t == done && done < planned ? "\x1b" : " ");

@@ -13,6 +13,7 @@
 #include "journal/journal_fixture.h"
 #include "platform/screen.h"
 #include "session/session.h"
+#include "support/recorded.h"
 
 using datafiles::FormatTrialLine;
 using datafiles::GetInt16;
@@ -115,22 +116,74 @@ TEST_F(Journal, ASessionIsJournalledFromOpeningToCloseAndVerifies) {
 TEST_F(Journal, TheClosingHashesAreOfTheBytesWrittenNotOfTheFilesAtTheClose) {
   testenv::TempDir elsewhere;
   {
-    SessionFiles files;
-    ASSERT_EQ(RecordSession(settings, session, TestKind::kPsychokinesis, files), 0);
-    files.WriteTrialLine(42, 1, 3, 3, 1, 5);
-    files.WriteRawNow(" 42  1  1  1  1 \r\n");
+    const std::unique_ptr<SessionFiles> files = testenv::Recorded(settings, session, TestKind::kPsychokinesis);
+    ASSERT_TRUE(files);
+    files->WriteTrialLine(42, 1, 3, 3, 1, 5);
+    files->WriteRawNow(" 42  1  1  1  1 \r\n");
     // What was written, kept aside before the files are changed under the session.
     testenv::WriteFile(elsewhere / "trial", DataFile("KN000042.007"));
     testenv::WriteFile(elsewhere / "raw", DataFile("KR000042.007"));
     testenv::WriteFile(settings.dataPath + "KN000042.007", "changed");
     testenv::WriteFile(settings.dataPath + "KR000042.007", "changed");
-    ASSERT_EQ(files.End(journal::Ending::kStopped, "after trial 1"), 0);
+    ASSERT_EQ(files->End(journal::Ending::kStopped, "after trial 1"), pc::kNoError);
   }
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[1]["trialSha256"], jfix::Sha256Sum(elsewhere / "trial"));
   EXPECT_EQ(e[1]["rawSha256"], jfix::Sha256Sum(elsewhere / "raw"));
   EXPECT_EQ(FindingKinds(), (std::vector<Kind>{Kind::kFileChanged, Kind::kFileChanged, Kind::kEndedEarly}));
+}
+
+// A session's files close once, by End or else when they go: End writes
+// the closing entry and a later End or the destructor nothing more;
+// closing the files alone leaves the session open in the journal, and
+// files dropped without End are closed as interrupted, with what they hold.
+TEST_F(Journal, SessionFilesCloseTheSessionOnceByEndOrWhenTheyGo) {
+  struct Case {
+    const char* what;
+    bool end, endAgain, closeFilesFirst;
+    const char* ended;
+    const char* detail;
+  } cases[] = {
+      {"End", true, false, false, "completed", ""},
+      {"End twice", true, true, false, "completed", ""},
+      {"dropped", false, false, false, "interrupted", "ended before its close was written"},
+      {"files closed, then dropped", false, false, true, "interrupted", "ended before its close was written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = Entries().size();
+    std::string trialFile;
+    {
+      const std::unique_ptr<SessionFiles> files = testenv::Recorded(settings, session, TestKind::kPsychokinesis);
+      ASSERT_TRUE(files);
+      trialFile = files->trialFileName();
+      EXPECT_TRUE(files->Journalled());
+      files->WriteTrialLine(42, 1, 3, 3, 1, 5);
+      files->SetHits(1);
+      if (c.closeFilesFirst) {
+        files->Close();
+        EXPECT_TRUE(files->Journalled()) << "closing the files leaves the session open";
+        EXPECT_EQ(Entries().size(), before + 1);
+      }
+      if (c.end) {
+        EXPECT_EQ(files->End(journal::Ending::kCompleted, ""), pc::kNoError);
+        EXPECT_FALSE(files->Journalled());
+      }
+      if (c.endAgain) {
+        EXPECT_EQ(files->End(journal::Ending::kStopped, "again"), pc::kNoError);
+      }
+    }
+    const std::vector<nlohmann::json> e = Entries();
+    ASSERT_EQ(e.size(), before + 2) << "one opening, one closing";
+    const nlohmann::json& closing = e.back();
+    EXPECT_EQ(closing["entry"], "close");
+    EXPECT_EQ(closing["ended"], c.ended);
+    EXPECT_EQ(closing["detail"], c.detail);
+    EXPECT_EQ(closing["done"], 1);
+    EXPECT_EQ(closing["hits"], 1);
+    EXPECT_EQ(closing["trialSha256"], jfix::Sha256Sum(trialFile));
+  }
 }
 
 // A subject code of code page 437 letters (from a subject table written
@@ -254,15 +307,18 @@ TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    auto* files = new SessionFiles;  // never destroyed: the process dies under it
-    bool ok = false;
+    SessionFiles* files = nullptr;  // never destroyed: the process dies under it
     try {
-      ok = RecordSession(settings, session, TestKind::kPsychokinesis, *files) == pc::kNoError;
+      pc::Result<std::unique_ptr<SessionFiles>> recorded = RecordSession(settings, session, TestKind::kPsychokinesis);
+      if (recorded) files = recorded->release();
     } catch (...) {
       ::_exit(13);  // never on into the parent's other tests
     }
-    files->WriteTrialLine(42, 1, 3, 3, 1, 5);
-    files->WriteTrialLine(42, 2, -1, -1, -1, 5);
+    const bool ok = files != nullptr;
+    if (ok) {
+      files->WriteTrialLine(42, 1, 3, 3, 1, 5);
+      files->WriteTrialLine(42, 2, -1, -1, -1, 5);
+    }
     char go = ok ? 'r' : 'f';
     (void)!::write(fromChild[1], &go, 1);
     (void)!::read(toChild[0], &go, 1);
@@ -271,17 +327,17 @@ TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
   char ready = 0;
   ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
   ASSERT_EQ(ready, 'r');
-  int closed = -1;
-  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
-  EXPECT_EQ(closed, 0) << "the station is still running its session";
+  pc::Result<int> closed = 0;
+  ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
+  EXPECT_EQ(closed.value_or(-1), 0) << "the station is still running its session";
   EXPECT_EQ(JournalLines().size(), 2u);  // the station's key, the opening
   EXPECT_EQ(FindingKinds(), std::vector<Kind>{Kind::kStillOpen});
 
   ASSERT_EQ(::write(toChild[1], "x", 1), 1);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
-  EXPECT_EQ(closed, 1);
+  ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
+  EXPECT_EQ(closed.value_or(-1), 1);
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[1]["ended"], "interrupted");
@@ -291,8 +347,8 @@ TEST_F(Journal, AnInterruptedSessionIsClosedAtTheNextStartButARunningOneIsNot) {
   EXPECT_EQ(e[1]["rawSha256"], jfix::Sha256Sum(settings.dataPath + "KR000042.007"));
   EXPECT_EQ(FindingKinds(), std::vector<Kind>{Kind::kInterrupted});
   EXPECT_EQ(journal::VerifyDataDirectory(settings.dataPath).ExitStatus(), 0);
-  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
-  EXPECT_EQ(closed, 0) << "closed once only";
+  ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
+  EXPECT_EQ(closed.value_or(-1), 0) << "closed once only";
   for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
 }
 
@@ -307,9 +363,9 @@ TEST_F(Journal, OnlySessionsLeftOpenAreClosedWhateverTheEntriesLookLike) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   testenv::WriteFile(JournalPath(), text);
-  int closed = -1;
-  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
-  EXPECT_EQ(closed, 1);
+  pc::Result<int> closed = 0;
+  ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
+  EXPECT_EQ(closed.value_or(-1), 1);
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 6u);
   EXPECT_EQ(e[5]["entry"], "close");
@@ -404,9 +460,9 @@ TEST_F(Journal, AnInterruptedSessionsHitsAreCountedFromItsTrialFile) {
     const std::string file = std::string(c.test) + "000001.001";
     testenv::WriteFile(settings.dataPath + file, c.lines);
     testenv::WriteFile(JournalPath(), OpeningLine(1, file, c.test, c.done) + "\n");
-    int closed = -1;
-    ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0) << c.test;
-    ASSERT_EQ(closed, 1) << c.test;
+    pc::Result<int> closed = 0;
+    ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError) << c.test;
+    ASSERT_EQ(closed.value_or(-1), 1) << c.test;
     const nlohmann::json closing = Entries().back();
     EXPECT_EQ(closing["done"], c.done) << c.lines;
     EXPECT_EQ(closing["hits"], c.hits) << c.lines;
@@ -424,7 +480,8 @@ TEST_F(Journal, AnOpeningThatCannotBeWrittenLeavesNoSessionOpen) {
   opening.trialFile = "KN000042.007";
   journal::Writer writer;
   std::string file;
-  ASSERT_EQ(writer.Prepare(settings.dataPath, opening.record, file), 0) << file;  // the key had, the mark taken
+  ASSERT_EQ(writer.Prepare(settings.dataPath, opening.record, file), pc::kNoError)
+      << file;  // the key had, the mark taken
   rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
   rlimit none = limit;
@@ -436,10 +493,10 @@ TEST_F(Journal, AnOpeningThatCannotBeWrittenLeavesNoSessionOpen) {
   std::signal(SIGXFSZ, previous);
   EXPECT_NE(opened, 0);
   EXPECT_FALSE(writer.IsOpen());
-  EXPECT_EQ(writer.Close({}), 0);
+  EXPECT_EQ(writer.Close({}), pc::kNoError);
   EXPECT_EQ(JournalText(), "");
   journal::Writer next;  // the record's next try, as another station makes it
-  EXPECT_EQ(next.Prepare(settings.dataPath, opening.record, file), 0) << "the record's mark is still held";
+  EXPECT_EQ(next.Prepare(settings.dataPath, opening.record, file), pc::kNoError) << "the record's mark is still held";
   next.Abandon();
 }
 

@@ -14,10 +14,10 @@
 #include "journal/journal_fixture.h"
 #include "platform/screen.h"
 #include "session/session.h"
+#include "support/recorded.h"
 
 using datafiles::TestKind;
 using session::RecordSession;
-using session::SessionFiles;
 
 namespace {
 
@@ -40,14 +40,12 @@ class Station : public jfix::Journalled {
   void ExpectRefusedUntouched(const std::string& file, const char* what) {
     h.keys.Then([&] { EXPECT_EQ(testenv::Row(22).substr(2, file.size()), file) << what; });
     h.keys.Key(" ");
-    SessionFiles files;
-    EXPECT_NE(RecordSession(settings, session, TestKind::kClairvoyance, files), pc::kNoError) << what;
+    EXPECT_NE(RecordSession(settings, session, TestKind::kClairvoyance).error(), pc::kNoError) << what;
     EXPECT_TRUE(h.keys.ScriptDone()) << what;
     EXPECT_EQ(LastSession(), 41) << what;
     EXPECT_EQ(DataFile("VTRECORD.TBL"), "") << what;
     EXPECT_FALSE(fs::exists(settings.dataPath + "CL000042.007")) << what;
     EXPECT_FALSE(fs::exists(settings.dataPath + "CR000042.007")) << what;
-    EXPECT_FALSE(files.journal.IsOpen()) << what;
   }
 };
 
@@ -102,9 +100,9 @@ TEST_F(Station, StationsMakingTheKeyAtOnceShareIt) {
     if (child == 0) {
       journal::StationKey key;
       std::string file;
-      const int err = journal::LoadStationKey(key, file);
+      const pc::ErrorNumber err = journal::LoadStationKey(key, file);
       testenv::WriteFile(dir / ("id" + std::to_string(k)), key.id);
-      ::_exit(err == 0 ? 0 : 1);
+      ::_exit(err == pc::kNoError ? 0 : 1);
     }
     children.push_back(child);
   }
@@ -164,17 +162,18 @@ TEST_F(Station, ASessionLeftOpenIsClosedOnceWhateverItsFileIsNamed) {
   testenv::WriteFile(JournalPath(), opening.dump() + "\n");
   testenv::WriteFile(settings.dataPath + "KN000042.\x82\x81\x80", " 42  1  1  1  1  5 \r\n");
   for (int start = 1; start <= 3; ++start) {
-    int closed = -1;
-    ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
-    EXPECT_EQ(closed, start == 1 ? 1 : 0) << "start " << start;
+    pc::Result<int> closed = 0;
+    ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
+    EXPECT_EQ(closed.value_or(-1), start == 1 ? 1 : 0) << "start " << start;
   }
   const std::vector<nlohmann::json> e = Entries();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[1]["trialFile"], "KN000042.\u00e9\u00fc\u00c7");
   EXPECT_EQ(e[1]["done"], 1);
   EXPECT_EQ(e[1]["hits"], 1);
-  std::vector<journal::Line> lines;
-  ASSERT_EQ(journal::ReadLines(settings.dataPath, lines), 0);
+  const pc::Result<std::vector<journal::Line>> read = journal::ReadLines(settings.dataPath);
+  ASSERT_EQ(read.error(), pc::kNoError);
+  const std::vector<journal::Line> lines = read.value_or({});
   const std::vector<journal::SessionEntries> sessions = journal::SessionsOf(lines);
   ASSERT_EQ(sessions.size(), 1u);
   EXPECT_TRUE(sessions[0].closing.has_value());
@@ -200,12 +199,13 @@ TEST_F(Station, ALineThatIsNoEntryForVerificationIsNoSessionForTheTester) {
   wrongType["prev"] = "";
   wrongType["record"] = "1";
   testenv::WriteFile(JournalPath(), withoutPrev.dump() + "\n" + wrongType.dump() + "\n");
-  std::vector<journal::Line> lines;
-  ASSERT_EQ(journal::ReadLines(settings.dataPath, lines), 0);
+  const pc::Result<std::vector<journal::Line>> read = journal::ReadLines(settings.dataPath);
+  ASSERT_EQ(read.error(), pc::kNoError);
+  const std::vector<journal::Line> lines = read.value_or({});
   EXPECT_TRUE(journal::SessionsOf(lines).empty());
-  int closed = -1;
-  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
-  EXPECT_EQ(closed, 0);
+  pc::Result<int> closed = 0;
+  ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
+  EXPECT_EQ(closed.value_or(-1), 0);
   std::vector<Kind> kinds;
   for (const journal::Finding& f : journal::VerifyDataDirectory(settings.dataPath).findings) kinds.push_back(f.kind);
   EXPECT_EQ(kinds, (std::vector<Kind>{Kind::kDamagedEntry, Kind::kDamagedEntry}));

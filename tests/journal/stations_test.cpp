@@ -14,6 +14,7 @@
 #include "session/session.h"
 #include "subjects/subjects.h"
 #include "summary/summary.h"
+#include "support/recorded.h"
 
 using datafiles::GetInt16;
 using datafiles::NextSubjectCode;
@@ -37,13 +38,15 @@ class Stations : public jfix::Journalled {
   [[noreturn]] void RunStation(int station) {
     session.subjectCode = "00" + std::to_string(station);
     for (int k = 0; k < kSessionsEach; ++k) {
-      SessionFiles files;
-      if (RecordSession(settings, session, TestKind::kPsychokinesis, files) != pc::kNoError) ::_exit(10);
-      files.WriteTrialLine(files.number, 1, 1, 1, 1, 5);
-      files.hits = 1;  // a HIGH trial that went high, as its closing entry must count it
-      h.keys.Type(files.trialFileName.substr(settings.dataPath.size()) + " station " + session.subjectCode).Key("\r");
-      ShowSummary(settings, session, static_cast<std::int16_t>(station * 100 + k), 1, kCoinChance, files.record);
-      if (files.End(journal::Ending::kCompleted, "") != pc::kNoError) ::_exit(11);
+      pc::Result<std::unique_ptr<SessionFiles>> recorded = RecordSession(settings, session, TestKind::kPsychokinesis);
+      if (!recorded) ::_exit(10);
+      const std::unique_ptr<SessionFiles> files = std::move(*recorded);
+      files->WriteTrialLine(files->number(), 1, 1, 1, 1, 5);
+      files->SetHits(1);  // a HIGH trial that went high, as its closing entry must count it
+      h.keys.Type(files->trialFileName().substr(settings.dataPath.size()) + " station " + session.subjectCode)
+          .Key("\r");
+      ShowSummary(settings, session, static_cast<std::int16_t>(station * 100 + k), 1, kCoinChance, files->record());
+      if (files->End(journal::Ending::kCompleted, "") != pc::kNoError) ::_exit(11);
     }
     ::_exit(h.keys.ScriptDone() ? 0 : 12);
   }
@@ -116,10 +119,9 @@ TEST_F(Stations, SubjectCodesStayUniqueWhenStationsTakeThemAtOnce) {
       // errors; nothing here throws).
       std::string codes;
       for (int k = 0; k < kCodesEach; ++k) {
-        std::string code;
-        bool refused = false;
-        if (NextSubjectCode(settings.programPath, {}, code, refused) != pc::kNoError || refused) ::_exit(1);
-        codes += code;
+        const pc::Result<std::optional<std::string>> code = NextSubjectCode(settings.programPath, {});
+        if (!code || !code->has_value()) ::_exit(1);
+        codes += **code;
       }
       (void)!::write(pipes[station][1], codes.data(), codes.size());
       ::_exit(0);
@@ -138,9 +140,9 @@ TEST_F(Stations, SubjectCodesStayUniqueWhenStationsTakeThemAtOnce) {
     ::close(pipes[station][0]);
   }
   EXPECT_EQ(all.size(), static_cast<std::size_t>(kCodeStations * kCodesEach));
-  std::int16_t added = 0;
-  ASSERT_EQ(ReadCounter(settings.programPath, 2, added), 0);
-  EXPECT_EQ(added, kCodeStations * kCodesEach);
+  const pc::Result<std::int16_t> added = ReadCounter(settings.programPath, 2);
+  ASSERT_EQ(added.error(), pc::kNoError);
+  EXPECT_EQ(*added, kCodeStations * kCodesEach);
 }
 
 TEST_F(Stations, SubjectsAddedAtOnceAllLandInTheTableWithTheirOwnCodes) {
@@ -195,14 +197,13 @@ TEST_F(Stations, ALockHeldElsewhereLeavesEverythingUntouched) {
                {"the counter file's", settings.programPath + "SESSION.TBL"}};
   for (const Case& c : cases) {
     pc::FileLock other;
-    ASSERT_EQ(other.Take(c.file, 0, 0, 0), 0);
+    ASSERT_EQ(other.Take(c.file, 0, 0, 0), pc::kNoError);
     h.keys.Then([] {
       EXPECT_EQ(pc::RowText(21).substr(2), "The data files are in use by another station.");
       EXPECT_EQ(pc::RowText(22).substr(2), "Nothing was recorded; please try again.");
     });
     h.keys.Key(" ");
-    SessionFiles files;
-    EXPECT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), pc::kPermissionDenied) << c.held;
+    EXPECT_EQ(RecordSession(settings, session, TestKind::kClairvoyance).error(), pc::kPermissionDenied) << c.held;
     EXPECT_TRUE(h.keys.ScriptDone());
     EXPECT_EQ(LastSession(), 41);
     EXPECT_EQ(DataFile("VTRECORD.TBL"), "");
@@ -222,19 +223,18 @@ TEST_F(Stations, SessionsLeftOpenAreClosedAtAStartOnlyUnderTheDataDirectorysLock
     opening.trialFile = "KN000042.007";
     opening.planned = 1;
     journal::Writer station;  // gone without its closing entry, as a station that died
-    ASSERT_EQ(station.Open(settings.dataPath, opening), 0);
+    ASSERT_EQ(station.Open(settings.dataPath, opening), pc::kNoError);
   }
   const std::string before = JournalText();
   const std::size_t lines = JournalLines().size();
   pc::FileLock other;
-  ASSERT_EQ(other.Take(settings.dataPath + "VTRECORD.TBL", 0, 0, 0), 0);
-  int closed = -1;
-  EXPECT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), pc::kPermissionDenied);
-  EXPECT_EQ(closed, 0);
+  ASSERT_EQ(other.Take(settings.dataPath + "VTRECORD.TBL", 0, 0, 0), pc::kNoError);
+  pc::Result<int> closed = journal::CloseInterruptedSessions(settings.dataPath);
+  EXPECT_EQ(closed.error(), pc::kPermissionDenied);
   EXPECT_EQ(JournalText(), before);
   other.Release();
-  ASSERT_EQ(journal::CloseInterruptedSessions(settings.dataPath, closed), 0);
-  EXPECT_EQ(closed, 1);
+  ASSERT_EQ((closed = journal::CloseInterruptedSessions(settings.dataPath)).error(), pc::kNoError);
+  EXPECT_EQ(closed.value_or(-1), 1);
   ASSERT_EQ(JournalLines().size(), lines + 1);
   EXPECT_EQ(Entries().back()["ended"], "interrupted");
 }
@@ -250,7 +250,7 @@ TEST_F(Stations, ASubjectCounterOrTableHeldElsewhereStoresNothing) {
   for (const Case& c : cases) {
     const std::string counters = testenv::ReadFile(settings.programPath + "SESSION.TBL");
     pc::FileLock other;
-    ASSERT_EQ(other.Take(c.held, 0, 0, 0), 0);
+    ASSERT_EQ(other.Take(c.held, 0, 0, 0), pc::kNoError);
     h.keys.Key("\r");
     if (!c.typed.empty()) h.keys.Type(c.typed).Press(pc::kF3);
     bool shown = false;

@@ -362,9 +362,9 @@ TEST_F(Tampering, EveryEntryIsSignedByTheAnnouncedKey) {
 
 // The anchor: the last line's hash and signature, checked later.
 TEST_F(Tampering, TheHeadAnchorNamesTheLastEntryAndAnEditAfterItIsFound) {
-  journal::Anchor anchor;
-  std::string why;
-  ASSERT_TRUE(journal::HeadAnchor(settings.dataPath, anchor, why)) << why;
+  const pc::TextResult<journal::Anchor> head = journal::HeadAnchor(settings.dataPath);
+  ASSERT_TRUE(head) << head.error();
+  const journal::Anchor& anchor = *head;
   EXPECT_EQ(anchor.sha256, Sha256Of(lines[6]));
   EXPECT_EQ(anchor.signature, Json::parse(lines[6])["sig"]);
   journal::VerifyOptions options;
@@ -374,11 +374,9 @@ TEST_F(Tampering, TheHeadAnchorNamesTheLastEntryAndAnEditAfterItIsFound) {
   EXPECT_EQ(journal::VerifyDataDirectory(settings.dataPath, options).ExitStatus(), 0);
 
   testenv::WriteFile(JournalPath(), "");
-  EXPECT_FALSE(journal::HeadAnchor(settings.dataPath, anchor, why));
-  EXPECT_EQ(why, "VTJOURNL.LOG is missing or empty");
+  EXPECT_EQ(journal::HeadAnchor(settings.dataPath).error(), "VTJOURNL.LOG is missing or empty");
   testenv::WriteFile(JournalPath(), Joined(lines) + "{\"prev\":\"\",\"entry\":\"note\"}\n");
-  EXPECT_FALSE(journal::HeadAnchor(settings.dataPath, anchor, why));
-  EXPECT_EQ(why, "the last line of VTJOURNL.LOG is not a signed entry");
+  EXPECT_EQ(journal::HeadAnchor(settings.dataPath).error(), "the last line of VTJOURNL.LOG is not a signed entry");
 }
 
 }  // namespace

@@ -13,6 +13,18 @@ namespace {
 
 using telelink::Message;
 
+// The error number of a receipt; the message received goes into got.
+int Received(pc::Result<Message, int> received, Message& got) {
+  if (received) got = *received;
+  return received.error();
+}
+
+// The error number of a pairing; the link it paired goes into link.
+int Paired(pc::Result<telelink::Link, int> paired, telelink::Link& link) {
+  if (paired) link = std::move(*paired);
+  return paired.error();
+}
+
 pc::NetAddress Loopback(std::uint16_t port = 0) { return {"127.0.0.1", port}; }
 
 // A sender's listener on a free loopback port.
@@ -23,11 +35,12 @@ struct TestSender {
     EXPECT_EQ(listener.Listen(Loopback()), pc::kNoError);
     port = listener.Port();
   }
-  // Pairs the next station with the code on a thread of its own.
+  // Pairs the next station with the code on a thread of its own; its error
+  // number, the link paired when there is none.
   std::future<int> PairInBackground(const std::string& code, telelink::Link& link) {
     return std::async(std::launch::async, [this, code, &link] {
       std::string peer;
-      return listener.PairNext(5000, code, link, peer);
+      return Paired(listener.PairNext(5000, code, peer), link);
     });
   }
 };
@@ -43,7 +56,7 @@ TEST(Pairing, TheRightCodePairsAndMessagesTravelBothWays) {
     if (c == '-') continue;
     typed += c == '0' ? 'O' : c == '1' ? 'l' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  ASSERT_EQ(telelink::ConnectAndPair(Loopback(sender.port), typed, atSubject), pc::kNoError);
+  ASSERT_EQ(Paired(telelink::ConnectAndPair(Loopback(sender.port), typed), atSubject), pc::kNoError);
   ASSERT_EQ(paired.get(), pc::kNoError);
 
   Message target;
@@ -53,7 +66,7 @@ TEST(Pairing, TheRightCodePairsAndMessagesTravelBothWays) {
   target.symbol = 4;
   ASSERT_EQ(atSubject.Send(target), pc::kNoError);
   Message got;
-  ASSERT_EQ(atSender.Receive(2000, got), pc::kNoError);
+  ASSERT_EQ(Received(atSender.Receive(2000), got), pc::kNoError);
   EXPECT_EQ(got.kind, Message::Kind::kTarget);
   EXPECT_EQ(got.set, 2);
   EXPECT_EQ(got.card, 25);
@@ -63,10 +76,10 @@ TEST(Pairing, TheRightCodePairsAndMessagesTravelBothWays) {
   sent.set = 2;
   sent.card = 25;
   ASSERT_EQ(atSender.Send(sent), pc::kNoError);
-  ASSERT_EQ(atSubject.Receive(2000, got), pc::kNoError);
+  ASSERT_EQ(Received(atSubject.Receive(2000), got), pc::kNoError);
   EXPECT_EQ(got.kind, Message::Kind::kSent);
   EXPECT_EQ(got.card, 25);
-  EXPECT_EQ(atSubject.Receive(50, got), pc::kNetTimedOut);
+  EXPECT_EQ(Received(atSubject.Receive(50), got), pc::kNetTimedOut);
 }
 
 TEST(Pairing, AWrongCodeIsRefusedAtBothEnds) {
@@ -76,12 +89,12 @@ TEST(Pairing, AWrongCodeIsRefusedAtBothEnds) {
   wrong[0] = wrong[0] == 'A' ? 'B' : 'A';
   telelink::Link atSender, atSubject;
   auto paired = sender.PairInBackground(code, atSender);
-  EXPECT_EQ(telelink::ConnectAndPair(Loopback(sender.port), wrong, atSubject), telelink::kLinkWrongCode);
+  EXPECT_EQ(Paired(telelink::ConnectAndPair(Loopback(sender.port), wrong), atSubject), telelink::kLinkWrongCode);
   EXPECT_EQ(paired.get(), telelink::kLinkWrongCode);
   EXPECT_FALSE(atSubject.IsOpen());
   EXPECT_FALSE(atSender.IsOpen());
   // A text that is no code is refused before anything travels.
-  EXPECT_EQ(telelink::ConnectAndPair(Loopback(sender.port), "1234", atSubject), telelink::kLinkWrongCode);
+  EXPECT_EQ(Paired(telelink::ConnectAndPair(Loopback(sender.port), "1234"), atSubject), telelink::kLinkWrongCode);
 }
 
 TEST(Pairing, AThirdStationIsTurnedAwayWhilePaired) {
@@ -89,7 +102,7 @@ TEST(Pairing, AThirdStationIsTurnedAwayWhilePaired) {
   const std::string code = telelink::NewPairingCode();
   telelink::Link atSender, atSubject, atThird;
   auto paired = sender.PairInBackground(code, atSender);
-  ASSERT_EQ(telelink::ConnectAndPair(Loopback(sender.port), code, atSubject), pc::kNoError);
+  ASSERT_EQ(Paired(telelink::ConnectAndPair(Loopback(sender.port), code), atSubject), pc::kNoError);
   ASSERT_EQ(paired.get(), pc::kNoError);
   auto turnedAway = std::async(std::launch::async, [&] {
     for (int k = 0; k < 100; ++k) {
@@ -98,7 +111,7 @@ TEST(Pairing, AThirdStationIsTurnedAwayWhilePaired) {
     }
   });
   // Even with the right code: it is spent, and the sender is paired.
-  EXPECT_EQ(telelink::ConnectAndPair(Loopback(sender.port), code, atThird), telelink::kLinkBusy);
+  EXPECT_EQ(Paired(telelink::ConnectAndPair(Loopback(sender.port), code), atThird), telelink::kLinkBusy);
   turnedAway.get();
 }
 
@@ -109,9 +122,9 @@ TEST(Pairing, NobodyListeningAndASilentSenderGiveClearErrors) {
   telelink::Link link;
   // A listener that never accepts: the connection is made by the host, the
   // pairing gets no answer.
-  EXPECT_EQ(telelink::ConnectAndPair(Loopback(port), telelink::NewPairingCode(), link), pc::kNetTimedOut);
+  EXPECT_EQ(Paired(telelink::ConnectAndPair(Loopback(port), telelink::NewPairingCode()), link), pc::kNetTimedOut);
   probe.Close();
-  EXPECT_EQ(telelink::ConnectAndPair(Loopback(port), telelink::NewPairingCode(), link), pc::kNetRefused);
+  EXPECT_EQ(Paired(telelink::ConnectAndPair(Loopback(port), telelink::NewPairingCode()), link), pc::kNetRefused);
 }
 
 // A third station between the two (each connects to it, believing it the
@@ -126,11 +139,11 @@ TEST(Pairing, AStationInTheMiddleWithoutTheCodeCompletesNeitherSide) {
   auto senderSide = sender.PairInBackground(code, atSender);
   auto middleSide = std::async(std::launch::async, [&] {
     std::string peer;
-    return middle.PairNext(5000, telelink::NewPairingCode(), middleAsSender, peer);
+    return Paired(middle.PairNext(5000, telelink::NewPairingCode(), peer), middleAsSender);
   });
-  EXPECT_EQ(telelink::ConnectAndPair(Loopback(middle.Port()), code, atSubject), telelink::kLinkWrongCode);
+  EXPECT_EQ(Paired(telelink::ConnectAndPair(Loopback(middle.Port()), code), atSubject), telelink::kLinkWrongCode);
   EXPECT_EQ(middleSide.get(), telelink::kLinkWrongCode);
-  EXPECT_EQ(telelink::ConnectAndPair(Loopback(sender.port), telelink::NewPairingCode(), middleAsReceiver),
+  EXPECT_EQ(Paired(telelink::ConnectAndPair(Loopback(sender.port), telelink::NewPairingCode()), middleAsReceiver),
             telelink::kLinkWrongCode);
   EXPECT_EQ(senderSide.get(), telelink::kLinkWrongCode);
 }
@@ -140,11 +153,11 @@ TEST(Link, AClosedConnectionEndsTheLink) {
   const std::string code = telelink::NewPairingCode();
   telelink::Link atSender, atSubject;
   auto paired = sender.PairInBackground(code, atSender);
-  ASSERT_EQ(telelink::ConnectAndPair(Loopback(sender.port), code, atSubject), pc::kNoError);
+  ASSERT_EQ(Paired(telelink::ConnectAndPair(Loopback(sender.port), code), atSubject), pc::kNoError);
   ASSERT_EQ(paired.get(), pc::kNoError);
   atSender.Close();
   Message got;
-  EXPECT_EQ(atSubject.Receive(2000, got), pc::kNetClosed);
+  EXPECT_EQ(Received(atSubject.Receive(2000), got), pc::kNetClosed);
   EXPECT_FALSE(atSubject.IsOpen());
 }
 
@@ -285,11 +298,11 @@ TEST(NetAddress, ReadsTheFormsTheCommandLineGives) {
         Case{"host:", false, "", 0}, Case{"::1:80", false, "", 0}, Case{"[]:80", false, "", 0},
         Case{"host:8x", false, "", 0}, Case{"", false, "", 0}}) {
     SCOPED_TRACE(c.text);
-    pc::NetAddress address;
-    ASSERT_EQ(pc::ParseNetAddress(c.text, address), c.valid);
+    const std::optional<pc::NetAddress> address = pc::ParseNetAddress(c.text);
+    ASSERT_EQ(address.has_value(), c.valid);
     if (!c.valid) continue;
-    EXPECT_EQ(address.host, c.host);
-    EXPECT_EQ(address.port, c.port);
+    EXPECT_EQ(address->host, c.host);
+    EXPECT_EQ(address->port, c.port);
   }
 }
 

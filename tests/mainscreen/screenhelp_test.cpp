@@ -85,7 +85,7 @@ TEST_F(ScreenHelpers, FileErrorTexts) {
     SetUp();
     pc::Color(3, 1);
     pc::Locate(5, 10);
-    ShowFileError(c.error);
+    ShowFileError(static_cast<pc::ErrorNumber>(c.error));  // any number the table may be asked for
     const std::string text = c.text;
     EXPECT_EQ(pc::ScreenText(5, 10, static_cast<int>(text.size())), text);
     EXPECT_EQ(testenv::Fg(5, 10), 3);
@@ -110,7 +110,7 @@ TEST_F(ScreenHelpers, FileWarningStaysUntilTheNextKey) {
     tones = h_->keys.ToneCount();
   });
   h_->keys.Type("x");
-  WarnFileError(testenv::kColours, 61, "VTSUBJCT.TBL");
+  WarnFileError(testenv::kColours, pc::kDiskFull, "VTSUBJCT.TBL");
   EXPECT_EQ(first, "Disk Full");
   EXPECT_EQ(second, "VTSUBJCT.TBL");
   EXPECT_EQ(tones, 1);
@@ -119,9 +119,11 @@ TEST_F(ScreenHelpers, FileWarningStaysUntilTheNextKey) {
 
 TEST_F(ScreenHelpers, FileWarningNamesErrorsTheTableLeavesBlank) {
   struct Case {
-    int error;
+    pc::ErrorNumber error;
     const char* text;
-  } cases[] = {{76, "Path not found"}, {68, "Error 68"}, {75, "Path/File access error"}};
+  } cases[] = {{pc::kPathNotFound, "Path not found"},
+               {pc::kDeviceUnavailable, "Error 68"},
+               {pc::kPathFileAccessError, "Path/File access error"}};
   for (const Case& c : cases) {
     std::string first;
     h_->keys.Then([&] { first = pc::ScreenText(21, 3, 22); }).Type("x");

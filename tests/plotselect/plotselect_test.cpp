@@ -394,7 +394,7 @@ TEST_F(ViewPlot, LargeTablesAreScannedNewestFirstAcrossBlocks) {
     }
     WriteTable(sessions);
     pc::File table;
-    ASSERT_EQ(table.Open(settings.dataPath + "VTRECORD.TBL", pc::File::Mode::kRead), 0);
+    ASSERT_EQ(table.Open(settings.dataPath + "VTRECORD.TBL", pc::File::Mode::kRead), pc::kNoError);
     PlotCriteria criteria;
     criteria.testCode = "CL";
     criteria.fileCode = "001";

@@ -16,9 +16,9 @@ namespace {
 class Plan : public jfix::Journalled {
  protected:
   publish::Plan Planned(const std::set<std::string>& published = {}) {
-    publish::Plan plan;
-    EXPECT_EQ(publish::PlanPublication(settings.dataPath, published, plan), "");
-    return plan;
+    pc::TextResult<publish::Plan> plan = publish::PlanPublication(settings.dataPath, published);
+    EXPECT_EQ(plan.error(), "");
+    return plan.value_or({});
   }
   template <typename File>
   static std::set<std::string> Names(const std::vector<File>& files) {
@@ -80,22 +80,22 @@ TEST_F(Plan, CopiesOnlyTheBytesTheJournalHashedAndNamesAFileThatDiffers) {
   std::filesystem::create_directory(to);
   for (const auto& file : plan.sessions) {
     SCOPED_TRACE(file.name);
-    EXPECT_EQ(publish::CopyVerified(settings.dataPath, file, to), "");
+    EXPECT_EQ(publish::CopyVerified(settings.dataPath, file, to).error(), "");
     EXPECT_EQ(testenv::ReadFile(to + file.name), DataFile(file.name));
     const std::string original = DataFile(file.name);
     testenv::WriteFile(settings.dataPath + file.name, original + " ");
-    const std::string problem = publish::CopyVerified(settings.dataPath, file, to);
+    const std::string problem = publish::CopyVerified(settings.dataPath, file, to).error();
     EXPECT_EQ(problem.rfind(file.name + ": differs from the SHA-256", 0), 0u) << problem;
     EXPECT_FALSE(std::filesystem::exists(to + file.name));
     testenv::WriteFile(settings.dataPath + file.name, original);
   }
-  EXPECT_NE(publish::CopyVerified(dir / "nowhere/", plan.sessions[0], to), "");
-  publish::Plan none;
-  EXPECT_NE(publish::PlanPublication(dir / "nowhere/", {}, none), "");
+  EXPECT_NE(publish::CopyVerified(dir / "nowhere/", plan.sessions[0], to).error(), "");
+  EXPECT_NE(publish::PlanPublication(dir / "nowhere/", {}).error(), "");
   const std::string fresh = dir / "fresh/";
   std::filesystem::create_directory(fresh);
-  EXPECT_EQ(publish::PlanPublication(fresh, {}, none), "");
-  EXPECT_TRUE(none.tables.empty() && none.sessions.empty());
+  const pc::TextResult<publish::Plan> none = publish::PlanPublication(fresh, {});
+  ASSERT_EQ(none.error(), "");
+  EXPECT_TRUE(none->tables.empty() && none->sessions.empty());
 }
 
 TEST(JournalContinues, OnlyAJournalThatGrewContinuesWhatWasPublished) {

@@ -66,15 +66,14 @@ TEST(SourceChoice, NamesAreReadAndWrittenBack) {
       {"", false, rnd::SourceChoice::Kind::kClassic, ""},
   };
   for (const Case& c : cases) {
-    rnd::SourceChoice choice;
-    std::string why;
-    ASSERT_EQ(rnd::ParseSourceChoice(c.text, choice, why), c.ok) << c.text;
+    const pc::TextResult<rnd::SourceChoice> choice = rnd::ParseSourceChoice(c.text);
+    ASSERT_EQ(choice.ok(), c.ok) << c.text;
     if (!c.ok) {
-      EXPECT_NE(why.find("classic, system or device:PATH"), std::string::npos) << why;
+      EXPECT_NE(choice.error().find("classic, system or device:PATH"), std::string::npos) << choice.error();
       continue;
     }
-    EXPECT_EQ(choice.kind, c.kind);
-    EXPECT_EQ(choice.Name(), c.name);
+    EXPECT_EQ(choice->kind, c.kind);
+    EXPECT_EQ(choice->Name(), c.name);
   }
 }
 
@@ -251,20 +250,33 @@ TEST(StartupTest, ItsCutoffsAreTwoSidedAtTwoToTheMinus40) {
 
 // ---- Bits, cards and flips from a byte stream ---------------------------------
 
+// What was opened, or null with the reason in why.
+template <typename T>
+std::unique_ptr<T> Opened(pc::TextResult<std::unique_ptr<T>> opened, std::string& why) {
+  why = opened.error();
+  return opened ? std::move(*opened) : nullptr;
+}
+template <typename T>
+std::unique_ptr<T> Opened(pc::TextResult<std::unique_ptr<T>> opened) {
+  std::string why;
+  return Opened(std::move(opened), why);
+}
+std::unique_ptr<rnd::Source> OpenOrWhy(const rnd::SourceChoice& choice, std::string& why) {
+  return Opened(rnd::OpenSource(choice), why);
+}
+
 class ScriptedBytes : public rnd::ByteReader {
  public:
   explicit ScriptedBytes(std::deque<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
   // A few bytes at a time, as a slow device gives them.
-  bool Read(std::uint8_t* out, std::size_t n, std::size_t& got, std::string& why) override {
-    if (bytes_.empty()) {
-      why = "ran dry";
-      return false;
-    }
-    for (got = 0; got < std::min<std::size_t>(n, 3) && !bytes_.empty(); ++got) {
+  pc::TextResult<std::size_t> Read(std::uint8_t* out, std::size_t n) override {
+    if (bytes_.empty()) return std::string("ran dry");
+    std::size_t got = 0;
+    for (; got < std::min<std::size_t>(n, 3) && !bytes_.empty(); ++got) {
       out[got] = bytes_.front();
       bytes_.pop_front();
     }
-    return true;
+    return got;
   }
 
  private:
@@ -288,13 +300,9 @@ TEST(BitSource, CardsComeFromThreeBitsWithFiveToSevenDrawnAgain) {
   // drawn again, 011 (3) gives symbol 4; then 000 gives 1 and 100 gives 5.
   const std::vector<int> bits = {1, 0, 1, 1, 1, 1, 0, 1, 1, 0, 0, 0, 1, 0, 0};
   auto source = rnd::MakeBitSource(std::make_unique<ScriptedBytes>(BytesOfBits(bits)));
-  int symbol = 0;
-  ASSERT_TRUE(source->Card(symbol));
-  EXPECT_EQ(symbol, 4);
-  ASSERT_TRUE(source->Card(symbol));
-  EXPECT_EQ(symbol, 1);
-  ASSERT_TRUE(source->Card(symbol));
-  EXPECT_EQ(symbol, 5);
+  EXPECT_EQ(source->Card(), 4);
+  EXPECT_EQ(source->Card(), 1);
+  EXPECT_EQ(source->Card(), 5);
 }
 
 // n flips drawn as masks, as +1 and -1; empty when the source failed.
@@ -311,15 +319,11 @@ std::vector<int> Flips(rnd::Source& source, std::int32_t n) {
 TEST(BitSource, EachFlipAndEachChoiceIsOneBit) {
   const std::vector<int> bits = {1, 0, 0, 1, 1};
   auto source = rnd::MakeBitSource(std::make_unique<ScriptedBytes>(BytesOfBits(bits)));
-  int choice = 0;
-  ASSERT_TRUE(source->Either(choice));
-  EXPECT_EQ(choice, 2);
+  EXPECT_EQ(source->Either(), 2);
   EXPECT_EQ(Flips(*source, 4), (std::vector<int>{-1, -1, 1, 1}));
   source->Reseed();  // a true source has nothing to seed: the stream goes on
   // Bits 5 to 7 of the first byte are still the padding's (0x55): 0, 1, 0.
-  std::int64_t sum = 0;
-  ASSERT_TRUE(source->FlipSum(3, sum));
-  EXPECT_EQ(sum, -1);
+  EXPECT_EQ(source->FlipSum(3), -1);
 }
 
 TEST(BitSource, AReaderThatFailsEndsTheSourceWithItsReason) {
@@ -335,7 +339,11 @@ TEST(BitSource, AReaderThatFailsEndsTheSourceWithItsReason) {
 std::vector<int> FirstCards(rnd::Source& source) {
   source.Reseed();
   std::vector<int> cards(10);
-  for (int& card : cards) EXPECT_TRUE(source.Card(card));
+  for (int& card : cards) {
+    const std::optional<int> drawn = source.Card();
+    EXPECT_TRUE(drawn);
+    card = drawn.value_or(0);
+  }
   return cards;
 }
 
@@ -372,22 +380,25 @@ TEST(StartupTest, BrokenSourcesAreRefusedByTheTestTheyFail) {
   };
   for (Case& c : cases) {
     auto source = rnd::MakeBitSource(std::make_unique<ScriptedBytes>(std::move(c.bytes)));
-    std::string why;
-    EXPECT_EQ(rnd::RunStartupTest(*source, why), c.failure.empty()) << c.what;
-    EXPECT_EQ(why, c.failure) << c.what;
+    const pc::TextResult<> tested = rnd::RunStartupTest(*source);
+    EXPECT_EQ(tested.ok(), c.failure.empty()) << c.what;
+    EXPECT_EQ(tested.error(), c.failure) << c.what;
   }
 }
 
 TEST(ClassicSource, SessionsOfARunGetFreshSeedsFromItsGenerator) {
   pc::Headless h = testenv::StartSession();
   h.clock.Set(pc::LocalTime{1990, 5, 3, 15, 0, 0, 0});  // it moves only when the program sleeps
-  RandomGenerator run;
-  const rnd::SourceChoice shared{rnd::SourceChoice::Kind::kClassic, "", &run};
-  std::string why;
-  const std::unique_ptr<rnd::Source> first = rnd::OpenSource(shared, why), second = rnd::OpenSource(shared, why);
+  const rnd::RunSource run;
+  // The second session's from a copy, as the run hands one to each session.
+  const std::unique_ptr<rnd::Source> first = Opened(run.OpenSession()),
+                                     second = Opened(rnd::RunSource(run).OpenSession());
   EXPECT_NE(FirstCards(*first), FirstCards(*second));
-  const std::unique_ptr<rnd::Source> own = rnd::OpenSource({}, why), another = rnd::OpenSource({}, why);
+  const std::unique_ptr<rnd::Source> own = Opened(rnd::OpenSource({})), another = Opened(rnd::OpenSource({}));
   EXPECT_EQ(FirstCards(*own), FirstCards(*another));
+  const std::unique_ptr<rnd::Source> ofItsOwn = Opened(rnd::RunSource().OpenSession()),
+                                     alsoOfItsOwn = Opened(rnd::RunSource().OpenSession());
+  EXPECT_EQ(FirstCards(*ofItsOwn), FirstCards(*alsoOfItsOwn));
 }
 
 // The system's generator, opened anew after a health-test alarm: a fair
@@ -408,12 +419,12 @@ class RenewedSystemSource {
  private:
   void Open() {
     std::string why;
-    source_ = rnd::OpenSource(rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""}, why);
+    source_ = OpenOrWhy(rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""}, why);
     ASSERT_TRUE(source_) << why;
   }
   std::unique_ptr<rnd::Source> source_ = [] {
     std::string why;
-    return rnd::OpenSource(rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""}, why);
+    return OpenOrWhy(rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""}, why);
   }();
   int alarms_ = 0;
 };
@@ -424,7 +435,11 @@ TEST(SystemSource, CardsAreUniformAndFlipsBalanced) {
   int counts[6] = {};
   for (int i = 0; i < kCards; ++i) {
     int symbol = 0;
-    source.Take([&](rnd::Source& s) { return s.Card(symbol); });
+    source.Take([&](rnd::Source& s) {
+      const std::optional<int> drawn = s.Card();
+      symbol = drawn.value_or(0);
+      return drawn.has_value();
+    });
     ASSERT_GE(symbol, 1);
     ASSERT_LE(symbol, 5);
     ++counts[symbol];
@@ -442,7 +457,11 @@ TEST(SystemSource, CardsAreUniformAndFlipsBalanced) {
   });
   EXPECT_LT(std::labs(sum), 1581);
   std::int64_t summed = 0;
-  source.Take([&](rnd::Source& s) { return s.FlipSum(100000, summed); });
+  source.Take([&](rnd::Source& s) {
+    const std::optional<std::int64_t> drawn = s.FlipSum(100000);
+    summed = drawn.value_or(0);
+    return drawn.has_value();
+  });
   EXPECT_LT(std::llabs(summed), 1581);
 }
 
@@ -450,12 +469,11 @@ TEST(SystemSource, CardsAreUniformAndFlipsBalanced) {
 // a timer) interrupts the read; it is tried again, not taken for a failure.
 TEST(SystemSource, AReadInterruptedByASignalIsTriedAgain) {
   std::string why;
-  const std::unique_ptr<rnd::Source> source =
-      rnd::OpenSource(rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""}, why);
+  const std::unique_ptr<rnd::Source> source = OpenOrWhy(rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""}, why);
   ASSERT_TRUE(source) << why;
   interruptionsToCome = 3;
-  int symbol = 0;
-  EXPECT_TRUE(source->Card(symbol)) << source->Failure();
+  const int symbol = source->Card().value_or(0);
+  EXPECT_EQ(source->Failure(), "");
   EXPECT_EQ(interruptionsToCome, 0) << "the source reads through getrandom";
   EXPECT_GE(symbol, 1);
   EXPECT_LE(symbol, 5);
@@ -471,7 +489,7 @@ TEST(DeviceSource, ZeroBytesFailTheRepetitionTestAtTheFortyFirstBit) {
   testenv::WriteFile(dir / "zeros", std::string(4096, '\0'));
   for (const std::string& path : {std::string("/dev/zero"), dir / "zeros"}) {
     std::string why;
-    auto source = rnd::OpenSource(Device(path), why);
+    auto source = OpenOrWhy(Device(path), why);
     ASSERT_TRUE(source) << why;
     EXPECT_EQ(Flips(*source, 40), std::vector<int>(40, -1)) << path;
     EXPECT_TRUE(Flips(*source, 1).empty()) << path;
@@ -481,7 +499,7 @@ TEST(DeviceSource, ZeroBytesFailTheRepetitionTestAtTheFortyFirstBit) {
 
 TEST(DeviceSource, MissingDeviceIsRefusedWithItsName) {
   std::string why;
-  EXPECT_FALSE(rnd::OpenSource(Device("/nonexistent/hwrng"), why));
+  EXPECT_FALSE(OpenOrWhy(Device("/nonexistent/hwrng"), why));
   EXPECT_NE(why.find("cannot open /nonexistent/hwrng"), std::string::npos) << why;
 }
 
@@ -490,7 +508,7 @@ TEST(DeviceSource, MissingDeviceIsRefusedWithItsName) {
 TEST(DeviceSource, ADirectoryIsRefusedWhenTheSourceOpens) {
   testenv::TempDir dir;
   std::string why;
-  EXPECT_FALSE(rnd::OpenSource(Device(dir.path()), why));
+  EXPECT_FALSE(OpenOrWhy(Device(dir.path()), why));
   EXPECT_EQ(why, "cannot read " + dir.path() + " (it is a directory)");
 }
 
@@ -513,7 +531,7 @@ class Fifo : public ::testing::Test {
 
 TEST_F(Fifo, ADeviceSilentForASecondEndsTheSource) {
   std::string why;
-  auto source = rnd::OpenSource(Device(path), why);
+  auto source = OpenOrWhy(Device(path), why);
   ASSERT_TRUE(source) << why;
   writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
   ASSERT_GE(writer, 0);
@@ -529,7 +547,7 @@ TEST_F(Fifo, ADeviceSilentForASecondEndsTheSource) {
 
 TEST_F(Fifo, ADeviceThatClosesEndsTheSource) {
   std::string why;
-  auto source = rnd::OpenSource(Device(path), why);
+  auto source = OpenOrWhy(Device(path), why);
   ASSERT_TRUE(source) << why;
   writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
   ASSERT_GE(writer, 0);
@@ -556,7 +574,7 @@ TEST(DeviceSource, ATerminalLineIsReadRawAndGivenBackAsItWas) {
     ASSERT_EQ(::tcgetattr(probe, &before), 0);
     ASSERT_NE(before.c_lflag & ICANON, 0u) << "a fresh line starts in canonical mode";
     std::string why;
-    auto reader = rnd::OpenDeviceReader(slave, why);
+    auto reader = Opened(rnd::OpenDeviceReader(slave), why);
     ASSERT_TRUE(reader) << why;
     termios during{};
     ASSERT_EQ(::tcgetattr(probe, &during), 0);
@@ -565,9 +583,9 @@ TEST(DeviceSource, ATerminalLineIsReadRawAndGivenBackAsItWas) {
     const std::string sent = "\r\n\x03\x7f\x11\x13\x04\xff";
     ASSERT_EQ(::write(master, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
     std::vector<std::uint8_t> got(64);
-    std::size_t n = 0;
-    ASSERT_TRUE(reader->Read(got.data(), got.size(), n, why)) << why;
-    EXPECT_EQ(std::string(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(n)), sent);
+    const pc::TextResult<std::size_t> n = reader->Read(got.data(), got.size());
+    ASSERT_TRUE(n) << n.error();
+    EXPECT_EQ(std::string(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(*n)), sent);
     reader.reset();
     termios after{};
     ASSERT_EQ(::tcgetattr(probe, &after), 0);

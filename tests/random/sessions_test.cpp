@@ -158,11 +158,10 @@ TEST_F(SourceSessions, ABaselineRunOfTheSystemGeneratorIsItsControlRun) {
 }
 
 // A source that has passed its start-up test earlier in the run.
-rnd::SourceChoice TestedDevice(const std::string& path, bool& passed) {
-  passed = true;
-  rnd::SourceChoice choice{rnd::SourceChoice::Kind::kDevice, path};
-  choice.startupPassed = &passed;
-  return choice;
+rnd::RunSource TestedDevice(const std::string& path) {
+  rnd::RunSource run(rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, path});
+  run.MarkStartupPassed();
+  return run;
 }
 
 // All-zero bytes from a device that passed its start-up test earlier in
@@ -181,8 +180,7 @@ TEST_F(SourceSessions, AllZeroDeviceFailsTheRepetitionTestAndEndsTheSession) {
     EXPECT_EQ(pc::RowText(22).substr(2), "device:/dev/zero");
   });
   h.keys.Key(" ");
-  bool passed = false;
-  PsychokinesisTest(settings, session, true, TestedDevice("/dev/zero", passed));
+  PsychokinesisTest(settings, session, true, TestedDevice("/dev/zero"));
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
   EXPECT_EQ(CrLfLines(DataFile("KN000042.007")).size(), 3u);
@@ -214,8 +212,7 @@ TEST_F(SourceSessions, AFileOfZerosEndsACardSetBeforeItsFirstCard) {
     EXPECT_EQ(pc::RowText(21).substr(2), "The random source failed the repetition count test; the session has ended.");
   });
   h.keys.Key(" ");
-  bool passed = false;
-  RunCardSession(settings, session, TestKind::kClairvoyance, TestedDevice(dir / "z", passed));
+  RunCardSession(settings, session, TestKind::kClairvoyance, TestedDevice(dir / "z"));
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(DataFile("CR000042.007"), "");
   EXPECT_EQ(DataFile("CD000042.007"), "");
@@ -238,9 +235,7 @@ TEST_F(SourceSessions, ABrokenSourceIsRefusedByItsStartUpTestBeforeAnythingIsRec
   };
   for (const Case& c : cases) {
     testenv::WriteFile(dir / "rng", c.bytes);
-    bool passed = false;
-    rnd::SourceChoice choice{rnd::SourceChoice::Kind::kDevice, dir / "rng"};
-    choice.startupPassed = &passed;
+    const rnd::RunSource choice(rnd::SourceChoice{rnd::SourceChoice::Kind::kDevice, dir / "rng"});
     h.keys.Key("\r").Then([&] {
       EXPECT_EQ(pc::RowText(21).substr(2), c.failure);
       EXPECT_EQ(pc::RowText(22).substr(2), "Nothing was recorded. Source: device:" + dir / "rng");
@@ -248,16 +243,14 @@ TEST_F(SourceSessions, ABrokenSourceIsRefusedByItsStartUpTestBeforeAnythingIsRec
     h.keys.Key(" ");
     PsychokinesisTest(settings, session, true, choice);
     EXPECT_TRUE(h.keys.ScriptDone());
-    EXPECT_FALSE(passed);
+    EXPECT_FALSE(choice.StartupPassed());
     EXPECT_FALSE(std::filesystem::exists(settings.dataPath + "VTRECORD.TBL"));
     EXPECT_FALSE(std::filesystem::exists(JournalPath()));
     EXPECT_EQ(LastSession(), 41);
   }
-  bool passed = false;
-  rnd::SourceChoice system = kSystem;
-  system.startupPassed = &passed;
+  const rnd::RunSource system(kSystem);
   RunKinesis(2, 2, system);
-  EXPECT_TRUE(passed);
+  EXPECT_TRUE(system.StartupPassed());
   EXPECT_EQ(Entries().size(), 2u);
 }
 

@@ -186,10 +186,10 @@ TEST_F(DamagedDirectory, TheStreamedJsonIsTheDumpOfTheWholeDocument) {
        {Case{{}, false, false}, Case{{}, true, false}, Case{{}, true, true}, Case{{"BL"}, true, false}}) {
     report::Selection selection;
     selection.tests = c.tests;
-    report::DirectoryData read;
-    std::string error;
-    ASSERT_TRUE(report::ReadDataDirectory(data + "/", selection, {.allRaw = c.raw, .progress = {}}, read, error));
-    const report::Report analysed = report::Analyse(std::move(read), selection);
+    pc::TextResult<report::DirectoryData> read =
+        report::ReadDataDirectory(data + "/", selection, {.allRaw = c.raw, .progress = {}});
+    ASSERT_TRUE(read) << read.error();
+    const report::Report analysed = report::Analyse(std::move(*read), selection);
     const report::JsonOptions options{.trials = c.trials, .raw = c.raw, .created = "2027-01-01T00:00:00Z"};
     std::ostringstream streamed;
     report::WriteReportJson(analysed, options, streamed);
@@ -236,12 +236,12 @@ TEST_F(DamagedDirectory, UsageErrorsAndErrorsHaveTheirStatus) {
 TEST_F(DamagedDirectory, ProgramDirectoryWithADosDrivePathIsAClearError) {
   SetupValues setup;
   setup.dataPath = "C:\\VESPRAN\\DATA\\";
-  ASSERT_EQ(WriteSetupFile(dir / "VSPSETUP.TBL", setup, SetupLayout::kPrintZones), 0);
+  ASSERT_EQ(WriteSetupFile(dir / "VSPSETUP.TBL", setup, SetupLayout::kPrintZones), pc::kNoError);
   const auto run = Report({dir.path()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("a DOS drive; give the data directory itself"), std::string::npos) << run.err;
   // The same setup file in a directory that holds the tables itself.
-  ASSERT_EQ(WriteSetupFile(data + "/VSPSETUP.TBL", setup, SetupLayout::kCompact), 0);
+  ASSERT_EQ(WriteSetupFile(data + "/VSPSETUP.TBL", setup, SetupLayout::kCompact), pc::kNoError);
   const auto here = Report({"--format", "csv", data});
   EXPECT_EQ(here.status, 0) << here.err;
   EXPECT_EQ(reporttest::CsvRecords(here.out).size(), 7u);
@@ -255,7 +255,7 @@ TEST_F(DamagedDirectory, NewInstallationWithoutSessionsReportsNone) {
   std::filesystem::create_directories(program + "/DATABASE");
   SetupValues setup;
   setup.dataPath = "DATABASE\\";
-  ASSERT_EQ(WriteSetupFile(program + "/VSPSETUP.TBL", setup, SetupLayout::kPrintZones), 0);
+  ASSERT_EQ(WriteSetupFile(program + "/VSPSETUP.TBL", setup, SetupLayout::kPrintZones), pc::kNoError);
   const auto empty = Report({program});
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_NE(empty.out.find("0 sessions"), std::string::npos) << empty.out;

@@ -17,9 +17,9 @@ class JournalReport : public jfix::Journalled {
  protected:
   void SetUp() override {
     jfix::Journalled::SetUp();
-    RunKinesis(2, 2);                                                 // session 42: completed
-    RunKinesis(4, 1, {rnd::SourceChoice::Kind::kSystem, ""});         // session 43: stopped after trial 1
-    std::string dosRecord = DataFile("VTRECORD.TBL").substr(0, 202);  // a record the DOS program wrote
+    RunKinesis(2, 2);                                                           // session 42: completed
+    RunKinesis(4, 1, rnd::SourceChoice{rnd::SourceChoice::Kind::kSystem, ""});  // session 43: stopped after trial 1
+    std::string dosRecord = DataFile("VTRECORD.TBL").substr(0, 202);            // a record the DOS program wrote
     dosRecord.replace(0, 12, "CL000007.001");
     dosRecord.replace(37, 6, "000007");
     testenv::WriteFile(settings.dataPath + "VTRECORD.TBL", DataFile("VTRECORD.TBL") + dosRecord);

@@ -26,10 +26,15 @@ inline Run Report(std::vector<std::string> args) {
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   Run run;
-  report::Options options;
-  if (!report::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, run.status, run.err)) return run;
+  const pc::Result<report::Options, report::CommandLineEnd> options =
+      report::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  if (!options) {
+    run.status = options.error().status;
+    run.err = options.error().message;
+    return run;
+  }
   std::ostringstream out, err;
-  run.status = report::RunReport(options, out, err);
+  run.status = report::RunReport(*options, out, err);
   run.out = out.str();
   run.err = err.str();
   return run;

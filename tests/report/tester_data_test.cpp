@@ -59,7 +59,7 @@ class TesterData : public fixture::Session {
     // The program directory names its data directory as DOS did.
     SetupValues setup;
     setup.dataPath = "DATA\\";
-    ASSERT_EQ(WriteSetupFile(dir / "VSPSETUP.TBL", setup, SetupLayout::kPrintZones), 0);
+    ASSERT_EQ(WriteSetupFile(dir / "VSPSETUP.TBL", setup, SetupLayout::kPrintZones), pc::kNoError);
     RecordTheSessions();
   }
 

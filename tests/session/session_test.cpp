@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "session/session_fixture.h"
+#include "support/recorded.h"
 
 using datafiles::FlipLineText;
 using datafiles::kTestRecordLength;
@@ -101,18 +102,18 @@ TEST_F(Ready, F1ShowsHelpAndTheScreenKeepsWaiting) {
 // ---- Recording -------------------------------------------------------------
 
 TEST_F(Ready, RecordSessionNumbersRecordsAndCreatesTheFiles) {
-  SessionFiles files;
-  ASSERT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), 0);
-  EXPECT_EQ(files.number, 42);
+  const std::unique_ptr<SessionFiles> files = testenv::Recorded(settings, session, TestKind::kClairvoyance);
+  ASSERT_TRUE(files);
+  EXPECT_EQ(files->number(), 42);
   EXPECT_EQ(LastSession(), 42);
-  EXPECT_EQ(files.trialFileName, settings.dataPath + "CL000042.007");
+  EXPECT_EQ(files->trialFileName(), settings.dataPath + "CL000042.007");
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("CL000042.007", "000042", 0, ""));
   EXPECT_TRUE(std::filesystem::exists(settings.dataPath + "CL000042.007"));
   EXPECT_TRUE(std::filesystem::exists(settings.dataPath + "CR000042.007"));
-  files.Close();
+  files->Close();
 
-  SessionFiles second;
-  ASSERT_EQ(RecordSession(settings, session, TestKind::kPsychokinesis, second), 0);
+  const std::unique_ptr<SessionFiles> second = testenv::Recorded(settings, session, TestKind::kPsychokinesis);
+  ASSERT_TRUE(second);
   EXPECT_EQ(DataFile("VTRECORD.TBL").substr(202), ExpectedRecord("KN000043.007", "000043", 0, ""));
 }
 
@@ -121,11 +122,11 @@ TEST_F(Ready, RawDataFileOnlyForExactlyY) {
     SetupValues values = SetupValuesOf(settings);
     values.recordRawData = setting;
     settings = SettingsOf(values);
-    SessionFiles files;
-    ASSERT_EQ(RecordSession(settings, session, TestKind::kPrecognition, files), 0);
-    const std::string name = "PR0000" + std::to_string(files.number) + ".007";
+    const std::unique_ptr<SessionFiles> files = testenv::Recorded(settings, session, TestKind::kPrecognition);
+    ASSERT_TRUE(files);
+    const std::string name = "PR0000" + std::to_string(files->number()) + ".007";
     EXPECT_FALSE(std::filesystem::exists(settings.dataPath + name)) << setting;
-    EXPECT_FALSE(files.rawOpen);
+    EXPECT_FALSE(files->RecordsRawData());
   }
 }
 
@@ -134,9 +135,9 @@ TEST_F(Ready, NumbersThatComeRoundAgainNeverEmptyEarlierFiles) {
   testenv::WriteFile(settings.dataPath + "CL032000.007", "old trial data");
   testenv::WriteFile(settings.dataPath + "CR000000.007", "old raw data");
   testenv::WriteFile(settings.dataPath + "KL000001.007", "another test's file");
-  SessionFiles files;
-  ASSERT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), 0);
-  EXPECT_EQ(files.number, 1);
+  const std::unique_ptr<SessionFiles> files = testenv::Recorded(settings, session, TestKind::kClairvoyance);
+  ASSERT_TRUE(files);
+  EXPECT_EQ(files->number(), 1);
   EXPECT_EQ(LastSession(), 1);
   EXPECT_EQ(DataFile("CL032000.007"), "old trial data");
   EXPECT_EQ(DataFile("CR000000.007"), "old raw data");
@@ -145,20 +146,20 @@ TEST_F(Ready, NumbersThatComeRoundAgainNeverEmptyEarlierFiles) {
 
 TEST_F(Ready, SessionAfter32000IsZeroWhenItsFilesAreFree) {
   testenv::WriteFile(settings.programPath + "SESSION.TBL", fixture::CounterFile(32000));
-  SessionFiles files;
-  ASSERT_EQ(RecordSession(settings, session, TestKind::kTelepathy, files), 0);
-  EXPECT_EQ(files.number, 0);
-  EXPECT_EQ(files.trialFileName, settings.dataPath + "TL000000.007");
+  const std::unique_ptr<SessionFiles> files = testenv::Recorded(settings, session, TestKind::kTelepathy);
+  ASSERT_TRUE(files);
+  EXPECT_EQ(files->number(), 0);
+  EXPECT_EQ(files->trialFileName(), settings.dataPath + "TL000000.007");
   EXPECT_EQ(DataFile("VTRECORD.TBL").substr(37, 6), "000000");
 }
 
 TEST_F(Ready, WorkedExampleLinesAndTrueThirtyTwoBitValues) {
-  SessionFiles files;
-  ASSERT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), 0);
-  files.WriteTrialLine(42, 1, 2, 2, 5, 25);
-  files.WriteTrialLine(42, 2, -2, 0, 5, 25);
-  files.WriteTrialLine(42, 3, 0, 0, 5, 25);
-  files.WriteTrialLine(1, 2, 40001, -70000, -1, 99999);
+  const std::unique_ptr<SessionFiles> files = testenv::Recorded(settings, session, TestKind::kClairvoyance);
+  ASSERT_TRUE(files);
+  files->WriteTrialLine(42, 1, 2, 2, 5, 25);
+  files->WriteTrialLine(42, 2, -2, 0, 5, 25);
+  files->WriteTrialLine(42, 3, 0, 0, 5, 25);
+  files->WriteTrialLine(1, 2, 40001, -70000, -1, 99999);
   // Each line is with the operating system as soon as it is written.
   EXPECT_EQ(DataFile("CL000042.007"),
             " 42  1  2  2  5  25 \r\n"
@@ -168,24 +169,24 @@ TEST_F(Ready, WorkedExampleLinesAndTrueThirtyTwoBitValues) {
 }
 
 TEST_F(Ready, RawLinesReachTheFileAtFlushAndAtClose) {
-  SessionFiles files;
-  ASSERT_EQ(RecordSession(settings, session, TestKind::kPsychokinesis, files), 0);
-  files.WriteRawText(FlipLineText(1, 1, -1, -1, -1));
-  files.FlushRaw();
+  const std::unique_ptr<SessionFiles> files = testenv::Recorded(settings, session, TestKind::kPsychokinesis);
+  ASSERT_TRUE(files);
+  files->WriteRawText(FlipLineText(1, 1, -1, -1, -1));
+  files->FlushRaw();
   EXPECT_EQ(DataFile("KR000042.007"), " 1  1 -1 -1 -1 \r\n");
-  files.WriteRawText(FlipLineText(1, 100000, 1, 40000, -33000));
-  files.Close();
+  files->WriteRawText(FlipLineText(1, 100000, 1, 40000, -33000));
+  files->Close();
   EXPECT_EQ(DataFile("KR000042.007"), " 1  1 -1 -1 -1 \r\n 1  100000  1  40000 -33000 \r\n");
 }
 
 TEST_F(Ready, RawTextWrittenAtOnceFollowsWhatWasCollected) {
-  SessionFiles files;
-  ASSERT_EQ(RecordSession(settings, session, TestKind::kPsychokinesis, files), 0);
-  files.WriteRawText(FlipLineText(1, 1, 1, 1, 1));
-  files.WriteRawNow(FlipLineText(1, 2, -1, 0, 0));
+  const std::unique_ptr<SessionFiles> files = testenv::Recorded(settings, session, TestKind::kPsychokinesis);
+  ASSERT_TRUE(files);
+  files->WriteRawText(FlipLineText(1, 1, 1, 1, 1));
+  files->WriteRawNow(FlipLineText(1, 2, -1, 0, 0));
   EXPECT_EQ(DataFile("KR000042.007"), " 1  1  1  1  1 \r\n 1  2 -1  0  0 \r\n");
-  files.WriteRawNow(FlipLineText(1, 3, 1, 1, 1));
-  files.FlushRaw();
+  files->WriteRawNow(FlipLineText(1, 3, 1, 1, 1));
+  files->FlushRaw();
   EXPECT_EQ(DataFile("KR000042.007"), " 1  1  1  1  1 \r\n 1  2 -1  0  0 \r\n 1  3  1  1  1 \r\n");
 }
 
@@ -200,8 +201,7 @@ TEST_F(Ready, FullDiskAtTheRecordIsReportedAndNothingMoreIsCreated) {
     EXPECT_NE(Row(22).find("VTRECORD.TBL"), std::string::npos) << Row(22);
   });
   h.keys.Key("\r");
-  SessionFiles files;
-  EXPECT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), pc::kDiskFull);
+  EXPECT_EQ(RecordSession(settings, session, TestKind::kClairvoyance).error(), pc::kDiskFull);
   fixture::LimitFileSize(-1);
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
@@ -222,8 +222,8 @@ TEST_F(Ready, PlantedLinksOutOfTheDataDirectoryAreRefused) {
       GTEST_SKIP() << "this host made no symbolic link (" << linked.message() << ")";
     std::string shown;
     h.keys.Then([&] { shown = Row(21).substr(2, 18); }).Key("\r");
-    SessionFiles files;
-    const int error = RecordSession(settings, session, TestKind::kClairvoyance, files);
+    const pc::Result<std::unique_ptr<SessionFiles>> files = RecordSession(settings, session, TestKind::kClairvoyance);
+    const pc::ErrorNumber error = files.error();
     EXPECT_EQ(testenv::ReadFile(dir / "victim"), "precious");
     // The table is refused outright; a trial file's name is passed over as
     // taken, and the next files number's files are made.
@@ -231,10 +231,10 @@ TEST_F(Ready, PlantedLinksOutOfTheDataDirectoryAreRefused) {
       EXPECT_EQ(error, pc::kPathFileAccessError);
       EXPECT_EQ(shown, "Path/File access e");
     } else {
-      EXPECT_EQ(error, 0);
-      EXPECT_EQ(files.number, 43);
+      ASSERT_EQ(error, pc::kNoError);
+      EXPECT_EQ((*files)->number(), 43);
+      (*files)->Close();
     }
-    files.Close();
     std::filesystem::remove_all(data);
   }
 }
@@ -244,23 +244,21 @@ TEST_F(Ready, DataDirectoryThatCannotHoldFilesIsReported) {
   settings.dataPath = dir / "plainfile/";
   h.keys.Then([&] { EXPECT_NE(Row(22).find(settings.dataPath + "VTRECORD.TBL"), std::string::npos) << Row(22); });
   h.keys.Key("\r");
-  SessionFiles files;
-  EXPECT_NE(RecordSession(settings, session, TestKind::kClairvoyance, files), 0);
-  EXPECT_FALSE(files.trial.IsOpen());
+  // No files come back: none is left open.
+  EXPECT_NE(RecordSession(settings, session, TestKind::kClairvoyance).error(), pc::kNoError);
   EXPECT_EQ(testenv::ReadFile(dir / "plainfile"), "not a directory");
 }
 
 TEST_F(Ready, TrialLineThatCannotBeWrittenKeepsTheFirstError) {
   SKIP_WITHOUT_FILE_SIZE_LIMITS();
-  SessionFiles files;
-  files.trialFileName = settings.dataPath + "CL000042.007";
-  ASSERT_EQ(files.trial.Open(files.trialFileName, pc::File::Mode::kCreate), 0);
+  const std::unique_ptr<SessionFiles> files = testenv::Recorded(settings, session, TestKind::kClairvoyance);
+  ASSERT_TRUE(files);
   fixture::LimitFileSize(0);
-  files.WriteTrialLine(1, 1, 0, 0, 5, 25);
-  files.WriteTrialLine(1, 2, 0, 0, 5, 25);
+  files->WriteTrialLine(1, 1, 0, 0, 5, 25);
+  files->WriteTrialLine(1, 2, 0, 0, 5, 25);
   fixture::LimitFileSize(-1);
-  EXPECT_EQ(files.error, pc::kDiskFull);
-  EXPECT_EQ(files.errorFile, settings.dataPath + "CL000042.007");
+  EXPECT_EQ(files->error(), pc::kDiskFull);
+  EXPECT_EQ(files->errorFile(), settings.dataPath + "CL000042.007");
 }
 
 }  // namespace

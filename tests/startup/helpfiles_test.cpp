@@ -39,9 +39,12 @@ std::string Trimmed(std::string key) { return key.erase(key.find_last_not_of(' '
 
 TEST(BuiltHelpFiles, EveryTopicFindsItsOwnTextInTheHelpFile) {
   const std::string dir = std::string(VESP_BINARY_DIR) + "/";
-  std::string index, text;
-  ASSERT_EQ(pc::ReadWholeFile(dir + "VESPRAN.INX", index), 0) << "the helpfiles target builds it";
-  ASSERT_EQ(pc::ReadWholeFile(dir + "VESPRAN.HLP", text), 0);
+  const pc::Result<std::string> indexRead = pc::ReadWholeFile(dir + "VESPRAN.INX");
+  const pc::Result<std::string> textRead = pc::ReadWholeFile(dir + "VESPRAN.HLP");
+  ASSERT_EQ(indexRead.error(), pc::kNoError) << "the helpfiles target builds it";
+  ASSERT_EQ(textRead.error(), pc::kNoError);
+  const std::string& index = *indexRead;
+  const std::string& text = *textRead;
   ASSERT_EQ(index.size() % 28, 0u);
   ASSERT_EQ(text.size() % 70, 0u);
   const std::vector<HelpIndexEntry> entries = LoadHelpIndex(index);

@@ -50,7 +50,7 @@ SetupValues ColourSetup(std::string programPath) {
 }
 
 void WriteSetup(const SetupValues& v, const std::string& dir = "") {
-  ASSERT_EQ(WriteSetupFile(dir + "VSPSETUP.TBL", v, SetupLayout::kPrintZones), 0);
+  ASSERT_EQ(WriteSetupFile(dir + "VSPSETUP.TBL", v, SetupLayout::kPrintZones), pc::kNoError);
 }
 
 std::string IndexOf(int records) {

@@ -62,10 +62,9 @@ class Lines {
          {"time", "t"}});
   }
   study::State State() const {
-    study::State state;
-    std::string error;
-    EXPECT_TRUE(study::StateOf(lines_, "s", state, error)) << error;
-    return state;
+    pc::TextResult<study::State> state = study::StateOf(lines_, "s");
+    EXPECT_TRUE(state) << state.error();
+    return state ? std::move(*state) : study::State{};
   }
   const std::vector<journal::Line>& lines() const { return lines_; }
 
@@ -182,10 +181,9 @@ TEST(StudyState, TheLastLookIsDueWhenMaxSessionsAreRunShortOfItsCount) {
 TEST(StudyState, AStudyNeverSealedIsNoState) {
   Lines l;
   l.Session(1, "completed");
-  study::State s;
-  std::string error;
-  EXPECT_FALSE(study::StateOf(l.lines(), "s", s, error));
-  EXPECT_EQ(error, "no study 's' is sealed in the journal");
+  const pc::TextResult<study::State> s = study::StateOf(l.lines(), "s");
+  EXPECT_FALSE(s);
+  EXPECT_EQ(s.error(), "no study 's' is sealed in the journal");
 }
 
 }  // namespace

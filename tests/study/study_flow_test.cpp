@@ -363,9 +363,8 @@ TEST_F(Studies, PsychokinesisStudyTakesOnlyItsFlipsPerTrial) {
 // Appends an entry as a tool other than vspstudy could, in the chain.
 void AppendByHand(const std::string& dataPath, journal::Json entry) {
   pc::FileLock lock;
-  ASSERT_EQ(journal::LockDataDirectory(dataPath, lock), 0);
-  std::string lineSha256;
-  ASSERT_EQ(journal::AppendEntryLocked(dataPath, std::move(entry), lineSha256), 0);
+  ASSERT_EQ(journal::LockDataDirectory(dataPath, lock), pc::kNoError);
+  ASSERT_EQ(journal::AppendEntryLocked(dataPath, std::move(entry)).error(), pc::kNoError);
 }
 
 TEST_F(Studies, VerifyFindsStudyEntriesAgainstTheirSealAndPlan) {

@@ -54,9 +54,9 @@ class Subjects : public ::testing::Test {
     testenv::WriteFile(dir_ / "SESSION.TBL", bytes);
   }
   std::int16_t AddCount() {
-    std::int16_t count = -1;
-    EXPECT_EQ(ReadCounter("", 2, count), 0);
-    return count;
+    const pc::Result<std::int16_t> count = ReadCounter("", 2);
+    EXPECT_EQ(count.error(), pc::kNoError);
+    return count.value_or(-1);
   }
   // The two lines of the message area, trailing blanks removed.
   std::vector<std::string> Message() {

@@ -48,7 +48,7 @@ class Setup : public ::testing::Test {
     file_.bg = {0, 1, 0, 0, 0, 0};
     file_.recordRawData = "N";
   }
-  void WriteSetup() { ASSERT_EQ(WriteSetupFile(dir_ / "VSPSETUP.TBL", file_, SetupLayout::kPrintZones), 0); }
+  void WriteSetup() { ASSERT_EQ(WriteSetupFile(dir_ / "VSPSETUP.TBL", file_, SetupLayout::kPrintZones), pc::kNoError); }
   std::string SetupFile() { return testenv::ReadFile(dir_ / "VSPSETUP.TBL"); }
   pc::HeadlessBackend& keys() { return h_->keys; }
   // Moves on to field k from the first field with Enter.

@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "session/session_fixture.h"
+#include "support/recorded.h"
 
 using datafiles::TestKind;
 using dialogs::CurrentHelpTopic;
@@ -116,35 +117,36 @@ class Summary : public SummaryScreen {
  protected:
   void SetUp() override {
     SummaryScreen::SetUp();
-    ASSERT_EQ(RecordSession(settings, session, TestKind::kClairvoyance, files), 0);
+    files = testenv::Recorded(settings, session, TestKind::kClairvoyance);
+    ASSERT_TRUE(files);
   }
-  SessionFiles files;
+  std::unique_ptr<SessionFiles> files;
 };
 
 TEST_F(Summary, NotesAndCorrectCallsRewriteTheLastRecordInPlace) {
   const std::string notes70(70, 'n');
   h.keys.Type("steady").Key("\r");
-  ShowSummary(settings, session, 7, 25, kCardChance, files.record);
+  ShowSummary(settings, session, 7, 25, kCardChance, files->record());
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("CL000042.007", "000042", 7, "steady"));
   h.keys.Type(notes70).Key("\r");
-  ShowSummary(settings, session, 9, 25, kCardChance, files.record);
+  ShowSummary(settings, session, 9, 25, kCardChance, files->record());
   EXPECT_EQ(DataFile("VTRECORD.TBL"), ExpectedRecord("CL000042.007", "000042", 9, notes70));
 }
 
 TEST_F(Summary, EscLeavesTheRecordAsItWas) {
   const std::string before = DataFile("VTRECORD.TBL");
   h.keys.Type("never stored").Key("\x1b");
-  ShowSummary(settings, session, 12, 25, kCardChance, files.record);
+  ShowSummary(settings, session, 12, 25, kCardChance, files->record());
   EXPECT_EQ(DataFile("VTRECORD.TBL"), before);
   EXPECT_EQ(before, ExpectedRecord("CL000042.007", "000042", 0, ""));
 }
 
 TEST_F(Summary, OnlyTheLastRecordChanges) {
-  SessionFiles second;
-  ASSERT_EQ(RecordSession(settings, session, TestKind::kPsychokinesis, second), 0);
+  const std::unique_ptr<SessionFiles> second = testenv::Recorded(settings, session, TestKind::kPsychokinesis);
+  ASSERT_TRUE(second);
   const std::string first = DataFile("VTRECORD.TBL").substr(0, 202);
   h.keys.Type("ok").Key("\r");
-  ShowSummary(settings, session, 3, 4, kCoinChance, second.record);
+  ShowSummary(settings, session, 3, 4, kCoinChance, second->record());
   const std::string table = DataFile("VTRECORD.TBL");
   ASSERT_EQ(table.size(), 404u);
   EXPECT_EQ(table.substr(0, 202), first);
@@ -156,7 +158,7 @@ TEST_F(Summary, RecordThatCannotBeWrittenIsReported) {
   h.keys.Type("lost").Key("\r");
   h.keys.Then([&] { EXPECT_NE(Row(22).find(settings.dataPath + "VTRECORD.TBL"), std::string::npos) << Row(22); });
   h.keys.Key(" ");
-  ShowSummary(settings, session, 3, 25, kCardChance, files.record);
+  ShowSummary(settings, session, 3, 25, kCardChance, files->record());
   EXPECT_TRUE(h.keys.ScriptDone());
   EXPECT_EQ(h.keys.ToneCount(), 1);
 }

@@ -352,7 +352,7 @@ TEST_F(InstallerTest, CheckGivesItsOutcomeAndTheTrappedError) {
     const char* directory;
     const char* answer;  // to "Create it?": Enter is No, Down Enter is Yes
     bool accepted;
-    int error;
+    pc::ErrorNumber error;
   } cases[] = {
       {"EXE/", "", true, pc::kNoError},
       {"NEW/", "\r", false, pc::kPathNotFound},
@@ -374,13 +374,15 @@ TEST_F(InstallerTest, CheckGivesItsOutcomeAndTheTrappedError) {
 class TrapTest : public InstallerTest {};
 
 TEST_F(TrapTest, RecordsTheDirectoryErrors) {
-  for (int e : {52, 53, 54, 57, 63, 64, 68, 71, 75, 76}) {
+  for (const pc::ErrorNumber e :
+       {pc::kBadFileNameOrNumber, pc::kFileNotFound, pc::kBadFileMode, pc::kDeviceIOError, pc::kBadRecordNumber,
+        pc::kBadFileName, pc::kDeviceUnavailable, pc::kDiskNotReady, pc::kPathFileAccessError, pc::kPathNotFound}) {
     EXPECT_EQ(TrapDirectoryError(e), e);
   }
 }
 
 struct Unexpected {
-  int error;
+  pc::ErrorNumber error;
   const char* text;
 };
 
@@ -398,8 +400,9 @@ TEST_P(TrapEnds, OtherErrorsEndTheInstaller) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, TrapEnds,
-                         ::testing::Values(Unexpected{61, "Disk is Full"}, Unexpected{70, "Error  70 "},
-                                           Unexpected{67, "Error  67 "}));
+                         ::testing::Values(Unexpected{pc::kDiskFull, "Disk is Full"},
+                                           Unexpected{pc::kPermissionDenied, "Error  70 "},
+                                           Unexpected{pc::kTooManyFiles, "Error  67 "}));
 
 TEST_F(InstallerTest, ClearLowerRowsBlanksRows13To23) {
   pc::Color(7, 0);

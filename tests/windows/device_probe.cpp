@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,21 +27,20 @@ void Say(const std::string& line) {
 }
 
 int Bytes(const std::string& path, std::size_t n) {
-  std::string why;
-  auto reader = rnd::OpenDeviceReader(path, why);
+  const pc::TextResult<std::unique_ptr<rnd::ByteReader>> reader = rnd::OpenDeviceReader(path);
   if (!reader) {
-    Say("failed: " + why);
+    Say("failed: " + reader.error());
     return 1;
   }
   Say("open");
   std::vector<std::uint8_t> bytes(n);
   for (std::size_t have = 0; have < n;) {
-    std::size_t got = 0;
-    if (!reader->Read(bytes.data() + have, n - have, got, why)) {
-      Say("failed: " + why);
+    const pc::TextResult<std::size_t> got = (*reader)->Read(bytes.data() + have, n - have);
+    if (!got) {
+      Say("failed: " + got.error());
       return 1;
     }
-    have += got;
+    have += *got;
   }
   std::string hex;
   for (const std::uint8_t b : bytes) {
@@ -53,27 +53,27 @@ int Bytes(const std::string& path, std::size_t n) {
 }
 
 int Source(const std::string& path) {
-  rnd::SourceChoice choice;
-  std::string why;
-  if (!rnd::ParseSourceChoice("device:" + path, choice, why)) {
-    Say("failed: " + why);
+  const pc::TextResult<rnd::SourceChoice> choice = rnd::ParseSourceChoice("device:" + path);
+  if (!choice) {
+    Say("failed: " + choice.error());
     return 2;
   }
-  auto source = rnd::OpenSource(choice, why);
-  if (!source) {
-    Say("failed: " + why);
+  const pc::TextResult<std::unique_ptr<rnd::Source>> opened = rnd::OpenSource(*choice);
+  if (!opened) {
+    Say("failed: " + opened.error());
     return 1;
   }
+  rnd::Source& source = **opened;
   Say("open");
-  if (!rnd::RunStartupTest(*source, why)) {
-    Say("failed: " + why);
+  if (const pc::TextResult<> tested = rnd::RunStartupTest(source); !tested) {
+    Say("failed: " + tested.error());
     return 1;
   }
   Say("passed");
   std::vector<std::uint64_t> masks(static_cast<std::size_t>(MaskWords(4096)));
-  while (source->FlipMasks(masks.data(), 4096)) {
+  while (source.FlipMasks(masks.data(), 4096)) {
   }
-  Say("then: " + source->Failure());
+  Say("then: " + source.Failure());
   return 0;
 }
 

@@ -17,9 +17,9 @@
 namespace {
 
 std::string Contents(const std::string& name) {
-  std::string bytes;
-  EXPECT_EQ(pc::ReadWholeFile(name, bytes), pc::kNoError) << name;
-  return bytes;
+  const pc::Result<std::string> bytes = pc::ReadWholeFile(name);
+  EXPECT_EQ(bytes.error(), pc::kNoError) << name;
+  return bytes.value_or(std::string());
 }
 
 void Write(const std::string& name, const std::string& bytes, pc::File::Mode mode = pc::File::Mode::kCreate) {
@@ -88,8 +88,9 @@ TEST(WindowsFiles, ModesCreateTruncateAndKeep) {
     EXPECT_EQ(f.Length(), 10);
     ASSERT_EQ(f.WriteAt(2, "ab", 2), pc::kNoError);
     char back[4] = {};
-    std::size_t got = 0;
-    ASSERT_EQ(f.ReadAt(8, back, 4, got), pc::kNoError);
+    const pc::Result<std::size_t> read = f.ReadAt(8, back, 4);
+    ASSERT_TRUE(read.ok()) << read.error();
+    const std::size_t got = *read;
     EXPECT_EQ(got, 2u);  // the read stops at the end
     EXPECT_EQ(std::string(back, got), "89");
     EXPECT_EQ(f.Sync(), pc::kNoError);
@@ -115,9 +116,9 @@ TEST(WindowsFiles, AppendingWritesAtTheEndAnotherHandleMade) {
 TEST(WindowsFiles, ReadingTheStartReadsNoMore) {
   testenv::TempDir dir;
   Write("BIG.TXT", std::string(1000, 'x'));
-  std::string start;
-  ASSERT_EQ(pc::ReadFileStart("BIG.TXT", 10, start), pc::kNoError);
-  EXPECT_EQ(start, std::string(10, 'x'));
+  const pc::Result<std::string> start = pc::ReadFileStart("BIG.TXT", 10);
+  ASSERT_EQ(start.error(), pc::kNoError);
+  EXPECT_EQ(*start, std::string(10, 'x'));
 }
 
 // The links a Windows program meets under wine are the host's symbolic

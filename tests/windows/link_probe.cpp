@@ -8,6 +8,7 @@
 // completed and says how far it came; TRACE gets the messages received.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "cards/remote.h"
@@ -33,14 +34,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: link_probe HOST:PORT CODE TRACE SYMBOL...\n");
     return 2;
   }
-  pc::NetAddress address;
-  if (!pc::ParseNetAddress(argv[1], address)) {
+  const std::optional<pc::NetAddress> address = pc::ParseNetAddress(argv[1]);
+  if (!address) {
     std::fprintf(stderr, "link_probe: not an address: %s\n", argv[1]);
     return 2;
   }
   pc::StartHeadless();
-  telelink::Link link;
-  if (const int err = telelink::ConnectAndPair(address, argv[2], link)) return Fail("pairing", err);
+  pc::Result<telelink::Link, int> paired = telelink::ConnectAndPair(*address, argv[2]);
+  if (!paired) return Fail("pairing", paired.error());
+  telelink::Link& link = *paired;
   link.SetTrace(argv[3]);
   std::printf("paired\n");
   constexpr int kSeconds = 1;

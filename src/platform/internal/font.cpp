@@ -51,9 +51,7 @@ std::string ReadWholeFile(const std::string& path) {
   gzclose(file);
   return bytes;
 #else
-  std::string bytes;
-  if (pc::ReadWholeFile(path, bytes) != kNoError) bytes.clear();
-  return bytes;
+  return pc::ReadWholeFile(path).value_or(std::string());
 #endif
 }
 
