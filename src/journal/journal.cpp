@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <unordered_map>
@@ -225,17 +226,33 @@ Json ClosingJson(const Opening& o, const std::string& trialFileUtf8, const Closi
   return j;
 }
 
+// A member that must be a whole number within T's range. A fraction, a
+// number beyond the range (which the parser holds as a double) or any other
+// value is a wrong member, as a missing one is.
+template <typename T>
+T WholeNumberAt(const Json& j, const char* key) {
+  const Json& value = j.at(key);
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return static_cast<T>(n);
+  } else if (value.is_number_integer()) {
+    const auto n = value.get<std::int64_t>();
+    if (n >= std::numeric_limits<T>::min() && n <= std::numeric_limits<T>::max()) return static_cast<T>(n);
+  }
+  throw Json::type_error::create(302, std::string("member ") + key + " is not a whole number in range", &value);
+}
+
 bool ParseOpening(const Json& j, Opening& o) {
-  o.session = j.at("session").get<std::int16_t>();
-  o.record = j.at("record").get<std::int32_t>();
+  o.session = WholeNumberAt<std::int16_t>(j, "session");
+  o.record = WholeNumberAt<std::int32_t>(j, "record");
   o.test = j.at("test").get<std::string>();
   o.subjectCode = j.at("subjectCode").get<std::string>();
   o.subjectName = j.at("subjectName").get<std::string>();
   o.trialFile = j.at("trialFile").get<std::string>();
   o.rawFile = TextOrEmpty(j, "rawFile");
   o.decoyFile = TextOrEmpty(j, "decoyFile");
-  o.planned = j.at("planned").get<std::int32_t>();
-  o.flipsPerTrial = j.at("flipsPerTrial").is_null() ? 0 : j.at("flipsPerTrial").get<std::int32_t>();
+  o.planned = WholeNumberAt<std::int32_t>(j, "planned");
+  o.flipsPerTrial = j.at("flipsPerTrial").is_null() ? 0 : WholeNumberAt<std::int32_t>(j, "flipsPerTrial");
   o.source = j.at("source").get<std::string>();
   o.study = TextOrEmpty(j, "study");
   o.protocolSha256 = TextOrEmpty(j, "protocolSha256");
@@ -244,8 +261,8 @@ bool ParseOpening(const Json& j, Opening& o) {
 }
 
 bool ParseClosing(const Json& j, Closing& c) {
-  c.done = j.at("done").get<std::int32_t>();
-  c.hits = j.at("hits").get<std::int32_t>();
+  c.done = WholeNumberAt<std::int32_t>(j, "done");
+  c.hits = WholeNumberAt<std::int32_t>(j, "hits");
   c.detail = j.at("detail").get<std::string>();
   c.trialSha256 = j.at("trialSha256").get<std::string>();
   c.rawSha256 = TextOrEmpty(j, "rawSha256");
@@ -253,7 +270,7 @@ bool ParseClosing(const Json& j, Closing& c) {
   if (j.contains("commitments")) {
     for (const Json& r : j.at("commitments")) {
       c.commitments.push_back(
-          {r.at("set").get<std::int32_t>(), r.at("salt").get<std::string>(), r.at("targets").get<std::string>()});
+          {WholeNumberAt<std::int32_t>(r, "set"), r.at("salt").get<std::string>(), r.at("targets").get<std::string>()});
     }
   }
   c.time = j.at("time").get<std::string>();
@@ -414,20 +431,21 @@ bool ReadKind(const Json& j, Entry& e) {
   }
   if (kind == "close") {
     e.kind = Entry::Kind::kClosing;
-    e.record = j.at("record").get<std::int32_t>();
+    e.record = WholeNumberAt<std::int32_t>(j, "record");
     e.trialFile = j.at("trialFile").get<std::string>();
     return ParseClosing(j, e.closing);
   }
   if (kind == "commit" || kind == "call") {
-    e.record = j.at("record").get<std::int32_t>();
+    e.record = WholeNumberAt<std::int32_t>(j, "record");
     e.trialFile = j.at("trialFile").get<std::string>();
     if (kind == "commit") {
       e.kind = Entry::Kind::kCommit;
-      e.set = j.at("set").get<std::int32_t>();
+      e.set = WholeNumberAt<std::int32_t>(j, "set");
       e.commitment = j.at("sha256").get<std::string>();
     } else {
       e.kind = Entry::Kind::kCall;
-      e.call = {j.at("set").get<std::int32_t>(), j.at("card").get<std::int32_t>(), j.at("call").get<std::string>()};
+      e.call = {WholeNumberAt<std::int32_t>(j, "set"), WholeNumberAt<std::int32_t>(j, "card"),
+                j.at("call").get<std::string>()};
     }
     return true;
   }

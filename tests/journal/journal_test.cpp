@@ -437,6 +437,35 @@ TEST(JournalSessions, AClosingClosesTheNewestOpenSessionOfItsRecordAndFile) {
   }
 }
 
+// A number member is taken only as a whole number within its field's range:
+// a fraction, or a number too large for the field (which the parser holds
+// as a double), makes the entry wrong instead of being cut to fit.
+TEST(JournalEntries, NumberMembersOutsideTheirRangeMakeTheEntryWrong) {
+  struct Case {
+    const char* member;
+    const char* value;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"record", "7", true},           {"record", "2147483647", true},
+      {"record", "2147483648", false}, {"record", "4294967303", false},
+      {"record", "7.5", false},        {"record", "444444444444444444444444444444444444444444444444444444444", false},
+      {"session", "32767", true},      {"session", "32768", false},
+      {"session", "-32769", false},    {"planned", "-1e300", false},
+  };
+  for (const Case& c : cases) {
+    std::string line = OpeningLine(7, "KN000007.001");
+    const std::string member = "\"" + std::string(c.member) + "\":";
+    const std::size_t at = line.find(member) + member.size();
+    line.replace(at, line.find_first_of(",}", at) - at, c.value);
+    const journal::Entry e = journal::ReadEntry({line});
+    EXPECT_EQ(e.kind == journal::Entry::Kind::kOpening, c.taken) << c.member << " " << c.value;
+    if (!c.taken) {
+      EXPECT_NE(e.why.find("a member is missing or wrong"), std::string::npos) << c.value;
+    }
+  }
+}
+
 // A session found open at a start is closed with what its trial data file
 // holds: its lines, and its hits as the summary would have counted them (a
 // trial is a HIGH result when its sum is above 0; a set scores its
