@@ -354,9 +354,9 @@ void WriteHtml(const Json& doc, std::ostream& out) {
 }
 
 bool WriteFile(const fs::path& path, const std::string& text, std::ostream& err) {
-  std::string error;
-  if (report::WriteOutputFile(path, text, error)) return true;
-  err << "vspreport: " << error << "\n";
+  const pc::TextResult<> written = report::WriteOutputFile(path, text);
+  if (written) return true;
+  err << "vspreport: " << written.error() << "\n";
   return false;
 }
 
@@ -536,9 +536,8 @@ int RunSitesStudyReport(const report::Options& options, const std::vector<report
     out << text.str();
     return out ? 0 : 1;
   }
-  std::string error;
-  if (!report::MakeOutputDirectory(options.outDir, error)) {
-    err << "vspreport: " << error << "\n";
+  if (const pc::TextResult<> made = report::MakeOutputDirectory(options.outDir); !made) {
+    err << "vspreport: " << made.error() << "\n";
     return 1;
   }
   if (!WriteFile(fs::path(options.outDir) / name, text.str(), err)) return 1;
@@ -548,7 +547,7 @@ int RunSitesStudyReport(const report::Options& options, const std::vector<report
     const fs::path dir = fs::path(options.outDir) / "sites" / s.name;
     std::ostringstream page;
     WriteHtml(s.doc, page);
-    if (!report::MakeOutputDirectory(dir, error) || !WriteFile(dir / "study.html", page.str(), err) ||
+    if (!report::MakeOutputDirectory(dir) || !WriteFile(dir / "study.html", page.str(), err) ||
         !WriteFile(dir / "report.css", report::kReportStyle, err))
       return 1;
   }

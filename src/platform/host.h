@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/result.h"
 
 namespace pc::host {
 
@@ -59,8 +60,8 @@ struct FileContents {
 FileContents ReadRegularFile(const std::string& path);
 
 // Fills n bytes from the operating system's random generator (a call the
-// host interrupts is made again); false with the host's text for why.
-[[nodiscard]] bool SystemRandomBytes(std::uint8_t* bytes, std::size_t n, std::string& why);
+// host interrupts is made again); or the host's text for why not.
+TextResult<> SystemRandomBytes(std::uint8_t* bytes, std::size_t n);
 
 // A character device, a pipe or a file, read as its bytes come. A terminal
 // line is put in raw mode (no echo, no line editing, no translation, every
@@ -73,13 +74,14 @@ class DeviceStream {
   enum class Got { kBytes, kTimedOut, kEnded, kFailed };
 
   // Opened without waiting: a FIFO with no writer yet, or a serial line
-  // without carrier, would otherwise block with no time limit. Null with
-  // why ("cannot open PATH (...)", "cannot read PATH (it is a directory)",
+  // without carrier, would otherwise block with no time limit. Or why not
+  // ("cannot open PATH (...)", "cannot read PATH (it is a directory)",
   // "cannot put PATH in raw mode (...)").
-  static std::unique_ptr<DeviceStream> Open(const std::string& path, std::string& why);
+  static TextResult<std::unique_ptr<DeviceStream>> Open(const std::string& path);
   virtual ~DeviceStream() = default;
   // Waits at most timeoutMilliseconds for bytes, then takes what there is,
   // at most n (got says how many); the host's text in why for kFailed.
+  // Written back: the bytes go into the caller's buffer, and of four outcomes two carry more.
   virtual Got Read(std::uint8_t* bytes, std::size_t n, int timeoutMilliseconds, std::size_t& got, std::string& why) = 0;
 };
 
@@ -115,10 +117,10 @@ class PrivateDirectory {
 // refused when it is a symbolic link or anything but a plain file.
 class OutputFile {
  public:
-  // Null with why ("PATH: is a symbolic link and is not written through",
+  // Or why not ("PATH: is a symbolic link and is not written through",
   // "PATH: cannot be written (...)", "PATH: is not a plain file and is not
   // written").
-  static std::unique_ptr<OutputFile> Create(const std::string& path, std::string& why);
+  static TextResult<std::unique_ptr<OutputFile>> Create(const std::string& path);
   virtual ~OutputFile() = default;
   // The file as a stream; or written a piece at a time with Write. Close
   // ends either, false when anything failed.

@@ -23,6 +23,7 @@ class BackgroundProcess {
   bool Running() const { return pid_ > 0; }
   // Without waiting: true once the process has ended, with its exit status
   // (128 + the signal for one ended by a signal) and its error output.
+  // Written back: "still running" is no failure, and an end carries two values.
   bool Ended(int& status, std::string& errors);
 
  private:

@@ -34,10 +34,9 @@ class DeviceReader : public ByteReader {
 }  // namespace
 
 pc::TextResult<std::unique_ptr<ByteReader>> OpenDeviceReader(const std::string& path) {
-  std::string why;
-  std::unique_ptr<pc::host::DeviceStream> stream = pc::host::DeviceStream::Open(path, why);
-  if (!stream) return why;
-  return std::unique_ptr<ByteReader>(std::make_unique<DeviceReader>(std::move(stream)));
+  pc::TextResult<std::unique_ptr<pc::host::DeviceStream>> stream = pc::host::DeviceStream::Open(path);
+  if (!stream) return stream.error();
+  return std::unique_ptr<ByteReader>(std::make_unique<DeviceReader>(std::move(*stream)));
 }
 
 }  // namespace rnd

@@ -166,8 +166,8 @@ class BitSource : public Source {
 class SystemReader : public ByteReader {
  public:
   pc::TextResult<std::size_t> Read(std::uint8_t* bytes, std::size_t n) override {
-    std::string hostWhy;
-    if (!pc::host::SystemRandomBytes(bytes, n, hostWhy)) return "could not be read (" + hostWhy + ")";
+    if (const pc::TextResult<> filled = pc::host::SystemRandomBytes(bytes, n); !filled)
+      return "could not be read (" + filled.error() + ")";
     return n;
   }
 };

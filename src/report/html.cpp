@@ -800,53 +800,50 @@ std::string SessionBody(const SessionResult& session, size_t index, const Layout
   return html + "</main>\n";
 }
 
-bool WriteFile(const fs::path& file, const std::string& content, std::string& error) {
-  return WriteOutputFile(file, content, error);
-}
-
-bool WriteCharts(const fs::path& dir, const std::string& base, const std::vector<Chart>& charts, std::string& error) {
+pc::TextResult<> WriteCharts(const fs::path& dir, const std::string& base, const std::vector<Chart>& charts) {
   for (const Chart& c : charts)
-    if (!WriteFile(dir / (base + "-" + c.suffix + ".svg"), c.svg, error)) return false;
-  return true;
+    if (pc::TextResult<> done = WriteOutputFile(dir / (base + "-" + c.suffix + ".svg"), c.svg); !done) return done;
+  return {};
 }
 
 // The page, and its plot when there is anything to draw.
-bool WritePage(const fs::path& dir, const std::string& base, const std::string& html, const Plot& plot, bool png,
-               std::string& error) {
-  if (!WriteFile(dir / (base + ".html"), html, error)) return false;
-  if (!HasData(plot)) return true;
-  return WriteFile(dir / (base + ".svg"), PlotSvg(plot), error) &&
-         (!png || WritePlotPng(plot, dir / (base + ".png"), error));
+pc::TextResult<> WritePage(const fs::path& dir, const std::string& base, const std::string& html, const Plot& plot,
+                           bool png) {
+  if (pc::TextResult<> done = WriteOutputFile(dir / (base + ".html"), html); !done) return done;
+  if (!HasData(plot)) return {};
+  if (pc::TextResult<> done = WriteOutputFile(dir / (base + ".svg"), PlotSvg(plot)); !done) return done;
+  if (!png) return {};
+  return WritePlotPng(plot, dir / (base + ".png"));
 }
 
-bool MakeDirectories(const fs::path& outDir, std::string& error) {
+pc::TextResult<> MakeDirectories(const fs::path& outDir) {
   for (const fs::path& dir : {outDir, outDir / "subjects", outDir / "sessions"}) {
-    if (!MakeOutputDirectory(dir, error)) return false;
+    if (pc::TextResult<> made = MakeOutputDirectory(dir); !made) return made;
   }
-  return true;
+  return {};
 }
 
-// Runs write(i, error) for every i below count on all processors, until one
-// fails; gives false with that failure's error. Item 0 runs first on this
+// Runs write(i) for every i below count on all processors, until one
+// fails; gives that failure. Item 0 runs first on this
 // thread, so that fontconfig and cairo's font caches (which measure the
 // plots' text) are set up before the workers share them. written() is called after each item, one call at a time.
-bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::string&)>& write,
-                       const std::function<void()>& written, std::string& error) {
-  if (count == 0) return true;
-  if (!write(0, error)) return false;
+pc::TextResult<> ForEachInParallel(size_t count, const std::function<pc::TextResult<>(size_t)>& write,
+                                   const std::function<void()>& written) {
+  if (count == 0) return {};
+  if (pc::TextResult<> first = write(0); !first) return first;
   written();
   std::atomic<size_t> next = 1;
   std::atomic<bool> failed = false;
   std::mutex lock;
+  pc::TextResult<> outcome;
   const auto work = [&] {
-    std::string failure;
     for (size_t i = next++; i < count && !failed; i = next++) {
-      const bool ok = write(i, failure);
+      pc::TextResult<> done = write(i);
       const std::lock_guard guard(lock);
-      if (ok) {
+      if (done) {
         written();
       } else if (!failed.exchange(true)) {
-        error = failure;
+        outcome = std::move(done);
       }
     }
   };
@@ -854,13 +851,13 @@ bool ForEachInParallel(size_t count, const std::function<bool(size_t, std::strin
   for (std::jthread& worker : workers) worker = std::jthread(work);
   work();
   workers.clear();
-  return !failed;
+  return outcome;
 }
 
 }  // namespace
 
-bool WriteHtmlReport(const Report& report, const fs::path& outDir, const HtmlOptions& options, std::string& error) {
-  if (!MakeDirectories(outDir, error)) return false;
+pc::TextResult<> WriteHtmlReport(const Report& report, const fs::path& outDir, const HtmlOptions& options) {
+  if (pc::TextResult<> made = MakeDirectories(outDir); !made) return made;
   std::vector<SessionSummary> sessions;
   sessions.reserve(report.sessions.size());
   for (const SessionResult& s : report.sessions)
@@ -877,17 +874,21 @@ bool WriteHtmlReport(const Report& report, const fs::path& outDir, const HtmlOpt
     const std::string base = OverallBase(i, report.overall.size(), o);
     const std::vector<Chart> charts =
         ChartsOf(ChartGroupOf(report, o.figures, o.test), TestName(o.test) + ", all subjects");
-    if (!WriteCharts(outDir, base, charts, error)) return false;
+    if (pc::TextResult<> done = WriteCharts(outDir, base, charts); !done) return done;
     overallSections += GroupTable(report, o.figures, o.test, EscapeMarkup(TestName(o.test)) + ", all subjects") +
                        ChartFigures(base, charts);
   }
   const std::string& created = options.created;
-  if (!WriteFile(outDir / "report.css", std::string(kReportStyle) + kPlotStyle + kChartStyle, error) ||
-      !WriteFile(outDir / "index.html",
-                 Page("Session report", "", IndexBody(report, sessions, layout, overallSections), report, created),
-                 error))
-    return false;
-  const auto subjectPage = [&](size_t i, std::string& failure) {
+  if (pc::TextResult<> done =
+          WriteOutputFile(outDir / "report.css", std::string(kReportStyle) + kPlotStyle + kChartStyle);
+      !done)
+    return done;
+  if (pc::TextResult<> done = WriteOutputFile(
+          outDir / "index.html",
+          Page("Session report", "", IndexBody(report, sessions, layout, overallSections), report, created));
+      !done)
+    return done;
+  const auto subjectPage = [&](size_t i) -> pc::TextResult<> {
     const SubjectResult& subject = report.subjects[i];
     std::vector<const SessionResult*> chained;
     chained.reserve(layout.sessionsOfSubject[i].size());
@@ -895,23 +896,25 @@ bool WriteHtmlReport(const Report& report, const fs::path& outDir, const HtmlOpt
     const Plot plot = SubjectPlot(subject, chained);
     const std::vector<Chart> charts = ChartsOf(ChartGroupOf(report, subject.figures, subject.test), plot.title);
     const std::string body = SubjectBody(report, subject, chained, i, layout, plot, charts, options.png);
-    return WritePage(outDir / "subjects", layout.subjectPages[i], Page(plot.title, "../", body, report, created), plot,
-                     options.png, failure) &&
-           WriteCharts(outDir / "subjects", layout.subjectPages[i], charts, failure);
+    if (pc::TextResult<> done = WritePage(outDir / "subjects", layout.subjectPages[i],
+                                          Page(plot.title, "../", body, report, created), plot, options.png);
+        !done)
+      return done;
+    return WriteCharts(outDir / "subjects", layout.subjectPages[i], charts);
   };
-  const auto sessionPage = [&](size_t i, std::string& failure) {
+  const auto sessionPage = [&](size_t i) {
     const SessionResult& session = report.sessions[i];
     const Plot plot = SessionPlot(session);
     const std::string body = SessionBody(session, i, layout, plot, options.png);
     return WritePage(outDir / "sessions", layout.sessionPages[i], Page(plot.title, "../", body, report, created), plot,
-                     options.png, failure);
+                     options.png);
   };
   size_t pages = 0;
   const auto written = [&] {
     if (options.progress) options.progress(++pages, subjects.size() + report.sessions.size());
   };
-  return ForEachInParallel(subjects.size(), subjectPage, written, error) &&
-         ForEachInParallel(report.sessions.size(), sessionPage, written, error);
+  if (pc::TextResult<> done = ForEachInParallel(subjects.size(), subjectPage, written); !done) return done;
+  return ForEachInParallel(report.sessions.size(), sessionPage, written);
 }
 
 }  // namespace report

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/result.h"
 #include "report/analysis.h"
 
 namespace report {
@@ -25,9 +26,7 @@ struct HtmlOptions {
 };
 
 // Writes the report into outDir, creating it when missing; files of other
-// names already there are left alone. On failure returns false with the
-// reason in error.
-bool WriteHtmlReport(const Report& report, const std::filesystem::path& outDir, const HtmlOptions& options,
-                     std::string& error);
+// names already there are left alone. Or the reason it failed.
+pc::TextResult<> WriteHtmlReport(const Report& report, const std::filesystem::path& outDir, const HtmlOptions& options);
 
 }  // namespace report

@@ -11,17 +11,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace report {
 
-// Writes the file through write(stream); false with the reason in error.
-bool WriteOutputFile(const std::filesystem::path& file, const std::function<void(std::ostream&)>& write,
-                     std::string& error);
-bool WriteOutputFile(const std::filesystem::path& file, std::string_view content, std::string& error);
+// Writes the file through write(stream); or the reason it was not written.
+pc::TextResult<> WriteOutputFile(const std::filesystem::path& file, const std::function<void(std::ostream&)>& write);
+pc::TextResult<> WriteOutputFile(const std::filesystem::path& file, std::string_view content);
 // Writes the file in pieces handed to put (false when one failed).
-bool WriteOutputBytes(const std::filesystem::path& file,
-                      const std::function<bool(const std::function<bool(const void*, std::size_t)>&)>& produce,
-                      std::string& error);
+pc::TextResult<> WriteOutputBytes(
+    const std::filesystem::path& file,
+    const std::function<bool(const std::function<bool(const void*, std::size_t)>&)>& produce);
 // Makes a directory (with its parents); an existing link in its place is refused.
-bool MakeOutputDirectory(const std::filesystem::path& dir, std::string& error);
+pc::TextResult<> MakeOutputDirectory(const std::filesystem::path& dir);
 
 }  // namespace report

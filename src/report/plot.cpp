@@ -587,27 +587,23 @@ std::string PlotSvg(const Plot& plot, SvgForm form) {
 #if VESP_HAVE_CAIRO
 bool DrawsPng() { return true; }
 
-bool WritePlotPng(const Plot& plot, const std::filesystem::path& file, std::string& error) {
+pc::TextResult<> WritePlotPng(const Plot& plot, const std::filesystem::path& file) {
   const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPlotWidth, kPlotHeight));
   DrawOn(surface.get(), plot);
-  return WriteOutputBytes(
-      file,
-      [&surface](const std::function<bool(const void*, std::size_t)>& put) {
-        const auto write = [](void* closure, const unsigned char* data, unsigned int length) {
-          const auto& to = *static_cast<const std::function<bool(const void*, std::size_t)>*>(closure);
-          return to(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-        };
-        return cairo_surface_write_to_png_stream(
-                   surface.get(), write, const_cast<void*>(static_cast<const void*>(&put))) == CAIRO_STATUS_SUCCESS;
-      },
-      error);
+  return WriteOutputBytes(file, [&surface](const std::function<bool(const void*, std::size_t)>& put) {
+    const auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+      const auto& to = *static_cast<const std::function<bool(const void*, std::size_t)>*>(closure);
+      return to(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    };
+    return cairo_surface_write_to_png_stream(surface.get(), write, const_cast<void*>(static_cast<const void*>(&put))) ==
+           CAIRO_STATUS_SUCCESS;
+  });
 }
 #else
 bool DrawsPng() { return false; }
 
-bool WritePlotPng(const Plot&, const std::filesystem::path& file, std::string& error) {
-  error = file.string() + ": this build draws no PNG (it has no cairo)";
-  return false;
+pc::TextResult<> WritePlotPng(const Plot&, const std::filesystem::path& file) {
+  return file.string() + ": this build draws no PNG (it has no cairo)";
 }
 #endif
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "report/analysis.h"
 #include "report/svg.h"
 
@@ -58,8 +59,8 @@ std::string PlotSvg(const Plot& plot, SvgForm form = SvgForm::kFile);
 
 // True where the build draws PNG plots (it has cairo; the Windows build has not).
 bool DrawsPng();
-// Writes the plot as a kPlotWidth x kPlotHeight PNG file (false with why
+// Writes the plot as a kPlotWidth x kPlotHeight PNG file; or why not (as
 // in a build without PNG plots).
-bool WritePlotPng(const Plot& plot, const std::filesystem::path& file, std::string& error);
+pc::TextResult<> WritePlotPng(const Plot& plot, const std::filesystem::path& file);
 
 }  // namespace report

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/host.h"
 #include "report/csv.h"
@@ -65,10 +66,6 @@ std::vector<std::string> RawHeader() {
   return names;
 }
 
-bool WriteText(const fs::path& file, const std::string& text, std::string& error) {
-  return WriteOutputFile(file, text, error);
-}
-
 std::string TrialRows(const SessionResult& r) {
   std::string rows;
   const double chance = r.stats.chance;
@@ -84,21 +81,18 @@ std::string TrialRows(const SessionResult& r) {
   return rows;
 }
 
-bool WriteRawRows(const RawDataReader& reader, const SessionResult& r, const fs::path& file, std::string& error) {
+pc::TextResult<> WriteRawRows(const RawDataReader& reader, const SessionResult& r, const fs::path& file) {
   const bool cards = IsCardTest(r.data.test);
   const std::string lead = CsvField(r.data.code) + "," + std::to_string(r.data.session) + "," +
                            std::to_string(r.data.record) + "," + r.data.test + ",";
-  return WriteOutputFile(
-      file,
-      [&](std::ostream& out) {
-        out << Header(RawHeader());
-        reader.ForEach(r.data, [&](const RawLine& raw) {
-          out << lead << raw.trial << ',' << raw.number << ',' << CsvField(cards ? raw.target : "") << ','
-              << CsvField(cards ? raw.call : "") << ',' << (cards ? "" : std::to_string(raw.flip)) << ',' << raw.soFar
-              << "\r\n";
-        });
-      },
-      error);
+  return WriteOutputFile(file, [&](std::ostream& out) {
+    out << Header(RawHeader());
+    reader.ForEach(r.data, [&](const RawLine& raw) {
+      out << lead << raw.trial << ',' << raw.number << ',' << CsvField(cards ? raw.target : "") << ','
+          << CsvField(cards ? raw.call : "") << ',' << (cards ? "" : std::to_string(raw.flip)) << ',' << raw.soFar
+          << "\r\n";
+    });
+  });
 }
 
 json Description(const Report& report) {
@@ -139,11 +133,12 @@ std::string KeywordValue(const std::string& text) {
   return value.empty() ? "x" : value;
 }
 
-bool WritePsychDs(const Report& report, const fs::path& outDir, bool raw, std::string& error) {
-  for (const fs::path& dir : {outDir, outDir / "data", outDir / "documentation"}) {
-    if (!MakeOutputDirectory(dir, error)) return false;
+pc::TextResult<> WritePsychDs(const Report& report, const fs::path& outDir, bool raw) {
+  std::vector<fs::path> dirs{outDir, outDir / "data", outDir / "documentation"};
+  if (raw) dirs.push_back(outDir / "data" / "raw");
+  for (const fs::path& dir : dirs) {
+    if (pc::TextResult<> made = MakeOutputDirectory(dir); !made) return made;
   }
-  if (raw && !MakeOutputDirectory(outDir / "data" / "raw", error)) return false;
   std::map<std::string, int> uses;  // subject and session keywords, to tell repeated numbers apart
   for (const SessionResult& r : report.sessions)
     if (!r.trials.empty()) ++uses[KeywordValue(r.data.code) + "_" + std::to_string(r.data.session)];
@@ -154,11 +149,17 @@ bool WritePsychDs(const Report& report, const fs::path& outDir, bool raw, std::s
     const std::string key = KeywordValue(r.data.code) + "_" + std::to_string(r.data.session);
     std::string base = "subject-" + KeywordValue(r.data.code) + "_session-" + std::to_string(r.data.session);
     if (uses[key] > 1) base += "_record-" + std::to_string(r.data.record);
-    if (!WriteText(outDir / "data" / (base + "_data.csv"), header + TrialRows(r), error)) return false;
-    if (raw && !WriteRawRows(reader, r, outDir / "data" / "raw" / (base + "_level-raw_data.csv"), error)) return false;
+    if (pc::TextResult<> done = WriteOutputFile(outDir / "data" / (base + "_data.csv"), header + TrialRows(r)); !done)
+      return done;
+    if (!raw) continue;
+    if (pc::TextResult<> done = WriteRawRows(reader, r, outDir / "data" / "raw" / (base + "_level-raw_data.csv"));
+        !done)
+      return done;
   }
-  return WriteText(outDir / "dataset_description.json", Description(report).dump(2) + "\n", error) &&
-         WriteText(outDir / "documentation" / "codebook.csv", Codebook(), error);
+  if (pc::TextResult<> done = WriteOutputFile(outDir / "dataset_description.json", Description(report).dump(2) + "\n");
+      !done)
+    return done;
+  return WriteOutputFile(outDir / "documentation" / "codebook.csv", Codebook());
 }
 
 }  // namespace report

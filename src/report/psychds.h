@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/result.h"
 #include "report/analysis.h"
 
 namespace report {
 
-// Writes the dataset into outDir (created when missing); false with the
-// reason in error.
-bool WritePsychDs(const Report& report, const std::filesystem::path& outDir, bool raw, std::string& error);
+// Writes the dataset into outDir (created when missing); or the reason it
+// was not written.
+pc::TextResult<> WritePsychDs(const Report& report, const std::filesystem::path& outDir, bool raw);
 
 // The keyword value of a file name: the text's ASCII letters and digits ("x" when none).
 std::string KeywordValue(const std::string& text);

@@ -46,19 +46,19 @@ bool WriteOutput(const Options& options, const std::string& name, std::ostream& 
     write(out);
     return static_cast<bool>(out);
   }
-  std::string error;
-  if (WriteOutputFile(fs::path(options.outDir) / name, write, error)) return true;
-  err << "vspreport: " << error << "\n";
+  const pc::TextResult<> written = WriteOutputFile(fs::path(options.outDir) / name, write);
+  if (written) return true;
+  err << "vspreport: " << written.error() << "\n";
   return false;
 }
 
 // The HTML report, under a progress bar that is gone before any message.
-bool WriteHtmlPages(const Options& options, const Report& report, std::string& error) {
+pc::TextResult<> WriteHtmlPages(const Options& options, const Report& report) {
   ProgressBar bar("writing pages");
   const HtmlOptions html{.png = options.png,
                          .progress = [&bar](std::size_t done, std::size_t total) { bar.Update(done, total); },
                          .created = pc::host::UtcTimestamp()};
-  return WriteHtmlReport(report, options.outDir, html, error);
+  return WriteHtmlReport(report, options.outDir, html);
 }
 
 bool WriteFormat(const Options& options, const Report& report, std::ostream& out, std::ostream& err) {
@@ -81,15 +81,15 @@ bool WriteFormat(const Options& options, const Report& report, std::ostream& out
       return ok;
     }
     case Format::kHtml: {
-      std::string error;
-      if (WriteHtmlPages(options, report, error)) return true;
-      err << "vspreport: " << error << "\n";
+      const pc::TextResult<> written = WriteHtmlPages(options, report);
+      if (written) return true;
+      err << "vspreport: " << written.error() << "\n";
       return false;
     }
     case Format::kPsychDs: {
-      std::string error;
-      if (WritePsychDs(report, options.outDir, options.raw, error)) return true;
-      err << "vspreport: " << error << "\n";
+      const pc::TextResult<> written = WritePsychDs(report, options.outDir, options.raw);
+      if (written) return true;
+      err << "vspreport: " << written.error() << "\n";
       return false;
     }
   }
@@ -103,9 +103,9 @@ bool PrepareOutDir(const Options& options, const std::string& dataPath, std::ost
         << ", which the report never writes into\n";
     return false;
   }
-  std::string error;
-  if (MakeOutputDirectory(options.outDir, error)) return true;
-  err << "vspreport: cannot make the directory " << error << "\n";
+  const pc::TextResult<> made = MakeOutputDirectory(options.outDir);
+  if (made) return true;
+  err << "vspreport: cannot make the directory " << made.error() << "\n";
   return false;
 }
 

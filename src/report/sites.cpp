@@ -155,8 +155,8 @@ std::string FileText(const fs::path& path) {
   return text.str();
 }
 
-bool WriteIndexHtml(const std::vector<SiteResult>& sites, const std::vector<AcrossSites>& pooled,
-                    const fs::path& outDir, const std::string& sub, std::string& error) {
+pc::TextResult<> WriteIndexHtml(const std::vector<SiteResult>& sites, const std::vector<AcrossSites>& pooled,
+                                const fs::path& outDir, const std::string& sub) {
   std::ostringstream page;
   page
       << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
@@ -180,7 +180,7 @@ bool WriteIndexHtml(const std::vector<SiteResult>& sites, const std::vector<Acro
          << "</td><td>" << Figure(a.meta.pRandom, 4) << "</td></tr>\n";
   }
   page << "</table>\n</body></html>\n";
-  return WriteOutputFile(outDir / "index.html", page.str(), error);
+  return WriteOutputFile(outDir / "index.html", page.str());
 }
 
 }  // namespace
@@ -217,8 +217,7 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
     }
     if (options.format == Format::kText) out << "\n";
   }
-  std::string error;
-  bool written = true;
+  pc::TextResult<> written;
   switch (options.format) {
     case Format::kText: WriteAcrossText(pooled, out); break;
     case Format::kJson: {
@@ -226,7 +225,7 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
       if (options.outDir.empty()) {
         out << document.dump(2) << "\n";
       } else {
-        written = WriteOutputFile(outDir / "report.json", document.dump(2) + "\n", error);
+        written = WriteOutputFile(outDir / "report.json", document.dump(2) + "\n");
       }
       break;
     }
@@ -235,17 +234,17 @@ int RunSitesReport(const Options& options, const std::vector<PublishedSite>& sit
         WriteSessionsWithSite(csvOfSites, out);
         break;
       }
-      written = WriteOutputFile(
-                    outDir / "across_sites.csv", [&](std::ostream& o) { WriteAcrossCsv(pooled, o); }, error) &&
-                WriteOutputFile(
-                    outDir / "sessions.csv", [&](std::ostream& o) { WriteSessionsWithSite(csvOfSites, o); }, error);
+      written = WriteOutputFile(outDir / "across_sites.csv", [&](std::ostream& o) { WriteAcrossCsv(pooled, o); });
+      if (written)
+        written =
+            WriteOutputFile(outDir / "sessions.csv", [&](std::ostream& o) { WriteSessionsWithSite(csvOfSites, o); });
       break;
     }
-    case Format::kHtml: written = WriteIndexHtml(results, pooled, outDir, "index.html", error); break;
+    case Format::kHtml: written = WriteIndexHtml(results, pooled, outDir, "index.html"); break;
     case Format::kPsychDs: break;
   }
   if (written) return 0;
-  err << "vspreport: " << error << "\n";
+  err << "vspreport: " << written.error() << "\n";
   return 1;
 }
 

@@ -165,8 +165,8 @@ TEST_F(Interrupted, SystemRandomBytesFillsTheWholeBufferThroughSignals) {
   // 2^-2048 chance for a run of 256 zero bytes.
   std::vector<std::uint8_t> bytes(64u << 20, 0);
   Every(50);
-  std::string why;
-  ASSERT_TRUE(pc::host::SystemRandomBytes(bytes.data(), bytes.size(), why)) << why;
+  const pc::TextResult<> filled = pc::host::SystemRandomBytes(bytes.data(), bytes.size());
+  ASSERT_TRUE(filled) << filled.error();
   Every(0);
   for (std::size_t at = 0; at + 256 <= bytes.size(); at += 256)
     ASSERT_TRUE(std::any_of(bytes.begin() + at, bytes.begin() + at + 256, [](std::uint8_t b) { return b != 0; }))
@@ -176,9 +176,10 @@ TEST_F(Interrupted, SystemRandomBytesFillsTheWholeBufferThroughSignals) {
 TEST_F(Interrupted, ADeviceWaitGoesOnThroughSignals) {
   testenv::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "DEVICE").c_str(), 0644), 0);
+  auto opened = pc::host::DeviceStream::Open(dir / "DEVICE");
+  ASSERT_TRUE(opened) << opened.error();
+  const std::unique_ptr<pc::host::DeviceStream>& stream = *opened;
   std::string why;
-  auto stream = pc::host::DeviceStream::Open(dir / "DEVICE", why);
-  ASSERT_TRUE(stream) << why;
   const int writer = ::open((dir / "DEVICE").c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
   // The bytes come after many signals have broken into the wait.

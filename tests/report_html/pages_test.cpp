@@ -32,7 +32,9 @@ std::string Read(const fs::path& file) {
 
 bool Write(const report::Report& r, const fs::path& out, std::string& error, report::HtmlOptions options = {}) {
   options.created = fixture::kCreated;
-  return report::WriteHtmlReport(r, out, options, error);
+  const pc::TextResult<> written = report::WriteHtmlReport(r, out, options);
+  error = written.error();
+  return written.ok();
 }
 
 std::set<std::string> FilesUnder(const fs::path& root) {

@@ -241,8 +241,8 @@ TEST(WritePlotPng, DrawsTheTracesWhereTheyGoAndTheTitle) {
                     {.trial = 2, .target = -1, .deviation = -40, .running = -40, .flips = 100, .hits = 10},
                     {.trial = 3, .target = 1, .deviation = 40, .running = 80, .flips = 100, .hits = 90},
                     {.trial = 4, .target = -1, .deviation = -40, .running = -80, .flips = 100, .hits = 10}};
-  std::string error;
-  ASSERT_TRUE(report::WritePlotPng(report::SessionPlot(session), dir / "pk.png", error)) << error;
+  const pc::TextResult<> written = report::WritePlotPng(report::SessionPlot(session), dir / "pk.png");
+  ASSERT_TRUE(written) << written.error();
   const Image image(dir / "pk.png");
   ASSERT_TRUE(image.ok());
   EXPECT_EQ(image.width(), report::kPlotWidth);
@@ -272,8 +272,8 @@ TEST(WritePlotPng, TheSimultaneousBoundaryIsDrawnAtItsWidth) {
   session.boundary = report::SimultaneousBoundary{.c = 2 * 1.959963984540054, .crossing = 0.05, .pointwise = 0.3};
   session.trials = {{.trial = 1, .target = 0, .deviation = 0, .running = 0, .flips = 25, .hits = 5},
                     {.trial = 2, .target = 0, .deviation = 0, .running = 0, .flips = 25, .hits = 5}};
-  std::string error;
-  ASSERT_TRUE(report::WritePlotPng(report::SessionPlot(session), dir / "b.png", error)) << error;
+  const pc::TextResult<> written = report::WritePlotPng(report::SessionPlot(session), dir / "b.png");
+  ASSERT_TRUE(written) << written.error();
   const Image image(dir / "b.png");
   ASSERT_TRUE(image.ok());
   const double centre = 66 + 150, reach = 150 / 1.1;
@@ -285,7 +285,8 @@ TEST(WritePlotPng, TheSimultaneousBoundaryIsDrawnAtItsWidth) {
   EXPECT_NEAR(rows.back(), centre + reach, 3);
   // Without a boundary nothing of its colour is drawn.
   session.boundary.reset();
-  ASSERT_TRUE(report::WritePlotPng(report::SessionPlot(session), dir / "none.png", error)) << error;
+  const pc::TextResult<> withoutBoundary = report::WritePlotPng(report::SessionPlot(session), dir / "none.png");
+  ASSERT_TRUE(withoutBoundary) << withoutBoundary.error();
   EXPECT_EQ(MeanRow(Image(dir / "none.png"), 0, 0, Reddish).second, 0);
 }
 
@@ -297,8 +298,8 @@ TEST(WritePlotPng, AFallingCardCurveIsDrawnBelowTheMiddle) {
     session.trials.push_back(
         {.trial = set, .target = 0, .deviation = -5, .running = -5.0 * set, .flips = 25, .hits = 0});
   }
-  std::string error;
-  ASSERT_TRUE(report::WritePlotPng(report::SessionPlot(session), dir / "cards.png", error)) << error;
+  const pc::TextResult<> written = report::WritePlotPng(report::SessionPlot(session), dir / "cards.png");
+  ASSERT_TRUE(written) << written.error();
   const Image image(dir / "cards.png");
   ASSERT_TRUE(image.ok());
   const auto [row, count] = MeanRow(image, report::kPlotWidth / 2, 0, Bluish);
@@ -312,9 +313,9 @@ TEST(WritePlotPng, ALongTitleStaysWithinThePicture) {
   std::string name;
   for (int i = 0; i < 40; ++i) name += "W\xC3\x89";  // wide letters, two-byte ones among them
   session.data.subject = name;
-  std::string error;
   const Plot plot = report::SessionPlot(session);
-  ASSERT_TRUE(report::WritePlotPng(plot, dir / "long.png", error)) << error;
+  const pc::TextResult<> written = report::WritePlotPng(plot, dir / "long.png");
+  ASSERT_TRUE(written) << written.error();
   const Image image(dir / "long.png");
   ASSERT_TRUE(image.ok());
   int inside = 0, pastTheMargin = 0;
@@ -336,9 +337,10 @@ TEST(WritePlotPng, ALongTitleStaysWithinThePicture) {
 
 TEST(WritePlotPng, AnUnwritablePlaceIsAnError) {
   testenv::TempDir dir;
-  std::string error;
-  EXPECT_FALSE(report::WritePlotPng(report::SessionPlot(fixture::Report().sessions[0]), dir / "none/x.png", error));
-  EXPECT_NE(error.find("none/x.png"), std::string::npos);
+  const pc::TextResult<> written =
+      report::WritePlotPng(report::SessionPlot(fixture::Report().sessions[0]), dir / "none/x.png");
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.error().find("none/x.png"), std::string::npos);
 }
 
 }  // namespace

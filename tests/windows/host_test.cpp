@@ -100,9 +100,10 @@ TEST(WindowsHost, TheUsersSettingsAreInAppDataUnlessXdgNamesAnAbsolutePlace) {
 TEST(WindowsHost, TheSystemGeneratorFillsEveryByte) {
   // Past the one-megabyte pieces it is asked for at a time.
   std::vector<std::uint8_t> first((1 << 20) + 3, 0), second(first.size(), 0);
-  std::string why;
-  ASSERT_TRUE(pc::host::SystemRandomBytes(first.data(), first.size(), why)) << why;
-  ASSERT_TRUE(pc::host::SystemRandomBytes(second.data(), second.size(), why)) << why;
+  const pc::TextResult<> filledFirst = pc::host::SystemRandomBytes(first.data(), first.size());
+  ASSERT_TRUE(filledFirst) << filledFirst.error();
+  const pc::TextResult<> filledSecond = pc::host::SystemRandomBytes(second.data(), second.size());
+  ASSERT_TRUE(filledSecond) << filledSecond.error();
   EXPECT_NE(first, second);
   // Each end of the buffer filled: 64 zero bytes in a row are not to be seen.
   EXPECT_FALSE(std::all_of(first.end() - 64, first.end(), [](std::uint8_t b) { return b == 0; }));
@@ -119,9 +120,9 @@ TEST(WindowsHost, OutputsAndPrivateFilesFollowNoLink) {
   const std::string dir = std::string(links) + "/";
   const std::string real = testenv::ReadFile(dir + "DATA/REAL.TBL");
   for (const char* name : {"DATA/VTRECORD.TBL", "DATA/ALIAS.TBL", "DATA/DANGLING.TBL"}) {
-    std::string why;
-    EXPECT_FALSE(pc::host::OutputFile::Create(dir + name, why)) << name;
-    EXPECT_EQ(why, dir + name + ": is a symbolic link and is not written through");
+    const auto refused = pc::host::OutputFile::Create(dir + name);
+    EXPECT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error(), dir + name + ": is a symbolic link and is not written through");
   }
   pc::host::PrivateDirectory data;
   ASSERT_EQ(data.Open(dir + "DATA/", false), pc::kNoError);
@@ -133,11 +134,12 @@ TEST(WindowsHost, OutputsAndPrivateFilesFollowNoLink) {
   EXPECT_FALSE(std::filesystem::exists(dir + "OTHER/missing"));
   EXPECT_EQ(testenv::ReadFile(dir + "DATA/REAL.TBL"), real);
 
-  std::string why;  // a plain file beside them is written
-  auto out = pc::host::OutputFile::Create(dir + "DATA/NEW.CSV", why);
-  ASSERT_TRUE(out) << why;
-  ASSERT_TRUE(out->Write("a,b\r\n", 5));
-  ASSERT_TRUE(out->Close());
+  // A plain file beside them is written.
+  auto created = pc::host::OutputFile::Create(dir + "DATA/NEW.CSV");
+  ASSERT_TRUE(created) << created.error();
+  pc::host::OutputFile& out = **created;
+  ASSERT_TRUE(out.Write("a,b\r\n", 5));
+  ASSERT_TRUE(out.Close());
   EXPECT_EQ(testenv::ReadFile(dir + "DATA/NEW.CSV"), "a,b\r\n");
   EXPECT_EQ(data.Append("JOURNAL.LOG", "one\n", 0600), pc::kNoError);
   EXPECT_EQ(data.Append("JOURNAL.LOG", "two\n", 0600), pc::kNoError);

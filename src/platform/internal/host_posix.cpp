@@ -119,10 +119,10 @@ FileContents ReadRegularFile(const std::string& path) {
   return contents;
 }
 
-bool SystemRandomBytes(std::uint8_t* bytes, std::size_t n, std::string& why) {
+TextResult<> SystemRandomBytes(std::uint8_t* bytes, std::size_t n) {
   const int err = FillByReads(bytes, n, [](std::uint8_t* at, std::size_t count) { return ::getrandom(at, count, 0); });
-  if (err != 0) why = std::strerror(err);
-  return err == 0;
+  if (err != 0) return std::string(std::strerror(err));
+  return {};
 }
 
 namespace {
@@ -173,26 +173,24 @@ bool MakeRaw(int fd, termios& saved) {
 
 }  // namespace
 
-std::unique_ptr<DeviceStream> DeviceStream::Open(const std::string& path, std::string& why) {
+TextResult<std::unique_ptr<DeviceStream>> DeviceStream::Open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    why = "cannot open " + path + " (" + std::strerror(errno) + ")";
-    return nullptr;
+    return "cannot open " + path + " (" + std::strerror(errno) + ")";
   }
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    why = "cannot read " + path + " (it is a directory)";
     ::close(fd);
-    return nullptr;
+    return "cannot read " + path + " (it is a directory)";
   }
   termios saved{};
   const bool terminal = ::isatty(fd) != 0;
   if (terminal && !MakeRaw(fd, saved)) {
-    why = "cannot put " + path + " in raw mode (" + std::strerror(errno) + ")";
+    std::string why = "cannot put " + path + " in raw mode (" + std::strerror(errno) + ")";
     ::close(fd);
-    return nullptr;
+    return why;
   }
-  return std::make_unique<PosixDeviceStream>(fd, terminal, saved);
+  return std::unique_ptr<DeviceStream>(std::make_unique<PosixDeviceStream>(fd, terminal, saved));
 }
 
 namespace {
@@ -288,20 +286,18 @@ ErrorNumber PrivateDirectory::Append(std::string_view name, std::string_view tex
   return WriteAll(fd.get(), text);
 }
 
-std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& why) {
+TextResult<std::unique_ptr<OutputFile>> OutputFile::Create(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
-    why = path + (errno == ELOOP ? ": is a symbolic link and is not written through"
-                                 : ": cannot be written (" + std::string(std::strerror(errno)) + ")");
-    return nullptr;
+    return path + (errno == ELOOP ? ": is a symbolic link and is not written through"
+                                  : ": cannot be written (" + std::string(std::strerror(errno)) + ")");
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
-    why = path + ": is not a plain file and is not written";
     ::close(fd);
-    return nullptr;
+    return path + ": is not a plain file and is not written";
   }
-  return std::make_unique<internal::DescriptorOutputFile>(fd);
+  return std::unique_ptr<OutputFile>(std::make_unique<internal::DescriptorOutputFile>(fd));
 }
 
 }  // namespace pc::host

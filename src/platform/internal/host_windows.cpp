@@ -190,18 +190,17 @@ FileContents ReadRegularFile(const std::string& path) {
   return contents;
 }
 
-bool SystemRandomBytes(std::uint8_t* bytes, std::size_t n, std::string& why) {
+TextResult<> SystemRandomBytes(std::uint8_t* bytes, std::size_t n) {
   while (n > 0) {
     const ULONG part = static_cast<ULONG>(std::min<std::size_t>(n, 1u << 20));
     const NTSTATUS status = ::BCryptGenRandom(nullptr, bytes, part, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (status != 0) {
-      why = "BCryptGenRandom failed (status " + std::to_string(static_cast<unsigned long>(status)) + ")";
-      return false;
+      return "BCryptGenRandom failed (status " + std::to_string(static_cast<unsigned long>(status)) + ")";
     }
     bytes += part;
     n -= part;
   }
-  return true;
+  return {};
 }
 
 namespace {
@@ -320,20 +319,18 @@ bool MakeRaw(HANDLE port, const DCB& saved) {
 
 }  // namespace
 
-std::unique_ptr<DeviceStream> DeviceStream::Open(const std::string& path, std::string& why) {
+TextResult<std::unique_ptr<DeviceStream>> DeviceStream::Open(const std::string& path) {
   const bool portName = IsPortName(path);
   const std::wstring wide = Wide(portName ? "\\\\.\\" + path : path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (!portName && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    why = "cannot read " + path + " (it is a directory)";
-    return nullptr;
+    return "cannot read " + path + " (it is a directory)";
   }
   // A port is opened for this program alone, as Windows requires.
   const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, portName ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    why = "cannot open " + path + " (" + SystemText(::GetLastError()) + ")";
-    return nullptr;
+    return "cannot open " + path + " (" + SystemText(::GetLastError()) + ")";
   }
   DCB state{};
   state.DCBlength = sizeof state;
@@ -341,11 +338,11 @@ std::unique_ptr<DeviceStream> DeviceStream::Open(const std::string& path, std::s
   const bool port =
       ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetCommState(handle, &state) && ::GetCommTimeouts(handle, &timeouts);
   if (port && !MakeRaw(handle, state)) {
-    why = "cannot put " + path + " in raw mode (" + SystemText(::GetLastError()) + ")";
+    std::string why = "cannot put " + path + " in raw mode (" + SystemText(::GetLastError()) + ")";
     ::CloseHandle(handle);
-    return nullptr;
+    return why;
   }
-  return std::make_unique<WindowsDeviceStream>(handle, port, state, timeouts);
+  return std::unique_ptr<DeviceStream>(std::make_unique<WindowsDeviceStream>(handle, port, state, timeouts));
 }
 
 namespace {
@@ -490,41 +487,36 @@ ErrorNumber PrivateDirectory::Append(std::string_view name, std::string_view tex
 // reparse point is refused by its attributes, a link that wine follows by
 // the final path of what was opened, and a new file is made with
 // CREATE_NEW, which a link to nowhere refuses. Emptied once it passed.
-std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path, std::string& why) {
+TextResult<std::unique_ptr<OutputFile>> OutputFile::Create(const std::string& path) {
   const std::wstring wide = Wide(path);
   const std::string throughLink = path + ": is a symbolic link and is not written through";
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    why = throughLink;
-    return nullptr;
+    return throughLink;
   }
   const bool present = attributes != INVALID_FILE_ATTRIBUTES;
   const HANDLE file = OpenNoFollow(wide, GENERIC_WRITE, present ? OPEN_EXISTING : CREATE_NEW);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    why = !present && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-              ? throughLink
-              : path + ": cannot be written (" + SystemText(error) + ")";
-    return nullptr;
+    return !present && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+               ? throughLink
+               : path + ": cannot be written (" + SystemText(error) + ")";
   }
   if (!internal::IsEntryItself(file, wide)) {
-    why = throughLink;
     ::CloseHandle(file);
-    return nullptr;
+    return throughLink;
   }
   FILE_END_OF_FILE_INFO empty{};
   if (!IsPlainFile(file) || !::SetFileInformationByHandle(file, FileEndOfFileInfo, &empty, sizeof empty)) {
-    why = path + ": is not a plain file and is not written";
     ::CloseHandle(file);
-    return nullptr;
+    return path + ": is not a plain file and is not written";
   }
   const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     ::CloseHandle(file);
-    why = path + ": cannot be written";
-    return nullptr;
+    return path + ": cannot be written";
   }
-  return std::make_unique<internal::DescriptorOutputFile>(fd);
+  return std::unique_ptr<OutputFile>(std::make_unique<internal::DescriptorOutputFile>(fd));
 }
 
 }  // namespace pc::host
