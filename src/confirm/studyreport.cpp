@@ -547,8 +547,11 @@ int RunSitesStudyReport(const report::Options& options, const std::vector<report
     const fs::path dir = fs::path(options.outDir) / "sites" / s.name;
     std::ostringstream page;
     WriteHtml(s.doc, page);
-    if (!report::MakeOutputDirectory(dir) || !WriteFile(dir / "study.html", page.str(), err) ||
-        !WriteFile(dir / "report.css", report::kReportStyle, err))
+    if (const pc::TextResult<> made = report::MakeOutputDirectory(dir); !made) {
+      err << "vspreport: " << made.error() << "\n";
+      return 1;
+    }
+    if (!WriteFile(dir / "study.html", page.str(), err) || !WriteFile(dir / "report.css", report::kReportStyle, err))
       return 1;
   }
   return WriteFile(fs::path(options.outDir) / "report.css", report::kReportStyle, err) ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -265,6 +266,15 @@ TEST_F(Studies, AStudyAtSeveralSitesPoolsTheNamedSitesOnly) {
   const Ran csv = Report("--study sites-cards --format csv " + repo);
   EXPECT_EQ(csv.output.rfind("site,pooled,study,", 0), 0u) << csv.output;
   EXPECT_NE(csv.output.find("\nlab-c,no,sites-cards,"), std::string::npos) << csv.output;
+
+  // A site's folder that cannot be made under --out is told, not only
+  // given as the status.
+  const std::string out = dir_.path() + "/study-out";
+  std::filesystem::create_directories(out);
+  std::ofstream(out + "/sites") << "a file where the sites' folder goes";
+  const Ran html = Report("--study sites-cards --format html --out " + out + " " + repo);
+  EXPECT_EQ(html.status, 1);
+  EXPECT_NE(html.output.find("vspreport: "), std::string::npos) << html.output;
 }
 
 TEST_F(Studies, SprtStudyStopsForTheEffectAtItsSecondLook) {
