@@ -253,11 +253,6 @@ ErrorNumber File::WriteSome(std::int64_t offset, const void* data, std::size_t n
   return kNoError;
 }
 
-ErrorNumber File::WriteAt(std::int64_t offset, const void* data, std::size_t n) {
-  std::size_t done = 0;
-  return WriteSome(offset, data, n, done);
-}
-
 void File::CutBackToWholeLine(const char* data, std::size_t done) {
   std::string_view written(data, done);
   std::size_t lineEnd = written.rfind('\n');
@@ -365,21 +360,6 @@ std::vector<std::string> InstalledDataDirectories() {
   std::string programDir = ProgramDirectory();
   if (programDir.empty()) return {};
   return {programDir};
-}
-
-Result<std::string> ReadFileStart(std::string_view name, std::size_t limit) {
-  File f;
-  if (const ErrorNumber err = f.Open(name, File::Mode::kRead)) return err;
-  const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(f.Length(), 0));
-  std::string contents(static_cast<std::size_t>(std::min<std::uint64_t>(length, limit)), '\0');
-  const Result<std::size_t> got = f.ReadAt(0, contents.data(), contents.size());
-  if (!got) return got.error();
-  contents.resize(*got);
-  return contents;
-}
-
-Result<std::string> ReadWholeFile(std::string_view name) {
-  return ReadFileStart(name, std::numeric_limits<std::size_t>::max());
 }
 
 }  // namespace pc

@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Addresses and error texts of the network, the same on every host.
+// Addresses, error texts and the moves of a socket: the network as it is
+// on every host.
 #include "platform/net.h"
 
 #include <charconv>
 #include <utility>
 
 namespace pc {
+
+Socket::Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  return *this;
+}
 
 std::optional<NetAddress> ParseNetAddress(std::string_view text) {
   NetAddress parsed;

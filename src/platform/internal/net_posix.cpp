@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "platform/internal/host_shared.h"
 #include "platform/net.h"
@@ -50,13 +49,6 @@ void SetNoDelay(int fd) {
 }
 
 }  // namespace
-
-Socket::Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  std::swap(fd_, other.fd_);
-  return *this;
-}
 
 void Socket::Close() {
   if (fd_ >= 0) ::close(fd_);

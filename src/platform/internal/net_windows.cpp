@@ -6,7 +6,6 @@
 #include <ws2tcpip.h>
 
 #include <mutex>
-#include <utility>
 
 #include "platform/internal/host_shared.h"
 #include "platform/net.h"
@@ -62,13 +61,6 @@ void SetBlocking(SOCKET s, bool blocking) {
 }
 
 }  // namespace
-
-Socket::Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  std::swap(fd_, other.fd_);
-  return *this;
-}
 
 void Socket::Close() {
   if (fd_ >= 0) closesocket(Handle(fd_));
