@@ -28,6 +28,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Ends the tmux server and takes a fresh one for what follows: a client
+# started while the old server is still on its way out can go down with
+# it ("server exited unexpectedly").
+next_tmux_server() {
+  tmx kill-server >/dev/null 2>&1
+  tmux_servers=$((${tmux_servers:-0} + 1))
+  socket="vsp-e2e-$$-$tmux_servers"
+}
+
 screen() { tmx capture-pane -p -t e2e 2>/dev/null; }
 
 fail() {

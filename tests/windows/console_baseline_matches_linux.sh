@@ -70,7 +70,7 @@ until [ -s "$work/linux.status" ]; do
   tries=$((tries - 1))
 done
 [ "$(cat "$work/linux.status")" = 0 ] || fail "the Linux tester ended with $(cat "$work/linux.status")"
-tmx kill-server
+next_tmux_server
 
 # Windows: the prefix set up first, then its server started outside
 # faketime.

@@ -25,8 +25,12 @@
 #    the terminal (SIGINT to wine, the console's Ctrl-C event): status 1,
 #    fewer than 100 trials, whole lines, and the journal closes the
 #    session as interrupted (vspreport --verify of the Linux build).
-# 4. The same run ended by closing the terminal: the process ends, the
-#    lines are whole and the journal undamaged.
+# 4. The same run ended by closing the terminal: wine kills the process
+#    (on Windows the console's close event goes through the program's
+#    end), so the last line of a file may be cut short where the kill
+#    stopped a write; the lines before it are whole, the journal is
+#    undamaged and shows the session left open, and the report reads
+#    the run.
 # Usage: console_under_wine.sh <Linux build dir> <Windows build dir>
 set -u
 usage="usage: console_under_wine.sh <Linux build dir> <Windows build dir>"
@@ -68,10 +72,15 @@ wait_for_raw_mode() {
   done
 }
 
-# Every line of file $1 ends in CR LF and holds $2 numbers.
+# Every line of file $1 ends in CR LF and holds $2 numbers; with $3 set
+# to cut-tail, the last line may be cut short.
 whole_lines() {
-  [ "$(tail -c 2 "$1" | od -An -c | tr -d ' ')" = '\r\n' ] || return 1
-  LC_ALL=C awk -v n="$2" '{ sub(/\r$/, ""); if (NF != n) bad = 1 } END { exit bad }' "$1"
+  local cut=0
+  [ "${3:-}" = cut-tail ] && cut=1
+  [ "$cut" = 1 ] || [ "$(tail -c 2 "$1" | od -An -c | tr -d ' ')" = '\r\n' ] || return 1
+  LC_ALL=C awk -v n="$2" -v cut="$cut" '
+    { if (open) bad = 1; open = !sub(/\r$/, "") || NF != n }
+    END { exit bad || (open && !cut) }' "$1"
 }
 
 # 1. The backend's own checks in the console.
@@ -79,7 +88,7 @@ start_in_wine "$work" "'$winbuild/test_windows_console.exe' >console.txt 2>&1"
 wait_for "STATUS=" 120 || fail "test_windows_console.exe did not end"
 screen | grep -q "^STATUS=0$" || fail "the console checks failed: $(cat "$work/console.txt")"
 grep -q "PASSED" "$work/console.txt" || fail "the console checks ran no test: $(cat "$work/console.txt")"
-tmx kill-server
+next_tmux_server
 
 # 2. The installer.
 mkdir "$work/install"
@@ -90,7 +99,7 @@ keys Escape
 wait_for "STATUS=" 20 || fail "Esc did not end the installer"
 screen | grep -q "^STATUS=0$" || fail "the installer did not end with status 0"
 screen | grep -q "^echo *$" || fail "the terminal's echo is not back on after the installer"
-tmx kill-server
+next_tmux_server
 
 # A terminal that cannot place its cursor is refused as on Linux.
 pane_env="TERM=dumb"
@@ -99,7 +108,7 @@ pane_env=
 wait_for "STATUS=" 20 || fail "the installer under TERM=dumb did not end"
 screen | grep -q "^STATUS=1$" || fail "the installer under TERM=dumb did not end with status 1"
 screen | grep -q "^vssetup3: this terminal (TERM=dumb) cannot place its cursor" || fail "no reason given for TERM=dumb"
-tmx kill-server
+next_tmux_server
 
 # 3. and 4. A baseline run of 100 trials of 99999 flips with raw data,
 # ended by Ctrl-C or by closing the terminal once its files are written.
@@ -120,13 +129,16 @@ start_baseline() {
   done
 }
 
+# The files of run $1; with $2 set to cut-tail, their last lines may be
+# cut short.
 check_files() {
   local dir=$work/$1 lines
   lines=$(wc -l <"$dir/BL000001.tbl")
   [ "$lines" -lt 100 ] || fail "$1: the run went on to its end"
-  whole_lines "$dir/BL000001.tbl" 6 || fail "$1: a torn line in the trial data file"
-  whole_lines "$dir/BR000001.tbl" 5 || fail "$1: a torn line in the raw-data file"
+  whole_lines "$dir/BL000001.tbl" 6 "${2:-}" || fail "$1: a torn line in the trial data file"
+  whole_lines "$dir/BR000001.tbl" 5 "${2:-}" || fail "$1: a torn line in the raw-data file"
   "$build/vspreport" --verify "$dir" >"$work/verify.txt" 2>&1 || fail "$1: the journal is damaged: $(cat "$work/verify.txt")"
+  "$build/vspreport" "$dir" >"$work/report.txt" 2>&1 || fail "$1: the report cannot read the run: $(cat "$work/report.txt")"
   echo "$1: ended after $lines trials, raw data $(wc -l <"$dir/BR000001.tbl") whole lines"
 }
 
@@ -138,7 +150,7 @@ screen | grep -q "^echo *$" || fail "the terminal's echo is not back on after th
 check_files ctrl-c
 grep -q "BL000001.tbl: interrupted (ended by a signal or a closed terminal)" "$work/verify.txt" ||
   fail "the journal does not close the session as interrupted: $(cat "$work/verify.txt")"
-tmx kill-server
+next_tmux_server
 
 start_baseline closed
 pid=$(pgrep -f -n "^$winbuild/vsptest3.exe") || fail "no vsptest3.exe process"
@@ -149,7 +161,11 @@ while kill -0 "$pid" 2>/dev/null; do
   sleep 0.1
   tries=$((tries - 1))
 done
-check_files closed
+# The kill can stop a write part-way: the files' last lines may be cut
+# (the readers drop a cut last line).
+check_files closed cut-tail
+grep -q "BL000001.tbl: opened .* and not closed" "$work/verify.txt" ||
+  fail "closed: the journal does not show the session left open: $(cat "$work/verify.txt")"
 # The prefix's server ends before the run's directory goes.
 HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver -w
 echo "PASS"
