@@ -39,13 +39,14 @@ test: build $(TESTBUILD)/build.ninja
 
 # The second compiler: the tree built with clang (its warnings as errors)
 # and the unit tests run; the end-to-end and package tests need only one
-# compiler's programs.
+# compiler's programs, and the Windows tree is mingw's whichever compiler
+# builds the Linux one.
 $(CLANGBUILD)/build.ninja:
 	cmake -S . -B $(CLANGBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DVESP_WERROR=ON
 
 test-clang: setup $(CLANGBUILD)/build.ninja
 	cmake --build $(CLANGBUILD) -j $(JOBS)
-	cd $(CLANGBUILD) && ctest --output-on-failure -j $(JOBS) -E '^(e2e|package|boundary)_'
+	cd $(CLANGBUILD) && ctest --output-on-failure -j $(JOBS) -E '^(e2e|package|boundary|windows)_'
 
 tidy: setup $(CLANGBUILD)/build.ninja
 	JOBS=$(JOBS) bash tools/tidy.sh $(CLANGBUILD)

@@ -49,6 +49,8 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-6
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 # The tester on Linux and in wine's console under one clock that stands still.
 command -v faketime >/dev/null || need+=(faketime)
+# The Windows programs' icon packed for their resources (make windows).
+command -v icotool >/dev/null || need+=(icoutils)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   SUDO=""

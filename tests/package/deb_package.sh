@@ -75,6 +75,7 @@ expected="./usr/share/vespran/VESPRAN.HLP ./usr/share/vespran/VESPRAN.INX
 ./usr/share/doc/vespran/copyright ./usr/share/doc/vespran/changelog.gz
 ./usr/share/applications/org.vespran.tester.desktop ./usr/share/metainfo/org.vespran.tester.metainfo.xml
 ./usr/share/icons/hicolor/scalable/apps/vespran.svg
+./usr/share/icons/hicolor/16x16/apps/vespran.png ./usr/share/icons/hicolor/32x32/apps/vespran.png
 ./usr/share/icons/hicolor/48x48/apps/vespran.png ./usr/share/icons/hicolor/256x256/apps/vespran.png
 ./usr/share/lintian/overrides/vespran"
 for program in $programs; do

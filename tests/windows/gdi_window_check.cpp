@@ -215,6 +215,28 @@ TEST_F(GdiWindow, HasAMinimumSize) {
   EXPECT_GE(inner.bottom, 240);
 }
 
+// The icon's width and height as loaded (0 when there is none).
+SIZE IconSize(HICON icon) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return {0, 0};
+  BITMAP picture{};
+  GetObjectW(info.hbmColor, sizeof picture, &picture);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return {picture.bmWidth, picture.bmHeight};
+}
+
+// The title bar and the taskbar show the program's own icon, at the sizes
+// the system asks for.
+TEST_F(GdiWindow, ShowsTheProgramsIcon) {
+  const SIZE large = IconSize(reinterpret_cast<HICON>(GetClassLongPtrW(TheWindow(), GCLP_HICON)));
+  const SIZE small = IconSize(reinterpret_cast<HICON>(GetClassLongPtrW(TheWindow(), GCLP_HICONSM)));
+  EXPECT_EQ(large.cx, GetSystemMetrics(SM_CXICON));
+  EXPECT_EQ(large.cy, GetSystemMetrics(SM_CYICON));
+  EXPECT_EQ(small.cx, GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(small.cy, GetSystemMetrics(SM_CYSMICON));
+}
+
 MSG Message(UINT message, WPARAM wParam) {
   MSG m{};
   m.message = message;

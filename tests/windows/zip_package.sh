@@ -4,7 +4,8 @@
 # nothing else), then unpacked into a fresh folder and the program started
 # from there under wine: --version, --help, a report written from the
 # unpacked folder, and vspstudy's example protocol written and checked;
-# the tester's and the installer's --version.
+# the tester's and the installer's --version; each program's icon and
+# version resource.
 # Usage: zip_package.sh <source dir> <Windows build dir> <Linux build dir>
 set -u
 usage="usage: zip_package.sh <source dir> <Windows build dir> <Linux build dir>"
@@ -65,6 +66,24 @@ done
 licence="$work/unpacked/$name/fonts-licence.txt"
 grep -q "version 2, or (at your option) any later version" "$licence" && grep -q "^ *GNU GENERAL PUBLIC LICENSE" "$licence" &&
   grep -q "^ *Version 2, June 1991" "$licence" || fail "fonts-licence.txt does not hold the fonts' licence in full"
+
+# Each program carries the icon at the sizes Windows shows and a version
+# resource that names it, its version and its licence.
+for exe in vspreport vspstudy vsptest3 vssetup3; do
+  file="$work/unpacked/$name/$exe.exe"
+  sizes=$(wrestool -x --type=14 "$file" >"$work/$exe.ico" && icotool -l "$work/$exe.ico" | grep -o -- '--width=[0-9]*' | tr '\n' ' ')
+  [ "$sizes" = "--width=16 --width=32 --width=48 --width=256 " ] || fail "$exe.exe: its icon holds $sizes"
+  # A string's key is followed by NULs to a four-byte boundary, then its value.
+  description=$(sed -n "s/^$exe \\\\- \(.\)/\u\1/p" "$source_dir/doc/man/$exe.1")
+  wrestool -x --raw --type=16 "$file" | python3 -c '
+import re, sys
+text = sys.stdin.buffer.read().decode("utf-16-le", "replace")
+for key, value in zip(sys.argv[1::2], sys.argv[2::2]):
+    if not re.search(key + "\0+" + re.escape(value) + "\0", text):
+        sys.exit(f"no {key} {value!r}")' FileVersion "$version" ProductVersion "$version" OriginalFilename "$exe.exe" \
+    ProductName "Vespran Tester" LegalCopyright GPL-3.0-or-later FileDescription "$description" >"$work/err.txt" 2>&1 ||
+    fail "$exe.exe: its version resource has $(cat "$work/err.txt")"
+done
 
 cd "$work" || fail "cd"
 out=$(wine_run "$program" --version | tr -d "\r"; exit "${PIPESTATUS[0]}") || fail "vspreport.exe --version failed from the unpacked archive"

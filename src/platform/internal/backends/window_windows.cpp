@@ -34,6 +34,9 @@ static_assert(VK_BACK == 0x08 && VK_TAB == 0x09 && VK_RETURN == 0x0D && VK_ESCAP
 
 constexpr const wchar_t* kClassName = L"VespranTesterWindow";
 constexpr const wchar_t* kTitle = L"Vespran Tester";
+// The program's icon in its resources (none in a program built without
+// them: Windows then shows its default).
+const wchar_t* const kIcon = MAKEINTRESOURCEW(1);
 // Posted to the window by the console's handler: the input ends.
 constexpr UINT kEndInputMessage = WM_APP + 1;
 constexpr int kSampleRate = 44100;
@@ -141,6 +144,9 @@ class GdiWindowBackend final : public Backend {
     windowClass.lpfnWndProc = WindowProcedure;
     windowClass.hInstance = instance_;
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hIcon = LoadIconW(instance_, kIcon);
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance_, kIcon, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     windowClass.lpszClassName = kClassName;
     if (!RegisterClassExW(&windowClass)) return Fail(whyNot, "the window class cannot be registered");
     classRegistered_ = true;
