@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "cards/cards.h"
 #include "platform/graphics.h"
 #include "platform/internal/frame_image.h"
 #include "platform/internal/machine.h"
@@ -32,10 +31,12 @@
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "support/testenv.h"
-#include "vsptest3/mainmenu.h"
+#include "support/window_screens.h"
 
-using cards::DrawCard;
-using vsptest3::MainMenu;
+using testenv::DrawCardScreen;
+using testenv::DrawPlotFrame;
+using testenv::DrawTextScreen;
+using testenv::MainMenuScreen;
 
 // The X11, GL and D-Bus libraries behind SDL keep some allocations until the
 // process ends, which the leak checker would report as this program's.
@@ -131,22 +132,9 @@ class Window : public ::testing::Test {
     return picture;
   }
 
-  // The frame image as the window should show it at the given size: each
-  // shown pixel the frame's pixel under its centre.
+  // The frame image as the window should show it at the given size.
   static ::testing::AssertionResult ShowsTheFrameAt(const pc::RgbImage& shown, int width, int height) {
-    const pc::RgbImage frame = pc::FrameImage(pc::TheMachine());
-    if (shown.width != width || shown.height != height)
-      return ::testing::AssertionFailure()
-             << "window picture " << shown.width << "x" << shown.height << ", not " << width << "x" << height;
-    for (int y = 0; y < height; ++y) {
-      const int fy = static_cast<int>((y + 0.5) * frame.height / height);
-      for (int x = 0; x < width; ++x) {
-        const int fx = static_cast<int>((x + 0.5) * frame.width / width);
-        if (shown.At(x, y) != frame.At(fx, fy))
-          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs";
-      }
-    }
-    return ::testing::AssertionSuccess();
+    return testenv::ShowsFrameAt(shown, pc::FrameImage(pc::TheMachine()), width, height);
   }
 
   static SDL_Window* TheWindow() {
@@ -194,20 +182,6 @@ class Window : public ::testing::Test {
   static inline std::string whyNoDisplay_ = "DISPLAY is not set and Xvfb is not available";
 };
 
-// The main menu as the program draws it, taken from a headless run.
-pc::Machine MainMenuScreen() {
-  testenv::TempDir dir;
-  testenv::InstallColourSetup();
-  pc::Headless h = testenv::StartSession();
-  pc::Machine shown;
-  h.keys.Then([&shown] { shown = pc::TheMachine(); });
-  try {
-    MainMenu();
-  } catch (const pc::InputClosed&) {
-  }
-  return shown;
-}
-
 TEST_F(Window, MainMenuMatchesTheHeadlessFrame) {
   // The headless run replaces the window; a new one shows its screen.
   pc::Machine menu = MainMenuScreen();
@@ -223,37 +197,6 @@ TEST_F(Window, MainMenuMatchesTheHeadlessFrame) {
   EXPECT_EQ(shown.width * 3, shown.height * 4);
   EXPECT_TRUE(ShowsTheFrameAt(shown, size.width, size.height));
   EXPECT_NE(shown.At(0, 0), shown.At(shown.width / 2, shown.height / 2 + 8));
-}
-
-// The card screen of the headless golden image (tests/golden/card_screen.png).
-void DrawCardScreen() {
-  pc::SetScreenMode(pc::ScreenMode::kCga320);
-  pc::SetCgaColors(1, 1);
-  for (int p = 1; p <= 6; ++p) DrawCard(p, p);
-  pc::Locate(1, 1);
-  pc::Print("VESPRAN TESTER ----");
-}
-
-void DrawPlotFrame() {
-  pc::SetScreenMode(pc::ScreenMode::kCga640);
-  pc::Line(0, 0, 639, 199, 1);
-  pc::BoxOutline(20, 10, 620, 180, 1);
-  pc::Locate(24, 20);
-  pc::Print("press any key to continue...");
-}
-
-// A text screen with a grid of one-pixel lines in it: the box-drawing
-// characters of a window frame.
-void DrawTextScreen() {
-  pc::SetScreenMode(pc::ScreenMode::kText);
-  pc::Color(14, 1);
-  pc::Cls();
-  for (int row = 2; row <= 24; row += 2) {
-    pc::Locate(row, 1);
-    pc::Print(std::string(80, '\xCD'));
-  }
-  pc::Locate(1, 30);
-  pc::Print("VESPRAN TESTER");
 }
 
 // Every screen, the text screen too, fills a 4:3 picture, a whole multiple

@@ -10,7 +10,6 @@
 #include <deque>
 #include <string>
 
-#include "cards/cards.h"
 #include "platform/graphics.h"
 #include "platform/internal/backends/window.h"
 #include "platform/internal/frame_image.h"
@@ -19,10 +18,12 @@
 #include "platform/screen.h"
 #include "platform/speaker.h"
 #include "support/testenv.h"
-#include "vsptest3/mainmenu.h"
+#include "support/window_screens.h"
 
-using cards::DrawCard;
-using vsptest3::MainMenu;
+using testenv::DrawCardScreen;
+using testenv::DrawPlotFrame;
+using testenv::DrawTextScreen;
+using testenv::MainMenuScreen;
 
 namespace {
 
@@ -62,23 +63,11 @@ class GdiWindow : public ::testing::Test {
     return inner.right == width && inner.bottom == height;
   }
 
-  // Each shown pixel the frame's pixel under its centre (the frame of the
-  // blink's "on" phase unless told).
+  // The frame image (of the blink's "on" phase unless told) as the window
+  // should show it at the given size.
   static ::testing::AssertionResult ShowsTheFrameAt(const pc::RgbImage& shown, int width, int height,
                                                     bool blinkOn = true) {
-    const pc::RgbImage frame = pc::FrameImage(pc::TheMachine(), blinkOn);
-    if (shown.width != width || shown.height != height)
-      return ::testing::AssertionFailure()
-             << "window picture " << shown.width << "x" << shown.height << ", not " << width << "x" << height;
-    for (int y = 0; y < height; ++y) {
-      const int fy = static_cast<int>((y + 0.5) * frame.height / height);
-      for (int x = 0; x < width; ++x) {
-        const int fx = static_cast<int>((x + 0.5) * frame.width / width);
-        if (shown.At(x, y) != frame.At(fx, fy))
-          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs";
-      }
-    }
-    return ::testing::AssertionSuccess();
+    return testenv::ShowsFrameAt(shown, pc::FrameImage(pc::TheMachine(), blinkOn), width, height);
   }
 
   static std::deque<std::string> KeysAfter(const std::initializer_list<MSG>& messages) {
@@ -88,47 +77,6 @@ class GdiWindow : public ::testing::Test {
     return keys;
   }
 };
-
-pc::Machine MainMenuScreen() {
-  testenv::TempDir dir;
-  testenv::InstallColourSetup();
-  pc::Headless h = testenv::StartSession();
-  pc::Machine shown;
-  h.keys.Then([&shown] { shown = pc::TheMachine(); });
-  try {
-    MainMenu();
-  } catch (const pc::InputClosed&) {
-  }
-  return shown;
-}
-
-void DrawTextScreen() {
-  pc::SetScreenMode(pc::ScreenMode::kText);
-  pc::Color(14, 1);
-  pc::Cls();
-  for (int row = 2; row <= 24; row += 2) {
-    pc::Locate(row, 1);
-    pc::Print(std::string(80, '\xCD'));
-  }
-  pc::Locate(1, 30);
-  pc::Print("VESPRAN TESTER");
-}
-
-void DrawCardScreen() {
-  pc::SetScreenMode(pc::ScreenMode::kCga320);
-  pc::SetCgaColors(1, 1);
-  for (int p = 1; p <= 6; ++p) DrawCard(p, p);
-  pc::Locate(1, 1);
-  pc::Print("VESPRAN TESTER ----");
-}
-
-void DrawPlotFrame() {
-  pc::SetScreenMode(pc::ScreenMode::kCga640);
-  pc::Line(0, 0, 639, 199, 1);
-  pc::BoxOutline(20, 10, 620, 180, 1);
-  pc::Locate(24, 20);
-  pc::Print("press any key to continue...");
-}
 
 TEST_F(GdiWindow, MainMenuMatchesTheHeadlessFrame) {
   pc::Machine menu = MainMenuScreen();
