@@ -373,6 +373,17 @@ TEST_F(Window, ClosingTheWindowEndsTheInput) {
   EXPECT_FALSE(pc::TheBackend().Poll(0, keys));
 }
 
+// The close of the terminal the window was started from (SIGHUP) ends
+// the input as the window's close does, so the program closes its session
+// instead of being killed.
+TEST_F(Window, HangUpEndsTheInput) {
+  ASSERT_EQ(raise(SIGHUP), 0);
+  std::deque<std::string> keys;
+  EXPECT_FALSE(pc::TheBackend().Poll(1000, keys));
+  EXPECT_TRUE(pc::TheBackend().InputEnded());
+  EXPECT_THROW(pc::CheckDuringWork(), pc::InputClosed);
+}
+
 // The ALSA driver on a machine without a sound card: the tone is silent
 // and nothing reaches stderr (the sound library would print its errors
 // there, line after line). With a card the tone plays, just as quietly.

@@ -25,12 +25,13 @@
 #    the terminal (SIGINT to wine, the console's Ctrl-C event): status 1,
 #    fewer than 100 trials, whole lines, and the journal closes the
 #    session as interrupted (vspreport --verify of the Linux build).
-# 4. The same run ended by closing the terminal: wine kills the process
-#    (on Windows the console's close event goes through the program's
-#    end), so the last line of a file may be cut short where the kill
-#    stopped a write; the lines before it are whole, the journal is
-#    undamaged and shows the session left open, and the report reads
-#    the run.
+#    The same with the console's close event, sent as Windows sends it
+#    (a thread started in the program at CtrlRoutine), as wine's console
+#    sends none.
+# 4. The same run ended by closing the terminal: wine kills the process,
+#    so the last line of a file may be cut short where the kill stopped
+#    a write; the lines before it are whole, the journal is undamaged
+#    and shows the session left open, and the report reads the run.
 # Usage: console_under_wine.sh <Linux build dir> <Windows build dir>
 set -u
 usage="usage: console_under_wine.sh <Linux build dir> <Windows build dir>"
@@ -41,7 +42,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.bash"
 require_programs vspreport
 require_mingw_and_wine
-for exe in test_windows_console vssetup3 vsptest3; do
+for exe in test_windows_console vssetup3 vsptest3 control_event_probe; do
   [ -f "$winbuild/$exe.exe" ] || fail "no $winbuild/$exe.exe (the Windows build did not run)"
 done
 # The prefix is set up (and its server gone) before any pane starts.
@@ -142,15 +143,29 @@ check_files() {
   echo "$1: ended after $lines trials, raw data $(wc -l <"$dir/BR000001.tbl") whole lines"
 }
 
-start_baseline ctrl-c
-keys C-c
-wait_for "STATUS=" 20 || fail "Ctrl-C did not end the tester"
-screen | grep -q "^STATUS=1$" || fail "the tester did not end with status 1 after Ctrl-C"
-screen | grep -q "^echo *$" || fail "the terminal's echo is not back on after the tester"
-check_files ctrl-c
-grep -q "BL000001.tbl: interrupted (ended by a signal or a closed terminal)" "$work/verify.txt" ||
-  fail "the journal does not close the session as interrupted: $(cat "$work/verify.txt")"
-next_tmux_server
+# Ends the run started as $1 by Ctrl-C or by its console's close event
+# (delivered as Windows delivers it): the tester goes through its own end,
+# with status 1, echo back on, whole lines and the session closed as
+# interrupted.
+end_by_event() {
+  case $1 in
+    ctrl-c) keys C-c ;;
+    console-closed)
+      HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all /usr/lib/wine/wine64 \
+        "$winbuild/control_event_probe.exe" vsptest3.exe 2 || fail "the console's close event could not be sent" ;;
+  esac
+  wait_for "STATUS=" 20 || fail "$1: the tester did not end"
+  screen | grep -q "^STATUS=1$" || fail "$1: the tester did not end with status 1"
+  screen | grep -q "^echo *$" || fail "$1: the terminal's echo is not back on after the tester"
+  check_files "$1"
+  grep -q "BL000001.tbl: interrupted (ended by a signal or a closed terminal)" "$work/verify.txt" ||
+    fail "$1: the journal does not close the session as interrupted: $(cat "$work/verify.txt")"
+  next_tmux_server
+}
+for event in ctrl-c console-closed; do
+  start_baseline "$event"
+  end_by_event "$event"
+done
 
 start_baseline closed
 pid=$(pgrep -f -n "^$winbuild/vsptest3.exe") || fail "no vsptest3.exe process"

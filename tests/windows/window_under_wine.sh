@@ -33,7 +33,7 @@ done
 
 version=$(sed -nE 's/^project\(vespran .*VERSION ([0-9.]+)\).*/\1/p' "$source_dir/CMakeLists.txt")
 name="vespran-$version-windows-x64"
-[ -f "$winbuild/$name.zip" ] && [ -f "$winbuild/test_windows_window.exe" ] ||
+[ -f "$winbuild/$name.zip" ] && [ -f "$winbuild/test_windows_window.exe" ] && [ -f "$winbuild/control_event_probe.exe" ] ||
   fail "no $winbuild/$name.zip or test_windows_window.exe (the Windows build did not run)"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$winbuild/$name.zip" "$work/unpacked" ||
   fail "the archive cannot be unpacked"
@@ -102,7 +102,7 @@ start_tester() {
 wait_for_end() {
   local tries=100
   while kill -0 "$tester" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$tester/stat" 2>/dev/null)" != Z ]; do
-    [ "$tries" -gt 0 ] || fail "$1: the tester still runs ten seconds after its window was closed"
+    [ "$tries" -gt 0 ] || fail "$1: the tester still runs ten seconds after it was told to end"
     sleep 0.1
     tries=$((tries - 1))
   done
@@ -185,10 +185,11 @@ cmp -s "$work/windows-last-screen" "$work/linux-last-screen" ||
   fail "the last screens differ: $(diff "$work/windows-last-screen" "$work/linux-last-screen" | head -5)"
 grep -q "Main Menu" "$work/windows-last-screen" || fail "the last screen is not the main menu"
 
-# The close in the middle of a baseline run, or Ctrl-C in the console the
-# tester was started from (SIGINT, which wine gives the program as Ctrl-C):
-# the session is closed in the journal (the station's key, the opening,
-# the closing), as on Linux.
+# The close in the middle of a baseline run, Ctrl-C in the console the
+# tester was started from (SIGINT, which wine gives the program as Ctrl-C),
+# or the close of that console (on Windows its control event, delivered
+# as Windows delivers it, on Linux SIGHUP): the session is closed in the
+# journal (the station's key, the opening, the closing), as on Linux.
 baseline_ended() {
   local side=$1 how=$2 dir=$work/$1-baseline-$2
   start_tester "$side" "$dir"
@@ -205,12 +206,20 @@ baseline_ended() {
   case $how in
     close) python3 "$here/close_window.py" "$window" || fail "$side: the close could not be sent" ;;
     ctrl-c) kill -INT "$tester" ;;
+    console-closed)
+      if [ "$side" = windows ]; then
+        HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all /usr/lib/wine/wine64 \
+          "$winbuild/control_event_probe.exe" vsptest3.exe 2 || fail "the console's close could not be sent"
+      else
+        kill -HUP "$tester"
+      fi
+      ;;
   esac
   wait_for_end "$side"
   [ "$(wc -l <"$dir/VTJOURNL.LOG")" -eq 3 ] || fail "$side, $how: the session was not closed: $(cat "$dir/VTJOURNL.LOG")"
   echo "$status $(tail -1 "$dir/VTJOURNL.LOG" | grep -o '"ended":"[^"]*","detail":"[^"]*"')" >"$work/$side-$how.result"
 }
-for how in close ctrl-c; do
+for how in close ctrl-c console-closed; do
   baseline_ended windows "$how"
   baseline_ended linux "$how"
   cmp -s "$work/windows-$how.result" "$work/linux-$how.result" ||

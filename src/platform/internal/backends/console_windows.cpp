@@ -55,6 +55,7 @@ Emergency g_state;
 volatile LONG g_modesOn = 0;
 volatile LONG g_endInput = 0;
 volatile LONG g_resized = 0;
+volatile LONG g_handlerHolds = 0;  // a close, logoff or shutdown handler waits for the end
 bool g_handlersInstalled = false;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
 void (*g_previousAbort)(int) = SIG_DFL;
@@ -107,6 +108,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+      InterlockedExchange(&g_handlerHolds, 1);
       Note(g_endInput);
       // The process ends when this returns: the program's own way out,
       // which ends the process from its main thread, must come first.
@@ -141,7 +143,10 @@ void InstallHandlers() {
 void RemoveHandlers() {
   if (!g_handlersInstalled) return;
   g_handlersInstalled = false;
-  SetConsoleCtrlHandler(OnControlEvent, FALSE);
+  // A handler that holds runs inside the system's dispatch of its event,
+  // which keeps the handler list locked: taking a handler out now would
+  // wait for ever. The process ends next anyway.
+  if (!g_handlerHolds) SetConsoleCtrlHandler(OnControlEvent, FALSE);
   SetUnhandledExceptionFilter(g_previousFilter);
   std::signal(SIGABRT, g_previousAbort);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -24,6 +25,12 @@ namespace {
 
 constexpr int kSampleRate = 44100;
 constexpr Sint16 kToneAmplitude = 6000;
+
+// SIGHUP, the close of the terminal the window was started from, ends the
+// input as SIGINT and SIGTERM do through SDL. A handler takes no context,
+// so its note is kept here.
+volatile std::sig_atomic_t g_hungUp = 0;
+void NoteHangUp(int) { g_hungUp = 1; }
 
 // Decodes UTF-8 text; malformed bytes are skipped.
 std::u32string DecodeUtf8(const char* text) {
@@ -137,6 +144,11 @@ class WindowBackend final : public Backend {
       return false;
     }
     sdlStarted_ = true;
+    g_hungUp = 0;
+    struct sigaction onHangUp {};
+    onHangUp.sa_handler = NoteHangUp;
+    sigemptyset(&onHangUp.sa_mask);
+    hangUpNoted_ = sigaction(SIGHUP, &onHangUp, &previousHangUp_) == 0;
     // Without a display SDL falls back to drivers that show nothing; a
     // window nobody can see would leave the program waiting unseen.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -186,8 +198,9 @@ class WindowBackend final : public Backend {
     }
   }
 
-  // The window closed, its display lost, or SIGTERM or SIGINT (which SDL
-  // turns into a quit event); the events waiting are left for the next Poll.
+  // The window closed, its display lost, SIGHUP, or SIGTERM or SIGINT
+  // (which SDL turns into a quit event); the events waiting are left for
+  // the next Poll.
   bool InputEnded() override { return Ended() || SDL_QuitRequested(); }
 
   void Tone(int hertz, int milliseconds) override {
@@ -203,6 +216,8 @@ class WindowBackend final : public Backend {
   // With the display lost, what SDL holds is left to the end of the
   // process: every call on the window would go to the dead connection.
   void Shutdown() override {
+    if (hangUpNoted_) sigaction(SIGHUP, &previousHangUp_, nullptr);
+    hangUpNoted_ = false;
     if (displayLost_) {
       audio_ = 0;
       texture_ = nullptr;
@@ -242,7 +257,7 @@ class WindowBackend final : public Backend {
   }
 
  private:
-  bool Ended() const { return closed_ || displayLost_; }
+  bool Ended() const { return closed_ || displayLost_ || g_hungUp; }
 
   // Notes the loss of the X server's connection instead of ending the
   // process there and then, where SDL draws on X11 and Xlib offers it.
@@ -365,6 +380,8 @@ class WindowBackend final : public Backend {
   int textureWidth_ = 0, textureHeight_ = 0;
   WindowPicture picture_;
   bool closed_ = false;
+  bool hangUpNoted_ = false;
+  struct sigaction previousHangUp_ {};
   bool displayLost_ = false;
 };
 
