@@ -70,6 +70,19 @@ const std::vector<Case>& Cases() {
       {"OSC ended by BEL swallowed", {{"\x1b]11;rgb:0000/0000/0000\ak", 0}}, 0, {"k"}},
       {"malformed CSI dropped up to the odd byte", {{"\x1b[1\x01", 0}}, 0, {"\x01"}},
       {"sequence split across reads", {{"\x1b", 0}, {"[", 5}, {"1", 10}, {"5~", 12}}, 12, {Ext(63)}},
+      // Longer than any key or reply: swallowed to its final byte without
+      // keeping it, however the reads cut it; what comes after its
+      // timeout is typed anew.
+      {"long sequence swallowed whole", {{"\x1b[" + std::string(100, '1') + "~x", 0}}, 0, {"x"}},
+      {"long sequence swallowed whole across reads",
+       {{"\x1b[" + std::string(70, '1'), 0}, {"1;2 ", 5}, {"!~x", 8}},
+       8,
+       {"x"}},
+      {"long sequence's rest ends at a byte it cannot hold",
+       {{"\x1b[" + std::string(70, ' '), 0}, {"1x", 5}},
+       5,
+       {"1", "x"}},
+      {"long sequence's rest ends at its timeout", {{"\x1b[" + std::string(70, '1'), 0}, {"12", 100}}, 100, {"1", "2"}},
       {"SS3 split after O", {{"\x1bO", 0}, {"P", 20}}, 20, {Ext(59)}},
       {"lone Esc waits for its timeout", {{"\x1b", 0}}, 29, {}},
       {"lone Esc after its timeout", {{"\x1b", 0}}, 30, {"\x1b"}},

@@ -151,17 +151,21 @@ KeyDecoder::Step KeyDecoder::ParseCsiOrSs3(std::string_view s) const {
   }
   std::size_t i = 2;
   while (i < s.size() && IsParameterByte(s[i])) ++i;
-  const std::string_view params = s.substr(2, i - 2);
+  const std::size_t paramsEnd = i;
+  while (i < s.size() && IsIntermediateByte(s[i])) ++i;
+  if (i >= kLongestSequence) {
+    if (i < s.size()) return Step{Kind::kSwallow, IsFinalByte(s[i]) ? i + 1 : i};
+    return Step{Kind::kSkipRest, i, {}, i > paramsEnd ? Skipping::kIntermediates : Skipping::kParameters};
+  }
+  const std::string_view params = s.substr(2, paramsEnd - 2);
   const bool digitsOnly =
       !params.empty() && std::all_of(params.begin(), params.end(), [](char p) { return p >= '0' && p <= '9'; });
   // rxvt's Shift forms end in '$' after a plain number (ESC [ 3 $).
-  if (intro == '[' && digitsOnly && i < s.size() && s[i] == '$') {
+  if (intro == '[' && digitsOnly && paramsEnd < s.size() && s[paramsEnd] == '$') {
     std::string key = TildeKey(FirstNumber(params, 0));
-    if (key.empty()) return Step{Kind::kSwallow, i + 1};
-    return Step{Kind::kKey, i + 1, key};
+    if (key.empty()) return Step{Kind::kSwallow, paramsEnd + 1};
+    return Step{Kind::kKey, paramsEnd + 1, key};
   }
-  while (i < s.size() && IsIntermediateByte(s[i])) ++i;
-  if (i >= kLongestSequence) return Step{Kind::kSwallow, i};
   if (i == s.size()) return Step{Kind::kIncomplete};
   if (!IsFinalByte(s[i])) return Step{Kind::kSwallow, i};  // malformed: drop what came so far
   const char final = s[i];
@@ -249,9 +253,25 @@ KeyDecoder::Step KeyDecoder::Parse(std::string_view s) const {
   return ParseUtf8(s);
 }
 
+// The bytes of a long sequence's rest that s begins with; the skip ends at
+// its final byte (taken) or at a byte that cannot be in it (left).
+std::size_t KeyDecoder::SkipRest(std::string_view s) {
+  std::size_t i = 0;
+  if (skipping_ == Skipping::kParameters)
+    while (i < s.size() && IsParameterByte(s[i])) ++i;
+  while (i < s.size() && IsIntermediateByte(s[i])) {
+    skipping_ = Skipping::kIntermediates;
+    ++i;
+  }
+  if (i == s.size()) return i;
+  skipping_ = Skipping::kNo;
+  return IsFinalByte(s[i]) ? i + 1 : i;
+}
+
 void KeyDecoder::Drain(DecodedKeys& out) {
   std::size_t at = 0;
   pendingIsString_ = false;
+  if (skipping_ != Skipping::kNo) at = SkipRest(pending_);
   while (at < pending_.size()) {
     const Step step = Parse(std::string_view(pending_).substr(at));
     if (step.kind == Kind::kIncomplete || step.kind == Kind::kIncompleteString) {
@@ -260,6 +280,7 @@ void KeyDecoder::Drain(DecodedKeys& out) {
     }
     if (step.kind == Kind::kKey) out.keys.push_back(step.key);
     if (step.kind == Kind::kRefused) ++out.refused;
+    if (step.kind == Kind::kSkipRest) skipping_ = step.rest;
     at += std::max<std::size_t>(step.length, 1);
   }
   pending_.erase(0, at);
@@ -274,12 +295,13 @@ void KeyDecoder::Feed(std::string_view bytes, long long nowMs, DecodedKeys& out)
 }
 
 long long KeyDecoder::DeadlineMs() const {
-  if (pending_.empty()) return -1;
+  if (pending_.empty() && skipping_ == Skipping::kNo) return -1;
   return lastByteMs_ + (pendingIsString_ ? kStringTimeoutMs : kEscTimeoutMs);
 }
 
 void KeyDecoder::Flush(long long nowMs, DecodedKeys& out) {
-  if (pending_.empty() || nowMs < DeadlineMs()) return;
+  if (DeadlineMs() < 0 || nowMs < DeadlineMs()) return;
+  skipping_ = Skipping::kNo;  // what comes after the timeout is typed anew
   if (pending_ == "\x1b") out.keys.emplace_back("\x1b");
   // Alt with a letter that also begins a sequence (O, P, X), nothing after.
   if (pending_.size() == 2 && pending_[0] == kEsc && IsPrintable(pending_[1])) {

@@ -19,7 +19,9 @@
 // - Shift-Tab gives the PC's extended code 15, as the PC's BIOS does.
 // - Unknown or malformed sequences, terminal replies (CSI, DCS, APC, OSC
 //   strings) and NUL are swallowed whole; incomplete sequences other than a
-//   lone Esc are dropped when their timeout passes.
+//   lone Esc are dropped when their timeout passes. A control sequence
+//   longer than any key or reply is swallowed to its end without keeping
+//   its bytes, whichever reads it comes in.
 // - Typed UTF-8 becomes the CP437 byte of the character; a character CP437
 //   lacks is refused (counted, so the caller can sound a tone); bytes that
 //   are not valid UTF-8 are dropped.
@@ -54,11 +56,15 @@ class KeyDecoder {
   long long DeadlineMs() const;
 
  private:
-  enum class Kind { kKey, kSwallow, kIncomplete, kIncompleteString, kRefused };
+  // kSkipRest: what came is swallowed, and so is the rest of the sequence
+  // as it arrives (its parameters, or its intermediates when they began).
+  enum class Kind { kKey, kSwallow, kIncomplete, kIncompleteString, kRefused, kSkipRest };
+  enum class Skipping { kNo, kParameters, kIntermediates };
   struct Step {
     Kind kind;
     std::size_t length = 0;
     std::string key = {};
+    Skipping rest = Skipping::kNo;  // for kSkipRest
   };
 
   Step Parse(std::string_view s) const;
@@ -68,9 +74,11 @@ class KeyDecoder {
   Step ParseKnownSequence(std::string_view s) const;
   static Step AltStep(char c);
   void Drain(DecodedKeys& out);
+  std::size_t SkipRest(std::string_view s);
 
   std::string pending_;
   bool pendingIsString_ = false;
+  Skipping skipping_ = Skipping::kNo;
   long long lastByteMs_ = 0;
   std::vector<std::pair<std::string, std::string>> known_;
 };
