@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,60 @@ TEST(ConsoleKeys, AnAnswerTypedAsAltKeysIsTheAnswerAgain) {
   EXPECT_TRUE(scanner.Feed(bytes, caps));
   EXPECT_TRUE(caps.sixel);
   EXPECT_EQ(scanner.TakeOther(), "");
+}
+
+// Whether bytes are well-formed UTF-8: no stray or missing continuation
+// bytes, no overlong form, no surrogate, nothing above U+10FFFF.
+bool IsUtf8(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const int length = lead < 0x80                    ? 1
+                       : lead >= 0xC2 && lead <= 0xDF ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
+    if (length == 0 || i + length > bytes.size()) return false;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+// Any key records (random keys, characters, lone and paired surrogates,
+// control states, repeats, releases) give well-formed UTF-8, which the
+// decoder makes into PC key texts only.
+TEST(ConsoleKeys, AnyRecordsGiveUtf8AndPcKeys) {
+  std::mt19937 random(20270103);
+  const DWORD states[] = {
+      0, SHIFT_PRESSED, LEFT_ALT_PRESSED, RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED, LEFT_CTRL_PRESSED, ENHANCED_KEY};
+  for (int run = 0; run < 2000; ++run) {
+    ConsoleKeyReader reader;
+    std::string bytes;
+    for (int n = 0; n < 50; ++n) {
+      const auto virtualKey = static_cast<WORD>(random() % 256);
+      const wchar_t pick = random() % 4;
+      const auto character = static_cast<wchar_t>(pick == 0   ? 0
+                                                  : pick == 1 ? 0xD800 + random() % 0x800  // a surrogate
+                                                  : pick == 2 ? random() % 0x80
+                                                              : random() % 0x10000);
+      const auto state = states[random() % std::size(states)];
+      const std::size_t before = bytes.size();
+      const bool down = random() % 8 != 0;
+      reader.Take(Record(virtualKey, character, state, static_cast<WORD>(random() % 4), down), bytes);
+      if (!down) EXPECT_EQ(bytes.size(), before) << "a release gives nothing";
+    }
+    ASSERT_TRUE(IsUtf8(bytes)) << ::testing::PrintToString(bytes);
+    for (const std::string& key : Decode(bytes))
+      ASSERT_TRUE(key.size() == 1 ? key[0] != '\0' : key.size() == 2 && pc::IsExtendedKey(key) && key[1] != '\0')
+          << ::testing::PrintToString(key);
+  }
 }
 
 TEST(ConsoleKeys, TheConsoleIsACursorAddressedTrueColourTerminal) {
