@@ -384,6 +384,21 @@ TEST_F(Window, HangUpEndsTheInput) {
   EXPECT_THROW(pc::CheckDuringWork(), pc::InputClosed);
 }
 
+// Under nohup (SIGHUP ignored) the window outlives its terminal.
+TEST_F(Window, IgnoredHangUpStaysIgnored) {
+  testenv::StartSession();  // the fixture's window goes, giving SIGHUP back
+  signal(SIGHUP, SIG_IGN);
+  std::string whyNot;
+  auto window = pc::MakeWindowBackend(whyNot);
+  ASSERT_TRUE(window) << whyNot;
+  pc::InstallBackend(std::move(window));
+  ASSERT_EQ(raise(SIGHUP), 0);
+  std::deque<std::string> keys;
+  EXPECT_TRUE(pc::TheBackend().Poll(100, keys));
+  EXPECT_FALSE(pc::TheBackend().InputEnded());
+  signal(SIGHUP, SIG_DFL);
+}
+
 // The ALSA driver on a machine without a sound card: the tone is silent
 // and nothing reaches stderr (the sound library would print its errors
 // there, line after line). With a card the tone plays, just as quietly.

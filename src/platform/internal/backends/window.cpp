@@ -144,11 +144,7 @@ class WindowBackend final : public Backend {
       return false;
     }
     sdlStarted_ = true;
-    g_hungUp = 0;
-    struct sigaction onHangUp {};
-    onHangUp.sa_handler = NoteHangUp;
-    sigemptyset(&onHangUp.sa_mask);
-    hangUpNoted_ = sigaction(SIGHUP, &onHangUp, &previousHangUp_) == 0;
+    NoteHangUps();
     // Without a display SDL falls back to drivers that show nothing; a
     // window nobody can see would leave the program waiting unseen.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -258,6 +254,17 @@ class WindowBackend final : public Backend {
 
  private:
   bool Ended() const { return closed_ || displayLost_ || g_hungUp; }
+
+  // SIGHUP noted from now on, unless it is ignored (nohup): then the window
+  // outlives the terminal it was started from.
+  void NoteHangUps() {
+    g_hungUp = 0;
+    if (sigaction(SIGHUP, nullptr, &previousHangUp_) != 0 || previousHangUp_.sa_handler == SIG_IGN) return;
+    struct sigaction onHangUp {};
+    onHangUp.sa_handler = NoteHangUp;
+    sigemptyset(&onHangUp.sa_mask);
+    hangUpNoted_ = sigaction(SIGHUP, &onHangUp, nullptr) == 0;
+  }
 
   // Notes the loss of the X server's connection instead of ending the
   // process there and then, where SDL draws on X11 and Xlib offers it.
