@@ -36,19 +36,11 @@ wait_gone() {
   done
 }
 
-# Every line of file $1 ends in CR LF and holds $2 numbers.
-whole_lines() {
-  [ -s "$1" ] || return 0
-  [ "$(tail -c 2 "$1" | od -An -c | tr -d ' ')" = '\r\n' ] || return 1
-  LC_ALL=C awk -v n="$2" '{ sub(/\r$/, ""); if (NF != n) bad = 1 } END { exit bad }' "$1"
-}
-
 run_and_end() {
   local how=$1 dir
   dir=$work/$how
   mkdir -p "$dir"
   printf '\r\n\r\n 99999 \r\n 7  14  2  14  4  0 \r\n 0  1  0  0  0  0 \r\nY\r\n' >"$dir/VSPSETUP.TBL"
-  socket="vsp-e2e-$$-$how"  # a tmux server of its own for each run
   tmx new-session -d -s e2e -x 80 -y 25 \
     "env TERM=xterm-256color sh -c 'cd \"$dir\" && \"$build/vsptest3\"; echo EXIT=\$?; exec sleep 600'" ||
     fail "tmux could not start"
@@ -76,7 +68,7 @@ run_and_end() {
   [ "$lines" -lt 100 ] || fail "$how: the run went on to its end ($lines trial lines)"
   whole_lines "$trial" 6 || fail "$how: a torn line in the trial data file"
   whole_lines "$raw" 5 || fail "$how: a torn line in the raw-data file"
-  tmx kill-server >/dev/null 2>&1
+  next_tmux_server
   echo "$how: ended within ${took} ms after $lines trials, raw data $(wc -l <"$raw") whole lines"
 }
 

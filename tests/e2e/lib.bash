@@ -39,6 +39,19 @@ next_tmux_server() {
 
 screen() { tmx capture-pane -p -t e2e 2>/dev/null; }
 
+# Every line of file $1 ends in CR LF and holds $2 numbers (an empty file
+# has none to tear); with $3 set to cut-tail, the last line may be cut
+# short.
+whole_lines() {
+  [ -s "$1" ] || return 0
+  local cut=0
+  [ "${3:-}" = cut-tail ] && cut=1
+  [ "$cut" = 1 ] || [ "$(tail -c 2 "$1" | od -An -c | tr -d ' ')" = '\r\n' ] || return 1
+  LC_ALL=C awk -v n="$2" -v cut="$cut" '
+    { if (open) bad = 1; open = !sub(/\r$/, "") || NF != n }
+    END { exit bad || (open && !cut) }' "$1"
+}
+
 fail() {
   echo "FAIL: $*"
   echo "--- screen ---"

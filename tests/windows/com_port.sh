@@ -22,11 +22,11 @@ wine_run "$probe" >/dev/null 2>&1  # sets the prefix up
 fed() {
   local feed=$1
   shift
-  HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver -p0
+  wine_server -p0
   HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all \
     python3 "$here/feed_port.py" "$work/wine-prefix" "$feed" /usr/lib/wine/wine64 "$probe" "$@"
   local status=$?
-  HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver -w
+  wine_server -w
   return $status
 }
 

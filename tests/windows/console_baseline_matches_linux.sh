@@ -76,7 +76,7 @@ next_tmux_server
 # faketime.
 wine_run "$winbuild/vsptest3.exe" --version >/dev/null || fail "vsptest3.exe --version failed"
 wine_env="HOME='$work/wine-home' WINEPREFIX='$work/wine-prefix' WINEDEBUG=-all"
-eval "$wine_env /usr/lib/wine/wineserver -p5"
+wine_server -p5
 tmx new-session -d -s e2e -x 80 -y 25 \
   "cd '$work/windows' && env $wine_env $frozen /usr/lib/wine/wine64 '$winbuild/vsptest3.exe';
    echo \$? >'$work/windows.status'; exec sleep 600" || fail "tmux could not start"
@@ -98,7 +98,7 @@ until [ -s "$work/windows.status" ]; do
 done
 [ "$(cat "$work/windows.status")" = 0 ] || fail "vsptest3.exe ended with $(cat "$work/windows.status")"
 tmx kill-server
-eval "$wine_env /usr/lib/wine/wineserver -w"
+wine_server -w
 
 for f in BL000001.tbl BR000001.tbl VTRECORD.TBL SESSION.TBL; do
   cmp "$work/linux/$f" "$work/windows/$f" || fail "$f differs"

@@ -73,17 +73,6 @@ wait_for_raw_mode() {
   done
 }
 
-# Every line of file $1 ends in CR LF and holds $2 numbers; with $3 set
-# to cut-tail, the last line may be cut short.
-whole_lines() {
-  local cut=0
-  [ "${3:-}" = cut-tail ] && cut=1
-  [ "$cut" = 1 ] || [ "$(tail -c 2 "$1" | od -An -c | tr -d ' ')" = '\r\n' ] || return 1
-  LC_ALL=C awk -v n="$2" -v cut="$cut" '
-    { if (open) bad = 1; open = !sub(/\r$/, "") || NF != n }
-    END { exit bad || (open && !cut) }' "$1"
-}
-
 # 1. The backend's own checks in the console.
 start_in_wine "$work" "'$winbuild/test_windows_console.exe' >console.txt 2>&1"
 wait_for "STATUS=" 120 || fail "test_windows_console.exe did not end"
@@ -150,9 +139,7 @@ check_files() {
 end_by_event() {
   case $1 in
     ctrl-c) keys C-c ;;
-    console-closed)
-      HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all /usr/lib/wine/wine64 \
-        "$winbuild/control_event_probe.exe" vsptest3.exe 2 || fail "the console's close event could not be sent" ;;
+    console-closed) close_testers_console ;;
   esac
   wait_for "STATUS=" 20 || fail "$1: the tester did not end"
   screen | grep -q "^STATUS=1$" || fail "$1: the tester did not end with status 1"
@@ -182,5 +169,5 @@ check_files closed cut-tail
 grep -q "BL000001.tbl: opened .* and not closed" "$work/verify.txt" ||
   fail "closed: the journal does not show the session left open: $(cat "$work/verify.txt")"
 # The prefix's server ends before the run's directory goes.
-HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver -w
+wine_server -w
 echo "PASS"

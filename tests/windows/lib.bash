@@ -34,14 +34,26 @@ fi
 wine_run() {
   mkdir -p "$work/wine-home"
   if [ ! -f "$work/wine-prefix/system.reg" ]; then
-    HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all /usr/lib/wine/wine64 wineboot --init \
-      >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; fail "wine could not set up its prefix"; }
+    wine_beside wineboot --init >"$work/wineboot.log" 2>&1 ||
+      { cat "$work/wineboot.log"; fail "wine could not set up its prefix"; }
   fi
   # The prefix's wine server ends with its last program, so that the run's
   # directory can go when it ends.
-  HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver -p0
-  HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all /usr/lib/wine/wine64 "$@"
+  wine_server -p0
+  wine_beside "$@"
   local status=$?
-  HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver -w
+  wine_server -w
   return $status
+}
+
+# A Windows program in the run's prefix, beside others running there.
+wine_beside() { HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all /usr/lib/wine/wine64 "$@"; }
+
+# The prefix's wine server, told what $@ says (-p0, -w, -k).
+wine_server() { HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver "$@"; }
+
+# Sends the running vsptest3.exe its console's close event as Windows
+# sends it (wine's console sends none).
+close_testers_console() {
+  wine_beside "$winbuild/control_event_probe.exe" vsptest3.exe 2 || fail "the console's close event could not be sent"
 }

@@ -75,7 +75,7 @@ mkdir -p "$windows_sender"
 sender_pid=$!
 # A run that fails leaves no Windows station behind: the prefix's programs
 # end with the run.
-trap 'HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
+trap 'wine_server -k 2>/dev/null; cleanup' EXIT
 for _ in $(seq 1 300); do
   grep -q "^code " "$work/sender.txt" 2>/dev/null && break
   sleep 0.1

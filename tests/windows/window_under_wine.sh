@@ -43,7 +43,7 @@ server=
 tester=
 cleanup() {
   [ -n "$tester" ] && kill -KILL "$tester" 2>/dev/null
-  HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver -k 2>/dev/null
+  wine_server -k 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -206,14 +206,7 @@ baseline_ended() {
   case $how in
     close) python3 "$here/close_window.py" "$window" || fail "$side: the close could not be sent" ;;
     ctrl-c) kill -INT "$tester" ;;
-    console-closed)
-      if [ "$side" = windows ]; then
-        HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all /usr/lib/wine/wine64 \
-          "$winbuild/control_event_probe.exe" vsptest3.exe 2 || fail "the console's close could not be sent"
-      else
-        kill -HUP "$tester"
-      fi
-      ;;
+    console-closed) if [ "$side" = windows ]; then close_testers_console; else kill -HUP "$tester"; fi ;;
   esac
   wait_for_end "$side"
   [ "$(wc -l <"$dir/VTJOURNL.LOG")" -eq 3 ] || fail "$side, $how: the session was not closed: $(cat "$dir/VTJOURNL.LOG")"
