@@ -13,10 +13,9 @@
 //   program's writes). The UTF-8 code page for input too.
 // - Console control events: Ctrl-C and Ctrl-Break are noted as SIGINT and
 //   SIGTERM are on a POSIX terminal, console close, logoff and shutdown as
-//   SIGHUP: input ends so the program can unwind and close its files. The
-//   system ends the process once the handler returns, so for those the
-//   handler returns only when the program has ended (or the system's
-//   grace time is over).
+//   SIGHUP: input ends so the program can unwind and close its files; for
+//   those the handler holds until the program has ended (or the system's
+//   grace time is over: console_events_windows.h).
 // - Every mode and code page is restored on every way out: Restore, a
 //   process exit that bypasses it (atexit), an abort (SIGABRT), an
 //   unhandled exception (before the exception goes on).
@@ -28,6 +27,7 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/internal/backends/console_events_windows.h"
 #include "platform/internal/backends/console_keys_windows.h"
 #include "platform/internal/backends/terminal_tty.h"
 #include "platform/internal/text_windows.h"
@@ -55,7 +55,6 @@ Emergency g_state;
 volatile LONG g_modesOn = 0;
 volatile LONG g_endInput = 0;
 volatile LONG g_resized = 0;
-volatile LONG g_handlerHolds = 0;  // a close, logoff or shutdown handler waits for the end
 bool g_handlersInstalled = false;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
 void (*g_previousAbort)(int) = SIG_DFL;
@@ -107,13 +106,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     case CTRL_BREAK_EVENT: Note(g_endInput); return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      InterlockedExchange(&g_handlerHolds, 1);
-      Note(g_endInput);
-      // The process ends when this returns: the program's own way out,
-      // which ends the process from its main thread, must come first.
-      Sleep(INFINITE);
-      return TRUE;
+    case CTRL_SHUTDOWN_EVENT: Note(g_endInput); HoldUntilTheProgramEnds();
     default: return FALSE;
   }
 }
@@ -143,10 +136,7 @@ void InstallHandlers() {
 void RemoveHandlers() {
   if (!g_handlersInstalled) return;
   g_handlersInstalled = false;
-  // A handler that holds runs inside the system's dispatch of its event,
-  // which keeps the handler list locked: taking a handler out now would
-  // wait for ever. The process ends next anyway.
-  if (!g_handlerHolds) SetConsoleCtrlHandler(OnControlEvent, FALSE);
+  RemoveControlHandler(OnControlEvent);
   SetUnhandledExceptionFilter(g_previousFilter);
   std::signal(SIGABRT, g_previousAbort);
 }

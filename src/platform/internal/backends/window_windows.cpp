@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/internal/backends/console_events_windows.h"
 #include "platform/internal/backends/window.h"
 #include "platform/internal/backends/window_common.h"
 #include "platform/internal/backends/window_loader.h"
@@ -42,22 +43,15 @@ constexpr UINT kEndInputMessage = WM_APP + 1;
 constexpr int kSampleRate = 44100;
 constexpr short kToneAmplitude = 6000;
 
-// The window the console's Ctrl-C and close go to, and whether the
-// handler of a close waits for the end. A console handler takes no
-// context, so these are the values kept outside the backend.
+// The window the console's Ctrl-C and close go to. A console handler takes
+// no context, so this is the one value kept outside the backend.
 std::atomic<HWND> consoleTarget{nullptr};
-std::atomic<bool> consoleHandlerHolds{false};
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   const HWND window = consoleTarget.load();
   if (!window || (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)) return FALSE;
   PostMessageW(window, kEndInputMessage, 0, 0);
-  // Windows ends the process as soon as the handler of a console's close
-  // returns: it waits here while the program closes its session and ends.
-  if (event == CTRL_CLOSE_EVENT) {
-    consoleHandlerHolds = true;
-    Sleep(INFINITE);
-  }
+  if (event == CTRL_CLOSE_EVENT) HoldUntilTheProgramEnds();  // while the program closes its session
   return TRUE;
 }
 
@@ -212,10 +206,7 @@ class GdiWindowBackend final : public Backend {
     tones_.Close();
     consoleTarget = nullptr;
     if (window_) {
-      // A handler that holds runs inside the system's dispatch of its
-      // event, which keeps the handler list locked: taking a handler out
-      // now would wait for ever. The process ends next anyway.
-      if (!consoleHandlerHolds) SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+      RemoveControlHandler(OnConsoleEvent);
       SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
       DestroyWindow(window_);
       window_ = nullptr;
