@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "journal/journal.h"
+#include "report/directory.h"
 #include "report/options.h"
 #include "report/stats.h"
 #include "study/study.h"
@@ -29,6 +30,8 @@ struct Counts {
   // The decoys against the same calls, of the sessions that recorded them.
   int decoySessions = 0;
   std::int64_t decoyN = 0, decoyHits = 0;
+
+  Counts& operator+=(const Counts& other);
 };
 
 // The decoys' counts as counts of their own, for the rule's statistic on them.
@@ -61,8 +64,9 @@ struct RuleResult {
 RuleResult ApplyRule(const study::Protocol& protocol, const Counts& counts, bool lastLook);
 
 // The counts of a data directory's sessions by record number, as the
-// report reads them.
+// report reads them: of the directory read here, or of its data read.
 std::map<std::int32_t, Counts> CountSessions(const std::string& dataPath);
+std::map<std::int32_t, Counts> CountSessions(report::DirectoryData data);
 Counts Sum(const std::map<std::int32_t, Counts>& bySession, const std::vector<std::int32_t>& records);
 
 // Takes the study's next look when it is due: under the data directory's

@@ -114,11 +114,15 @@ RuleResult ApplyRule(const study::Protocol& p, const Counts& c, bool lastLook) {
 }
 
 std::map<std::int32_t, Counts> CountSessions(const std::string& dataPath) {
-  std::map<std::int32_t, Counts> counts;
   pc::TextResult<report::DirectoryData> data =
       report::ReadDataDirectory(dataPath, report::Selection{}, report::ReadOptions{});
-  if (!data) return counts;
-  const report::Report analysed = report::Analyse(std::move(*data), report::Selection{});
+  if (!data) return {};
+  return CountSessions(std::move(*data));
+}
+
+std::map<std::int32_t, Counts> CountSessions(report::DirectoryData data) {
+  std::map<std::int32_t, Counts> counts;
+  const report::Report analysed = report::Analyse(std::move(data), report::Selection{});
   for (const report::SessionResult& s : analysed.sessions) {
     Counts& c = counts[s.data.record];
     c.sessions = 1;
@@ -141,17 +145,26 @@ Counts DecoyCounts(const Counts& counts) {
   return decoys;
 }
 
+Counts& Counts::operator+=(const Counts& other) {
+  sessions += other.sessions;
+  n += other.n;
+  hits += other.hits;
+  decoySessions += other.decoySessions;
+  decoyN += other.decoyN;
+  decoyHits += other.decoyHits;
+  return *this;
+}
+
+// A session of the records that has no files still counts as a session.
 Counts Sum(const std::map<std::int32_t, Counts>& bySession, const std::vector<std::int32_t>& records) {
   Counts total;
   for (std::int32_t record : records) {
     const auto it = bySession.find(record);
-    ++total.sessions;
-    if (it == bySession.end()) continue;
-    total.n += it->second.n;
-    total.hits += it->second.hits;
-    total.decoySessions += it->second.decoySessions;
-    total.decoyN += it->second.decoyN;
-    total.decoyHits += it->second.decoyHits;
+    if (it == bySession.end()) {
+      ++total.sessions;
+      continue;
+    }
+    total += it->second;
   }
   return total;
 }

@@ -80,23 +80,33 @@ Json SessionJson(const report::SessionData* data, const journal::Opening& o, con
           {"why", why}};
 }
 
+// The study's document, and the counts of the directory's sessions it was
+// made from once the study is final (none before).
 struct Built {
   Json doc;
-  std::vector<std::string> warnings;
+  std::map<std::int32_t, Counts> counts;
 };
+
+// The negative control: the same rule's statistic on the decoys, null
+// without decoys.
+Json DecoyAnalysis(const study::Protocol& p, const Counts& counts, bool lastLook) {
+  if (counts.decoySessions == 0) return Json();
+  return {{"figures", ApplyRule(p, DecoyCounts(counts), lastLook).figures}};
+}
 
 Json Analysis(const study::Protocol& p, const std::map<std::int32_t, Counts>& counts,
               const std::vector<std::int32_t>& records, bool lastLook) {
   const Counts sum = Sum(counts, records);
   const RuleResult r = ApplyRule(p, sum, lastLook);
-  // The negative control: the same rule's statistic on the decoys.
-  const Json decoy =
-      sum.decoySessions > 0 ? Json{{"figures", ApplyRule(p, DecoyCounts(sum), lastLook).figures}} : Json();
-  return {
-      {"records", records}, {"decision", study::DecisionName(r.decision)}, {"figures", r.figures}, {"decoy", decoy}};
+  return {{"records", records},
+          {"decision", study::DecisionName(r.decision)},
+          {"figures", r.figures},
+          {"decoy", DecoyAnalysis(p, sum, lastLook)}};
 }
 
-Json BuildDocument(const std::string& dataPath, const study::State& s) {
+// The directory is read once: its sessions for the lists, their counts for
+// the analyses.
+Built BuildDocument(const std::string& dataPath, const study::State& s) {
   const study::Protocol& p = s.protocol;
   // A table that cannot be read gives a report of no sessions.
   const report::DirectoryData data =
@@ -144,8 +154,9 @@ Json BuildDocument(const std::string& dataPath, const study::State& s) {
     warnings.push_back("the sealed protocol's text no longer matches its sealed hash");
   if (p.OnClassicGenerator())
     warnings.push_back("run on the clock-seeded classic generator, no source for a confirmatory claim");
+  std::map<std::int32_t, Counts> counts;
+  if (final) counts = CountSessions(data);
   if (final && !s.looks.empty()) {
-    const std::map<std::int32_t, Counts> counts = CountSessions(dataPath);
     const study::Look& last = s.looks.back();
     doc["primary"] = Analysis(p, counts, last.records, true);
     const Json& primary = doc["primary"]["figures"];
@@ -177,7 +188,7 @@ Json BuildDocument(const std::string& dataPath, const study::State& s) {
   }
   doc["exploratory"] = exploratory;
   doc["warnings"] = warnings;
-  return doc;
+  return {std::move(doc), std::move(counts)};
 }
 
 // A figure as the report writes it; a missing one as the report's dash.
@@ -275,10 +286,10 @@ void WriteText(const Json& doc, std::ostream& out) {
 
 // study.csv: one row per session of the study or exploratory; counts only
 // once the study is final.
-void WriteCsv(const Json& doc, const std::string& dataPath, std::ostream& out) {
+void WriteCsv(const Built& built, std::ostream& out) {
   out << "study,record,file,subject,date,role,why,source_classic,n,hits,decoy_n,decoy_hits\r\n";
-  const bool final = doc["final"].get<bool>();
-  const std::map<std::int32_t, Counts> counts = final ? CountSessions(dataPath) : std::map<std::int32_t, Counts>{};
+  const Json& doc = built.doc;
+  const std::map<std::int32_t, Counts>& counts = built.counts;
   const std::string id = doc["study"]["id"];
   const std::string classic = doc["study"]["classicGenerator"].get<bool>() ? "yes" : "no";
   auto row = [&](const Json& s, const std::string& role, const std::string& why) {
@@ -367,11 +378,11 @@ bool WriteFile(const fs::path& path, const std::string& text, std::ostream& err)
 // value, whose noexcept moves clang-tidy takes for throwing.
 // NOLINTNEXTLINE(bugprone-exception-escape)
 struct SiteStudy {
-  std::string name, dataPath;
+  std::string name;
   bool sealed = false, pooled = false;
   std::string why;  // why it is not pooled
   study::State state;
-  Json doc;
+  Built report;
 };
 
 std::vector<SiteStudy> ReadSiteStudies(const std::vector<report::PublishedSite>& sites, const std::string& id) {
@@ -379,11 +390,10 @@ std::vector<SiteStudy> ReadSiteStudies(const std::vector<report::PublishedSite>&
   for (const report::PublishedSite& site : sites) {
     SiteStudy s;
     s.name = site.name;
-    s.dataPath = site.dataPath;
     pc::TextResult<study::State> state = study::ReadState(site.dataPath, id);
     s.sealed = state.ok();
     if (s.sealed) s.state = std::move(*state);
-    if (s.sealed) s.doc = BuildDocument(site.dataPath, s.state);
+    if (s.sealed) s.report = BuildDocument(site.dataPath, s.state);
     result.push_back(std::move(s));
   }
   return result;
@@ -418,27 +428,21 @@ Json PooledAnalysis(const std::vector<SiteStudy>& sites) {
   for (const SiteStudy& s : sites) {
     if (!s.pooled) continue;
     if (s.state.standing == study::Standing::kOpen || s.state.looks.empty()) return Json();
-    const Counts c = Sum(CountSessions(s.dataPath), s.state.looks.back().records);
-    pooled.sessions += c.sessions;
-    pooled.n += c.n;
-    pooled.hits += c.hits;
-    pooled.decoySessions += c.decoySessions;
-    pooled.decoyN += c.decoyN;
-    pooled.decoyHits += c.decoyHits;
+    pooled += Sum(s.report.counts, s.state.looks.back().records);
     protocol = &s.state.protocol;
   }
   if (protocol == nullptr) return Json();
   const RuleResult r = ApplyRule(*protocol, pooled, true);
-  const Json decoy =
-      pooled.decoySessions > 0 ? Json{{"figures", ApplyRule(*protocol, DecoyCounts(pooled), true).figures}} : Json();
-  return {{"decision", study::DecisionName(r.decision)}, {"figures", r.figures}, {"decoy", decoy}};
+  return {{"decision", study::DecisionName(r.decision)},
+          {"figures", r.figures},
+          {"decoy", DecoyAnalysis(*protocol, pooled, true)}};
 }
 
 Json SitesDocument(const std::vector<SiteStudy>& sites, const std::string& id) {
   Json list = Json::array();
   std::vector<std::string> pooledNames;
   for (const SiteStudy& s : sites) {
-    list.push_back({{"site", s.name}, {"pooled", s.pooled}, {"why", s.why}, {"report", s.doc}});
+    list.push_back({{"site", s.name}, {"pooled", s.pooled}, {"why", s.why}, {"report", s.report.doc}});
     if (s.pooled) pooledNames.push_back(s.name);
   }
   return {{"study", id}, {"pooledSites", pooledNames}, {"sites", list}, {"pooled", PooledAnalysis(sites)}};
@@ -478,7 +482,7 @@ void WriteSitesCsv(const std::vector<SiteStudy>& sites, std::ostream& out) {
   for (const SiteStudy& site : sites) {
     if (!site.sealed) continue;
     std::ostringstream rows;
-    WriteCsv(site.doc, site.dataPath, rows);
+    WriteCsv(site.report, rows);
     std::istringstream in(rows.str());
     std::string line;
     for (bool header = true; std::getline(in, line); header = false) {
@@ -546,7 +550,7 @@ int RunSitesStudyReport(const report::Options& options, const std::vector<report
     if (!s.sealed) continue;
     const fs::path dir = fs::path(options.outDir) / "sites" / s.name;
     std::ostringstream page;
-    WriteHtml(s.doc, page);
+    WriteHtml(s.report.doc, page);
     if (const pc::TextResult<> made = report::MakeOutputDirectory(dir); !made) {
       err << "vspreport: " << made.error() << "\n";
       return 1;
@@ -575,7 +579,8 @@ int RunStudyReport(const report::Options& options, std::ostream& out, std::ostre
     err << "vspreport: " << state.error() << "\n";
     return 1;
   }
-  const Json doc = BuildDocument(dataPath, *state);
+  const Built built = BuildDocument(dataPath, *state);
+  const Json& doc = built.doc;
   std::ostringstream text;
   std::string name;
   switch (options.format) {
@@ -584,7 +589,7 @@ int RunStudyReport(const report::Options& options, std::ostream& out, std::ostre
       text << doc.dump(1, '\t', false, Json::error_handler_t::replace) << "\n";
       name = "study.json";
       break;
-    case report::Format::kCsv: WriteCsv(doc, dataPath, text), name = "study.csv"; break;
+    case report::Format::kCsv: WriteCsv(built, text), name = "study.csv"; break;
     case report::Format::kHtml: WriteHtml(doc, text), name = "study.html"; break;
     case report::Format::kPsychDs: err << "vspreport: --study has no psych-ds format\n"; return 2;
   }
