@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The card pictures of the card screen and the selection mark under a card.
+// The card screen's frame, its card pictures and the selection mark under
+// a card.
 #include "cards/cards.h"
 
 #include <string>
 #include <string_view>
 
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 
 namespace cards {
@@ -59,6 +61,15 @@ void DrawCardBack(int x, int y) {
 }
 
 }  // namespace
+
+void DrawCardFrame(values::ColorPair graphic, std::string_view title) {
+  pc::SetScreenMode(pc::ScreenMode::kCga320);
+  pc::Cls();
+  pc::ArmHelpKey(false);
+  pc::SetCgaColors(graphic.fg, graphic.bg);
+  pc::PrintAt(1, 1, title);
+  pc::PrintAt(24, 31, "ESC-Exit");
+}
 
 void DrawCard(int place, int picture) {
   const auto [x, y] = kCardPlaces[static_cast<std::size_t>(place)];

@@ -13,6 +13,7 @@
 #include "datafiles/testkinds.h"
 #include "random/random.h"
 #include "session/session.h"
+#include "values/colors.h"
 
 namespace cards {
 
@@ -34,6 +35,9 @@ void CardTest(const datafiles::Settings& settings, session::Session& session, da
 // recording, the sets.
 void RunCardSession(const datafiles::Settings& settings, session::Session& session, datafiles::TestKind kind,
                     rnd::RunSource run = {}, const SenderChoice& sender = {});
+// The card screen's frame: the 320 mode in the graphic colours, the title
+// at the top left, "ESC-Exit" at the foot; the help key off.
+void DrawCardFrame(values::ColorPair graphic, std::string_view title);
 void DrawCard(int place, int picture);
 void MarkCard(int place, int color);
 // Shows "SELECTING...." for a second while `draw` draws the target (or

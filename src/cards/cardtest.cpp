@@ -83,12 +83,7 @@ void WaitForNextSet(const Palette& colors, int set) {
 }
 
 void DrawCardScreen(ColorPair graphic) {
-  pc::SetScreenMode(pc::ScreenMode::kCga320);
-  pc::Cls();
-  pc::ArmHelpKey(false);
-  pc::SetCgaColors(graphic.fg, graphic.bg);
-  pc::PrintAt(1, 1, "VESPRAN TESTER ----");
-  pc::PrintAt(24, 31, "ESC-Exit");
+  DrawCardFrame(graphic, "VESPRAN TESTER ----");
   for (int place = 1; place <= kTargetPlace; ++place) DrawCard(place, place);
   static constexpr int kNameColumns[] = {0, 2, 10, 18, 26, 33};
   for (int card = 1; card <= 5; ++card) pc::PrintAt(12, kNameColumns[card], kCardNames[static_cast<std::size_t>(card)]);

@@ -31,14 +31,7 @@ constexpr int kStepMilliseconds = 100;
 // soon as the session is recorded.
 constexpr int kStartWaitMilliseconds = 30000;
 
-void DrawFrame(ColorPair graphic) {
-  pc::SetScreenMode(pc::ScreenMode::kCga320);
-  pc::Cls();
-  pc::ArmHelpKey(false);
-  pc::SetCgaColors(graphic.fg, graphic.bg);
-  pc::PrintAt(1, 1, "VESPRAN TESTER ---- Sender's Station");
-  pc::PrintAt(24, 31, "ESC-Exit");
-}
+void DrawFrame(ColorPair graphic) { DrawCardFrame(graphic, "VESPRAN TESTER ---- Sender's Station"); }
 
 void DrawWaiting(ColorPair graphic, const std::string& code, int port, const std::string& note) {
   DrawFrame(graphic);
