@@ -63,12 +63,7 @@ expect "Main Menu"
 start_run
 wait_for_trials "$work/linux/BL000001.tbl"
 end_program
-tries=100
-until [ -s "$work/linux.status" ]; do
-  [ "$tries" -gt 0 ] || fail "the Linux tester did not end"
-  sleep 0.1
-  tries=$((tries - 1))
-done
+wait_for_file "$work/linux.status" 10 || fail "the Linux tester did not end"
 [ "$(cat "$work/linux.status")" = 0 ] || fail "the Linux tester ended with $(cat "$work/linux.status")"
 next_tmux_server
 
@@ -80,22 +75,11 @@ wine_server -p5
 tmx new-session -d -s e2e -x 80 -y 25 \
   "cd '$work/windows' && env $wine_env $frozen /usr/lib/wine/wine64 '$winbuild/vsptest3.exe';
    echo \$? >'$work/windows.status'; exec sleep 600" || fail "tmux could not start"
-tty=$(tmx display-message -p -t e2e '#{pane_tty}') || fail "no pane"
-tries=200
-until stty -a <"$tty" | grep -q -- '-icanon'; do
-  [ "$tries" -gt 0 ] || fail "vsptest3.exe never waited for keys"
-  sleep 0.1
-  tries=$((tries - 1))
-done
+wait_for_raw_mode
 start_run
 wait_for_trials "$work/windows/BL000001.tbl"
 end_program
-tries=200
-until [ -s "$work/windows.status" ]; do
-  [ "$tries" -gt 0 ] || fail "vsptest3.exe did not end"
-  sleep 0.1
-  tries=$((tries - 1))
-done
+wait_for_file "$work/windows.status" 20 || fail "vsptest3.exe did not end"
 [ "$(cat "$work/windows.status")" = 0 ] || fail "vsptest3.exe ended with $(cat "$work/windows.status")"
 tmx kill-server
 wine_server -w

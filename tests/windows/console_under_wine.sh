@@ -61,18 +61,6 @@ wine_pane_command() {
 }
 start_in_wine() { tmx new-session -d -s e2e -x 80 -y 25 "$(wine_pane_command "$@")" || fail "tmux could not start"; }
 
-# Waits until the program waits for keys: wine's console puts the pane's
-# terminal into raw mode then.
-wait_for_raw_mode() {
-  local tty tries=100
-  tty=$(tmx display-message -p -t e2e '#{pane_tty}') || fail "no pane"
-  until stty -a <"$tty" | grep -q -- '-icanon'; do
-    [ "$tries" -gt 0 ] || fail "the program never waited for keys"
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-}
-
 # 1. The backend's own checks in the console.
 start_in_wine "$work" "'$winbuild/test_windows_console.exe' >console.txt 2>&1"
 wait_for "STATUS=" 120 || fail "test_windows_console.exe did not end"
@@ -111,12 +99,7 @@ start_baseline() {
   wait_for_raw_mode
   local key
   for key in V Enter Down Enter; do keys "$key"; done  # Validate, Yes
-  local tries=200
-  until [ -s "$dir/BL000001.tbl" ]; do
-    [ "$tries" -gt 0 ] || fail "$1: the baseline run did not start: $(ls "$dir")"
-    sleep 0.1
-    tries=$((tries - 1))
-  done
+  wait_for_file "$dir/BL000001.tbl" 20 || fail "$1: the baseline run did not start: $(ls "$dir")"
 }
 
 # The files of run $1; with $2 set to cut-tail, their last lines may be

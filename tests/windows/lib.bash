@@ -52,6 +52,29 @@ wine_beside() { HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" WINEDEBUG=
 # The prefix's wine server, told what $@ says (-p0, -w, -k).
 wine_server() { HOME="$work/wine-home" WINEPREFIX="$work/wine-prefix" /usr/lib/wine/wineserver "$@"; }
 
+# Waits up to $2 seconds (tenths allowed) until file $1 holds something.
+wait_for_file() {
+  local tries
+  tries=$(awk -v s="$2" 'BEGIN { print int(s * 10) }')
+  until [ -s "$1" ]; do
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+}
+
+# Waits until the program in the tmux pane waits for keys: wine's console
+# puts the pane's terminal into raw mode then.
+wait_for_raw_mode() {
+  local tty tries=200
+  tty=$(tmx display-message -p -t e2e '#{pane_tty}') || fail "no pane"
+  until stty -a <"$tty" | grep -q -- '-icanon'; do
+    [ "$tries" -gt 0 ] || fail "the program never waited for keys"
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+}
+
 # Sends the running vsptest3.exe its console's close event as Windows
 # sends it (wine's console sends none).
 close_testers_console() {

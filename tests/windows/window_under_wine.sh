@@ -197,12 +197,7 @@ baseline_ended() {
   xdotool key Return
   sleep 0.5
   xdotool key Down Return
-  local tries=100
-  until [ -s "$dir/VTJOURNL.LOG" ]; do
-    [ "$tries" -gt 0 ] || fail "$side: no session was opened: $(cat "$dir/err.txt")"
-    sleep 0.1
-    tries=$((tries - 1))
-  done
+  wait_for_file "$dir/VTJOURNL.LOG" 10 || fail "$side: no session was opened: $(cat "$dir/err.txt")"
   case $how in
     close) python3 "$here/close_window.py" "$window" || fail "$side: the close could not be sent" ;;
     ctrl-c) kill -INT "$tester" ;;
