@@ -81,7 +81,9 @@ Json SessionJson(const report::SessionData* data, const journal::Opening& o, con
 }
 
 // The study's document, and the counts of the directory's sessions it was
-// made from once the study is final (none before).
+// made from once the study is final (none before). Its implicit members
+// hold a JSON value, whose noexcept moves clang-tidy takes for throwing.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct Built {
   Json doc;
   std::map<std::int32_t, Counts> counts;
